@@ -1,0 +1,21 @@
+# kestrevale_library(NAME <target> LINKS <deps...>)
+# One library per source folder; every .cpp/.h in the folder belongs to it.
+function(kestrevale_library)
+  cmake_parse_arguments(ARG "" "NAME" "LINKS;RESOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${ARG_NAME} STATIC ${sources} ${ARG_RESOURCES})
+  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS} PRIVATE kestrevale_warnings)
+endfunction()
+
+# kestrevale_test(NAME <target> LINKS <deps...>)
+# One GoogleTest executable per test folder, each test registered with CTest.
+function(kestrevale_test)
+  cmake_parse_arguments(ARG "" "NAME" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${ARG_NAME} ${sources})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} kestrevale_test_support kestrevale_warnings)
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+endfunction()
