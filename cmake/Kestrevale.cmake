@@ -6,7 +6,7 @@ function(kestrevale_library)
   if(NOT sources)
     # A folder whose first sources have not arrived yet still gives a library to link.
     set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_empty.cpp)
-    file(WRITE ${placeholder} "")
+    file(WRITE ${placeholder} "// No sources yet.\n")
     set(sources ${placeholder})
   endif()
   add_library(${ARG_NAME} STATIC ${sources} ${ARG_RESOURCES})
