@@ -1,0 +1,51 @@
+#include "services/DesktopError.h"
+
+#include "model/Json.h"
+#include "services/NetworkTransportError.h"
+
+namespace kestrevale {
+
+DesktopError::DesktopError(Kind kind, QString message) : kind_(kind), message_(std::move(message)) {
+    what_ = errorDescription().toStdString();
+}
+
+DesktopError DesktopError::missingConfiguration(QString message) {
+    return DesktopError(Kind::missingConfiguration, std::move(message));
+}
+
+DesktopError DesktopError::requestFailed(QString message) {
+    return DesktopError(Kind::requestFailed, std::move(message));
+}
+
+DesktopError DesktopError::invalidResponse() {
+    return DesktopError(Kind::invalidResponse, QString());
+}
+
+DesktopError DesktopError::noSession() {
+    return DesktopError(Kind::noSession, QString());
+}
+
+QString DesktopError::errorDescription() const {
+    switch (kind_) {
+    case Kind::missingConfiguration:
+    case Kind::requestFailed:
+        return message_;
+    case Kind::invalidResponse:
+        return QStringLiteral("The server returned an unexpected response.");
+    case Kind::noSession:
+        return QStringLiteral("You need to sign in again.");
+    }
+    return QString();
+}
+
+QString describe(const std::exception &error) {
+    if (const auto *desktop = dynamic_cast<const DesktopError *>(&error))
+        return desktop->errorDescription();
+    if (const auto *transport = dynamic_cast<const NetworkTransportError *>(&error))
+        return transport->errorString();
+    if (const auto *decoding = dynamic_cast<const JsonDecodingError *>(&error))
+        return decoding->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace kestrevale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace kestrevale {
+
+// The one error type our own code raises. Failures of the network stack and of JSON decoding
+// pass through the services as their own types; `describe` turns any of them into the text the
+// status line shows.
+class DesktopError : public std::exception {
+public:
+    enum class Kind { missingConfiguration, requestFailed, invalidResponse, noSession };
+
+    static DesktopError missingConfiguration(QString message);
+    static DesktopError requestFailed(QString message);
+    static DesktopError invalidResponse();
+    static DesktopError noSession();
+
+    Kind kind() const { return kind_; }
+    // The payload of missingConfiguration and requestFailed; empty for the other two.
+    const QString &message() const { return message_; }
+
+    // The text a user sees: the message unchanged (an empty message stays empty), or the fixed
+    // text of the cases without one.
+    QString errorDescription() const;
+
+    // errorDescription() in UTF-8.
+    const char *what() const noexcept override { return what_.c_str(); }
+
+    bool operator==(const DesktopError &other) const {
+        return kind_ == other.kind_ && message_ == other.message_;
+    }
+
+private:
+    DesktopError(Kind kind, QString message);
+
+    Kind kind_;
+    QString message_;
+    std::string what_;
+};
+
+// The user-facing description of any failure a service call can throw: a DesktopError's text,
+// the network stack's errorString(), the decoder's message naming the key, and for anything
+// else the exception's what() read as UTF-8.
+QString describe(const std::exception &error);
+
+} // namespace kestrevale

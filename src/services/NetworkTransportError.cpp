@@ -1,0 +1,13 @@
+#include "services/NetworkTransportError.h"
+
+namespace kestrevale {
+
+NetworkTransportError::NetworkTransportError(QNetworkReply::NetworkError code, QString errorString)
+    : std::runtime_error(errorString.toStdString()), code_(code),
+      errorString_(std::move(errorString)) {}
+
+NetworkTransportError NetworkTransportError::fromReply(const QNetworkReply &reply) {
+    return NetworkTransportError(reply.error(), reply.errorString());
+}
+
+} // namespace kestrevale

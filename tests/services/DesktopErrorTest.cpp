@@ -1,0 +1,65 @@
+#include "services/DesktopError.h"
+
+#include "model/Json.h"
+#include "services/NetworkTransportError.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+
+namespace {
+
+TEST(DesktopErrorTest, DescriptionsAreTheMessagesOrTheFixedTexts) {
+    struct Case {
+        DesktopError error;
+        QString description;
+    };
+    const Case cases[] = {
+        {DesktopError::missingConfiguration("Supabase is not configured."),
+         "Supabase is not configured."},
+        {DesktopError::requestFailed(" {\"error\":\"nope\"}\n"), " {\"error\":\"nope\"}\n"},
+        {DesktopError::requestFailed(QString()), QString()},
+        {DesktopError::requestFailed("Grüße"), "Grüße"},
+        {DesktopError::invalidResponse(), "The server returned an unexpected response."},
+        {DesktopError::noSession(), "You need to sign in again."},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.description.toStdString());
+        EXPECT_EQ(testCase.error.errorDescription(), testCase.description);
+        EXPECT_EQ(QString::fromUtf8(testCase.error.what()), testCase.description);
+        EXPECT_EQ(describe(testCase.error), testCase.description);
+    }
+}
+
+TEST(DesktopErrorTest, CasesCompareByKindAndMessage) {
+    EXPECT_EQ(DesktopError::requestFailed("a"), DesktopError::requestFailed("a"));
+    EXPECT_NE(DesktopError::requestFailed("a"), DesktopError::missingConfiguration("a"));
+    EXPECT_NE(DesktopError::requestFailed(""), DesktopError::invalidResponse());
+    EXPECT_EQ(DesktopError::noSession().kind(), DesktopError::Kind::noSession);
+}
+
+TEST(DesktopErrorTest, DescribesEveryFailureAServiceCanThrow) {
+    const auto described = [](auto &&thrower) {
+        try {
+            thrower();
+        } catch (const std::exception &error) {
+            return describe(error);
+        }
+        return QStringLiteral("nothing thrown");
+    };
+
+    EXPECT_EQ(described([] { throw DesktopError::invalidResponse(); }),
+              "The server returned an unexpected response.");
+    EXPECT_EQ(described([] {
+                  throw NetworkTransportError(QNetworkReply::RemoteHostClosedError,
+                                              "Connection closed");
+              }),
+              "Connection closed");
+    EXPECT_EQ(described([] { decodeJson<QJsonObject>(QByteArray()); }).isEmpty(), false);
+    const QString decoding =
+        described([] { JsonObjectReader(QJsonObject{}, QString()).required<QString>("threadId"); });
+    EXPECT_TRUE(decoding.contains("threadId")) << decoding.toStdString();
+    EXPECT_EQ(described([] { throw std::runtime_error("plain"); }), "plain");
+}
+
+} // namespace
