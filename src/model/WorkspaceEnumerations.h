@@ -88,4 +88,13 @@ template <> struct EnumCases<UpdateInstallState> {
     static constexpr bool json = false;
 };
 
+// Hashed by raw value, as every enumeration of the model, so they can key sets and hashes.
+inline size_t qHash(DesktopMode value, size_t seed = 0) {
+    return rawValueHash(value, seed);
+}
+
+inline size_t qHash(FocusedZone value, size_t seed = 0) {
+    return rawValueHash(value, seed);
+}
+
 } // namespace kestrevale
