@@ -191,8 +191,12 @@ QString formatInternetDateTime(qint64 secondsSinceEpoch) {
         .arg(secondOfDay % 60, 2, 10, zero);
 }
 
+qint64 wholeSecondsSinceEpoch(const QDateTime &instant) {
+    return floorDivide(instant.toMSecsSinceEpoch(), 1000);
+}
+
 QString formatInternetDateTime(const QDateTime &instant) {
-    return formatInternetDateTime(floorDivide(instant.toMSecsSinceEpoch(), 1000));
+    return formatInternetDateTime(wholeSecondsSinceEpoch(instant));
 }
 
 } // namespace kestrevale

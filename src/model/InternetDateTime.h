@@ -25,6 +25,9 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text, FractionalSecon
 inline constexpr qint64 earliestInternetSecond = -62167219200;
 inline constexpr qint64 latestInternetSecond = 253402300799;
 
+// Seconds since the epoch, rounded down (towards the past, also before 1970).
+qint64 wholeSecondsSinceEpoch(const QDateTime &instant);
+
 // "2026-12-14T08:00:00Z": UTC, whole seconds (rounded down), zone letter Z.
 QString formatInternetDateTime(qint64 secondsSinceEpoch);
 QString formatInternetDateTime(const QDateTime &instant);

@@ -104,16 +104,10 @@ private:
     LocalCalendar calendar_;
 };
 
-qint64 wholeSeconds(const QDateTime &instant) {
-    const qint64 milliseconds = instant.toMSecsSinceEpoch();
-    const qint64 seconds = milliseconds / 1000;
-    return milliseconds % 1000 < 0 ? seconds - 1 : seconds;
-}
-
 } // namespace
 
 QString parseRelativeTime(const QString &phrase, const QDateTime &now, const QTimeZone &zone) {
-    const PhraseResolver resolver(wholeSeconds(now), zone);
+    const PhraseResolver resolver(wholeSecondsSinceEpoch(now), zone);
     const QString key = phrase.trimmed().toLower();
 
     if (key.isEmpty() || key == u"in 1 hour")
