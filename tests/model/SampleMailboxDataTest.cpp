@@ -129,11 +129,11 @@ TEST(DemoMailboxData, Shape) {
     EXPECT_TRUE(demo.drafts.isEmpty());
 
     expectMessagesFollowTheirThreads(demo);
-    const ThreadMessage &richMessage = demo.messagesByThread.value(first.id).first();
+    const ThreadMessage richMessage = demo.messagesByThread.value(first.id).first();
     EXPECT_EQ(richMessage.providerMessageID, QStringLiteral("message-1"));
     EXPECT_TRUE(isUUID(richMessage.id));
     expectRichBodies(richMessage);
-    const ThreadMessage &alertMessage = demo.messagesByThread.value(demo.threads.at(2).id).first();
+    const ThreadMessage alertMessage = demo.messagesByThread.value(demo.threads.at(2).id).first();
     EXPECT_EQ(alertMessage.htmlBody,
               QStringLiteral("<p>") + demo.threads.at(2).snippet + QStringLiteral("</p>"));
     EXPECT_EQ(alertMessage.plainTextBody, demo.threads.at(2).snippet);
