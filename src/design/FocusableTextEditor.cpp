@@ -1,0 +1,84 @@
+#include "design/FocusableTextEditor.h"
+
+#include <QKeyEvent>
+#include <QTextDocument>
+
+namespace kestrevale {
+
+FocusableTextEditor::FocusableTextEditor(QWidget *parent) : QPlainTextEdit(parent) {
+    // The views that embed the editor draw its chrome and any scrollers.
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    viewport()->setAutoFillBackground(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+    document()->setDocumentMargin(0);
+
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = toPlainText();
+        if (binding_.value() != text)
+            binding_.write(text);
+    });
+}
+
+FocusableTextEditor::~FocusableTextEditor() {
+    input_.unregisterOwner(this);
+}
+
+void FocusableTextEditor::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
+    input_.setCoordinator(coordinator);
+}
+
+void FocusableTextEditor::setOnFocusChange(std::function<void(bool)> callback) {
+    input_.setOnFocusChange(std::move(callback));
+}
+
+void FocusableTextEditor::refresh() {
+    const QString bound = binding_.value();
+    if (toPlainText() != bound)
+        setPlainText(bound);
+    input_.registerOwner(this);
+}
+
+bool FocusableTextEditor::cancels(const QKeyEvent &event) const {
+    return onCancel_ && event.matches(QKeySequence::Cancel);
+}
+
+bool FocusableTextEditor::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride && cancels(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void FocusableTextEditor::keyPressEvent(QKeyEvent *event) {
+    if (cancels(*event)) {
+        event->accept();
+        // A copy: the callback may well close the view that owns this editor.
+        const std::function<void()> cancel = onCancel_;
+        cancel();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void FocusableTextEditor::focusInEvent(QFocusEvent *event) {
+    QPlainTextEdit::focusInEvent(event);
+    input_.focusIn(*event);
+}
+
+void FocusableTextEditor::focusOutEvent(QFocusEvent *event) {
+    QPlainTextEdit::focusOutEvent(event);
+    input_.focusOut(*event);
+}
+
+void FocusableTextEditor::showEvent(QShowEvent *event) {
+    QPlainTextEdit::showEvent(event);
+    refresh();
+}
+
+} // namespace kestrevale

@@ -1,0 +1,93 @@
+#include "design/FocusableTextField.h"
+
+#include <QKeyEvent>
+
+namespace kestrevale {
+
+FocusableTextField::FocusableTextField(QWidget *parent) : QLineEdit(parent) {
+    // The views that embed the field draw its chrome.
+    setFrame(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::transparent);
+    setPalette(colours);
+
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (binding_.value() != text)
+            binding_.write(text);
+    });
+}
+
+FocusableTextField::~FocusableTextField() {
+    input_.unregisterOwner(this);
+}
+
+void FocusableTextField::setPlaceholder(const QString &placeholder) {
+    setPlaceholderText(placeholder);
+    setAccessibleName(placeholder);
+}
+
+void FocusableTextField::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
+    input_.setCoordinator(coordinator);
+}
+
+void FocusableTextField::setOnFocusChange(std::function<void(bool)> callback) {
+    input_.setOnFocusChange(std::move(callback));
+}
+
+void FocusableTextField::refresh() {
+    const QString bound = binding_.value();
+    if (text() != bound)
+        setText(bound);
+    input_.registerOwner(this);
+}
+
+const std::function<void()> *FocusableTextField::commandFor(const QKeyEvent &event) const {
+    const std::function<void()> *command = nullptr;
+    if (event.matches(QKeySequence::MoveToPreviousLine))
+        command = &onMoveUp_;
+    else if (event.matches(QKeySequence::MoveToNextLine))
+        command = &onMoveDown_;
+    else if (event.matches(QKeySequence::InsertParagraphSeparator))
+        command = &onConfirm_;
+    else if (event.matches(QKeySequence::Cancel))
+        command = &onCancel_;
+    return command && *command ? command : nullptr;
+}
+
+bool FocusableTextField::event(QEvent *event) {
+    // A key the field handles itself must not be taken by an application shortcut first.
+    if (event->type() == QEvent::ShortcutOverride && commandFor(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void FocusableTextField::keyPressEvent(QKeyEvent *event) {
+    if (const auto *command = commandFor(*event)) {
+        event->accept();
+        // A copy: the callback may well close the view that owns this field.
+        const std::function<void()> run = *command;
+        run();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void FocusableTextField::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    input_.focusIn(*event);
+}
+
+void FocusableTextField::focusOutEvent(QFocusEvent *event) {
+    QLineEdit::focusOutEvent(event);
+    input_.focusOut(*event);
+}
+
+void FocusableTextField::showEvent(QShowEvent *event) {
+    QLineEdit::showEvent(event);
+    refresh();
+}
+
+} // namespace kestrevale

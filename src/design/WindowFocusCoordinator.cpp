@@ -1,0 +1,165 @@
+#include "design/WindowFocusCoordinator.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <vector>
+
+namespace kestrevale {
+
+namespace {
+
+void assertMainThread(const QObject *object) {
+    Q_ASSERT_X(QThread::currentThread() == object->thread(), "WindowFocusCoordinator",
+               "used off the thread that owns it");
+    Q_UNUSED(object);
+}
+
+} // namespace
+
+WindowFocusCoordinator::WindowFocusCoordinator(QObject *parent) : QObject(parent) {}
+
+WindowFocusCoordinator::Matcher WindowFocusCoordinator::focusWidgetIsOwner() {
+    // Nothing focused is not focused: a window without a focus widget matches no input.
+    return [](QWidget *firstResponder, QWidget *, QWidget *owner) {
+        return firstResponder != nullptr && firstResponder == owner;
+    };
+}
+
+WindowFocusCoordinator::Maker WindowFocusCoordinator::giveOwnerFocus() {
+    return [](QWidget *window, QWidget *owner) {
+        owner->setFocus(Qt::OtherFocusReason);
+        return window->focusWidget() == owner;
+    };
+}
+
+void WindowFocusCoordinator::requestFocus(DesktopFocusTarget target) {
+    assertMainThread(this);
+    pendingRequestID_ = QUuid::createUuid();
+    pendingTarget_ = target;
+    scheduleFocusAttempt(target, pendingRequestID_, 0);
+}
+
+void WindowFocusCoordinator::registerInput(DesktopFocusTarget target, QWidget *owner,
+                                           Matcher matchesFirstResponder,
+                                           Maker makeFirstResponder) {
+    assertMainThread(this);
+    if (owner)
+        window_ = owner->window();
+    registrations_.insert_or_assign(target, Registration{owner, std::move(matchesFirstResponder),
+                                                         std::move(makeFirstResponder)});
+    syncCurrentTargetWithFirstResponder();
+    // A request made before this input existed, even one whose chain has given up, is served now.
+    if (pendingTarget_ == target)
+        scheduleFocusAttempt(target, pendingRequestID_, 0);
+}
+
+void WindowFocusCoordinator::registerInput(DesktopFocusTarget target, QWidget *owner) {
+    registerInput(target, owner, focusWidgetIsOwner(), giveOwnerFocus());
+}
+
+void WindowFocusCoordinator::syncCurrentTargetWithFirstResponder() {
+    assertMainThread(this);
+    if (!window_) {
+        setCurrentTarget(std::nullopt);
+        return;
+    }
+    QWidget *const window = window_;
+    QWidget *const firstResponder = window->focusWidget();
+    std::vector<DesktopFocusTarget> stale;
+    std::optional<DesktopFocusTarget> matched;
+    for (const auto &[target, registration] : registrations_) {
+        if (!registration.owner) {
+            stale.push_back(target);
+            continue;
+        }
+        if (registration.matchesFirstResponder(firstResponder, window, registration.owner)) {
+            matched = target;
+            break;
+        }
+    }
+    for (const DesktopFocusTarget target : stale)
+        registrations_.erase(target);
+    setCurrentTarget(matched);
+}
+
+void WindowFocusCoordinator::noteFocusBegan(DesktopFocusTarget target) {
+    assertMainThread(this);
+    // An input that takes focus by itself ends any outstanding request, whatever its target.
+    pendingTarget_.reset();
+    setCurrentTarget(target);
+}
+
+void WindowFocusCoordinator::unregister(DesktopFocusTarget target, QWidget *owner) {
+    assertMainThread(this);
+    const auto found = registrations_.find(target);
+    if (found == registrations_.end())
+        return;
+    // An input that registered again in the meantime keeps its newer registration; one whose
+    // owner is already gone is left to the next synchronisation.
+    const QWidget *registered = found->second.owner;
+    const bool removes = owner == nullptr || (registered != nullptr && registered == owner);
+    if (!removes)
+        return;
+    registrations_.erase(found);
+    if (currentTarget_ == target)
+        setCurrentTarget(std::nullopt);
+}
+
+void WindowFocusCoordinator::setCurrentTarget(std::optional<DesktopFocusTarget> target) {
+    if (target == currentTarget_)
+        return;
+    currentTarget_ = target;
+    if (onFocusChange_)
+        onFocusChange_(target);
+}
+
+void WindowFocusCoordinator::scheduleFocusAttempt(DesktopFocusTarget target, QUuid requestID,
+                                                  int attempt) {
+    // The context object drops the call once the coordinator is gone.
+    QMetaObject::invokeMethod(
+        this, [this, target, requestID, attempt] { attemptFocus(target, requestID, attempt); },
+        Qt::QueuedConnection);
+}
+
+void WindowFocusCoordinator::attemptFocus(DesktopFocusTarget target, QUuid requestID, int attempt) {
+    assertMainThread(this);
+    if (requestID != pendingRequestID_ || pendingTarget_ != target)
+        return;
+
+    const auto found = registrations_.find(target);
+    if (found == registrations_.end() || !found->second.owner) {
+        scheduleFocusRetry(target, requestID, attempt);
+        return;
+    }
+    // Copies: the callbacks below may register or unregister inputs and invalidate `found`.
+    const Registration registration = found->second;
+    QWidget *const owner = registration.owner;
+    QWidget *const window = owner->window() ? owner->window() : window_.data();
+    if (!window) {
+        scheduleFocusRetry(target, requestID, attempt);
+        return;
+    }
+    window_ = window;
+
+    if (registration.matchesFirstResponder(window->focusWidget(), window, owner)) {
+        pendingTarget_.reset();
+        setCurrentTarget(target);
+        return;
+    }
+    // Whether the focus change took is learnt from the next attempt or the input's own report.
+    registration.makeFirstResponder(window, owner);
+    scheduleFocusRetry(target, requestID, attempt);
+}
+
+void WindowFocusCoordinator::scheduleFocusRetry(DesktopFocusTarget target, QUuid requestID,
+                                                int attempt) {
+    // The request stays pending after the last attempt, so a later registration still serves it.
+    if (attempt >= lastAttempt)
+        return;
+    QTimer::singleShot(retryInterval_, this, [this, target, requestID, attempt] {
+        scheduleFocusAttempt(target, requestID, attempt + 1);
+    });
+}
+
+} // namespace kestrevale

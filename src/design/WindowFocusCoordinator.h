@@ -1,0 +1,85 @@
+#pragma once
+
+// Brokers between the application's idea of keyboard focus (a DesktopFocusTarget) and the focus
+// widget of the main window. Inputs register under their target; the model asks for a target and
+// hears, through one callback, whenever the focused target changes.
+
+#include "model/WorkspaceEnumerations.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace kestrevale {
+
+class WindowFocusCoordinator final : public QObject {
+    Q_OBJECT
+
+public:
+    // Given the window's first responder (its focus widget, possibly none), the window and the
+    // registered input, tells whether keyboard focus is on that input.
+    using Matcher = std::function<bool(QWidget *firstResponder, QWidget *window, QWidget *owner)>;
+    // Asks for focus on the input; the answer is only advisory, the next attempt checks again.
+    using Maker = std::function<bool(QWidget *window, QWidget *owner)>;
+    using FocusChangeCallback = std::function<void(std::optional<DesktopFocusTarget>)>;
+
+    // Attempts are numbered from 0; the one numbered `lastAttempt` is the final one of a chain.
+    static constexpr int lastAttempt = 80;
+    static constexpr std::chrono::milliseconds defaultRetryInterval{50};
+
+    explicit WindowFocusCoordinator(QObject *parent = nullptr);
+
+    // The standard pair for a widget that takes focus itself: focus is on it only when the
+    // window's focus widget exists and is the widget; the maker gives it focus.
+    static Matcher focusWidgetIsOwner();
+    static Maker giveOwnerFocus();
+
+    void requestFocus(DesktopFocusTarget target);
+    // `register` is a keyword, hence the longer name.
+    void registerInput(DesktopFocusTarget target, QWidget *owner, Matcher matchesFirstResponder,
+                       Maker makeFirstResponder);
+    // Shorthand for the standard matcher and maker.
+    void registerInput(DesktopFocusTarget target, QWidget *owner);
+    void syncCurrentTargetWithFirstResponder();
+    void noteFocusBegan(DesktopFocusTarget target);
+    // Removes the target's registration when `owner` is none or is the registered input itself.
+    void unregister(DesktopFocusTarget target, QWidget *owner);
+
+    void setOnFocusChange(FocusChangeCallback callback) { onFocusChange_ = std::move(callback); }
+
+    std::optional<DesktopFocusTarget> currentTarget() const { return currentTarget_; }
+    std::optional<DesktopFocusTarget> pendingTarget() const { return pendingTarget_; }
+    QWidget *window() const { return window_; }
+    bool isRegistered(DesktopFocusTarget target) const { return registrations_.contains(target); }
+
+    // Tests shorten the pause between attempts.
+    void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
+
+private:
+    struct Registration {
+        QPointer<QWidget> owner;
+        Matcher matchesFirstResponder;
+        Maker makeFirstResponder;
+    };
+
+    void setCurrentTarget(std::optional<DesktopFocusTarget> target);
+    void scheduleFocusAttempt(DesktopFocusTarget target, QUuid requestID, int attempt);
+    void attemptFocus(DesktopFocusTarget target, QUuid requestID, int attempt);
+    void scheduleFocusRetry(DesktopFocusTarget target, QUuid requestID, int attempt);
+
+    QPointer<QWidget> window_;
+    std::map<DesktopFocusTarget, Registration> registrations_;
+    QUuid pendingRequestID_ = QUuid::createUuid();
+    std::optional<DesktopFocusTarget> pendingTarget_;
+    std::optional<DesktopFocusTarget> currentTarget_;
+    FocusChangeCallback onFocusChange_;
+    std::chrono::milliseconds retryInterval_ = defaultRetryInterval;
+};
+
+} // namespace kestrevale
