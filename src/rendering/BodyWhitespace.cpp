@@ -1,0 +1,68 @@
+#include "rendering/BodyWhitespace.h"
+
+namespace kestrevale {
+
+namespace {
+constexpr char16_t noBreakSpace = 0x00A0;
+}
+
+bool BodyWhitespace::contains(QChar c) {
+    const char16_t unit = c.unicode();
+    if ((unit >= 0x09 && unit <= 0x0D) || unit == 0x85)
+        return true;
+    switch (c.category()) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool BodyWhitespace::isSpaceOrTab(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+namespace {
+template <typename Predicate> QString trimmedBy(const QString &text, Predicate isBlank) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+} // namespace
+
+QString BodyWhitespace::trimmed(const QString &text) {
+    return trimmedBy(text, contains);
+}
+
+QString BodyWhitespace::trimmedSpacesAndTabs(const QString &text) {
+    return trimmedBy(text, isSpaceOrTab);
+}
+
+bool BodyWhitespace::isBlank(const QString &text) {
+    for (const QChar c : text) {
+        if (!contains(c))
+            return false;
+    }
+    return true;
+}
+
+QString BodyWhitespace::withPlainSpaces(QString text) {
+    text.replace(QChar(noBreakSpace), QLatin1Char(' '));
+    return text;
+}
+
+QString BodyWhitespace::withUnixLineBreaks(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace kestrevale

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrevale {
+
+// The one notion of blank text that body processing trims with: Unicode space, line and paragraph
+// separators, U+0009...U+000D and U+0085. A no-break space counts as a space everywhere, so a
+// body padded with "&nbsp;" is as blank as one padded with spaces.
+struct BodyWhitespace {
+    static bool contains(QChar c);
+    static bool isSpaceOrTab(QChar c);
+
+    static QString trimmed(const QString &text);
+    static QString trimmedSpacesAndTabs(const QString &text);
+    static bool isBlank(const QString &text);
+
+    // Same length as the input: offsets stay valid after the replacement.
+    static QString withPlainSpaces(QString text);
+    // CR LF and lone CR become LF.
+    static QString withUnixLineBreaks(QString text);
+};
+
+} // namespace kestrevale

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "rendering/StyledText.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace kestrevale {
+
+// One HTML body, read by `HtmlReader` at most once however many of the functions below look at
+// it. Reading a long newsletter is the expensive step of body processing.
+class HtmlBody {
+public:
+    explicit HtmlBody(const QString &html) : html_(html) {}
+
+    const QString &html() const { return html_; }
+    const StyledText &read() const;
+
+private:
+    QString html_;
+    mutable std::optional<StyledText> read_;
+};
+
+// Turns message bodies into styled text in the one house look of the reader: one body font (15
+// logical pixels, semibold for bold, italic kept), the body text colour, fixed line and paragraph
+// spacing, links in the link colour with a single underline. Whatever colours, fonts, sizes and
+// backgrounds the sender chose are dropped. All offsets are UTF-16.
+namespace CleanMessageBodyRenderer {
+
+inline constexpr qreal bodyFontPixelSize = 15;
+
+// The HTML body when it gives text, else the plain-text body with its links detected, else the
+// text read from the HTML; an empty styled text when none of them has any.
+StyledText render(const QString &htmlBody, const QString &plainTextBody);
+StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody);
+
+// The HTML restyled and trimmed of blank edges; nothing when the HTML itself is blank.
+std::optional<StyledText> importHTML(const QString &html);
+std::optional<StyledText> importHTML(const HtmlBody &html);
+
+// The text trimmed of blank edges; nothing when no text is left.
+std::optional<StyledText> attributedString(const StyledText &text);
+
+// Normalised plain text in body attributes with its links detected; nothing when it is blank.
+std::optional<StyledText> attributedPlainText(const QString &text);
+
+QString plainTextFromHTML(const QString &html);
+QString plainTextFromHTML(const HtmlBody &html);
+
+// Line breaks unified, no-break spaces as spaces, object replacement characters removed, and
+// paragraphs (pieces between blank lines) trimmed and separated by exactly one blank line.
+QString normalizedPlainText(const QString &text);
+
+// Adds link, link colour and underline over every link found in [start, start + length).
+void addLinks(StyledText &text, qsizetype start, qsizetype length);
+
+StyledAttributes baseAttributes();
+StyledParagraphStyle bodyParagraphStyle(const std::optional<StyledParagraphStyle> &from);
+// Replaces a run's attributes by the house look, keeping only bold, italic, link, image and the
+// paragraph's own layout.
+void restyleRun(StyledAttributes &attributes);
+
+// The substring from the first to the last character that is not blank.
+StyledText edgeTrimmed(const StyledText &text);
+
+// "\n\s*\n+": a blank line, however many follow.
+const QRegularExpression &blankLineExpression();
+
+} // namespace CleanMessageBodyRenderer
+
+} // namespace kestrevale

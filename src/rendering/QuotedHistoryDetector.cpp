@@ -1,0 +1,380 @@
+#include "rendering/QuotedHistoryDetector.h"
+
+#include "rendering/BodyWhitespace.h"
+#include "rendering/CleanMessageBodyRenderer.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace kestrevale {
+
+namespace renderer = CleanMessageBodyRenderer;
+
+using Section = QuotedHistoryDetector::Section;
+using Detection = QuotedHistoryDetector::Detection;
+using Confidence = QuotedHistoryDetector::Confidence;
+
+namespace {
+
+const QString quotedHistoryLabel = QStringLiteral("Quoted history");
+
+constexpr auto patternOptions =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+
+// In tie-break order.
+enum class HTMLBoundaryKind { gmailQuote, replyWrapper, citeBlockquote, genericBlockquote };
+
+struct HTMLBoundary {
+    qsizetype location = 0;
+    HTMLBoundaryKind kind = HTMLBoundaryKind::gmailQuote;
+};
+
+enum class PlainTextBoundaryKind { replyHeader, originalMessage, fromHeaderBlock, quoteBlock };
+
+struct PlainTextBoundary {
+    qsizetype offset = 0;
+    PlainTextBoundaryKind kind = PlainTextBoundaryKind::replyHeader;
+};
+
+struct SignatureSplit {
+    QString body;
+    std::optional<QString> signature;
+};
+
+const std::array<std::pair<HTMLBoundaryKind, QRegularExpression>, 4> &htmlBoundaryPatterns() {
+    static const std::array<std::pair<HTMLBoundaryKind, QRegularExpression>, 4> patterns{{
+        {HTMLBoundaryKind::gmailQuote,
+         QRegularExpression(
+             QStringLiteral(R"(<div[^>]+class\s*=\s*['"][^'"]*gmail_quote[^'"]*['"][^>]*>)"),
+             patternOptions)},
+        {HTMLBoundaryKind::replyWrapper,
+         QRegularExpression(
+             QStringLiteral(R"(<div[^>]+(?:id\s*=\s*['"]divRplyFwdMsg['"]|class\s*=\s*['"])"
+                            R"([^'"]*(?:protonmail_quote|yahoo_quoted|moz-cite-prefix)[^'"]*['"])"
+                            R"()[^>]*>)"),
+             patternOptions)},
+        {HTMLBoundaryKind::citeBlockquote,
+         QRegularExpression(QStringLiteral(R"(<blockquote[^>]+type\s*=\s*['"]cite['"][^>]*>)"),
+                            patternOptions)},
+        {HTMLBoundaryKind::genericBlockquote,
+         QRegularExpression(QStringLiteral(R"(<blockquote(?:\s[^>]*)?>)"), patternOptions)},
+    }};
+    return patterns;
+}
+
+// English, German and French reply headers, tried in this order. The German line has two open
+// stretches; its first is matched lazily up to the earliest " schrieb " and never revisited, which
+// finds the same lines as the plain "^Am .+ schrieb .+:\s*$" without trying every split of a long
+// line.
+const std::array<QRegularExpression, 3> &replyHeaderPatterns() {
+    static const std::array<QRegularExpression, 3> patterns{{
+        QRegularExpression(QStringLiteral(R"((?m)^On .+ wrote:\s*$)"), patternOptions),
+        QRegularExpression(QStringLiteral(R"((?m)^Am (?>.+? schrieb ).+:\s*$)"), patternOptions),
+        QRegularExpression(QStringLiteral(R"((?m)^Le .+ a écrit :\s*$)"), patternOptions),
+    }};
+    return patterns;
+}
+
+const QRegularExpression &originalMessagePattern() {
+    static const QRegularExpression pattern(QStringLiteral(R"((?m)^[-\s]*Original Message[-\s]*$)"),
+                                            patternOptions);
+    return pattern;
+}
+
+const std::array<QString, 3> &signOffLines() {
+    static const std::array<QString, 3> lines{QStringLiteral("Sent from my iPhone"),
+                                              QStringLiteral("Sent from my iPad"),
+                                              QStringLiteral("Sent from my Android")};
+    return lines;
+}
+
+QString plainSpaces(const QString &text) {
+    return BodyWhitespace::withPlainSpaces(text);
+}
+
+bool looksLikeReplyHeader(const QString &line) {
+    const QString lower = line.toLower();
+    return (lower.startsWith(QLatin1String("on ")) && lower.endsWith(QLatin1String(" wrote:"))) ||
+           lower.startsWith(QLatin1String("from:")) || lower.startsWith(QLatin1String("sent:")) ||
+           lower.startsWith(QLatin1String("to:")) || lower.startsWith(QLatin1String("subject:")) ||
+           lower.contains(QLatin1String("original message"));
+}
+
+bool hasReplyLeadIn(const QString &text, qsizetype offset) {
+    const QString before = BodyWhitespace::trimmed(text.left(offset));
+    if (before.isEmpty())
+        return false;
+    const QString lastLine =
+        BodyWhitespace::trimmed(before.mid(before.lastIndexOf(QLatin1Char('\n')) + 1));
+    return lastLine.endsWith(QLatin1Char(':')) || looksLikeReplyHeader(lastLine);
+}
+
+std::optional<Section> section(const StyledText &text) {
+    const auto styled = renderer::attributedString(text);
+    if (!styled)
+        return std::nullopt;
+    QString plain = renderer::normalizedPlainText(styled->text());
+    if (plain.isEmpty())
+        return std::nullopt;
+    return Section{*styled, std::move(plain)};
+}
+
+SignatureSplit splitSignature(const QString &text) {
+    const QString unified =
+        BodyWhitespace::trimmed(plainSpaces(BodyWhitespace::withUnixLineBreaks(text)));
+
+    for (const QLatin1String delimiter : {QLatin1String("\n-- \n"), QLatin1String("\n--\n")}) {
+        const qsizetype found = unified.lastIndexOf(delimiter);
+        if (found <= 0)
+            continue;
+        QString body = BodyWhitespace::trimmed(unified.left(found));
+        QString signature = BodyWhitespace::trimmed(unified.mid(found));
+        if (!body.isEmpty() && !signature.isEmpty())
+            return {std::move(body), std::move(signature)};
+    }
+
+    const QStringList lines = unified.split(QLatin1Char('\n'));
+    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
+        const QString line = BodyWhitespace::trimmed(lines.at(index));
+        if (std::find(signOffLines().cbegin(), signOffLines().cend(), line) ==
+            signOffLines().cend())
+            continue;
+        if (index == 0)
+            break;
+        QString body = BodyWhitespace::trimmed(lines.mid(0, index).join(QLatin1Char('\n')));
+        QString signature = BodyWhitespace::trimmed(lines.mid(index).join(QLatin1Char('\n')));
+        if (!body.isEmpty() && !signature.isEmpty())
+            return {std::move(body), std::move(signature)};
+        break;
+    }
+    return {unified, std::nullopt};
+}
+
+std::optional<Detection> makeHTMLDetection(const StyledText &authored, const StyledText &quoted,
+                                           Confidence confidence) {
+    const SignatureSplit split = splitSignature(plainSpaces(authored.text()));
+    const qsizetype bodyLength = split.body.size();
+    const StyledText trimmed = renderer::edgeTrimmed(authored);
+
+    const auto authoredSection = section(trimmed.mid(0, std::min(bodyLength, trimmed.length())));
+    if (!authoredSection)
+        return std::nullopt;
+    std::optional<Section> signature;
+    if (split.signature && bodyLength < trimmed.length())
+        signature = section(trimmed.mid(bodyLength));
+    return Detection{*authoredSection, section(quoted), signature, confidence, quotedHistoryLabel};
+}
+
+// Every match of these patterns ends with ">", so none reaches past the last ">" of the HTML;
+// cutting the rest off keeps a long tail without one from being rescanned for every opening tag.
+qsizetype firstMatch(const QRegularExpression &pattern, const QString &html, qsizetype searchEnd) {
+    const QRegularExpressionMatch match = pattern.match(QStringView(html).left(searchEnd));
+    return match.hasMatch() ? match.capturedStart() : -1;
+}
+
+std::optional<Detection> detectHTMLBoundary(const HtmlBody &html) {
+    const auto full = renderer::importHTML(html);
+    if (!full || full->isEmpty())
+        return std::nullopt;
+    const QString fullText = plainSpaces(full->text());
+
+    const qsizetype searchEnd = html.html().lastIndexOf(QLatin1Char('>')) + 1;
+    QList<HTMLBoundary> boundaries;
+    for (const auto &[kind, pattern] : htmlBoundaryPatterns()) {
+        const qsizetype location = firstMatch(pattern, html.html(), searchEnd);
+        if (location >= 0)
+            boundaries.append(HTMLBoundary{location, kind});
+    }
+    std::stable_sort(
+        boundaries.begin(), boundaries.end(), [](const HTMLBoundary &a, const HTMLBoundary &b) {
+            return a.location != b.location ? a.location < b.location : a.kind < b.kind;
+        });
+
+    QList<qsizetype> tried;
+    for (const HTMLBoundary &boundary : std::as_const(boundaries)) {
+        if (tried.contains(boundary.location))
+            continue;
+        tried.append(boundary.location);
+
+        const auto tail = renderer::importHTML(html.html().mid(boundary.location));
+        if (!tail)
+            continue;
+        const QString tailText = BodyWhitespace::trimmed(plainSpaces(tail->text()));
+        if (tailText.isEmpty())
+            continue;
+        const qsizetype location = fullText.lastIndexOf(tailText);
+        if (location <= 0)
+            continue;
+        if (boundary.kind == HTMLBoundaryKind::genericBlockquote &&
+            !hasReplyLeadIn(fullText, location))
+            continue;
+        const StyledText authored = full->mid(0, location);
+        if (BodyWhitespace::isBlank(authored.text()))
+            continue;
+        return makeHTMLDetection(authored, full->mid(location),
+                                 boundary.kind == HTMLBoundaryKind::genericBlockquote
+                                     ? Confidence::heuristic
+                                     : Confidence::strong);
+    }
+    return std::nullopt;
+}
+
+QString plainSource(const HtmlBody &html, const QString &plainText) {
+    const QString source =
+        BodyWhitespace::isBlank(plainText) ? renderer::plainTextFromHTML(html) : plainText;
+    return BodyWhitespace::trimmed(plainSpaces(BodyWhitespace::withUnixLineBreaks(source)));
+}
+
+QString authoredPlainText(const HtmlBody &html, const QString &plainText) {
+    if (!BodyWhitespace::isBlank(plainText))
+        return renderer::normalizedPlainText(plainText);
+    return renderer::normalizedPlainText(renderer::plainTextFromHTML(html));
+}
+
+QString lowerTrimmedLine(const QString &line) {
+    return BodyWhitespace::trimmedSpacesAndTabs(line).toLower();
+}
+
+bool startsQuote(const QString &line) {
+    return BodyWhitespace::trimmedSpacesAndTabs(line).startsWith(QLatin1Char('>'));
+}
+
+// Start offsets of the lines of `text`, which are the pieces between line feeds.
+QList<qsizetype> lineOffsets(const QStringList &lines) {
+    QList<qsizetype> offsets;
+    offsets.reserve(lines.size());
+    qsizetype offset = 0;
+    for (const QString &line : lines) {
+        offsets.append(offset);
+        offset += line.size() + 1;
+    }
+    return offsets;
+}
+
+std::optional<qsizetype> fromHeaderBlockOffset(const QStringList &lines,
+                                               const QList<qsizetype> &offsets) {
+    constexpr qsizetype windowSize = 8;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (!lowerTrimmedLine(lines.at(index)).startsWith(QLatin1String("from:")))
+            continue;
+        bool sent = false;
+        bool to = false;
+        bool subject = false;
+        for (qsizetype window = index; window < std::min(index + windowSize, lines.size());
+             ++window) {
+            const QString line = lowerTrimmedLine(lines.at(window));
+            sent = sent || line.startsWith(QLatin1String("sent:"));
+            to = to || line.startsWith(QLatin1String("to:"));
+            subject = subject || line.startsWith(QLatin1String("subject:"));
+        }
+        if (int(sent) + int(to) + int(subject) >= 2)
+            return offsets.at(index);
+    }
+    return std::nullopt;
+}
+
+// The first ">" line after which every non-blank line starts with ">", provided some text comes
+// before it.
+std::optional<qsizetype> trailingQuoteBlockOffset(const QStringList &lines,
+                                                  const QList<qsizetype> &offsets) {
+    qsizetype lastUnquoted = -1;
+    qsizetype firstNonBlank = -1;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (BodyWhitespace::isBlank(lines.at(index)))
+            continue;
+        if (firstNonBlank < 0)
+            firstNonBlank = index;
+        if (!startsQuote(lines.at(index)))
+            lastUnquoted = index;
+    }
+    for (qsizetype index = lastUnquoted + 1; index < lines.size(); ++index) {
+        if (startsQuote(lines.at(index)) && firstNonBlank >= 0 && firstNonBlank < index)
+            return offsets.at(index);
+    }
+    return std::nullopt;
+}
+
+std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
+    for (const QRegularExpression &pattern : replyHeaderPatterns()) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (match.hasMatch())
+            return PlainTextBoundary{match.capturedStart(), PlainTextBoundaryKind::replyHeader};
+    }
+    if (const QRegularExpressionMatch match = originalMessagePattern().match(text);
+        match.hasMatch())
+        return PlainTextBoundary{match.capturedStart(), PlainTextBoundaryKind::originalMessage};
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QList<qsizetype> offsets = lineOffsets(lines);
+    if (const auto offset = fromHeaderBlockOffset(lines, offsets))
+        return PlainTextBoundary{*offset, PlainTextBoundaryKind::fromHeaderBlock};
+    if (const auto offset = trailingQuoteBlockOffset(lines, offsets))
+        return PlainTextBoundary{*offset, PlainTextBoundaryKind::quoteBlock};
+    return std::nullopt;
+}
+
+// Quoted lines with answers written between them: splitting there would hide the answers.
+bool isInterleavedReply(const QString &quoted) {
+    bool quoting = false;
+    for (const QString &rawLine : quoted.split(QLatin1Char('\n'))) {
+        const QString line = BodyWhitespace::trimmedSpacesAndTabs(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(QLatin1Char('>'))) {
+            quoting = true;
+            continue;
+        }
+        if (quoting && !looksLikeReplyHeader(line))
+            return true;
+    }
+    return false;
+}
+
+Section plainSection(const QString &text) {
+    return Section{renderer::render(QString(), text), renderer::normalizedPlainText(text)};
+}
+
+std::optional<Section> signatureSection(const std::optional<QString> &signature) {
+    if (!signature || BodyWhitespace::isBlank(*signature))
+        return std::nullopt;
+    return plainSection(*signature);
+}
+
+std::optional<Detection> detectPlainTextBoundary(const HtmlBody &html, const QString &plainText) {
+    const QString text = plainSource(html, plainText);
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto boundary = plainTextBoundary(text);
+    if (!boundary)
+        return std::nullopt;
+
+    const QString authored = BodyWhitespace::trimmed(text.left(boundary->offset));
+    const QString quoted = BodyWhitespace::trimmed(text.mid(boundary->offset));
+    if (authored.isEmpty() || quoted.isEmpty())
+        return std::nullopt;
+    if (boundary->kind != PlainTextBoundaryKind::quoteBlock && isInterleavedReply(quoted))
+        return std::nullopt;
+
+    const SignatureSplit split = splitSignature(authored);
+    return Detection{plainSection(split.body), plainSection(quoted),
+                     signatureSection(split.signature),
+                     boundary->kind == PlainTextBoundaryKind::quoteBlock ? Confidence::heuristic
+                                                                         : Confidence::strong,
+                     quotedHistoryLabel};
+}
+
+} // namespace
+
+Detection QuotedHistoryDetector::detect(const QString &html, const QString &plainText) {
+    const HtmlBody body(html);
+    if (auto detection = detectHTMLBoundary(body))
+        return *detection;
+    if (auto detection = detectPlainTextBoundary(body, plainText))
+        return *detection;
+    return Detection{Section{renderer::render(body, plainText), authoredPlainText(body, plainText)},
+                     std::nullopt, std::nullopt, Confidence::none, quotedHistoryLabel};
+}
+
+} // namespace kestrevale

@@ -1,0 +1,99 @@
+#include "rendering/StyledText.h"
+
+#include <algorithm>
+
+namespace kestrevale {
+
+StyledText::StyledText(const QString &text, const StyledAttributes &attributes) {
+    append(text, attributes);
+}
+
+void StyledText::append(const QString &text, const StyledAttributes &attributes) {
+    if (text.isEmpty())
+        return;
+    if (!runs_.isEmpty() && runs_.last().attributes == attributes)
+        runs_.last().length += text.size();
+    else
+        runs_.append(StyledRun{text_.size(), text.size(), attributes});
+    text_.append(text);
+}
+
+void StyledText::append(const StyledText &other) {
+    for (const StyledRun &run : other.runs_)
+        append(other.text_.mid(run.start, run.length), run.attributes);
+}
+
+qsizetype StyledText::runIndexAt(qsizetype position) const {
+    const auto found =
+        std::upper_bound(runs_.cbegin(), runs_.cend(), position,
+                         [](qsizetype value, const StyledRun &run) { return value < run.end(); });
+    return found == runs_.cend() ? -1 : found - runs_.cbegin();
+}
+
+StyledText StyledText::mid(qsizetype start, qsizetype length) const {
+    start = std::clamp<qsizetype>(start, 0, text_.size());
+    const qsizetype end =
+        length < 0 ? text_.size() : std::clamp<qsizetype>(start + length, start, text_.size());
+    StyledText result;
+    if (start == end)
+        return result;
+    for (qsizetype index = runIndexAt(start); index >= 0 && index < runs_.size(); ++index) {
+        const StyledRun &run = runs_.at(index);
+        if (run.start >= end)
+            break;
+        const qsizetype from = std::max(run.start, start);
+        const qsizetype to = std::min(run.end(), end);
+        result.append(text_.mid(from, to - from), run.attributes);
+    }
+    return result;
+}
+
+StyledAttributes StyledText::attributesAt(qsizetype position) const {
+    if (position < 0 || position >= text_.size())
+        return {};
+    return runs_.at(runIndexAt(position)).attributes;
+}
+
+void StyledText::splitAt(qsizetype position) {
+    if (position <= 0 || position >= text_.size())
+        return;
+    const qsizetype index = runIndexAt(position);
+    StyledRun &run = runs_[index];
+    if (run.start == position)
+        return;
+    StyledRun tail{position, run.end() - position, run.attributes};
+    run.length = position - run.start;
+    runs_.insert(index + 1, tail);
+}
+
+void StyledText::mergeNeighbours() {
+    QList<StyledRun> merged;
+    merged.reserve(runs_.size());
+    for (const StyledRun &run : std::as_const(runs_)) {
+        if (!merged.isEmpty() && merged.last().attributes == run.attributes)
+            merged.last().length += run.length;
+        else
+            merged.append(run);
+    }
+    runs_ = std::move(merged);
+}
+
+void StyledText::updateAttributes(qsizetype start, qsizetype length,
+                                  const std::function<void(StyledAttributes &)> &change) {
+    start = std::clamp<qsizetype>(start, 0, text_.size());
+    const qsizetype end =
+        std::clamp<qsizetype>(start + std::max<qsizetype>(length, 0), start, text_.size());
+    if (start == end)
+        return;
+    splitAt(start);
+    splitAt(end);
+    for (qsizetype index = runIndexAt(start); index < runs_.size(); ++index) {
+        StyledRun &run = runs_[index];
+        if (run.start >= end)
+            break;
+        change(run.attributes);
+    }
+    mergeNeighbours();
+}
+
+} // namespace kestrevale

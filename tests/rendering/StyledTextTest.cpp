@@ -1,0 +1,63 @@
+#include "rendering/StyledText.h"
+
+#include "RenderingTestPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+
+namespace {
+
+StyledAttributes bold() {
+    StyledAttributes attributes;
+    attributes.bold = true;
+    return attributes;
+}
+
+StyledText sample() {
+    StyledText text;
+    text.append(QStringLiteral("plain "), {});
+    text.append(QStringLiteral("bold"), bold());
+    text.append(QStringLiteral(" tail"), {});
+    return text;
+}
+
+} // namespace
+
+TEST(StyledText, AppendMergesEqualNeighboursAndSkipsEmptyText) {
+    StyledText text;
+    text.append(QStringLiteral("a"), {});
+    text.append(QString(), bold());
+    text.append(QStringLiteral("b"), {});
+    ASSERT_EQ(text.runs().size(), 1);
+    EXPECT_EQ(text.runs().first(), (StyledRun{0, 2, {}}));
+}
+
+TEST(StyledText, MidKeepsAttributesAndClampsBounds) {
+    const StyledText text = sample();
+    const StyledText middle = text.mid(4, 6); // "n bold"
+    EXPECT_EQ(middle.text(), QStringLiteral("n bold"));
+    ASSERT_EQ(middle.runs().size(), 2);
+    EXPECT_EQ(middle.runs().at(1), (StyledRun{2, 4, bold()}));
+
+    EXPECT_EQ(text.mid(6).text(), QStringLiteral("bold tail"));
+    EXPECT_EQ(text.mid(-3, 2).text(), QStringLiteral("pl"));
+    EXPECT_TRUE(text.mid(100, 5).isEmpty());
+    EXPECT_TRUE(text.mid(3, 0).runs().isEmpty());
+}
+
+TEST(StyledText, UpdateAttributesSplitsRunsAtTheRangeAndMergesAfterwards) {
+    StyledText text = sample();
+    text.updateAttributes(2, 6, [](StyledAttributes &attributes) { attributes.italic = true; });
+    ASSERT_EQ(text.runs().size(), 5);
+    EXPECT_EQ(text.runs().at(0).length, 2);
+    EXPECT_TRUE(text.attributesAt(2).italic);
+    EXPECT_TRUE(text.attributesAt(7).italic && text.attributesAt(7).bold);
+    EXPECT_FALSE(text.attributesAt(8).italic);
+
+    // Making everything bold leaves one run.
+    text.updateAttributes(0, text.length(),
+                          [](StyledAttributes &attributes) { attributes = bold(); });
+    ASSERT_EQ(text.runs().size(), 1);
+    EXPECT_EQ(text.runs().first(), (StyledRun{0, text.length(), bold()}));
+}
