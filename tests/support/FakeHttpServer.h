@@ -94,6 +94,9 @@ struct FakeHttpReply {
     // A body of JSON text, with "Content-Type: application/json". The text is sent as given, so
     // malformed JSON is possible.
     static FakeHttpReply json(int code, QByteArray jsonText);
+    static FakeHttpReply json(int code, const char *jsonText) {
+        return json(code, QByteArray(jsonText));
+    }
     static FakeHttpReply json(int code, const QJsonValue &value);
     static FakeHttpReply raw(QByteArray bytes);
     static FakeHttpReply dropConnection();

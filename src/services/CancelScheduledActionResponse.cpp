@@ -1,0 +1,16 @@
+#include "services/CancelScheduledActionResponse.h"
+
+namespace kestrevale {
+
+CancelScheduledActionResponse
+JsonCodec<CancelScheduledActionResponse>::decode(const QJsonValue &value, const QString &path) {
+    const JsonObjectReader reader(value, path);
+    return CancelScheduledActionResponse{.ok = reader.required<bool>("ok")};
+}
+
+QJsonValue
+JsonCodec<CancelScheduledActionResponse>::encode(const CancelScheduledActionResponse &value) {
+    return JsonObjectWriter().put("ok", value.ok).object();
+}
+
+} // namespace kestrevale
