@@ -37,8 +37,9 @@ void FocusableTextEditor::setOnFocusChange(std::function<void(bool)> callback) {
 }
 
 void FocusableTextEditor::refresh() {
+    // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
-    if (toPlainText() != bound)
+    if (binding_.isBound() && toPlainText() != bound)
         setPlainText(bound);
     input_.registerOwner(this);
 }

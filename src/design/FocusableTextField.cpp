@@ -36,8 +36,9 @@ void FocusableTextField::setOnFocusChange(std::function<void(bool)> callback) {
 }
 
 void FocusableTextField::refresh() {
+    // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
-    if (text() != bound)
+    if (binding_.isBound() && text() != bound)
         setText(bound);
     input_.registerOwner(this);
 }

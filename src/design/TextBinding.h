@@ -12,6 +12,7 @@ struct TextBinding {
     std::function<QString()> get;
     std::function<void(const QString &)> set;
 
+    bool isBound() const { return static_cast<bool>(get); }
     QString value() const { return get ? get() : QString(); }
     void write(const QString &text) const {
         if (set)

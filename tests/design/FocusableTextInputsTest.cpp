@@ -67,6 +67,17 @@ TEST_F(FocusableTextInputsTest, FieldTypingWritesTheBindingAndAnEqualUpdateKeeps
     EXPECT_EQ(bound.writes.size(), 3); // an update from the binding is not echoed back
 }
 
+TEST_F(FocusableTextInputsTest, InputsWithoutABindingKeepTheirCallersText)
+{
+    auto *field = window->add<FocusableTextField>();
+    auto *editor = window->add<FocusableTextEditor>();
+    field->setText("typed by the caller");
+    editor->setPlainText("also the caller's");
+    ASSERT_TRUE(window->showActive()); // showing refreshes both
+    EXPECT_EQ(field->text(), "typed by the caller");
+    EXPECT_EQ(editor->toPlainText(), "also the caller's");
+}
+
 TEST_F(FocusableTextInputsTest, FieldSendsItsCommandKeysToCallbacksOnlyWhenSet) {
     enum Callback { none, moveUp, moveDown, confirm, cancel };
     struct Case {
