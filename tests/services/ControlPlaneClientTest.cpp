@@ -389,8 +389,11 @@ TEST_F(ControlPlaneClientTest, BearerTokensStayOffPlainHttpToOtherHosts) {
 }
 
 TEST_F(ControlPlaneClientTest, AuthorizedRequestsFollowSameOriginRedirectsOnly) {
+    // Closing the redirect's connection keeps Qt from sending the first request twice.
     server.on("POST", "/api/actions/schedule/cancel",
-              FakeHttpReply::status(307).withHeader("Location", "/api/actions/v2/cancel"));
+              FakeHttpReply::status(307)
+                  .withHeader("Location", "/api/actions/v2/cancel")
+                  .withHeader("Connection", "close"));
     server.on("POST", "/api/actions/v2/cancel", FakeHttpReply::json(200, R"({"ok":true})"));
     EXPECT_TRUE(awaitTask(client().cancelScheduledAction(session, {.linkedAccountID = "a"})).ok);
     ASSERT_EQ(server.requestCount(), 2);
@@ -403,7 +406,9 @@ TEST_F(ControlPlaneClientTest, AuthorizedRequestsFollowSameOriginRedirectsOnly) 
     QUrl elsewhere = server.url("/api/actions/v2/cancel");
     elsewhere.setHost("localhost");
     server.on("POST", "/api/actions/schedule/cancel",
-              FakeHttpReply::status(307).withHeader("Location", elsewhere.toEncoded()));
+              FakeHttpReply::status(307)
+                  .withHeader("Location", elsewhere.toEncoded())
+                  .withHeader("Connection", "close"));
     const Failure failure =
         failureOf(client().cancelScheduledAction(session, {.linkedAccountID = "a"}));
     EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
@@ -416,6 +421,8 @@ TEST_F(ControlPlaneClientTest, AnUnformableUrlFailsBeforeSending) {
     const Failure fetch =
         failureOf(clientFor(QUrl()).fetchMessageAttachment(session, "a", "m", "x"));
     EXPECT_EQ(fetch.desktop, DesktopError::invalidResponse()) << fetch;
+    const Failure release = failureOf(clientFor(QUrl()).fetchLatestDesktopRelease("1.0"));
+    EXPECT_EQ(release.desktop, DesktopError::invalidResponse()) << release;
 }
 
 TEST_F(ControlPlaneClientTest, OperationsRunConcurrently) {

@@ -156,7 +156,10 @@ TEST_F(ControlPlaneReleaseTest, FollowsTheFeedToAnotherOrigin) {
     // The feed may move; without a token there is nothing to protect from the new origin.
     QUrl target = server.url(releasePath);
     target.setHost("localhost");
-    server.on("GET", "/old", FakeHttpReply::status(302).withHeader("Location", target.toEncoded()));
+    server.on("GET", "/old",
+              FakeHttpReply::status(302)
+                  .withHeader("Location", target.toEncoded())
+                  .withHeader("Connection", "close"));
     server.on("GET", releasePath,
               FakeHttpReply::json(200, R"({"version":"3.0","currentVersion":"1.0"})"));
     DesktopEnvironment environment;

@@ -322,7 +322,8 @@ void FakeHttpServer::processBuffered(QTcpSocket *socket) {
 
     requests_.append(request);
     emit requestReceived(request);
-    act(socket, replyFor(request));
+    act(socket, replyFor(request),
+        request.header("Connection").compare("close", Qt::CaseInsensitive) == 0);
 }
 
 FakeHttpReply FakeHttpServer::replyFor(const FakeHttpRequest &request) const {
@@ -334,15 +335,25 @@ FakeHttpReply FakeHttpServer::replyFor(const FakeHttpRequest &request) const {
     return fallback_;
 }
 
-void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply) {
+void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply, bool requestAskedToClose) {
     connections_[socket].busy = true;
-    const auto perform = [this, socket, reply] {
+    bool close = requestAskedToClose;
+    for (const auto &[name, value] : reply.headers) {
+        if (name.compare("connection", Qt::CaseInsensitive) == 0 &&
+            value.compare("close", Qt::CaseInsensitive) == 0)
+            close = true;
+    }
+    const auto perform = [this, socket, reply, close] {
         // The client may have gone away while the reply was delayed.
         if (!connections_.contains(socket) || socket->state() != QAbstractSocket::ConnectedState)
             return;
         switch (reply.kind) {
         case FakeHttpReply::Kind::respond:
             socket->write(serialize(reply));
+            if (close) {
+                socket->disconnectFromHost();
+                return;
+            }
             connections_[socket].busy = false;
             processBuffered(socket);
             return;

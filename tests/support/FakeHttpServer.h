@@ -19,10 +19,14 @@
 //   EXPECT_EQ(sent.header("authorization"), "Bearer token");
 //
 // Requests without a route get the fallback reply (404 "Not Found" unless set otherwise).
-// Connections are kept alive; requests on one connection are answered in order, so a delayed or
-// never-answered reply holds back the later requests of its connection. Request bodies must
-// carry Content-Length (what QNetworkAccessManager sends for byte-array bodies); chunked request
-// bodies are not read.
+// Connections are kept alive unless the request or the reply says "Connection: close"; requests
+// on one connection are answered in order, so a delayed or never-answered reply holds back the
+// later requests of its connection. Request bodies must carry Content-Length (what
+// QNetworkAccessManager sends for byte-array bodies); chunked request bodies are not read.
+//
+// Qt 6.4 quirk: a redirect answered on a kept-alive connection sometimes makes Qt send the
+// original request twice and fail the redirected one with UnknownNetworkError. Script redirects
+// with `.withHeader("Connection", "close")`.
 //
 // Everything runs on the thread that owns the server, through its event loop: tests await the
 // client (QCoro::waitFor) or spin the loop (waitForRequests) while the server answers.
@@ -159,7 +163,7 @@ private:
     void accept();
     void readFrom(QTcpSocket *socket);
     void processBuffered(QTcpSocket *socket);
-    void act(QTcpSocket *socket, const FakeHttpReply &reply);
+    void act(QTcpSocket *socket, const FakeHttpReply &reply, bool requestAskedToClose);
     FakeHttpReply replyFor(const FakeHttpRequest &request) const;
 
     QTcpServer *server_;
