@@ -1,0 +1,132 @@
+// Time to render and split the bodies the reader meets most: a long newsletter and a deep reply
+// chain. Numbers are tracked, not asserted.
+#include "model/ThreadMessage.h"
+#include "rendering/CleanMessageBodyRenderer.h"
+#include "rendering/MessageBodyRenderService.h"
+#include "rendering/QuotedHistoryDetector.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+using namespace kestrevale;
+
+namespace {
+
+// About 200 KB of the markup newsletters are made of: nested layout tables, inline styles,
+// tracked links and remote images.
+QString newsletter()
+{
+    QString html = QStringLiteral(
+        "<html><head><meta charset='utf-8'><style>td{font-family:Arial}</style></head>"
+        "<body style='margin:0;background:#f4f4f4'><table width='100%' cellpadding='0'>");
+    for (int story = 0; html.size() < 200 * 1024; ++story) {
+        html += QStringLiteral(
+                    "<tr><td style='padding:24px;background:#ffffff'>"
+                    "<table width='600' align='center'><tr><td>"
+                    "<img src='https://cdn.example.com/story/%1.jpg' width='600' height='300' "
+                    "alt='Story %1' style='display:block'>"
+                    "<h2 style='color:#222;font-size:22px'>Story number %1 of the week</h2>"
+                    "<p style='color:#444;font-size:15px;line-height:22px'>Lorem ipsum dolor sit "
+                    "amet, <b>consectetur</b> adipiscing elit, sed do <i>eiusmod</i> tempor "
+                    "incididunt ut labore et dolore magna aliqua. Ut enim ad minim veniam, quis "
+                    "nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo.</p>"
+                    "<a href='https://click.example.com/track?u=%1&amp;id=abcdef' "
+                    "style='color:#0a66c2;text-decoration:none'>Read more&nbsp;&rarr;</a>"
+                    "</td></tr></table></td></tr>")
+                    .arg(story);
+    }
+    html += QStringLiteral("</table><p style='font-size:11px'>Unsubscribe: "
+                           "<a href='https://example.com/u'>here</a></p></body></html>");
+    return html;
+}
+
+// Fifty messages, each replying to the whole chain below it, as Gmail quotes them.
+QString quotedChainHtml()
+{
+    QString html = QStringLiteral("<div>Final answer.</div>");
+    QString quoted = QStringLiteral("<div>The first message.</div>");
+    for (int reply = 49; reply >= 1; --reply) {
+        quoted = QStringLiteral("<div>Reply %1 with a sentence or two of text.</div>"
+                                "<div class='gmail_quote'><div>On Mon, 2 Mar 2026 at 10:%2, "
+                                "Person %1 &lt;p%1@example.com&gt; wrote:</div>"
+                                "<blockquote class='gmail_quote' style='margin:0 0 0 .8ex'>%3"
+                                "</blockquote></div>")
+                     .arg(reply)
+                     .arg(reply % 60, 2, 10, QLatin1Char('0'))
+                     .arg(quoted);
+    }
+    return html + QStringLiteral("<div class='gmail_quote'>") + quoted + QStringLiteral("</div>");
+}
+
+QString quotedChainPlain()
+{
+    QString text = QStringLiteral("The first message.");
+    for (int reply = 1; reply < 50; ++reply) {
+        QString prefixed;
+        for (const QString &line : text.split(QLatin1Char('\n')))
+            prefixed += QStringLiteral("> ") + line + QLatin1Char('\n');
+        text = QStringLiteral("Reply %1 with a sentence or two of text.\n\n"
+                              "On Mon, 2 Mar 2026, Person %1 <p%1@example.com> wrote:\n")
+                   .arg(reply) +
+               prefixed;
+    }
+    return text;
+}
+
+void renderNewsletter(benchmark::State &state)
+{
+    const QString html = newsletter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CleanMessageBodyRenderer::render(html, QString()));
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+}
+
+void detectNewsletter(benchmark::State &state)
+{
+    const QString html = newsletter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(html, QString()));
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+}
+
+void placeholderNewsletter(benchmark::State &state)
+{
+    ThreadMessage message;
+    message.htmlBody = newsletter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MessageBodyRenderService::placeholderRender(message, false));
+}
+
+void detectQuotedChainHtml(benchmark::State &state)
+{
+    const QString html = quotedChainHtml();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(html, QString()));
+}
+
+void detectQuotedChainPlain(benchmark::State &state)
+{
+    const QString text = quotedChainPlain();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(QString(), text));
+}
+
+} // namespace
+
+BENCHMARK(renderNewsletter)->Unit(benchmark::kMillisecond);
+BENCHMARK(detectNewsletter)->Unit(benchmark::kMillisecond);
+BENCHMARK(placeholderNewsletter)->Unit(benchmark::kMillisecond);
+BENCHMARK(detectQuotedChainHtml)->Unit(benchmark::kMillisecond);
+BENCHMARK(detectQuotedChainPlain)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
