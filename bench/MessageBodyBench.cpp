@@ -15,8 +15,7 @@ namespace {
 
 // About 200 KB of the markup newsletters are made of: nested layout tables, inline styles,
 // tracked links and remote images.
-QString newsletter()
-{
+QString newsletter() {
     QString html = QStringLiteral(
         "<html><head><meta charset='utf-8'><style>td{font-family:Arial}</style></head>"
         "<body style='margin:0;background:#f4f4f4'><table width='100%' cellpadding='0'>");
@@ -42,8 +41,7 @@ QString newsletter()
 }
 
 // Fifty messages, each replying to the whole chain below it, as Gmail quotes them.
-QString quotedChainHtml()
-{
+QString quotedChainHtml() {
     QString html = QStringLiteral("<div>Final answer.</div>");
     QString quoted = QStringLiteral("<div>The first message.</div>");
     for (int reply = 49; reply >= 1; --reply) {
@@ -59,8 +57,7 @@ QString quotedChainHtml()
     return html + QStringLiteral("<div class='gmail_quote'>") + quoted + QStringLiteral("</div>");
 }
 
-QString quotedChainPlain()
-{
+QString quotedChainPlain() {
     QString text = QStringLiteral("The first message.");
     for (int reply = 1; reply < 50; ++reply) {
         QString prefixed;
@@ -74,39 +71,34 @@ QString quotedChainPlain()
     return text;
 }
 
-void renderNewsletter(benchmark::State &state)
-{
+void renderNewsletter(benchmark::State &state) {
     const QString html = newsletter();
     for (auto _ : state)
         benchmark::DoNotOptimize(CleanMessageBodyRenderer::render(html, QString()));
     state.SetBytesProcessed(state.iterations() * html.size() * 2);
 }
 
-void detectNewsletter(benchmark::State &state)
-{
+void detectNewsletter(benchmark::State &state) {
     const QString html = newsletter();
     for (auto _ : state)
         benchmark::DoNotOptimize(QuotedHistoryDetector::detect(html, QString()));
     state.SetBytesProcessed(state.iterations() * html.size() * 2);
 }
 
-void placeholderNewsletter(benchmark::State &state)
-{
+void placeholderNewsletter(benchmark::State &state) {
     ThreadMessage message;
     message.htmlBody = newsletter();
     for (auto _ : state)
         benchmark::DoNotOptimize(MessageBodyRenderService::placeholderRender(message, false));
 }
 
-void detectQuotedChainHtml(benchmark::State &state)
-{
+void detectQuotedChainHtml(benchmark::State &state) {
     const QString html = quotedChainHtml();
     for (auto _ : state)
         benchmark::DoNotOptimize(QuotedHistoryDetector::detect(html, QString()));
 }
 
-void detectQuotedChainPlain(benchmark::State &state)
-{
+void detectQuotedChainPlain(benchmark::State &state) {
     const QString text = quotedChainPlain();
     for (auto _ : state)
         benchmark::DoNotOptimize(QuotedHistoryDetector::detect(QString(), text));
@@ -120,8 +112,7 @@ BENCHMARK(placeholderNewsletter)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectQuotedChainHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectQuotedChainPlain)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);

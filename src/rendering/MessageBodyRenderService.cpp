@@ -41,8 +41,7 @@ struct TagEdit {
 };
 
 // Percent-decoding that refuses malformed escapes and bytes that are not UTF-8.
-std::optional<QString> strictlyPercentDecoded(const QString &text)
-{
+std::optional<QString> strictlyPercentDecoded(const QString &text) {
     if (!text.contains(QLatin1Char('%')))
         return text;
     const QByteArray utf8 = text.toUtf8();
@@ -66,8 +65,7 @@ std::optional<QString> strictlyPercentDecoded(const QString &text)
     return decoded;
 }
 
-std::optional<QString> contentID(const QString &source)
-{
+std::optional<QString> contentID(const QString &source) {
     const QString trimmed = BodyWhitespace::trimmed(source);
     if (!trimmed.startsWith(QLatin1String("cid:"), Qt::CaseInsensitive))
         return std::nullopt;
@@ -85,8 +83,7 @@ std::optional<QString> contentID(const QString &source)
     return decoded.mid(begin, end - begin);
 }
 
-ImageSource classify(const QString &source)
-{
+ImageSource classify(const QString &source) {
     const QString test = BodyWhitespace::trimmed(source).toLower();
     if (test.startsWith(QLatin1String("data:")))
         return {SourceKind::data, {}};
@@ -97,9 +94,8 @@ ImageSource classify(const QString &source)
     return {SourceKind::other, {}};
 }
 
-std::optional<MessageAttachment> inlineImageAttachment(const QString &contentID,
-                                                       const QList<MessageAttachment> &attachments)
-{
+std::optional<MessageAttachment>
+inlineImageAttachment(const QString &contentID, const QList<MessageAttachment> &attachments) {
     const QString wanted = contentID.toLower();
     for (const MessageAttachment &attachment : attachments) {
         if (attachment.mimeType.toLower().startsWith(QLatin1String("image/")) &&
@@ -109,22 +105,20 @@ std::optional<MessageAttachment> inlineImageAttachment(const QString &contentID,
     return std::nullopt;
 }
 
-QString dataURL(const QString &mimeType, const QByteArray &bytes)
-{
+QString dataURL(const QString &mimeType, const QByteArray &bytes) {
     return QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") +
            QString::fromLatin1(bytes.toBase64());
 }
 
-QString applied(const QString &html, const QList<TagEdit> &editsInDocumentOrder)
-{
+QString applied(const QString &html, const QList<TagEdit> &editsInDocumentOrder) {
     QString result;
     result.reserve(html.size());
     qsizetype cursor = 0;
     for (const TagEdit &edit : editsInDocumentOrder) {
         result.append(QStringView(html).mid(cursor, edit.tag.start - cursor));
         if (edit.source) {
-            result.append(QStringView(html).mid(edit.tag.start,
-                                                edit.tag.sourceStart - edit.tag.start));
+            result.append(
+                QStringView(html).mid(edit.tag.start, edit.tag.sourceStart - edit.tag.start));
             result.append(*edit.source);
             const qsizetype sourceEnd = edit.tag.sourceStart + edit.tag.sourceLength;
             result.append(
@@ -148,8 +142,7 @@ public:
 
 // Whether a Content-Length header announces more than the cap. A value that is not a decimal
 // integer says nothing.
-bool announcesTooMuch(const QNetworkReply &reply)
-{
+bool announcesTooMuch(const QNetworkReply &reply) {
     const QByteArray header = reply.rawHeader("Content-Length");
     if (header.isEmpty())
         return false;
@@ -160,8 +153,7 @@ bool announcesTooMuch(const QNetworkReply &reply)
 
 QCoro::Task<std::optional<QString>> fetchRemoteImage(QNetworkAccessManager &session,
                                                      std::chrono::milliseconds timeout,
-                                                     QString source)
-{
+                                                     QString source) {
     const QUrl url(source, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
@@ -212,17 +204,17 @@ QCoro::Task<std::optional<QString>> fetchRemoteImage(QNetworkAccessManager &sess
 QCoro::Task<std::optional<QString>>
 embeddedAttachment(const MessageBodyRenderService::AttachmentLoader &loader,
                    const ThreadMessage &message, const SupabaseSession &session,
-                   const MessageAttachment &attachment)
-{
+                   const MessageAttachment &attachment) {
     FetchedMessageAttachment fetched;
     try {
-        fetched = co_await loader(session, message.linkedAccountID, message.id,
-                                  *attachment.attachmentID);
+        fetched =
+            co_await loader(session, message.linkedAccountID, message.id, *attachment.attachmentID);
     } catch (...) {
         co_return std::nullopt;
     }
     const QString mimeType = fetched.mimeType.isEmpty() ? attachment.mimeType : fetched.mimeType;
-    if (!MimeType::isImage(mimeType) || fetched.data.size() > MessageBodyRenderService::maximumImageBytes)
+    if (!MimeType::isImage(mimeType) ||
+        fetched.data.size() > MessageBodyRenderService::maximumImageBytes)
         co_return std::nullopt;
     co_return dataURL(mimeType, fetched.data);
 }
@@ -232,15 +224,12 @@ embeddedAttachment(const MessageBodyRenderService::AttachmentLoader &loader,
 MessageBodyRenderService::MessageBodyRenderService(AttachmentLoader attachmentLoader,
                                                    std::chrono::milliseconds remoteTimeout)
     : shared_(std::make_shared<Shared>(
-          Shared{std::move(attachmentLoader), makeRemoteImageSession(), remoteTimeout}))
-{
-}
+          Shared{std::move(attachmentLoader), makeRemoteImageSession(), remoteTimeout})) {}
 
 MessageBodyRenderService::~MessageBodyRenderService() = default;
 
 MessageBodyRenderService::AttachmentLoader
-MessageBodyRenderService::controlPlaneLoader(const ControlPlaneClient &client)
-{
+MessageBodyRenderService::controlPlaneLoader(const ControlPlaneClient &client) {
     return [&client](SupabaseSession session, QString linkedAccountID, QString messageID,
                      QString attachmentID) {
         return client.fetchMessageAttachment(std::move(session), std::move(linkedAccountID),
@@ -248,8 +237,7 @@ MessageBodyRenderService::controlPlaneLoader(const ControlPlaneClient &client)
     };
 }
 
-std::unique_ptr<QNetworkAccessManager> MessageBodyRenderService::makeRemoteImageSession()
-{
+std::unique_ptr<QNetworkAccessManager> MessageBodyRenderService::makeRemoteImageSession() {
     auto session = std::make_unique<QNetworkAccessManager>();
     session->setCookieJar(new RefusingCookieJar(session.get()));
     session->setCache(nullptr);
@@ -259,8 +247,7 @@ std::unique_ptr<QNetworkAccessManager> MessageBodyRenderService::makeRemoteImage
 
 QCoro::Task<MessageBodyRenderService::RewrittenHtml>
 MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSession> session,
-                                 bool allowRemoteImages) const
-{
+                                 bool allowRemoteImages) const {
     // A render in flight keeps the loader and the network manager alive even when the service
     // itself goes away meanwhile.
     const std::shared_ptr<Shared> shared = shared_;
@@ -285,8 +272,8 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
             const auto attachment = inlineImageAttachment(kind.contentID, message.attachments);
             if (!attachment || !attachment->attachmentID)
                 break;
-            edit.source =
-                co_await embeddedAttachment(shared->attachmentLoader, message, *session, *attachment);
+            edit.source = co_await embeddedAttachment(shared->attachmentLoader, message, *session,
+                                                      *attachment);
             break;
         }
         case SourceKind::remote:
@@ -304,8 +291,7 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
 }
 
 MessageBodyRenderService::RewrittenHtml
-MessageBodyRenderService::placeholderRender(const ThreadMessage &message, bool allowRemoteImages)
-{
+MessageBodyRenderService::placeholderRender(const ThreadMessage &message, bool allowRemoteImages) {
     const QString &html = message.htmlBody;
     QList<TagEdit> edits;
     int blocked = 0;

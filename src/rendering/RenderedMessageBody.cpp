@@ -3,8 +3,7 @@
 namespace kestrevale {
 
 RenderedMessageBody RenderedMessageBody::make(const QuotedHistoryDetector::Detection &detection,
-                                              int blockedRemoteImageCount)
-{
+                                              int blockedRemoteImageCount) {
     return RenderedMessageBody{detection.authored, detection.quotedHistory, detection.signature,
                                detection.quotedHistoryLabel, blockedRemoteImageCount};
 }

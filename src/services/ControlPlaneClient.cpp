@@ -128,7 +128,9 @@ ControlPlaneClient::send(QNetworkRequest request, QByteArray method, QByteArray 
     if (reply->isOpen())
         result.body = reply->readAll();
     const QByteArray contentType = reply->rawHeader("Content-Type");
-    result.mediaType = QString::fromLatin1(contentType.left(contentType.indexOf(';'))).trimmed();
+    const qsizetype parameters = contentType.indexOf(';');
+    result.mediaType =
+        QString::fromLatin1(parameters < 0 ? contentType : contentType.left(parameters)).trimmed();
     co_return result;
 }
 

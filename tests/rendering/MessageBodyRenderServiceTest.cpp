@@ -2,6 +2,8 @@
 #include "rendering/QuotedHistoryDetector.h"
 #include "rendering/RenderedMessageBody.h"
 
+#include "services/ControlPlaneClient.h"
+
 #include "RenderingTestPrinters.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileAccessWatch.h"
@@ -9,6 +11,7 @@
 #include "support/TestImages.h"
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,8 +26,7 @@ namespace {
 
 constexpr qsizetype cap = MessageBodyRenderService::maximumImageBytes;
 
-SupabaseSession session()
-{
+SupabaseSession session() {
     SupabaseSession value;
     value.accessToken = QStringLiteral("access");
     value.refreshToken = QStringLiteral("refresh");
@@ -33,8 +35,7 @@ SupabaseSession session()
 }
 
 MessageAttachment attachment(const char *attachmentID, const char *contentID,
-                             const char *mimeType = "image/png")
-{
+                             const char *mimeType = "image/png") {
     MessageAttachment value;
     if (attachmentID)
         value.attachmentID = QString::fromLatin1(attachmentID);
@@ -44,8 +45,7 @@ MessageAttachment attachment(const char *attachmentID, const char *contentID,
     return value;
 }
 
-ThreadMessage message(const QString &html, QList<MessageAttachment> attachments = {})
-{
+ThreadMessage message(const QString &html, QList<MessageAttachment> attachments = {}) {
     ThreadMessage value;
     value.id = QStringLiteral("message-1");
     value.linkedAccountID = QStringLiteral("account-1");
@@ -54,8 +54,7 @@ ThreadMessage message(const QString &html, QList<MessageAttachment> attachments 
     return value;
 }
 
-QString data(const QByteArray &bytes, const char *mimeType = "image/png")
-{
+QString data(const QByteArray &bytes, const char *mimeType = "image/png") {
     return QStringLiteral("data:%1;base64,%2")
         .arg(QLatin1String(mimeType), QString::fromLatin1(bytes.toBase64()));
 }
@@ -66,8 +65,7 @@ public:
     QHash<QString, FetchedMessageAttachment> byID;
     QStringList calls;
 
-    MessageBodyRenderService::AttachmentLoader loader()
-    {
+    MessageBodyRenderService::AttachmentLoader loader() {
         return [this](SupabaseSession used, QString account, QString messageID,
                       QString attachmentID) -> QCoro::Task<FetchedMessageAttachment> {
             calls.append(QStringList{used.accessToken, account, messageID, attachmentID}.join(
@@ -80,8 +78,7 @@ public:
 };
 
 RewrittenHtml render(const MessageBodyRenderService &service, const ThreadMessage &value,
-                     bool allowRemote, std::optional<SupabaseSession> used = session())
-{
+                     bool allowRemote, std::optional<SupabaseSession> used = session()) {
     return QCoro::waitFor(service.render(value, used, allowRemote));
 }
 
@@ -98,8 +95,7 @@ protected:
 
 } // namespace
 
-TEST_F(MessageBodyRenderServiceTest, LeavesHtmlWithoutImagesAndDataImagesAlone)
-{
+TEST_F(MessageBodyRenderServiceTest, LeavesHtmlWithoutImagesAndDataImagesAlone) {
     const QString html = QStringLiteral("<p>Hi</p><img alt=x src=\" DATA:image/png;base64,AAAA \">"
                                         "<img src='data:image/gif;base64,R0lG'>");
     EXPECT_EQ(render(service, message(html), false), (RewrittenHtml{html, 0}));
@@ -107,13 +103,13 @@ TEST_F(MessageBodyRenderServiceTest, LeavesHtmlWithoutImagesAndDataImagesAlone)
               (RewrittenHtml{QStringLiteral("plain"), 0}));
 }
 
-TEST_F(MessageBodyRenderServiceTest, BlocksAndCountsRemoteImagesWithoutFetchingThem)
-{
+TEST_F(MessageBodyRenderServiceTest, BlocksAndCountsRemoteImagesWithoutFetchingThem) {
     HitCountingServer watched;
-    const QString html =
-        QStringLiteral("a<img src=\"%1\">b<IMG SRC='%2'>c<img src=\" %1\">")
-            .arg(watched.url(QStringLiteral("/1.png")).toString(),
-                 watched.url(QStringLiteral("/2.png")).toString().replace(QStringLiteral("http"), QStringLiteral("HTTP")));
+    const QString html = QStringLiteral("a<img src=\"%1\">b<IMG SRC='%2'>c<img src=\" %1\">")
+                             .arg(watched.url(QStringLiteral("/1.png")).toString(),
+                                  watched.url(QStringLiteral("/2.png"))
+                                      .toString()
+                                      .replace(QStringLiteral("http"), QStringLiteral("HTTP")));
     EXPECT_EQ(render(service, message(html), false), (RewrittenHtml{QStringLiteral("abc"), 3}));
     EXPECT_EQ(MessageBodyRenderService::placeholderRender(message(html), false),
               (RewrittenHtml{QStringLiteral("abc"), 3}));
@@ -121,8 +117,7 @@ TEST_F(MessageBodyRenderServiceTest, BlocksAndCountsRemoteImagesWithoutFetchingT
     EXPECT_EQ(watched.hits(), 0);
 }
 
-TEST_F(MessageBodyRenderServiceTest, EmbedsAllowedRemoteImagesFetchedWithoutCookiesOrCache)
-{
+TEST_F(MessageBodyRenderServiceTest, EmbedsAllowedRemoteImagesFetchedWithoutCookiesOrCache) {
     const QByteArray png = TestImages::png();
     server.on("GET", QStringLiteral("/logo.png"),
               FakeHttpReply::status(200, png, "IMAGE/PNG; charset=binary")
@@ -144,8 +139,7 @@ TEST_F(MessageBodyRenderServiceTest, EmbedsAllowedRemoteImagesFetchedWithoutCook
     }
 }
 
-TEST_F(MessageBodyRenderServiceTest, RemovesRemoteImagesThatFailWithoutCountingThem)
-{
+TEST_F(MessageBodyRenderServiceTest, RemovesRemoteImagesThatFailWithoutCountingThem) {
     QTemporaryDir directory;
     const QString secret = FileAccessWatch::createFile(
         directory.filePath(QStringLiteral("secret.png")), TestImages::png());
@@ -180,13 +174,12 @@ TEST_F(MessageBodyRenderServiceTest, RemovesRemoteImagesThatFailWithoutCountingT
     EXPECT_FALSE(watch.wasAccessed());
 
     // Not a URL at all once the spaces inside the quotes are kept.
-    EXPECT_EQ(render(service, message(QStringLiteral("<img src=' http://exa mple.com/a.png'>")),
-                     true),
-              (RewrittenHtml{QString(), 0}));
+    EXPECT_EQ(
+        render(service, message(QStringLiteral("<img src=' http://exa mple.com/a.png'>")), true),
+        (RewrittenHtml{QString(), 0}));
 }
 
-TEST_F(MessageBodyRenderServiceTest, CapsRemoteImagesAtTenMebibytes)
-{
+TEST_F(MessageBodyRenderServiceTest, CapsRemoteImagesAtTenMebibytes) {
     QByteArray exact = TestImages::png();
     exact.append(QByteArray(cap - exact.size(), '\0'));
     server.on("GET", QStringLiteral("/exact"), FakeHttpReply::status(200, exact, "image/png"));
@@ -203,8 +196,7 @@ TEST_F(MessageBodyRenderServiceTest, CapsRemoteImagesAtTenMebibytes)
               (RewrittenHtml{QString(), 0}));
 }
 
-TEST_F(MessageBodyRenderServiceTest, GivesUpOnSlowRemoteImages)
-{
+TEST_F(MessageBodyRenderServiceTest, GivesUpOnSlowRemoteImages) {
     MessageBodyRenderService impatient(attachments.loader(), 150ms);
     server.on("GET", QStringLiteral("/never"), FakeHttpReply::never());
     server.on("GET", QStringLiteral("/late"),
@@ -214,8 +206,7 @@ TEST_F(MessageBodyRenderServiceTest, GivesUpOnSlowRemoteImages)
     EXPECT_EQ(render(impatient, message(html), true), (RewrittenHtml{QStringLiteral("abc"), 0}));
 }
 
-TEST_F(MessageBodyRenderServiceTest, EmbedsInlineAttachmentsByContentID)
-{
+TEST_F(MessageBodyRenderServiceTest, EmbedsInlineAttachmentsByContentID) {
     const QByteArray png = TestImages::png();
     attachments.byID = {
         {QStringLiteral("att-logo"), {png, QStringLiteral("image/png")}},
@@ -223,23 +214,23 @@ TEST_F(MessageBodyRenderServiceTest, EmbedsInlineAttachmentsByContentID)
         {QStringLiteral("att-octet"), {png, QStringLiteral("application/octet-stream")}},
         {QStringLiteral("att-markup"), {png, QStringLiteral("image/png\" onerror=\"x")}},
     };
-    const ThreadMessage value = message(
-        QStringLiteral("1<img src=\"cid:%3CLogo%40Example.COM%3E\">"
-                       "2<img src='CID:empty@x'>"
-                       "3<img src=cid:octet@x>"
-                       "4<img src='cid:markup@x'>"
-                       "5<img src='cid:no-id@x'>"
-                       "6<img src='cid:unknown@x'>"
-                       "7<img src='cid:throws@x'>"
-                       "8<img src='cid:%zz@x'>"
-                       "9<img src='cid:<>'>"),
-        {attachment("att-doc", "logo@example.com", "application/pdf"),
-         attachment("att-logo", "logo@example.com", "IMAGE/PNG"),
-         attachment("att-second", "logo@example.com"),
-         attachment("att-empty-type", "empty@x", "image/jpeg"),
-         attachment("att-octet", "octet@x", "image/png"),
-         attachment("att-markup", "markup@x"), attachment(nullptr, "no-id@x"),
-         attachment("att-throws", "throws@x"), attachment("att-percent", "%zz@x")});
+    const ThreadMessage value =
+        message(QStringLiteral("1<img src=\"cid:%3CLogo%40Example.COM%3E\">"
+                               "2<img src='CID:empty@x'>"
+                               "3<img src=cid:octet@x>"
+                               "4<img src='cid:markup@x'>"
+                               "5<img src='cid:no-id@x'>"
+                               "6<img src='cid:unknown@x'>"
+                               "7<img src='cid:throws@x'>"
+                               "8<img src='cid:%zz@x'>"
+                               "9<img src='cid:<>'>"),
+                {attachment("att-doc", "logo@example.com", "application/pdf"),
+                 attachment("att-logo", "logo@example.com", "IMAGE/PNG"),
+                 attachment("att-second", "logo@example.com"),
+                 attachment("att-empty-type", "empty@x", "image/jpeg"),
+                 attachment("att-octet", "octet@x", "image/png"),
+                 attachment("att-markup", "markup@x"), attachment(nullptr, "no-id@x"),
+                 attachment("att-throws", "throws@x"), attachment("att-percent", "%zz@x")});
 
     const RewrittenHtml rewritten = render(service, value, false);
     EXPECT_EQ(rewritten.html, QStringLiteral("1<img src=\"%1\">2<img src='%2'>3456789")
@@ -255,8 +246,7 @@ TEST_F(MessageBodyRenderServiceTest, EmbedsInlineAttachmentsByContentID)
                            QStringLiteral("access|account-1|message-1|att-logo")}));
 }
 
-TEST_F(MessageBodyRenderServiceTest, CapsAttachmentsAtTenMebibytes)
-{
+TEST_F(MessageBodyRenderServiceTest, CapsAttachmentsAtTenMebibytes) {
     QByteArray exact(cap, 'x');
     attachments.byID = {{QStringLiteral("exact"), {exact, QStringLiteral("image/png")}},
                         {QStringLiteral("over"), {exact + "x", QStringLiteral("image/png")}}};
@@ -267,8 +257,7 @@ TEST_F(MessageBodyRenderServiceTest, CapsAttachmentsAtTenMebibytes)
               QStringLiteral("<img src='%1'>|").arg(data(exact)));
 }
 
-TEST_F(MessageBodyRenderServiceTest, WithoutASessionInlineImagesAreRemovedUncounted)
-{
+TEST_F(MessageBodyRenderServiceTest, WithoutASessionInlineImagesAreRemovedUncounted) {
     attachments.byID = {{QStringLiteral("a"), {TestImages::png(), QStringLiteral("image/png")}}};
     const ThreadMessage value =
         message(QStringLiteral("x<img src='cid:a'>y"), {attachment("a", "a")});
@@ -276,8 +265,7 @@ TEST_F(MessageBodyRenderServiceTest, WithoutASessionInlineImagesAreRemovedUncoun
     EXPECT_TRUE(attachments.calls.isEmpty());
 }
 
-TEST_F(MessageBodyRenderServiceTest, RemovesEveryOtherKindOfSource)
-{
+TEST_F(MessageBodyRenderServiceTest, RemovesEveryOtherKindOfSource) {
     QTemporaryDir directory;
     const QString secret = FileAccessWatch::createFile(
         directory.filePath(QStringLiteral("secret.png")), TestImages::png());
@@ -291,8 +279,7 @@ TEST_F(MessageBodyRenderServiceTest, RemovesEveryOtherKindOfSource)
     EXPECT_FALSE(watch.wasAccessed());
 }
 
-TEST_F(MessageBodyRenderServiceTest, PlaceholderKeepsOnlyDataImages)
-{
+TEST_F(MessageBodyRenderServiceTest, PlaceholderKeepsOnlyDataImages) {
     const QString kept = QStringLiteral("<img src='data:image/png;base64,AAAA'>");
     const QString html = QStringLiteral("%1<img src='cid:a'><img src='https://example.com/a'>"
                                         "<img src='https://example.com/b'><img src='a.png'>")
@@ -303,8 +290,7 @@ TEST_F(MessageBodyRenderServiceTest, PlaceholderKeepsOnlyDataImages)
 }
 
 // The bad input a mail body may carry, through the whole pass and the detector behind it.
-TEST_F(MessageBodyRenderServiceTest, HostileBodiesNeitherCrashHangNorReachOut)
-{
+TEST_F(MessageBodyRenderServiceTest, HostileBodiesNeitherCrashHangNorReachOut) {
     HitCountingServer watched;
     QTemporaryDir directory;
     const QString secret = FileAccessWatch::createFile(
@@ -315,7 +301,8 @@ TEST_F(MessageBodyRenderServiceTest, HostileBodiesNeitherCrashHangNorReachOut)
 
     QString large;
     while (large.size() < 5 * 1024 * 1024)
-        large += QStringLiteral("<p>") + QString(2000, u'w') + QStringLiteral("<img src='%1'></p>").arg(net);
+        large += QStringLiteral("<p>") + QString(2000, u'w') +
+                 QStringLiteral("<img src='%1'></p>").arg(net);
 
     const QStringList bodies = {
         QStringLiteral("<img src='%1'><img src=\"x>y\" alt='%2'>").arg(file, net),
@@ -334,8 +321,7 @@ TEST_F(MessageBodyRenderServiceTest, HostileBodiesNeitherCrashHangNorReachOut)
         QStringLiteral(" \n\t "),
     };
     for (const QString &html : bodies) {
-        const ThreadMessage value =
-            message(html, {attachment("a", "%zz%", "image/png\"><b>")});
+        const ThreadMessage value = message(html, {attachment("a", "%zz%", "image/png\"><b>")});
         const RewrittenHtml rewritten = render(service, value, false);
         const auto body = RenderedMessageBody::make(
             QuotedHistoryDetector::detect(rewritten.html, QStringLiteral("plain")),
@@ -349,8 +335,29 @@ TEST_F(MessageBodyRenderServiceTest, HostileBodiesNeitherCrashHangNorReachOut)
     EXPECT_FALSE(watch.wasAccessed());
 }
 
-TEST(RenderedMessageBody, CarriesTheDetectionAndTheBlockedCount)
-{
+TEST_F(MessageBodyRenderServiceTest, LoadsInlineImagesFromTheControlPlane) {
+    const QByteArray png = TestImages::png();
+    server.on("GET", QStringLiteral("/api/actions/message-attachment"),
+              FakeHttpReply::status(200, png, "image/png"));
+    DesktopEnvironment environment;
+    environment.controlPlaneURL = server.url();
+    QNetworkAccessManager network;
+    const ControlPlaneClient client(environment, network);
+    const MessageBodyRenderService wired(MessageBodyRenderService::controlPlaneLoader(client));
+
+    const ThreadMessage value =
+        message(QStringLiteral("<img src='cid:logo'>"), {attachment("att-9", "logo")});
+    EXPECT_EQ(render(wired, value, false).html, QStringLiteral("<img src='%1'>").arg(data(png)));
+    const FakeHttpRequest request = server.lastRequest();
+    EXPECT_EQ(request.header("authorization"), "Bearer access");
+    EXPECT_EQ(request.queryItems,
+              (QList<std::pair<QString, QString>>{
+                  {QStringLiteral("linkedAccountId"), QStringLiteral("account-1")},
+                  {QStringLiteral("messageId"), QStringLiteral("message-1")},
+                  {QStringLiteral("attachmentId"), QStringLiteral("att-9")}}));
+}
+
+TEST(RenderedMessageBody, CarriesTheDetectionAndTheBlockedCount) {
     const auto detection = QuotedHistoryDetector::detect(
         QString(), QStringLiteral("Yes\n-- \nAda\n\nOn Mon Bob wrote:\n> q"));
     const RenderedMessageBody body = RenderedMessageBody::make(detection, 4);
