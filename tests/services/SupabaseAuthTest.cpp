@@ -5,6 +5,7 @@
 #include "services/Pkce.h"
 #include "services/ProtectedTransport.h"
 #include "services/SupabaseAuthError.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
 
 #include <QSignalSpy>
