@@ -186,7 +186,7 @@ TEST_F(RealtimeClientTest, RefusedJoinFailsAtOnceWithTheServersReason) {
 TEST_F(RealtimeClientTest, UnansweredJoinIsRetriedThenTimesOut) {
     server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::none);
     RealtimeTimings timings = fastTimings();
-    timings.timeout = 40ms;
+    timings.timeout = 150ms;
     timings.maxJoinAttempts = 3;
     const auto client = makeClient(timings);
     const auto outcome =

@@ -225,8 +225,9 @@ TEST_F(RealtimeInvalidationSubscriptionTest, FailedDraftsJoinLeavesTheMailboxAnd
 
 TEST_F(RealtimeInvalidationSubscriptionTest, UnansweredJoinTimesOutAndCleansUp) {
     RealtimeTimings timings;
-    timings.timeout = 30ms;
+    timings.timeout = 150ms;
     timings.joinRetryDelay = 5ms;
+    timings.reconnectDelay = 5ms;
     timings.maxJoinAttempts = 2;
     client = std::make_unique<RealtimeClient>(server.backendURL(), QStringLiteral("public-key"),
                                               RealtimeClient::AccessTokenProvider{}, timings);
