@@ -1,0 +1,64 @@
+#include "rendering/StyledTextDocument.h"
+#include "rendering/CleanMessageBodyRenderer.h"
+#include "rendering/LockedTextDocument.h"
+
+#include "RenderingTestPrinters.h"
+#include "support/TestImages.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+
+TEST(StyledTextDocument, WritesTextRunsParagraphsAndImages) {
+    const StyledText text = CleanMessageBodyRenderer::render(
+        QStringLiteral("<p><b>Bold</b> <i>it</i> <a href='https://example.com/a'>link</a></p>"
+                       "<p align=right>img <img src='%1'></p>")
+            .arg(TestImages::pngDataUrl(4, 3)),
+        QString());
+    QFont font;
+    font.setPixelSize(15);
+    const StyledTextLook look{font, QColor(Qt::black), QColor(Qt::blue)};
+    LockedTextDocument document;
+    StyledTextDocument::write(text, document, look);
+
+    ASSERT_EQ(document.blockCount(), 2);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Bold it link\nimg \uFFFC"));
+
+    const QTextBlock first = document.firstBlock();
+    EXPECT_EQ(first.blockFormat().bottomMargin(), 14);
+    EXPECT_EQ(first.blockFormat().lineHeight(), 6);
+    const auto formatAt = [&](const QTextBlock &block, int offset) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (piece.position() - block.position() <= offset &&
+                offset < piece.position() - block.position() + piece.length())
+                return piece.charFormat();
+        }
+        return QTextCharFormat();
+    };
+    EXPECT_EQ(formatAt(first, 0).fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(formatAt(first, 0).font().pixelSize(), 15);
+    EXPECT_EQ(formatAt(first, 0).foreground().color(), QColor(Qt::black));
+    EXPECT_TRUE(formatAt(first, 5).fontItalic());
+    EXPECT_EQ(formatAt(first, 8).anchorHref(), QStringLiteral("https://example.com/a"));
+    EXPECT_EQ(formatAt(first, 8).foreground().color(), QColor(Qt::blue));
+    EXPECT_TRUE(formatAt(first, 8).fontUnderline());
+
+    const QTextBlock second = first.next();
+    EXPECT_TRUE(second.blockFormat().alignment().testFlag(Qt::AlignRight));
+    const QTextCharFormat image = formatAt(second, 4);
+    ASSERT_TRUE(image.isImageFormat());
+    const QVariant resource =
+        document.resource(QTextDocument::ImageResource, QUrl(image.toImageFormat().name()));
+    EXPECT_EQ(resource.value<QImage>().size(), QSize(4, 3));
+}
+
+TEST(StyledTextDocument, WritesEmptyText) {
+    LockedTextDocument document;
+    document.setPlainText(QStringLiteral("old"));
+    StyledTextDocument::write(StyledText(), document, {});
+    EXPECT_TRUE(document.isEmpty());
+}
