@@ -1,0 +1,211 @@
+#include "services/PostgrestClient.h"
+
+#include "services/DesktopError.h"
+#include "services/NetworkTransportError.h"
+#include "services/PostgrestError.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkRequest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace kestrevale {
+
+namespace {
+
+const QByteArray schema = QByteArray("public");
+
+QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items)
+{
+    // Every name and value is encoded in full: a raw "+" reads as a space and "&", "#" or ","
+    // would cut the value short or change what the gateway parses.
+    QByteArray query;
+    for (const auto &[name, value] : items) {
+        if (!query.isEmpty())
+            query.append('&');
+        query.append(QUrl::toPercentEncoding(name));
+        query.append('=');
+        query.append(QUrl::toPercentEncoding(value));
+    }
+    return query;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Tokens travel only over TLS, except to this machine (a local backend during development).
+void requireSafeTransport(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) == 0)
+        return;
+    if (isLoopbackHost(url.host()))
+        return;
+    throw DesktopError::requestFailed(
+        QStringLiteral("Refusing to send credentials to %1 without HTTPS.").arg(url.host()));
+}
+
+[[noreturn]] void throwCancelled()
+{
+    throw NetworkTransportError(QNetworkReply::OperationCanceledError,
+                                QStringLiteral("Operation canceled"));
+}
+
+[[noreturn]] void throwNetworkGone()
+{
+    throw NetworkTransportError(QNetworkReply::UnknownNetworkError,
+                                QStringLiteral("The network is no longer available"));
+}
+
+QByteArray preferReturning(PostgrestReturning returning)
+{
+    return returning == PostgrestReturning::minimal ? QByteArray("return=minimal")
+                                                    : QByteArray("return=representation");
+}
+
+} // namespace
+
+PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey,
+                                 QNetworkAccessManager *network, AccessTokenProvider accessToken)
+    : publicKey_(std::move(publicKey)), network_(network), accessToken_(std::move(accessToken))
+{
+    QString path = projectURL.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    projectURL.setPath(path + QStringLiteral("/rest/v1"));
+    projectURL.setQuery(QString());
+    projectURL.setFragment(QString());
+    restURL_ = projectURL;
+}
+
+// The public operations only describe their request; `send` is the one coroutine. (Qt's string
+// literal macros cannot be used inside coroutine bodies with this compiler.)
+
+QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
+                                                PostgrestCancellation cancellation) const
+{
+    QList<std::pair<QString, QString>> items = query.queryItems();
+    if (items.isEmpty() || items.first().first != QLatin1StringView("select"))
+        items.prepend({QStringLiteral("select"), QStringLiteral("*")});
+    return send(Call{
+        .verb = QByteArray("GET"),
+        .path = query.table(),
+        .queryItems = items,
+        .headers = {{QByteArray("Accept-Profile"), schema}},
+        .body = std::nullopt,
+        .cancellation = std::move(cancellation),
+    });
+}
+
+QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
+                                                PostgrestUpsertOptions options) const
+{
+    QList<QByteArray> preferences{options.ignoreDuplicates
+                                      ? QByteArray("resolution=ignore-duplicates")
+                                      : QByteArray("resolution=merge-duplicates")};
+    QList<std::pair<QString, QString>> items;
+    if (!options.onConflict.isEmpty())
+        items.append({QStringLiteral("on_conflict"), options.onConflict});
+    if (!options.columns.isEmpty()) {
+        items.append({QStringLiteral("columns"), options.columns.join(QLatin1Char(','))});
+        preferences.append(QByteArray("missing=default"));
+    }
+    preferences.append(preferReturning(options.returning));
+    return send(Call{
+        .verb = QByteArray("POST"),
+        .path = table,
+        .queryItems = items,
+        .headers = {{QByteArray("Content-Profile"), schema},
+                    {QByteArray("Prefer"), preferences.join(',')}},
+        .body = serializeJson(body),
+        .cancellation = {},
+    });
+}
+
+QCoro::Task<QJsonValue> PostgrestClient::remove(PostgrestQuery query,
+                                                PostgrestReturning returning) const
+{
+    if (!query.hasFilters())
+        throw std::logic_error("a delete needs at least one filter");
+    return send(Call{
+        .verb = QByteArray("DELETE"),
+        .path = query.table(),
+        .queryItems = query.queryItems(),
+        .headers = {{QByteArray("Content-Profile"), schema},
+                    {QByteArray("Prefer"), preferReturning(returning)}},
+        .body = std::nullopt,
+        .cancellation = {},
+    });
+}
+
+QCoro::Task<QJsonValue> PostgrestClient::rpc(QString function, QJsonObject arguments) const
+{
+    return send(Call{
+        .verb = QByteArray("POST"),
+        .path = QStringLiteral("rpc/") + function,
+        .queryItems = {},
+        .headers = {{QByteArray("Content-Profile"), schema}},
+        .body = serializeJson(arguments),
+        .cancellation = {},
+    });
+}
+
+QUrl PostgrestClient::urlFor(const Call &call) const
+{
+    QUrl url = restURL_;
+    url.setPath(url.path() + QLatin1Char('/') + call.path);
+    if (!call.queryItems.isEmpty())
+        url.setQuery(QString::fromLatin1(encodeQuery(call.queryItems)), QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const
+{
+    const QUrl url = urlFor(call);
+    requireSafeTransport(url);
+
+    const std::optional<QString> token = accessToken_ ? co_await accessToken_() : std::nullopt;
+    if (call.cancellation.isCancelled())
+        throwCancelled();
+    if (!network_)
+        throwNetworkGone();
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader(QByteArray("apikey"), publicKey_.toUtf8());
+    request.setRawHeader(QByteArray("Authorization"),
+                         QByteArray("Bearer ") + token.value_or(publicKey_).toUtf8());
+    request.setRawHeader(QByteArray("Accept"), QByteArray("application/json"));
+    if (call.body)
+        request.setRawHeader(QByteArray("Content-Type"),
+                             QByteArray("application/json"));
+    for (const auto &[name, value] : call.headers)
+        request.setRawHeader(name, value);
+
+    QNetworkReply *sent = call.body ? network_->sendCustomRequest(request, call.verb, *call.body)
+                                    : network_->sendCustomRequest(request, call.verb);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        sent, [](QNetworkReply *finished) { finished->deleteLater(); });
+    call.cancellation.track(reply.get());
+    co_await qCoro(reply.get()).waitForFinished();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkTransportError::fromReply(*reply);
+    const QByteArray body = reply->readAll();
+    const int code = status.toInt();
+    if (code < 200 || code > 299)
+        throw PostgrestError::fromReply(code, body);
+    if (body.trimmed().isEmpty())
+        co_return QJsonValue(QJsonValue::Null);
+    co_return parseJson(body);
+}
+
+} // namespace kestrevale

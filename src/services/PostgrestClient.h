@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/Json.h"
+#include "services/PostgrestCancellation.h"
+#include "services/PostgrestQuery.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+namespace kestrevale {
+
+// What a write asks the gateway to send back.
+enum class PostgrestReturning { minimal, representation };
+
+struct PostgrestUpsertOptions {
+    // The unique column set a row is matched on, e.g. "thread_id,user_id".
+    QString onConflict;
+    PostgrestReturning returning = PostgrestReturning::minimal;
+    // Keep the existing row instead of merging the sent values into it.
+    bool ignoreDuplicates = false;
+    // When set, the write stands for exactly these columns: those the body leaves out take their
+    // column default instead of keeping the stored value.
+    QStringList columns;
+};
+
+// Our client of the hosted backend's REST gateway (PostgREST under "<project>/rest/v1"): table
+// reads, upserts and deletes, and remote procedure calls, authorised by the signed-in user's
+// access token (or, signed out, by the public key) and carrying the public key as "apikey".
+//
+// Replies come back as parsed JSON (null for an empty body). An error reply fails with a
+// PostgrestError, a failure of the network stack with a NetworkTransportError, a body that is
+// not JSON with a JsonDecodingError. Nothing is retried or cached. The client keeps no state
+// between requests, so any number may run at once.
+class PostgrestClient {
+public:
+    // Gives the access token of the current session, renewed when needed, or none when nobody
+    // is signed in. Its failure fails the request unchanged.
+    using AccessTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAccessManager *network,
+                    AccessTokenProvider accessToken);
+
+    // "<project>/rest/v1"
+    const QUrl &restURL() const { return restURL_; }
+
+    QCoro::Task<QJsonValue> select(PostgrestQuery query,
+                                   PostgrestCancellation cancellation = {}) const;
+    // `body` is one row object or an array of them.
+    QCoro::Task<QJsonValue> upsert(QString table, QJsonValue body,
+                                   PostgrestUpsertOptions options) const;
+    // Refuses a query without filters, which would delete every row the user may see.
+    QCoro::Task<QJsonValue> remove(PostgrestQuery query, PostgrestReturning returning) const;
+    QCoro::Task<QJsonValue> rpc(QString function, QJsonObject arguments) const;
+
+private:
+    struct Call {
+        QByteArray verb;
+        QString path;
+        QList<std::pair<QString, QString>> queryItems;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        std::optional<QByteArray> body;
+        PostgrestCancellation cancellation;
+    };
+
+    QCoro::Task<QJsonValue> send(Call call) const;
+    QUrl urlFor(const Call &call) const;
+
+    QUrl restURL_;
+    QString publicKey_;
+    QPointer<QNetworkAccessManager> network_;
+    AccessTokenProvider accessToken_;
+};
+
+// Decodes a reply of rows after converting every key from snake case, as the gateway's rows
+// are decoded everywhere: one bad row fails the whole read.
+template <typename Row> QList<Row> decodeRows(const QJsonValue &reply)
+{
+    return decodeJson<QList<Row>>(reply, JsonKeyDecoding::convertFromSnakeCase);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,67 @@
+#include "services/PostgrestQuery.h"
+
+#include <QStringList>
+
+namespace kestrevale {
+
+PostgrestQuery::PostgrestQuery(QString table) : table_(std::move(table)) {}
+
+PostgrestQuery &PostgrestQuery::select(const QString &columns)
+{
+    QString cleaned;
+    bool quoted = false;
+    for (const QChar character : columns) {
+        if (character == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && character.isSpace())
+            continue;
+        cleaned.append(character);
+    }
+    columns_ = cleaned;
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value)
+{
+    filters_.append({column, QStringLiteral("eq.") + value});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::order(const QString &column, SortDirection direction,
+                                      bool nullsFirst)
+{
+    orders_.append({column, direction, nullsFirst});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::limit(qint64 rows)
+{
+    limit_ = rows;
+    return *this;
+}
+
+QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const
+{
+    QList<std::pair<QString, QString>> items;
+    if (columns_)
+        items.append({QStringLiteral("select"), *columns_});
+    items.append(filters_);
+    if (!orders_.isEmpty()) {
+        QStringList terms;
+        for (const Order &order : orders_) {
+            terms.append(
+                QStringLiteral("%1.%2.%3")
+                    .arg(order.column,
+                         order.direction == SortDirection::ascending ? QStringLiteral("asc")
+                                                                     : QStringLiteral("desc"),
+                         order.nullsFirst ? QStringLiteral("nullsfirst")
+                                          : QStringLiteral("nullslast")));
+        }
+        items.append({QStringLiteral("order"), terms.join(QLatin1Char(','))});
+    }
+    if (limit_)
+        items.append({QStringLiteral("limit"), QString::number(*limit_)});
+    return items;
+}
+
+} // namespace kestrevale

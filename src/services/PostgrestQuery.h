@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace kestrevale {
+
+enum class SortDirection { ascending, descending };
+
+// Which rows of a REST gateway table a request reads or deletes: the columns, equality filters,
+// ordering and row limit, turned into the gateway's query items.
+//
+//   PostgrestQuery("gmail_messages").eq("thread_id", id).order("sent_at", SortDirection::ascending)
+class PostgrestQuery {
+public:
+    explicit PostgrestQuery(QString table);
+
+    // A comma-separated column list; whitespace outside double quotes is dropped, as the gateway
+    // would reject it. Reads ask for every column ("*") unless told otherwise.
+    PostgrestQuery &select(const QString &columns);
+    PostgrestQuery &eq(const QString &column, const QString &value);
+    // Rows without a value come last unless `nullsFirst`, in either direction.
+    PostgrestQuery &order(const QString &column, SortDirection direction, bool nullsFirst = false);
+    PostgrestQuery &limit(qint64 rows);
+
+    const QString &table() const { return table_; }
+    bool hasFilters() const { return !filters_.isEmpty(); }
+
+    // Unencoded names and values in the order the gateway documents them: select, filters,
+    // order (several orders joined by commas), limit. The select item is left out when no
+    // columns were named.
+    QList<std::pair<QString, QString>> queryItems() const;
+
+private:
+    struct Order {
+        QString column;
+        SortDirection direction;
+        bool nullsFirst;
+    };
+
+    QString table_;
+    std::optional<QString> columns_;
+    QList<std::pair<QString, QString>> filters_;
+    QList<Order> orders_;
+    std::optional<qint64> limit_;
+};
+
+} // namespace kestrevale

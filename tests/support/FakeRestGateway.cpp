@@ -1,0 +1,546 @@
+#include "support/FakeRestGateway.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrevale {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const QString restPrefix = QStringLiteral("/rest/v1/");
+const QSet<QString> reservedItems{QStringLiteral("select"), QStringLiteral("order"),
+                                  QStringLiteral("limit"),  QStringLiteral("offset"),
+                                  QStringLiteral("on_conflict"), QStringLiteral("columns")};
+
+struct Filter {
+    QString column;
+    QString value;
+};
+
+struct Order {
+    QString column;
+    bool ascending = true;
+    bool nullsFirst = false;
+};
+
+// Every piece of a request that selects rows; `error` holds the reply for a malformed one.
+struct RowSelection {
+    QList<Filter> filters;
+    QList<Order> orders;
+    std::optional<qsizetype> limit;
+    qsizetype offset = 0;
+    std::optional<QStringList> columns;
+    std::optional<FakeHttpReply> error;
+};
+
+FakeHttpReply parseError(const QString &message)
+{
+    return gatewayError(400, QStringLiteral("PGRST100"), message);
+}
+
+std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
+{
+    for (const auto &[key, value] : request.queryItems) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+RowSelection parseSelection(const FakeHttpRequest &request)
+{
+    RowSelection selection;
+    for (const auto &[name, value] : request.queryItems) {
+        if (name == QLatin1StringView("select")) {
+            if (value != QLatin1StringView("*"))
+                selection.columns = value.split(QLatin1Char(','));
+        } else if (name == QLatin1StringView("order")) {
+            for (const QString &term : value.split(QLatin1Char(','))) {
+                const QStringList parts = term.split(QLatin1Char('.'));
+                Order order{.column = parts.value(0)};
+                bool nullsGiven = false;
+                for (const QString &modifier : parts.mid(1)) {
+                    if (modifier == QLatin1StringView("asc")) {
+                        order.ascending = true;
+                    } else if (modifier == QLatin1StringView("desc")) {
+                        order.ascending = false;
+                    } else if (modifier == QLatin1StringView("nullsfirst")) {
+                        order.nullsFirst = nullsGiven = true;
+                    } else if (modifier == QLatin1StringView("nullslast")) {
+                        order.nullsFirst = false;
+                        nullsGiven = true;
+                    } else {
+                        selection.error = parseError(QStringLiteral("unexpected \"%1\"").arg(modifier));
+                        return selection;
+                    }
+                }
+                // PostgreSQL's own default: nulls sort as if larger than any value.
+                if (!nullsGiven)
+                    order.nullsFirst = !order.ascending;
+                selection.orders.append(order);
+            }
+        } else if (name == QLatin1StringView("limit") || name == QLatin1StringView("offset")) {
+            bool ok = false;
+            const qsizetype number = value.toLongLong(&ok);
+            if (!ok || number < 0) {
+                selection.error = parseError(QStringLiteral("\"%1\" is not a valid %2").arg(value, name));
+                return selection;
+            }
+            if (name == QLatin1StringView("limit"))
+                selection.limit = number;
+            else
+                selection.offset = number;
+        } else if (!reservedItems.contains(name)) {
+            if (!value.startsWith(QLatin1StringView("eq."))) {
+                selection.error = parseError(QStringLiteral("unexpected filter \"%1\"").arg(value));
+                return selection;
+            }
+            selection.filters.append({name, value.mid(3)});
+        }
+    }
+    return selection;
+}
+
+// How the database renders a column for an equality test against query text.
+std::optional<QString> columnText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool matches(const QJsonObject &row, const QList<Filter> &filters)
+{
+    return std::all_of(filters.begin(), filters.end(), [&](const Filter &filter) {
+        return columnText(row.value(filter.column)) == filter.value;
+    });
+}
+
+QDateTime timeOf(const QString &text)
+{
+    return QDateTime::fromString(text, Qt::ISODateWithMs);
+}
+
+// Compares two non-null values: times as times, numbers as numbers, everything else as text.
+int compareValues(const QJsonValue &left, const QJsonValue &right)
+{
+    if (left.isDouble() && right.isDouble())
+        return left.toDouble() < right.toDouble() ? -1 : left.toDouble() > right.toDouble() ? 1 : 0;
+    if (left.isString() && right.isString()) {
+        const QDateTime leftTime = timeOf(left.toString());
+        const QDateTime rightTime = timeOf(right.toString());
+        if (leftTime.isValid() && rightTime.isValid())
+            return leftTime < rightTime ? -1 : leftTime > rightTime ? 1 : 0;
+        return left.toString().compare(right.toString());
+    }
+    if (left.isBool() && right.isBool())
+        return int(left.toBool()) - int(right.toBool());
+    return columnText(left).value_or(QString()).compare(columnText(right).value_or(QString()));
+}
+
+bool isNull(const QJsonValue &value)
+{
+    return value.isNull() || value.isUndefined();
+}
+
+void sortRows(QList<QJsonObject> &rows, const QList<Order> &orders)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &left, const QJsonObject &right) {
+        for (const Order &order : orders) {
+            const QJsonValue a = left.value(order.column);
+            const QJsonValue b = right.value(order.column);
+            if (isNull(a) && isNull(b))
+                continue;
+            if (isNull(a) || isNull(b))
+                return isNull(a) == order.nullsFirst;
+            const int comparison = compareValues(a, b);
+            if (comparison != 0)
+                return order.ascending ? comparison < 0 : comparison > 0;
+        }
+        return false;
+    });
+}
+
+QJsonObject project(const QJsonObject &row, const std::optional<QStringList> &columns)
+{
+    if (!columns)
+        return row;
+    QJsonObject projected;
+    for (const QString &column : *columns)
+        projected.insert(column, row.value(column).isUndefined() ? QJsonValue() : row.value(column));
+    return projected;
+}
+
+QJsonArray toArray(const QList<QJsonObject> &rows)
+{
+    QJsonArray array;
+    for (const QJsonObject &row : rows)
+        array.append(row);
+    return array;
+}
+
+QHash<QString, QString> preferences(const FakeHttpRequest &request)
+{
+    QHash<QString, QString> result;
+    for (const QByteArray &entry : request.header("prefer").split(',')) {
+        const QString text = QString::fromUtf8(entry).trimmed();
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            result.insert(text.left(equals), text.mid(equals + 1));
+    }
+    return result;
+}
+
+// The stored row that `row` collides with on the conflict columns, or -1.
+qsizetype conflictIndex(const QList<QJsonObject> &rows, const QJsonObject &row,
+                        const QStringList &conflict)
+{
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const bool same = std::all_of(conflict.begin(), conflict.end(), [&](const QString &column) {
+            return !isNull(row.value(column)) && rows[index].value(column) == row.value(column);
+        });
+        if (same)
+            return index;
+    }
+    return -1;
+}
+
+FakeHttpReply representationOr(const QHash<QString, QString> &prefer, int status,
+                               const QList<QJsonObject> &rows, int minimalStatus)
+{
+    if (prefer.value(QStringLiteral("return")) == QLatin1StringView("representation"))
+        return FakeHttpReply::json(status, toArray(rows));
+    return FakeHttpReply::status(minimalStatus);
+}
+
+} // namespace
+
+FakeHttpReply gatewayError(int status, const QString &code, const QString &message,
+                           const QJsonValue &details, const QJsonValue &hint)
+{
+    return FakeHttpReply::json(status, QJsonObject{{QStringLiteral("code"), code},
+                                                   {QStringLiteral("message"), message},
+                                                   {QStringLiteral("details"), details},
+                                                   {QStringLiteral("hint"), hint}});
+}
+
+FakeRestGateway::FakeRestGateway(QString publicKey) : publicKey_(std::move(publicKey))
+{
+    server_.setFallback(gatewayError(404, QStringLiteral("42P01"),
+                                     QStringLiteral("relation does not exist")));
+    for (const char *table :
+         {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
+        route(QString::fromLatin1(table));
+    route(QStringLiteral("rpc/search_threads"));
+}
+
+bool FakeRestGateway::listen()
+{
+    return server_.listen();
+}
+
+void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows)
+{
+    route(table);
+    tables_.insert(table, std::move(rows));
+}
+
+void FakeRestGateway::addRow(const QString &table, const QJsonObject &row)
+{
+    route(table);
+    tables_[table].append(row);
+}
+
+void FakeRestGateway::failTable(const QString &table, FakeHttpReply reply)
+{
+    route(table);
+    failures_.insert(table, std::move(reply));
+}
+
+void FakeRestGateway::delayTable(const QString &table, milliseconds delay)
+{
+    delayTable(table, [delay](const FakeHttpRequest &) { return delay; });
+}
+
+void FakeRestGateway::delayTable(const QString &table, Delay delay)
+{
+    route(table);
+    delays_.insert(table, std::move(delay));
+}
+
+QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const
+{
+    return server_.requestsTo(restPrefix + table);
+}
+
+void FakeRestGateway::route(const QString &table)
+{
+    if (routed_.contains(table))
+        return;
+    routed_.insert(table);
+    server_.on(QByteArray(), restPrefix + table,
+               [this, table](const FakeHttpRequest &request) { return handle(table, request); });
+}
+
+FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpRequest &request)
+{
+    const milliseconds delay = delays_.contains(table) ? delays_.value(table)(request) : milliseconds(0);
+
+    if (request.header("apikey") != publicKey_.toUtf8()) {
+        return FakeHttpReply::json(401, QJsonObject{{QStringLiteral("message"),
+                                                     QStringLiteral("No API key found in request")}})
+            .after(delay);
+    }
+    const QByteArray authorization = request.header("authorization");
+    if (!authorization.startsWith("Bearer ")) {
+        return gatewayError(401, QStringLiteral("PGRST302"),
+                            QStringLiteral("Anonymous access is disabled"))
+            .after(delay);
+    }
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    const bool user = accessTokens_.contains(token);
+    if (!user && token != publicKey_) {
+        return gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"))
+            .withHeader("WWW-Authenticate", "Bearer error=\"invalid_token\"")
+            .after(delay);
+    }
+    if (failures_.contains(table))
+        return failures_.value(table).after(delay);
+
+    const Caller caller = user ? Caller::user : Caller::anonymous;
+    if (table.startsWith(QLatin1StringView("rpc/"))) {
+        if (request.method != "POST")
+            return gatewayError(405, QStringLiteral("PGRST101"),
+                                QStringLiteral("Only GET and POST may call a function"));
+        return searchThreads(request, caller).after(delay);
+    }
+    if (request.method == "GET")
+        return read(table, request, caller).after(delay);
+    if (caller == Caller::anonymous) {
+        return gatewayError(401, QStringLiteral("42501"),
+                            QStringLiteral("permission denied for table %1").arg(table))
+            .after(delay);
+    }
+    if (request.method == "POST")
+        return upsert(table, request, delay).after(delay);
+    if (request.method == "DELETE")
+        return remove(table, request, delay).after(delay);
+    return gatewayError(405, QStringLiteral("PGRST117"),
+                        QStringLiteral("Unsupported HTTP method: %1")
+                            .arg(QString::fromLatin1(request.method)));
+}
+
+FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest &request,
+                                    Caller caller) const
+{
+    const RowSelection selection = parseSelection(request);
+    if (selection.error)
+        return *selection.error;
+    QList<QJsonObject> rows;
+    if (caller == Caller::user) {
+        for (const QJsonObject &row : tables_.value(table)) {
+            if (matches(row, selection.filters))
+                rows.append(row);
+        }
+    }
+    sortRows(rows, selection.orders);
+    rows = rows.mid(std::min(selection.offset, rows.size()));
+    if (selection.limit && *selection.limit < rows.size())
+        rows = rows.first(*selection.limit);
+    QList<QJsonObject> projected;
+    for (const QJsonObject &row : rows)
+        projected.append(project(row, selection.columns));
+    const QString range = projected.isEmpty() ? QStringLiteral("*/*")
+                                              : QStringLiteral("%1-%2/*")
+                                                    .arg(selection.offset)
+                                                    .arg(selection.offset + projected.size() - 1);
+    return FakeHttpReply::json(200, toArray(projected)).withHeader("Content-Range", range.toLatin1());
+}
+
+FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpRequest &request,
+                                      milliseconds delay)
+{
+    const QJsonValue body = request.jsonBody();
+    QList<QJsonObject> incoming;
+    if (body.isObject()) {
+        incoming.append(body.toObject());
+    } else if (body.isArray()) {
+        for (const QJsonValue &element : body.toArray()) {
+            if (!element.isObject())
+                return gatewayError(400, QStringLiteral("PGRST102"),
+                                    QStringLiteral("All object keys must match"));
+            incoming.append(element.toObject());
+        }
+    } else {
+        return gatewayError(400, QStringLiteral("PGRST102"),
+                            QStringLiteral("Empty or invalid json"));
+    }
+
+    const QHash<QString, QString> prefer = preferences(request);
+    const QString resolution = prefer.value(QStringLiteral("resolution"));
+    const bool missingDefault = prefer.value(QStringLiteral("missing")) == QLatin1StringView("default");
+    const QStringList conflict =
+        item(request, QStringLiteral("on_conflict")).value_or(QStringLiteral("id")).split(QLatin1Char(','));
+    const std::optional<QString> columnItem = item(request, QStringLiteral("columns"));
+
+    for (QJsonObject &row : incoming) {
+        if (!columnItem)
+            continue;
+        // Only the named columns are written; with missing=default an absent one takes its
+        // default (null for every column of these tables).
+        QJsonObject narrowed;
+        for (const QString &column : columnItem->split(QLatin1Char(','))) {
+            if (row.contains(column))
+                narrowed.insert(column, row.value(column));
+            else if (missingDefault)
+                narrowed.insert(column, QJsonValue::Null);
+        }
+        row = narrowed;
+    }
+
+    for (const QJsonObject &row : incoming) {
+        if (resolution.isEmpty() && conflictIndex(tables_.value(table), row, conflict) >= 0) {
+            return gatewayError(409, QStringLiteral("23505"),
+                                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"")
+                                    .arg(table),
+                                QStringLiteral("Key (%1) already exists.").arg(conflict.join(QLatin1Char(','))));
+        }
+    }
+
+    const auto apply = [this, table, incoming, conflict, resolution] {
+        QList<QJsonObject> &rows = tables_[table];
+        for (const QJsonObject &row : incoming) {
+            const qsizetype existing = conflictIndex(rows, row, conflict);
+            if (existing < 0) {
+                rows.append(row);
+            } else if (resolution == QLatin1StringView("merge-duplicates")) {
+                for (auto it = row.begin(); it != row.end(); ++it)
+                    rows[existing].insert(it.key(), it.value());
+            }
+        }
+    };
+    if (delay.count() > 0)
+        QTimer::singleShot(delay, &server_, apply);
+    else
+        apply();
+    return representationOr(prefer, 201, incoming, 201);
+}
+
+FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpRequest &request,
+                                      milliseconds delay)
+{
+    const RowSelection selection = parseSelection(request);
+    if (selection.error)
+        return *selection.error;
+    if (selection.filters.isEmpty()) {
+        return gatewayError(400, QStringLiteral("21000"),
+                            QStringLiteral("DELETE requires a WHERE clause"));
+    }
+    QList<QJsonObject> deleted;
+    for (const QJsonObject &row : tables_.value(table)) {
+        if (matches(row, selection.filters))
+            deleted.append(row);
+    }
+    const auto apply = [this, table, filters = selection.filters] {
+        tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
+    };
+    if (delay.count() > 0)
+        QTimer::singleShot(delay, &server_, apply);
+    else
+        apply();
+    return representationOr(preferences(request), 200, deleted, 204);
+}
+
+FakeHttpReply FakeRestGateway::searchThreads(const FakeHttpRequest &request, Caller caller) const
+{
+    const QJsonValue body = request.jsonBody();
+    const QJsonObject params = body.toObject();
+    const QSet<QString> known{QStringLiteral("account_ids"), QStringLiteral("last_seen"),
+                              QStringLiteral("page_limit"), QStringLiteral("search_term")};
+    bool valid = body.isObject() && params.value(QStringLiteral("search_term")).isString();
+    for (auto it = params.begin(); valid && it != params.end(); ++it)
+        valid = known.contains(it.key());
+    const QJsonValue accountIDs = params.value(QStringLiteral("account_ids"));
+    const QJsonValue lastSeen = params.value(QStringLiteral("last_seen"));
+    const QJsonValue pageLimit = params.value(QStringLiteral("page_limit"));
+    valid = valid && (accountIDs.isUndefined() || accountIDs.isArray()) &&
+            (lastSeen.isUndefined() || lastSeen.isString()) &&
+            (pageLimit.isUndefined() || pageLimit.isDouble());
+    if (!valid) {
+        return gatewayError(404, QStringLiteral("PGRST202"),
+                            QStringLiteral("Could not find the function public.search_threads "
+                                           "with the given arguments in the schema cache"));
+    }
+    if (caller == Caller::anonymous)
+        return FakeHttpReply::json(200, QJsonArray());
+
+    QSet<QString> accounts;
+    for (const QJsonValue &account : accountIDs.toArray())
+        accounts.insert(account.toString());
+    QHash<QString, QJsonObject> states;
+    for (const QJsonObject &state : tables_.value(QStringLiteral("thread_state")))
+        states.insert(state.value(QStringLiteral("thread_id")).toString(), state);
+
+    const QString term = params.value(QStringLiteral("search_term")).toString();
+    const QDateTime before = lastSeen.isString() ? timeOf(lastSeen.toString()) : QDateTime();
+    QList<QJsonObject> found;
+    for (const QJsonObject &thread : tables_.value(QStringLiteral("gmail_threads"))) {
+        if (!accountIDs.isUndefined() &&
+            !accounts.contains(thread.value(QStringLiteral("linked_account_id")).toString()))
+            continue;
+        const bool hit = term.isEmpty() ||
+                         thread.value(QStringLiteral("subject")).toString().contains(term, Qt::CaseInsensitive) ||
+                         thread.value(QStringLiteral("snippet")).toString().contains(term, Qt::CaseInsensitive);
+        if (!hit)
+            continue;
+        if (before.isValid() && !(timeOf(thread.value(QStringLiteral("last_message_at")).toString()) < before))
+            continue;
+        found.append(thread);
+    }
+    sortRows(found, {Order{.column = QStringLiteral("last_message_at"), .ascending = false},
+                     Order{.column = QStringLiteral("id"), .ascending = true}});
+    const qsizetype limit = pageLimit.isDouble() ? qsizetype(pageLimit.toDouble()) : found.size();
+    found = found.first(std::min(limit, found.size()));
+
+    QJsonArray rows;
+    for (const QJsonObject &thread : found) {
+        const QString id = thread.value(QStringLiteral("id")).toString();
+        const QJsonObject state = states.value(id);
+        QJsonObject row{
+            {QStringLiteral("thread_id"), id},
+            {QStringLiteral("linked_account_id"), thread.value(QStringLiteral("linked_account_id"))},
+            {QStringLiteral("provider_thread_id"), thread.value(QStringLiteral("provider_thread_id"))},
+            {QStringLiteral("subject"), thread.value(QStringLiteral("subject"))},
+            {QStringLiteral("snippet"), thread.value(QStringLiteral("snippet"))},
+            {QStringLiteral("participants"), thread.value(QStringLiteral("participants"))},
+            {QStringLiteral("unread_count"), thread.value(QStringLiteral("unread_count"))},
+            {QStringLiteral("message_count"), thread.value(QStringLiteral("message_count"))},
+            {QStringLiteral("labels"), thread.value(QStringLiteral("label_ids"))},
+            {QStringLiteral("pinned"), state.value(QStringLiteral("pinned"))},
+            {QStringLiteral("snoozed_until"), state.value(QStringLiteral("snoozed_until"))},
+            {QStringLiteral("triage_status"), state.value(QStringLiteral("triage_status"))},
+            {QStringLiteral("last_message_at"), thread.value(QStringLiteral("last_message_at"))},
+        };
+        // The function's result set has every column; what the row lacks is null.
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            if (it.value().isUndefined())
+                it.value() = QJsonValue::Null;
+        }
+        rows.append(row);
+    }
+    return FakeHttpReply::json(200, rows);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,88 @@
+#pragma once
+
+// The hosted backend's REST gateway as the client sees it, over tables held in memory, on a
+// FakeHttpServer (127.0.0.1, port chosen by the OS). It speaks the gateway's wire forms:
+//
+//   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&order=<col>.<asc|desc>.<nullsfirst|nullslast>
+//          &limit=<n>&offset=<m>                                    -> 200, JSON array of rows
+//   POST   /rest/v1/<table>?on_conflict=<a,b>[&columns=<a,b,c>]     -> upsert (Prefer:
+//          resolution=merge-duplicates|ignore-duplicates, missing=default, return=...); without
+//          a resolution a conflicting row is refused with 409
+//   DELETE /rest/v1/<table>?<col>=eq.<v>                            -> deletes the matching rows
+//   POST   /rest/v1/rpc/search_threads                              -> the search function,
+//          answered from the "gmail_threads" and "thread_state" rows
+//
+// Every request needs the public key as "apikey" and a bearer token: an accepted access token
+// sees and writes every row; the public key alone reads no rows and may write none; any other
+// token is refused with 401 "JWT expired". Errors are the gateway's error objects.
+//
+// Tests can fail a table (or "rpc/search_threads") with any reply, and delay it; a delayed write
+// takes effect when its reply goes out, as a slow database would.
+
+#include "support/FakeHttpServer.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+
+#include <chrono>
+#include <functional>
+
+namespace kestrevale {
+
+class FakeRestGateway {
+public:
+    using Delay = std::function<std::chrono::milliseconds(const FakeHttpRequest &)>;
+
+    explicit FakeRestGateway(QString publicKey = QStringLiteral("test-public-key"));
+
+    bool listen();
+    // The project URL a client is configured with; the gateway lives under "/rest/v1".
+    QUrl url() const { return server_.url(); }
+    const QString &publicKey() const { return publicKey_; }
+
+    void acceptAccessToken(const QString &token) { accessTokens_.insert(token); }
+
+    // Rows are stored as given (snake-case columns) and returned in insertion order unless a
+    // request orders them.
+    void setRows(const QString &table, QList<QJsonObject> rows);
+    void addRow(const QString &table, const QJsonObject &row);
+    QList<QJsonObject> rows(const QString &table) const { return tables_.value(table); }
+
+    // Every later request of `table` gets `reply` (after the table's delay, if any).
+    void failTable(const QString &table, FakeHttpReply reply);
+    void clearFailure(const QString &table) { failures_.remove(table); }
+    void delayTable(const QString &table, std::chrono::milliseconds delay);
+    void delayTable(const QString &table, Delay delay);
+
+    // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
+    QList<FakeHttpRequest> requestsTo(const QString &table) const;
+    FakeHttpServer &server() { return server_; }
+
+private:
+    enum class Caller { user, anonymous };
+
+    void route(const QString &table);
+    FakeHttpReply handle(const QString &table, const FakeHttpRequest &request);
+    FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller) const;
+    FakeHttpReply upsert(const QString &table, const FakeHttpRequest &request,
+                         std::chrono::milliseconds delay);
+    FakeHttpReply remove(const QString &table, const FakeHttpRequest &request,
+                         std::chrono::milliseconds delay);
+    FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
+
+    FakeHttpServer server_;
+    QString publicKey_;
+    QSet<QString> accessTokens_;
+    QHash<QString, QList<QJsonObject>> tables_;
+    QHash<QString, FakeHttpReply> failures_;
+    QHash<QString, Delay> delays_;
+    QSet<QString> routed_;
+};
+
+// The gateway's error object as a reply.
+FakeHttpReply gatewayError(int status, const QString &code, const QString &message,
+                           const QJsonValue &details = QJsonValue::Null,
+                           const QJsonValue &hint = QJsonValue::Null);
+
+} // namespace kestrevale
