@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-Draft DraftRow::draft() const
-{
+Draft DraftRow::draft() const {
     return Draft{
         .id = id,
         .userID = userID,
@@ -24,8 +23,7 @@ Draft DraftRow::draft() const
     };
 }
 
-DraftRow JsonCodec<DraftRow>::decode(const QJsonValue &value, const QString &path)
-{
+DraftRow JsonCodec<DraftRow>::decode(const QJsonValue &value, const QString &path) {
     const JsonObjectReader reader(value, path);
     return DraftRow{
         .bcc = reader.optional<QStringList>("bcc"),

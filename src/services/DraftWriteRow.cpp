@@ -7,12 +7,9 @@ DraftWriteRow::DraftWriteRow(const Draft &draft, const QString &userID)
       id(draft.id), linkedAccountID(draft.linkedAccountID), mode(draft.mode),
       plainTextBody(draft.plainTextBody), scheduledFor(draft.scheduledFor),
       signatureID(draft.signatureID), subject(draft.subject), threadID(draft.threadID),
-      toRecipients(draft.to), userID(userID)
-{
-}
+      toRecipients(draft.to), userID(userID) {}
 
-QJsonValue JsonCodec<DraftWriteRow>::encode(const DraftWriteRow &value)
-{
+QJsonValue JsonCodec<DraftWriteRow>::encode(const DraftWriteRow &value) {
     return JsonObjectWriter()
         .put("bcc", value.bcc)
         .put("cc", value.cc)

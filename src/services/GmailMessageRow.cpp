@@ -2,13 +2,11 @@
 
 namespace kestrevale {
 
-QString GmailMessageRow::unknownSenderAddress()
-{
+QString GmailMessageRow::unknownSenderAddress() {
     return QStringLiteral("unknown-sender@kestrevale.invalid");
 }
 
-ThreadMessage GmailMessageRow::threadMessage() const
-{
+ThreadMessage GmailMessageRow::threadMessage() const {
     using Participants = QList<MessageParticipant>;
     return ThreadMessage{
         .id = id,
@@ -32,8 +30,7 @@ ThreadMessage GmailMessageRow::threadMessage() const
     };
 }
 
-GmailMessageRow JsonCodec<GmailMessageRow>::decode(const QJsonValue &value, const QString &path)
-{
+GmailMessageRow JsonCodec<GmailMessageRow>::decode(const QJsonValue &value, const QString &path) {
     using Participants = QList<MessageParticipant>;
     const JsonObjectReader reader(value, path);
     return GmailMessageRow{

@@ -4,8 +4,7 @@
 
 namespace kestrevale {
 
-ThreadSummary GmailThreadRow::threadSummary(const ThreadStateRow *state) const
-{
+ThreadSummary GmailThreadRow::threadSummary(const ThreadStateRow *state) const {
     return ThreadSummary{
         .id = id,
         .linkedAccountID = linkedAccountID,
@@ -24,8 +23,7 @@ ThreadSummary GmailThreadRow::threadSummary(const ThreadStateRow *state) const
     };
 }
 
-GmailThreadRow JsonCodec<GmailThreadRow>::decode(const QJsonValue &value, const QString &path)
-{
+GmailThreadRow JsonCodec<GmailThreadRow>::decode(const QJsonValue &value, const QString &path) {
     const JsonObjectReader reader(value, path);
     return GmailThreadRow{
         .id = reader.required<QString>("id"),

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-LinkedAccount LinkedAccountRow::linkedAccount() const
-{
+LinkedAccount LinkedAccountRow::linkedAccount() const {
     return LinkedAccount{
         .id = id,
         .userID = userID,
@@ -21,8 +20,7 @@ LinkedAccount LinkedAccountRow::linkedAccount() const
     };
 }
 
-LinkedAccountRow JsonCodec<LinkedAccountRow>::decode(const QJsonValue &value, const QString &path)
-{
+LinkedAccountRow JsonCodec<LinkedAccountRow>::decode(const QJsonValue &value, const QString &path) {
     const JsonObjectReader reader(value, path);
     return LinkedAccountRow{
         .accountOrder = reader.required<qint64>("accountOrder"),

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-void PostgrestCancellation::cancel() const
-{
+void PostgrestCancellation::cancel() const {
     state_->cancelled = true;
     // Aborting finishes a reply synchronously, which resumes its request; work on a copy.
     const QList<QPointer<QNetworkReply>> replies = std::exchange(state_->replies, {});
@@ -13,8 +12,7 @@ void PostgrestCancellation::cancel() const
     }
 }
 
-void PostgrestCancellation::track(QNetworkReply *reply) const
-{
+void PostgrestCancellation::track(QNetworkReply *reply) const {
     if (state_->cancelled) {
         reply->abort();
         return;

@@ -17,8 +17,7 @@ namespace {
 
 const QByteArray schema = QByteArray("public");
 
-QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items)
-{
+QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items) {
     // Every name and value is encoded in full: a raw "+" reads as a space and "&", "#" or ","
     // would cut the value short or change what the gateway parses.
     QByteArray query;
@@ -32,8 +31,7 @@ QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items)
     return query;
 }
 
-bool isLoopbackHost(const QString &host)
-{
+bool isLoopbackHost(const QString &host) {
     if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(host);
@@ -41,8 +39,7 @@ bool isLoopbackHost(const QString &host)
 }
 
 // Tokens travel only over TLS, except to this machine (a local backend during development).
-void requireSafeTransport(const QUrl &url)
-{
+void requireSafeTransport(const QUrl &url) {
     if (url.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) == 0)
         return;
     if (isLoopbackHost(url.host()))
@@ -51,30 +48,26 @@ void requireSafeTransport(const QUrl &url)
         QStringLiteral("Refusing to send credentials to %1 without HTTPS.").arg(url.host()));
 }
 
-[[noreturn]] void throwCancelled()
-{
+[[noreturn]] void throwCancelled() {
     throw NetworkTransportError(QNetworkReply::OperationCanceledError,
                                 QStringLiteral("Operation canceled"));
 }
 
-[[noreturn]] void throwNetworkGone()
-{
+[[noreturn]] void throwNetworkGone() {
     throw NetworkTransportError(QNetworkReply::UnknownNetworkError,
                                 QStringLiteral("The network is no longer available"));
 }
 
-QByteArray preferReturning(PostgrestReturning returning)
-{
+QByteArray preferReturning(PostgrestReturning returning) {
     return returning == PostgrestReturning::minimal ? QByteArray("return=minimal")
                                                     : QByteArray("return=representation");
 }
 
 } // namespace
 
-PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey,
-                                 QNetworkAccessManager *network, AccessTokenProvider accessToken)
-    : publicKey_(std::move(publicKey)), network_(network), accessToken_(std::move(accessToken))
-{
+PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAccessManager *network,
+                                 AccessTokenProvider accessToken)
+    : publicKey_(std::move(publicKey)), network_(network), accessToken_(std::move(accessToken)) {
     QString path = projectURL.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -88,8 +81,7 @@ PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey,
 // literal macros cannot be used inside coroutine bodies with this compiler.)
 
 QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
-                                                PostgrestCancellation cancellation) const
-{
+                                                PostgrestCancellation cancellation) const {
     QList<std::pair<QString, QString>> items = query.queryItems();
     if (items.isEmpty() || items.first().first != QLatin1StringView("select"))
         items.prepend({QStringLiteral("select"), QStringLiteral("*")});
@@ -104,8 +96,7 @@ QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
 }
 
 QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
-                                                PostgrestUpsertOptions options) const
-{
+                                                PostgrestUpsertOptions options) const {
     QList<QByteArray> preferences{options.ignoreDuplicates
                                       ? QByteArray("resolution=ignore-duplicates")
                                       : QByteArray("resolution=merge-duplicates")};
@@ -129,8 +120,7 @@ QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
 }
 
 QCoro::Task<QJsonValue> PostgrestClient::remove(PostgrestQuery query,
-                                                PostgrestReturning returning) const
-{
+                                                PostgrestReturning returning) const {
     if (!query.hasFilters())
         throw std::logic_error("a delete needs at least one filter");
     return send(Call{
@@ -144,8 +134,7 @@ QCoro::Task<QJsonValue> PostgrestClient::remove(PostgrestQuery query,
     });
 }
 
-QCoro::Task<QJsonValue> PostgrestClient::rpc(QString function, QJsonObject arguments) const
-{
+QCoro::Task<QJsonValue> PostgrestClient::rpc(QString function, QJsonObject arguments) const {
     return send(Call{
         .verb = QByteArray("POST"),
         .path = QStringLiteral("rpc/") + function,
@@ -156,8 +145,7 @@ QCoro::Task<QJsonValue> PostgrestClient::rpc(QString function, QJsonObject argum
     });
 }
 
-QUrl PostgrestClient::urlFor(const Call &call) const
-{
+QUrl PostgrestClient::urlFor(const Call &call) const {
     QUrl url = restURL_;
     url.setPath(url.path() + QLatin1Char('/') + call.path);
     if (!call.queryItems.isEmpty())
@@ -165,8 +153,7 @@ QUrl PostgrestClient::urlFor(const Call &call) const
     return url;
 }
 
-QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const
-{
+QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     const QUrl url = urlFor(call);
     requireSafeTransport(url);
 
@@ -184,8 +171,7 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const
                          QByteArray("Bearer ") + token.value_or(publicKey_).toUtf8());
     request.setRawHeader(QByteArray("Accept"), QByteArray("application/json"));
     if (call.body)
-        request.setRawHeader(QByteArray("Content-Type"),
-                             QByteArray("application/json"));
+        request.setRawHeader(QByteArray("Content-Type"), QByteArray("application/json"));
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
 

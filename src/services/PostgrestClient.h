@@ -78,8 +78,7 @@ private:
 
 // Decodes a reply of rows after converting every key from snake case, as the gateway's rows
 // are decoded everywhere: one bad row fails the whole read.
-template <typename Row> QList<Row> decodeRows(const QJsonValue &reply)
-{
+template <typename Row> QList<Row> decodeRows(const QJsonValue &reply) {
     return decodeJson<QList<Row>>(reply, JsonKeyDecoding::convertFromSnakeCase);
 }
 

@@ -10,8 +10,7 @@ namespace kestrevale {
 namespace {
 
 // The gateway sends details and hint as text, but a function's RAISE can put anything there.
-std::optional<QString> textOf(const QJsonValue &value)
-{
+std::optional<QString> textOf(const QJsonValue &value) {
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (value.isString())
@@ -23,8 +22,7 @@ std::optional<QString> textOf(const QJsonValue &value)
     return value.toVariant().toString();
 }
 
-QString bodyText(const QByteArray &body)
-{
+QString bodyText(const QByteArray &body) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(body);
     if (decoder.hasError() || text.trimmed().isEmpty())
@@ -37,12 +35,9 @@ QString bodyText(const QByteArray &body)
 PostgrestError::PostgrestError(int status, std::optional<QString> code, QString message,
                                std::optional<QString> details, std::optional<QString> hint)
     : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)),
-      message_(std::move(message)), details_(std::move(details)), hint_(std::move(hint))
-{
-}
+      message_(std::move(message)), details_(std::move(details)), hint_(std::move(hint)) {}
 
-PostgrestError PostgrestError::fromReply(int status, const QByteArray &body)
-{
+PostgrestError PostgrestError::fromReply(int status, const QByteArray &body) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject()) {
@@ -50,7 +45,8 @@ PostgrestError PostgrestError::fromReply(int status, const QByteArray &body)
         const QJsonValue message = object.value(QStringLiteral("message"));
         if (message.isString()) {
             return PostgrestError(status, textOf(object.value(QStringLiteral("code"))),
-                                  message.toString(), textOf(object.value(QStringLiteral("details"))),
+                                  message.toString(),
+                                  textOf(object.value(QStringLiteral("details"))),
                                   textOf(object.value(QStringLiteral("hint"))));
         }
     }

@@ -6,8 +6,7 @@ namespace kestrevale {
 
 PostgrestQuery::PostgrestQuery(QString table) : table_(std::move(table)) {}
 
-PostgrestQuery &PostgrestQuery::select(const QString &columns)
-{
+PostgrestQuery &PostgrestQuery::select(const QString &columns) {
     QString cleaned;
     bool quoted = false;
     for (const QChar character : columns) {
@@ -21,27 +20,23 @@ PostgrestQuery &PostgrestQuery::select(const QString &columns)
     return *this;
 }
 
-PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value)
-{
+PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value) {
     filters_.append({column, QStringLiteral("eq.") + value});
     return *this;
 }
 
 PostgrestQuery &PostgrestQuery::order(const QString &column, SortDirection direction,
-                                      bool nullsFirst)
-{
+                                      bool nullsFirst) {
     orders_.append({column, direction, nullsFirst});
     return *this;
 }
 
-PostgrestQuery &PostgrestQuery::limit(qint64 rows)
-{
+PostgrestQuery &PostgrestQuery::limit(qint64 rows) {
     limit_ = rows;
     return *this;
 }
 
-QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const
-{
+QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const {
     QList<std::pair<QString, QString>> items;
     if (columns_)
         items.append({QStringLiteral("select"), *columns_});
@@ -49,13 +44,13 @@ QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const
     if (!orders_.isEmpty()) {
         QStringList terms;
         for (const Order &order : orders_) {
-            terms.append(
-                QStringLiteral("%1.%2.%3")
-                    .arg(order.column,
-                         order.direction == SortDirection::ascending ? QStringLiteral("asc")
-                                                                     : QStringLiteral("desc"),
-                         order.nullsFirst ? QStringLiteral("nullsfirst")
-                                          : QStringLiteral("nullslast")));
+            terms.append(QStringLiteral("%1.%2.%3")
+                             .arg(order.column,
+                                  order.direction == SortDirection::ascending
+                                      ? QStringLiteral("asc")
+                                      : QStringLiteral("desc"),
+                                  order.nullsFirst ? QStringLiteral("nullsfirst")
+                                                   : QStringLiteral("nullslast")));
         }
         items.append({QStringLiteral("order"), terms.join(QLatin1Char(','))});
     }

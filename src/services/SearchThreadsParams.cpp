@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-QJsonValue JsonCodec<SearchThreadsParams>::encode(const SearchThreadsParams &value)
-{
+QJsonValue JsonCodec<SearchThreadsParams>::encode(const SearchThreadsParams &value) {
     return JsonObjectWriter()
         .put("account_ids", value.accountIDs)
         .put("last_seen", value.lastSeen)

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-ThreadSummary SearchThreadsRPCRow::threadSummary() const
-{
+ThreadSummary SearchThreadsRPCRow::threadSummary() const {
     return ThreadSummary{
         .id = threadID,
         .linkedAccountID = linkedAccountID,
@@ -22,8 +21,7 @@ ThreadSummary SearchThreadsRPCRow::threadSummary() const
 }
 
 SearchThreadsRPCRow JsonCodec<SearchThreadsRPCRow>::decode(const QJsonValue &value,
-                                                           const QString &path)
-{
+                                                           const QString &path) {
     const JsonObjectReader reader(value, path);
     return SearchThreadsRPCRow{
         .labels = reader.optional<QStringList>("labels"),

@@ -2,14 +2,12 @@
 
 namespace kestrevale {
 
-QStringList ThreadStateWriteRow::columns()
-{
+QStringList ThreadStateWriteRow::columns() {
     return {QStringLiteral("pinned"), QStringLiteral("snoozed_until"), QStringLiteral("thread_id"),
             QStringLiteral("triage_status"), QStringLiteral("user_id")};
 }
 
-QJsonValue JsonCodec<ThreadStateWriteRow>::encode(const ThreadStateWriteRow &value)
-{
+QJsonValue JsonCodec<ThreadStateWriteRow>::encode(const ThreadStateWriteRow &value) {
     return JsonObjectWriter()
         .put("pinned", value.pinned)
         .put("snoozed_until", value.snoozedUntil)

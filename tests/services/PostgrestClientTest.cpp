@@ -1,8 +1,8 @@
+#include "services/PostgrestClient.h"
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
-#include "services/PostgrestClient.h"
 #include "services/PostgrestError.h"
-#include "support/AwaitTask.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeRestGateway.h"
 
 #include <QCoroTask>
@@ -17,21 +17,18 @@ namespace {
 
 const QString userToken = QStringLiteral("user-access-token");
 
-PostgrestClient::AccessTokenProvider tokenProvider(std::optional<QString> token)
-{
+PostgrestClient::AccessTokenProvider tokenProvider(std::optional<QString> token) {
     return [token]() -> QCoro::Task<std::optional<QString>> { co_return token; };
 }
 
 class PostgrestClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(gateway.listen());
         gateway.acceptAccessToken(userToken);
     }
 
-    PostgrestClient client(std::optional<QString> token = userToken)
-    {
+    PostgrestClient client(std::optional<QString> token = userToken) {
         return PostgrestClient(gateway.url(), gateway.publicKey(), &network, tokenProvider(token));
     }
 
@@ -39,13 +36,11 @@ protected:
     QNetworkAccessManager network;
 };
 
-QJsonObject row(const char *json)
-{
+QJsonObject row(const char *json) {
     return parseJson(QByteArray(json)).toObject();
 }
 
-TEST_F(PostgrestClientTest, SelectSendsColumnsFiltersOrderAndLimitWithTheKeys)
-{
+TEST_F(PostgrestClientTest, SelectSendsColumnsFiltersOrderAndLimitWithTheKeys) {
     gateway.setRows(QStringLiteral("gmail_messages"),
                     {row(R"({"id":"m1","thread_id":"t1","sent_at":"2026-03-01T10:00:00Z"})"),
                      row(R"({"id":"m2","thread_id":"t1","sent_at":null})"),
@@ -53,11 +48,11 @@ TEST_F(PostgrestClientTest, SelectSendsColumnsFiltersOrderAndLimitWithTheKeys)
                      row(R"({"id":"m4","thread_id":"t1","sent_at":"2026-03-01T08:00:00Z"})")});
     const PostgrestClient rest = client();
 
-    const QJsonValue reply = awaitTask(rest.select(
-        PostgrestQuery(QStringLiteral("gmail_messages"))
-            .eq(QStringLiteral("thread_id"), QStringLiteral("t1"))
-            .order(QStringLiteral("sent_at"), SortDirection::descending)
-            .limit(2)));
+    const QJsonValue reply =
+        awaitTask(rest.select(PostgrestQuery(QStringLiteral("gmail_messages"))
+                                  .eq(QStringLiteral("thread_id"), QStringLiteral("t1"))
+                                  .order(QStringLiteral("sent_at"), SortDirection::descending)
+                                  .limit(2)));
 
     QStringList ids;
     for (const QJsonValue &entry : reply.toArray())
@@ -73,8 +68,7 @@ TEST_F(PostgrestClientTest, SelectSendsColumnsFiltersOrderAndLimitWithTheKeys)
     EXPECT_EQ(sent.header("accept-profile"), "public");
 }
 
-TEST_F(PostgrestClientTest, FilterValuesArriveIntactWhateverTheyHold)
-{
+TEST_F(PostgrestClientTest, FilterValuesArriveIntactWhateverTheyHold) {
     const QStringList values{
         QStringLiteral("a+b"),          QStringLiteral("Tom & Jerry"), QStringLiteral("#42"),
         QStringLiteral("one,two"),      QStringLiteral("é ü 日本"),    QStringLiteral("x=y?z/%20"),
@@ -94,13 +88,13 @@ TEST_F(PostgrestClientTest, FilterValuesArriveIntactWhateverTheyHold)
         const QByteArray raw = gateway.server().lastRequest().rawQuery;
         const QByteArray filter = raw.mid(raw.indexOf("&id=") + 4);
         for (const char character : filter)
-            EXPECT_TRUE(QByteArray("%-._~").contains(character) || QChar(character).isLetterOrNumber())
+            EXPECT_TRUE(QByteArray("%-._~").contains(character) ||
+                        QChar(character).isLetterOrNumber())
                 << character;
     }
 }
 
-TEST_F(PostgrestClientTest, SignedOutRequestsCarryThePublicKeyAsBearer)
-{
+TEST_F(PostgrestClientTest, SignedOutRequestsCarryThePublicKeyAsBearer) {
     gateway.setRows(QStringLiteral("drafts"), {row(R"({"id":"d1"})")});
     const PostgrestClient rest = client(std::nullopt);
     const QJsonValue reply = awaitTask(rest.select(PostgrestQuery(QStringLiteral("drafts"))));
@@ -108,8 +102,7 @@ TEST_F(PostgrestClientTest, SignedOutRequestsCarryThePublicKeyAsBearer)
     EXPECT_EQ(gateway.server().lastRequest().header("authorization"), "Bearer test-public-key");
 }
 
-TEST_F(PostgrestClientTest, UpsertMergesOnTheConflictTargetAndAsksForMinimalReturn)
-{
+TEST_F(PostgrestClientTest, UpsertMergesOnTheConflictTargetAndAsksForMinimalReturn) {
     gateway.setRows(QStringLiteral("thread_state"),
                     {row(R"({"thread_id":"t1","user_id":"u1","pinned":false,"note":"kept"})")});
     const PostgrestClient rest = client();
@@ -126,36 +119,38 @@ TEST_F(PostgrestClientTest, UpsertMergesOnTheConflictTargetAndAsksForMinimalRetu
     EXPECT_EQ(sent.header("content-type"), "application/json");
     EXPECT_EQ(sent.header("content-profile"), "public");
     EXPECT_EQ(gateway.rows(QStringLiteral("thread_state")),
-              QList<QJsonObject>{row(R"({"thread_id":"t1","user_id":"u1","pinned":true,"note":"kept"})")});
+              QList<QJsonObject>{
+                  row(R"({"thread_id":"t1","user_id":"u1","pinned":true,"note":"kept"})")});
 }
 
-TEST_F(PostgrestClientTest, UpsertNamingItsColumnsResetsTheOnesItLeavesOut)
-{
-    gateway.setRows(QStringLiteral("thread_state"),
-                    {row(R"({"thread_id":"t1","user_id":"u1","snoozed_until":"2026-03-02T09:00:00Z"})")});
+TEST_F(PostgrestClientTest, UpsertNamingItsColumnsResetsTheOnesItLeavesOut) {
+    gateway.setRows(
+        QStringLiteral("thread_state"),
+        {row(R"({"thread_id":"t1","user_id":"u1","snoozed_until":"2026-03-02T09:00:00Z"})")});
     const PostgrestClient rest = client();
 
-    awaitTask(rest.upsert(
-        QStringLiteral("thread_state"), row(R"({"thread_id":"t1","user_id":"u1"})"),
-        PostgrestUpsertOptions{.onConflict = QStringLiteral("thread_id,user_id"),
-                               .columns = {QStringLiteral("snoozed_until"),
-                                           QStringLiteral("thread_id"), QStringLiteral("user_id")}}));
+    awaitTask(rest.upsert(QStringLiteral("thread_state"),
+                          row(R"({"thread_id":"t1","user_id":"u1"})"),
+                          PostgrestUpsertOptions{.onConflict = QStringLiteral("thread_id,user_id"),
+                                                 .columns = {QStringLiteral("snoozed_until"),
+                                                             QStringLiteral("thread_id"),
+                                                             QStringLiteral("user_id")}}));
 
     const FakeHttpRequest sent = gateway.server().lastRequest();
-    EXPECT_EQ(sent.rawQuery, "on_conflict=thread_id%2Cuser_id&columns=snoozed_until%2Cthread_id%2Cuser_id");
+    EXPECT_EQ(sent.rawQuery,
+              "on_conflict=thread_id%2Cuser_id&columns=snoozed_until%2Cthread_id%2Cuser_id");
     EXPECT_EQ(sent.header("prefer"), "resolution=merge-duplicates,missing=default,return=minimal");
     EXPECT_EQ(gateway.rows(QStringLiteral("thread_state")),
               QList<QJsonObject>{row(R"({"thread_id":"t1","user_id":"u1","snoozed_until":null})")});
 }
 
-TEST_F(PostgrestClientTest, DeleteFiltersAndReturnsTheDeletedRows)
-{
+TEST_F(PostgrestClientTest, DeleteFiltersAndReturnsTheDeletedRows) {
     gateway.setRows(QStringLiteral("drafts"), {row(R"({"id":"d1"})"), row(R"({"id":"d2"})")});
     const PostgrestClient rest = client();
 
-    const QJsonValue reply = awaitTask(
-        rest.remove(PostgrestQuery(QStringLiteral("drafts")).eq(QStringLiteral("id"), QStringLiteral("d1")),
-                    PostgrestReturning::representation));
+    const QJsonValue reply = awaitTask(rest.remove(
+        PostgrestQuery(QStringLiteral("drafts")).eq(QStringLiteral("id"), QStringLiteral("d1")),
+        PostgrestReturning::representation));
 
     EXPECT_EQ(reply, QJsonValue(QJsonArray{row(R"({"id":"d1"})")}));
     const FakeHttpRequest sent = gateway.server().lastRequest();
@@ -167,16 +162,17 @@ TEST_F(PostgrestClientTest, DeleteFiltersAndReturnsTheDeletedRows)
                  std::logic_error);
 }
 
-TEST_F(PostgrestClientTest, RpcPostsTheNamedArguments)
-{
+TEST_F(PostgrestClientTest, RpcPostsTheNamedArguments) {
     const PostgrestClient rest = client();
-    const QJsonValue reply = awaitTask(rest.rpc(
-        QStringLiteral("search_threads"), QJsonObject{{QStringLiteral("search_term"), QStringLiteral("x")}}));
+    const QJsonValue reply =
+        awaitTask(rest.rpc(QStringLiteral("search_threads"),
+                           QJsonObject{{QStringLiteral("search_term"), QStringLiteral("x")}}));
     EXPECT_EQ(reply, QJsonValue(QJsonArray()));
     const FakeHttpRequest sent = gateway.server().lastRequest();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(sent.path, QStringLiteral("/rest/v1/rpc/search_threads"));
-    EXPECT_EQ(sent.jsonBody(), QJsonValue(QJsonObject{{QStringLiteral("search_term"), QStringLiteral("x")}}));
+    EXPECT_EQ(sent.jsonBody(),
+              QJsonValue(QJsonObject{{QStringLiteral("search_term"), QStringLiteral("x")}}));
     EXPECT_FALSE(sent.hasHeader("prefer"));
 }
 
@@ -189,29 +185,32 @@ struct ErrorReplyCase {
     std::optional<QString> details;
 };
 
-TEST_F(PostgrestClientTest, ErrorRepliesBecomeGatewayErrorsCarryingTheirMessage)
-{
+TEST_F(PostgrestClientTest, ErrorRepliesBecomeGatewayErrorsCarryingTheirMessage) {
     const ErrorReplyCase cases[] = {
-        {"401 expired token", gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired")),
-         401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"), std::nullopt},
+        {"401 expired token",
+         gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired")), 401,
+         QStringLiteral("PGRST303"), QStringLiteral("JWT expired"), std::nullopt},
         {"404 unknown table",
-         gatewayError(404, QStringLiteral("42P01"), QStringLiteral("relation \"public.x\" does not exist")),
-         404, QStringLiteral("42P01"), QStringLiteral("relation \"public.x\" does not exist"), std::nullopt},
+         gatewayError(404, QStringLiteral("42P01"),
+                      QStringLiteral("relation \"public.x\" does not exist")),
+         404, QStringLiteral("42P01"), QStringLiteral("relation \"public.x\" does not exist"),
+         std::nullopt},
         {"409 duplicate key",
          gatewayError(409, QStringLiteral("23505"), QStringLiteral("duplicate key value"),
                       QStringLiteral("Key (id)=(d1) already exists.")),
          409, QStringLiteral("23505"), QStringLiteral("duplicate key value"),
          QStringLiteral("Key (id)=(d1) already exists.")},
-        {"500 with error object", gatewayError(500, QStringLiteral("XX000"), QStringLiteral("internal error")),
-         500, QStringLiteral("XX000"), QStringLiteral("internal error"), std::nullopt},
+        {"500 with error object",
+         gatewayError(500, QStringLiteral("XX000"), QStringLiteral("internal error")), 500,
+         QStringLiteral("XX000"), QStringLiteral("internal error"), std::nullopt},
         {"500 HTML page", FakeHttpReply::status(500, "<html>Bad gateway</html>", "text/html"), 500,
          std::nullopt, QStringLiteral("<html>Bad gateway</html>"), std::nullopt},
-        {"502 empty body", FakeHttpReply::status(502), 502, std::nullopt, QStringLiteral("Request failed."),
-         std::nullopt},
-        {"503 bytes that are not text", FakeHttpReply::status(503, QByteArray("\xff\xfe\x00", 3)), 503,
-         std::nullopt, QStringLiteral("Request failed."), std::nullopt},
-        {"400 JSON without message", FakeHttpReply::json(400, QByteArray(R"({"error":"nope"})")), 400, std::nullopt,
-         QStringLiteral(R"({"error":"nope"})"), std::nullopt},
+        {"502 empty body", FakeHttpReply::status(502), 502, std::nullopt,
+         QStringLiteral("Request failed."), std::nullopt},
+        {"503 bytes that are not text", FakeHttpReply::status(503, QByteArray("\xff\xfe\x00", 3)),
+         503, std::nullopt, QStringLiteral("Request failed."), std::nullopt},
+        {"400 JSON without message", FakeHttpReply::json(400, QByteArray(R"({"error":"nope"})")),
+         400, std::nullopt, QStringLiteral(R"({"error":"nope"})"), std::nullopt},
     };
     const PostgrestClient rest = client();
     for (const ErrorReplyCase &entry : cases) {
@@ -230,8 +229,7 @@ TEST_F(PostgrestClientTest, ErrorRepliesBecomeGatewayErrorsCarryingTheirMessage)
     }
 }
 
-TEST_F(PostgrestClientTest, TransportFailuresAndMalformedRepliesPassThrough)
-{
+TEST_F(PostgrestClientTest, TransportFailuresAndMalformedRepliesPassThrough) {
     const PostgrestClient rest = client();
     gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::dropConnection());
     EXPECT_THROW(awaitTask(rest.select(PostgrestQuery(QStringLiteral("drafts")))),
@@ -241,8 +239,7 @@ TEST_F(PostgrestClientTest, TransportFailuresAndMalformedRepliesPassThrough)
                  JsonDecodingError);
 }
 
-TEST_F(PostgrestClientTest, AFailingTokenProviderFailsTheRequestUnsent)
-{
+TEST_F(PostgrestClientTest, AFailingTokenProviderFailsTheRequestUnsent) {
     PostgrestClient rest(gateway.url(), gateway.publicKey(), &network,
                          []() -> QCoro::Task<std::optional<QString>> {
                              throw DesktopError::requestFailed(QStringLiteral("refresh failed"));
@@ -257,12 +254,12 @@ TEST_F(PostgrestClientTest, AFailingTokenProviderFailsTheRequestUnsent)
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
-TEST_F(PostgrestClientTest, CancellingAbortsRequestsInFlightAndStopsLaterOnes)
-{
+TEST_F(PostgrestClientTest, CancellingAbortsRequestsInFlightAndStopsLaterOnes) {
     gateway.delayTable(QStringLiteral("drafts"), 5s);
     const PostgrestClient rest = client();
     PostgrestCancellation cancellation;
-    QCoro::Task<QJsonValue> pending = rest.select(PostgrestQuery(QStringLiteral("drafts")), cancellation);
+    QCoro::Task<QJsonValue> pending =
+        rest.select(PostgrestQuery(QStringLiteral("drafts")), cancellation);
     ASSERT_TRUE(gateway.server().waitForRequests(1));
     cancellation.cancel();
     try {
@@ -276,17 +273,14 @@ TEST_F(PostgrestClientTest, CancellingAbortsRequestsInFlightAndStopsLaterOnes)
     EXPECT_EQ(gateway.server().requestCount(), 1);
 }
 
-TEST_F(PostgrestClientTest, TokensNeverTravelInClearToAnotherHost)
-{
+TEST_F(PostgrestClientTest, TokensNeverTravelInClearToAnotherHost) {
     struct Case {
         const char *url;
         bool refused;
     };
     const Case cases[] = {
-        {"http://db.example.com", true},
-        {"http://10.0.0.8:54321", true},
-        {"http://localhost:1", false},
-        {"http://127.0.0.1:1", false},
+        {"http://db.example.com", true}, {"http://10.0.0.8:54321", true},
+        {"http://localhost:1", false},   {"http://127.0.0.1:1", false},
         {"http://[::1]:1", false},
     };
     for (const Case &entry : cases) {
@@ -306,15 +300,14 @@ TEST_F(PostgrestClientTest, TokensNeverTravelInClearToAnotherHost)
     }
 }
 
-TEST(PostgrestClient, RestUrlKeepsTheProjectPath)
-{
+TEST(PostgrestClient, RestUrlKeepsTheProjectPath) {
     QNetworkAccessManager network;
     EXPECT_EQ(PostgrestClient(QUrl(QStringLiteral("https://ref.supabase.co/")), QStringLiteral("k"),
                               &network, {})
                   .restURL(),
               QUrl(QStringLiteral("https://ref.supabase.co/rest/v1")));
-    EXPECT_EQ(PostgrestClient(QUrl(QStringLiteral("http://127.0.0.1:8000/proxy")), QStringLiteral("k"),
-                              &network, {})
+    EXPECT_EQ(PostgrestClient(QUrl(QStringLiteral("http://127.0.0.1:8000/proxy")),
+                              QStringLiteral("k"), &network, {})
                   .restURL(),
               QUrl(QStringLiteral("http://127.0.0.1:8000/proxy/rest/v1")));
 }

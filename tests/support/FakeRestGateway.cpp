@@ -13,8 +13,8 @@ namespace {
 using std::chrono::milliseconds;
 
 const QString restPrefix = QStringLiteral("/rest/v1/");
-const QSet<QString> reservedItems{QStringLiteral("select"), QStringLiteral("order"),
-                                  QStringLiteral("limit"),  QStringLiteral("offset"),
+const QSet<QString> reservedItems{QStringLiteral("select"),      QStringLiteral("order"),
+                                  QStringLiteral("limit"),       QStringLiteral("offset"),
                                   QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
 struct Filter {
@@ -38,13 +38,11 @@ struct RowSelection {
     std::optional<FakeHttpReply> error;
 };
 
-FakeHttpReply parseError(const QString &message)
-{
+FakeHttpReply parseError(const QString &message) {
     return gatewayError(400, QStringLiteral("PGRST100"), message);
 }
 
-std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
-{
+std::optional<QString> item(const FakeHttpRequest &request, const QString &name) {
     for (const auto &[key, value] : request.queryItems) {
         if (key == name)
             return value;
@@ -52,8 +50,7 @@ std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
     return std::nullopt;
 }
 
-RowSelection parseSelection(const FakeHttpRequest &request)
-{
+RowSelection parseSelection(const FakeHttpRequest &request) {
     RowSelection selection;
     for (const auto &[name, value] : request.queryItems) {
         if (name == QLatin1StringView("select")) {
@@ -75,7 +72,8 @@ RowSelection parseSelection(const FakeHttpRequest &request)
                         order.nullsFirst = false;
                         nullsGiven = true;
                     } else {
-                        selection.error = parseError(QStringLiteral("unexpected \"%1\"").arg(modifier));
+                        selection.error =
+                            parseError(QStringLiteral("unexpected \"%1\"").arg(modifier));
                         return selection;
                     }
                 }
@@ -88,7 +86,8 @@ RowSelection parseSelection(const FakeHttpRequest &request)
             bool ok = false;
             const qsizetype number = value.toLongLong(&ok);
             if (!ok || number < 0) {
-                selection.error = parseError(QStringLiteral("\"%1\" is not a valid %2").arg(value, name));
+                selection.error =
+                    parseError(QStringLiteral("\"%1\" is not a valid %2").arg(value, name));
                 return selection;
             }
             if (name == QLatin1StringView("limit"))
@@ -107,8 +106,7 @@ RowSelection parseSelection(const FakeHttpRequest &request)
 }
 
 // How the database renders a column for an equality test against query text.
-std::optional<QString> columnText(const QJsonValue &value)
-{
+std::optional<QString> columnText(const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::String:
         return value.toString();
@@ -121,21 +119,18 @@ std::optional<QString> columnText(const QJsonValue &value)
     }
 }
 
-bool matches(const QJsonObject &row, const QList<Filter> &filters)
-{
+bool matches(const QJsonObject &row, const QList<Filter> &filters) {
     return std::all_of(filters.begin(), filters.end(), [&](const Filter &filter) {
         return columnText(row.value(filter.column)) == filter.value;
     });
 }
 
-QDateTime timeOf(const QString &text)
-{
+QDateTime timeOf(const QString &text) {
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
 // Compares two non-null values: times as times, numbers as numbers, everything else as text.
-int compareValues(const QJsonValue &left, const QJsonValue &right)
-{
+int compareValues(const QJsonValue &left, const QJsonValue &right) {
     if (left.isDouble() && right.isDouble())
         return left.toDouble() < right.toDouble() ? -1 : left.toDouble() > right.toDouble() ? 1 : 0;
     if (left.isString() && right.isString()) {
@@ -150,49 +145,46 @@ int compareValues(const QJsonValue &left, const QJsonValue &right)
     return columnText(left).value_or(QString()).compare(columnText(right).value_or(QString()));
 }
 
-bool isNull(const QJsonValue &value)
-{
+bool isNull(const QJsonValue &value) {
     return value.isNull() || value.isUndefined();
 }
 
-void sortRows(QList<QJsonObject> &rows, const QList<Order> &orders)
-{
-    std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &left, const QJsonObject &right) {
-        for (const Order &order : orders) {
-            const QJsonValue a = left.value(order.column);
-            const QJsonValue b = right.value(order.column);
-            if (isNull(a) && isNull(b))
-                continue;
-            if (isNull(a) || isNull(b))
-                return isNull(a) == order.nullsFirst;
-            const int comparison = compareValues(a, b);
-            if (comparison != 0)
-                return order.ascending ? comparison < 0 : comparison > 0;
-        }
-        return false;
-    });
+void sortRows(QList<QJsonObject> &rows, const QList<Order> &orders) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const QJsonObject &left, const QJsonObject &right) {
+                         for (const Order &order : orders) {
+                             const QJsonValue a = left.value(order.column);
+                             const QJsonValue b = right.value(order.column);
+                             if (isNull(a) && isNull(b))
+                                 continue;
+                             if (isNull(a) || isNull(b))
+                                 return isNull(a) == order.nullsFirst;
+                             const int comparison = compareValues(a, b);
+                             if (comparison != 0)
+                                 return order.ascending ? comparison < 0 : comparison > 0;
+                         }
+                         return false;
+                     });
 }
 
-QJsonObject project(const QJsonObject &row, const std::optional<QStringList> &columns)
-{
+QJsonObject project(const QJsonObject &row, const std::optional<QStringList> &columns) {
     if (!columns)
         return row;
     QJsonObject projected;
     for (const QString &column : *columns)
-        projected.insert(column, row.value(column).isUndefined() ? QJsonValue() : row.value(column));
+        projected.insert(column,
+                         row.value(column).isUndefined() ? QJsonValue() : row.value(column));
     return projected;
 }
 
-QJsonArray toArray(const QList<QJsonObject> &rows)
-{
+QJsonArray toArray(const QList<QJsonObject> &rows) {
     QJsonArray array;
     for (const QJsonObject &row : rows)
         array.append(row);
     return array;
 }
 
-QHash<QString, QString> preferences(const FakeHttpRequest &request)
-{
+QHash<QString, QString> preferences(const FakeHttpRequest &request) {
     QHash<QString, QString> result;
     for (const QByteArray &entry : request.header("prefer").split(',')) {
         const QString text = QString::fromUtf8(entry).trimmed();
@@ -205,8 +197,7 @@ QHash<QString, QString> preferences(const FakeHttpRequest &request)
 
 // The stored row that `row` collides with on the conflict columns, or -1.
 qsizetype conflictIndex(const QList<QJsonObject> &rows, const QJsonObject &row,
-                        const QStringList &conflict)
-{
+                        const QStringList &conflict) {
     for (qsizetype index = 0; index < rows.size(); ++index) {
         const bool same = std::all_of(conflict.begin(), conflict.end(), [&](const QString &column) {
             return !isNull(row.value(column)) && rows[index].value(column) == row.value(column);
@@ -218,8 +209,7 @@ qsizetype conflictIndex(const QList<QJsonObject> &rows, const QJsonObject &row,
 }
 
 FakeHttpReply representationOr(const QHash<QString, QString> &prefer, int status,
-                               const QList<QJsonObject> &rows, int minimalStatus)
-{
+                               const QList<QJsonObject> &rows, int minimalStatus) {
     if (prefer.value(QStringLiteral("return")) == QLatin1StringView("representation"))
         return FakeHttpReply::json(status, toArray(rows));
     return FakeHttpReply::status(minimalStatus);
@@ -228,65 +218,55 @@ FakeHttpReply representationOr(const QHash<QString, QString> &prefer, int status
 } // namespace
 
 FakeHttpReply gatewayError(int status, const QString &code, const QString &message,
-                           const QJsonValue &details, const QJsonValue &hint)
-{
+                           const QJsonValue &details, const QJsonValue &hint) {
     return FakeHttpReply::json(status, QJsonObject{{QStringLiteral("code"), code},
                                                    {QStringLiteral("message"), message},
                                                    {QStringLiteral("details"), details},
                                                    {QStringLiteral("hint"), hint}});
 }
 
-FakeRestGateway::FakeRestGateway(QString publicKey) : publicKey_(std::move(publicKey))
-{
-    server_.setFallback(gatewayError(404, QStringLiteral("42P01"),
-                                     QStringLiteral("relation does not exist")));
+FakeRestGateway::FakeRestGateway(QString publicKey) : publicKey_(std::move(publicKey)) {
+    server_.setFallback(
+        gatewayError(404, QStringLiteral("42P01"), QStringLiteral("relation does not exist")));
     for (const char *table :
          {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
         route(QString::fromLatin1(table));
     route(QStringLiteral("rpc/search_threads"));
 }
 
-bool FakeRestGateway::listen()
-{
+bool FakeRestGateway::listen() {
     return server_.listen();
 }
 
-void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows)
-{
+void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows) {
     route(table);
     tables_.insert(table, std::move(rows));
 }
 
-void FakeRestGateway::addRow(const QString &table, const QJsonObject &row)
-{
+void FakeRestGateway::addRow(const QString &table, const QJsonObject &row) {
     route(table);
     tables_[table].append(row);
 }
 
-void FakeRestGateway::failTable(const QString &table, FakeHttpReply reply)
-{
+void FakeRestGateway::failTable(const QString &table, FakeHttpReply reply) {
     route(table);
     failures_.insert(table, std::move(reply));
 }
 
-void FakeRestGateway::delayTable(const QString &table, milliseconds delay)
-{
+void FakeRestGateway::delayTable(const QString &table, milliseconds delay) {
     delayTable(table, [delay](const FakeHttpRequest &) { return delay; });
 }
 
-void FakeRestGateway::delayTable(const QString &table, Delay delay)
-{
+void FakeRestGateway::delayTable(const QString &table, Delay delay) {
     route(table);
     delays_.insert(table, std::move(delay));
 }
 
-QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const
-{
+QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const {
     return server_.requestsTo(restPrefix + table);
 }
 
-void FakeRestGateway::route(const QString &table)
-{
+void FakeRestGateway::route(const QString &table) {
     if (routed_.contains(table))
         return;
     routed_.insert(table);
@@ -294,13 +274,14 @@ void FakeRestGateway::route(const QString &table)
                [this, table](const FakeHttpRequest &request) { return handle(table, request); });
 }
 
-FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpRequest &request)
-{
-    const milliseconds delay = delays_.contains(table) ? delays_.value(table)(request) : milliseconds(0);
+FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpRequest &request) {
+    const milliseconds delay =
+        delays_.contains(table) ? delays_.value(table)(request) : milliseconds(0);
 
     if (request.header("apikey") != publicKey_.toUtf8()) {
-        return FakeHttpReply::json(401, QJsonObject{{QStringLiteral("message"),
-                                                     QStringLiteral("No API key found in request")}})
+        return FakeHttpReply::json(401,
+                                   QJsonObject{{QStringLiteral("message"),
+                                                QStringLiteral("No API key found in request")}})
             .after(delay);
     }
     const QByteArray authorization = request.header("authorization");
@@ -337,14 +318,13 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
         return upsert(table, request, delay).after(delay);
     if (request.method == "DELETE")
         return remove(table, request, delay).after(delay);
-    return gatewayError(405, QStringLiteral("PGRST117"),
-                        QStringLiteral("Unsupported HTTP method: %1")
-                            .arg(QString::fromLatin1(request.method)));
+    return gatewayError(
+        405, QStringLiteral("PGRST117"),
+        QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
 }
 
 FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest &request,
-                                    Caller caller) const
-{
+                                    Caller caller) const {
     const RowSelection selection = parseSelection(request);
     if (selection.error)
         return *selection.error;
@@ -366,12 +346,12 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
                                               : QStringLiteral("%1-%2/*")
                                                     .arg(selection.offset)
                                                     .arg(selection.offset + projected.size() - 1);
-    return FakeHttpReply::json(200, toArray(projected)).withHeader("Content-Range", range.toLatin1());
+    return FakeHttpReply::json(200, toArray(projected))
+        .withHeader("Content-Range", range.toLatin1());
 }
 
 FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpRequest &request,
-                                      milliseconds delay)
-{
+                                      milliseconds delay) {
     const QJsonValue body = request.jsonBody();
     QList<QJsonObject> incoming;
     if (body.isObject()) {
@@ -390,9 +370,11 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
 
     const QHash<QString, QString> prefer = preferences(request);
     const QString resolution = prefer.value(QStringLiteral("resolution"));
-    const bool missingDefault = prefer.value(QStringLiteral("missing")) == QLatin1StringView("default");
-    const QStringList conflict =
-        item(request, QStringLiteral("on_conflict")).value_or(QStringLiteral("id")).split(QLatin1Char(','));
+    const bool missingDefault =
+        prefer.value(QStringLiteral("missing")) == QLatin1StringView("default");
+    const QStringList conflict = item(request, QStringLiteral("on_conflict"))
+                                     .value_or(QStringLiteral("id"))
+                                     .split(QLatin1Char(','));
     const std::optional<QString> columnItem = item(request, QStringLiteral("columns"));
 
     for (QJsonObject &row : incoming) {
@@ -412,10 +394,11 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
 
     for (const QJsonObject &row : incoming) {
         if (resolution.isEmpty() && conflictIndex(tables_.value(table), row, conflict) >= 0) {
-            return gatewayError(409, QStringLiteral("23505"),
-                                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"")
-                                    .arg(table),
-                                QStringLiteral("Key (%1) already exists.").arg(conflict.join(QLatin1Char(','))));
+            return gatewayError(
+                409, QStringLiteral("23505"),
+                QStringLiteral("duplicate key value violates unique constraint \"%1_pkey\"")
+                    .arg(table),
+                QStringLiteral("Key (%1) already exists.").arg(conflict.join(QLatin1Char(','))));
         }
     }
 
@@ -439,8 +422,7 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
 }
 
 FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpRequest &request,
-                                      milliseconds delay)
-{
+                                      milliseconds delay) {
     const RowSelection selection = parseSelection(request);
     if (selection.error)
         return *selection.error;
@@ -463,8 +445,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
     return representationOr(preferences(request), 200, deleted, 204);
 }
 
-FakeHttpReply FakeRestGateway::searchThreads(const FakeHttpRequest &request, Caller caller) const
-{
+FakeHttpReply FakeRestGateway::searchThreads(const FakeHttpRequest &request, Caller caller) const {
     const QJsonValue body = request.jsonBody();
     const QJsonObject params = body.toObject();
     const QSet<QString> known{QStringLiteral("account_ids"), QStringLiteral("last_seen"),
@@ -500,12 +481,16 @@ FakeHttpReply FakeRestGateway::searchThreads(const FakeHttpRequest &request, Cal
         if (!accountIDs.isUndefined() &&
             !accounts.contains(thread.value(QStringLiteral("linked_account_id")).toString()))
             continue;
-        const bool hit = term.isEmpty() ||
-                         thread.value(QStringLiteral("subject")).toString().contains(term, Qt::CaseInsensitive) ||
-                         thread.value(QStringLiteral("snippet")).toString().contains(term, Qt::CaseInsensitive);
+        const bool hit =
+            term.isEmpty() ||
+            thread.value(QStringLiteral("subject"))
+                .toString()
+                .contains(term, Qt::CaseInsensitive) ||
+            thread.value(QStringLiteral("snippet")).toString().contains(term, Qt::CaseInsensitive);
         if (!hit)
             continue;
-        if (before.isValid() && !(timeOf(thread.value(QStringLiteral("last_message_at")).toString()) < before))
+        if (before.isValid() &&
+            !(timeOf(thread.value(QStringLiteral("last_message_at")).toString()) < before))
             continue;
         found.append(thread);
     }
@@ -520,8 +505,10 @@ FakeHttpReply FakeRestGateway::searchThreads(const FakeHttpRequest &request, Cal
         const QJsonObject state = states.value(id);
         QJsonObject row{
             {QStringLiteral("thread_id"), id},
-            {QStringLiteral("linked_account_id"), thread.value(QStringLiteral("linked_account_id"))},
-            {QStringLiteral("provider_thread_id"), thread.value(QStringLiteral("provider_thread_id"))},
+            {QStringLiteral("linked_account_id"),
+             thread.value(QStringLiteral("linked_account_id"))},
+            {QStringLiteral("provider_thread_id"),
+             thread.value(QStringLiteral("provider_thread_id"))},
             {QStringLiteral("subject"), thread.value(QStringLiteral("subject"))},
             {QStringLiteral("snippet"), thread.value(QStringLiteral("snippet"))},
             {QStringLiteral("participants"), thread.value(QStringLiteral("participants"))},
