@@ -2,7 +2,7 @@
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
-#include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
 #include "support/FakeRestGateway.h"
 
 #include <QCoroTask>

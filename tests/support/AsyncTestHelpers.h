@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 #include <variant>
 
@@ -90,21 +89,6 @@ runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::se
     auto outcome = startTask(std::move(task));
     waitUntil([&] { return outcome->finished; }, timeout);
     return outcome;
-}
-
-// Runs the task to its end and hands back its value, rethrowing its failure, so that tests can
-// use EXPECT_THROW and plain values. A task still running after `timeout` fails with
-// std::runtime_error instead of hanging the test (QCoro::waitFor never returns when the task
-// throws).
-template <typename T>
-T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    const auto outcome = runTask(std::move(task), timeout);
-    if (!outcome->finished)
-        throw std::runtime_error("the task did not finish in time");
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome->value);
 }
 
 } // namespace kestrevale
