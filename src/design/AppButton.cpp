@@ -1,0 +1,63 @@
+#include "design/AppButton.h"
+
+#include "design/AppAnimation.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace kestrevale {
+
+AppButton::AppButton(const AppButtonLabel &label, const Style &style, QWidget *parent)
+    : QAbstractButton(parent), style_(style), pressAnimation_(new QVariantAnimation(this)) {
+    // Buttons of the platform's desktop do not take keyboard focus; the keyboard drives the app
+    // through its own commands.
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setLabel(label);
+    AppAnimation::quick().configure(*pressAnimation_);
+    connect(pressAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        pressProgress_ = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { animatePress(1.0); });
+    connect(this, &QAbstractButton::released, this, [this] { animatePress(0.0); });
+}
+
+void AppButton::setButtonStyle(const Style &style) {
+    style_ = style;
+    updateGeometry();
+    update();
+}
+
+void AppButton::setLabel(const AppButtonLabel &label) {
+    label_ = label;
+    setText(label.text);
+    setAccessibleName(label.text);
+    updateGeometry();
+    update();
+}
+
+QSize AppButton::sizeHint() const {
+    const QSizeF size =
+        std::visit([this](const auto &style) { return style.size(label_); }, style_);
+    return {qCeil(size.width()), qCeil(size.height())};
+}
+
+void AppButton::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const AppButtonConfiguration configuration{label_, isDown(), pressProgress_};
+    const ColorScheme scheme = effectiveColorScheme(this);
+    std::visit(
+        [&](const auto &style) { style.paint(painter, QRectF(rect()), configuration, scheme); },
+        style_);
+}
+
+void AppButton::animatePress(double target) {
+    pressAnimation_->stop();
+    pressAnimation_->setStartValue(pressProgress_);
+    pressAnimation_->setEndValue(target);
+    pressAnimation_->start();
+}
+
+} // namespace kestrevale

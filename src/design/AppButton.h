@@ -1,0 +1,50 @@
+#pragma once
+
+#include "design/AppChromeButtonStyle.h"
+#include "design/AppPillButtonStyle.h"
+
+#include <QAbstractButton>
+
+#include <variant>
+
+class QVariantAnimation;
+
+namespace kestrevale {
+
+// A push button drawn by one of the design's button styles. The style draws from the label and
+// the button's own pressed flag; the press and release animate with the quick animation. There is
+// no hover look, and, as with the platform's custom-styled buttons, no separate disabled look: a
+// disabled button draws at rest and ignores presses.
+class AppButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Style = std::variant<AppPillButtonStyle, AppChromeButtonStyle>;
+
+    AppButton(const AppButtonLabel &label, const Style &style, QWidget *parent = nullptr);
+
+    const Style &buttonStyle() const { return style_; }
+    void setButtonStyle(const Style &style);
+
+    const AppButtonLabel &label() const { return label_; }
+    // Sets the shown label; its text is also the button's accessible name.
+    void setLabel(const AppButtonLabel &label);
+
+    // 0 at rest, 1 fully pressed.
+    double pressProgress() const { return pressProgress_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void animatePress(double target);
+
+    AppButtonLabel label_;
+    Style style_;
+    double pressProgress_ = 0.0;
+    QVariantAnimation *pressAnimation_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,196 @@
+#include "design/AppShadow.h"
+
+#include "design/Accessibility.h"
+#include "design/ContinuousShape.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPixmapCache>
+
+#include <cmath>
+#include <vector>
+
+namespace kestrevale {
+
+namespace {
+
+// Three successive box blurs approximate a Gaussian of standard deviation `sigma`; these are the
+// box widths of that approximation.
+std::array<int, 3> boxWidths(double sigma) {
+    const double ideal = std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const double m = std::round((12.0 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9.0) /
+                                (-4.0 * lower - 4.0));
+    std::array<int, 3> widths{};
+    for (int i = 0; i < 3; ++i)
+        widths[static_cast<size_t>(i)] = i < m ? lower : upper;
+    return widths;
+}
+
+// One box blur of half-width `r` along rows (horizontal) or columns, on premultiplied ARGB.
+void boxBlur(QImage &image, int r, bool horizontal) {
+    if (r <= 0)
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    std::vector<QRgb> line(static_cast<size_t>(length));
+    const int window = 2 * r + 1;
+    for (int l = 0; l < lines; ++l) {
+        auto pixel = [&](int i) -> QRgb & {
+            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(l))[i]
+                              : reinterpret_cast<QRgb *>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[static_cast<size_t>(i)] = pixel(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb value = line[static_cast<size_t>(i)];
+            sum[0] += sign * qAlpha(value);
+            sum[1] += sign * qRed(value);
+            sum[2] += sign * qGreen(value);
+            sum[3] += sign * qBlue(value);
+        };
+        for (int i = -r; i < r; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + r, 1);
+            pixel(i) = qRgba((sum[1] + window / 2) / window, (sum[2] + window / 2) / window,
+                             (sum[3] + window / 2) / window, (sum[0] + window / 2) / window);
+            add(i - r, -1);
+        }
+    }
+}
+
+QImage blurredShape(const QSizeF &size, qreal cornerRadius, const QColor &color, qreal sigma,
+                    int margin, qreal ratio) {
+    const QSize pixels(
+        (QSizeF(size.width() + 2 * margin, size.height() + 2 * margin) * ratio).toSize());
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(ratio, ratio);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawPath(
+            continuousRoundedRect(QRectF(QPointF(margin, margin), size), cornerRadius));
+    }
+    for (const int width : boxWidths(sigma * ratio)) {
+        boxBlur(image, (width - 1) / 2, true);
+        boxBlur(image, (width - 1) / 2, false);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
+
+QMarginsF ShadowSpec::extent() const {
+    if (!isVisible())
+        return {};
+    const qreal reach = std::ceil(radius) + 1.0;
+    return {reach, std::max(0.0, reach - y), reach, reach + std::max(0.0, y)};
+}
+
+void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius,
+                 const ShadowSpec &spec) {
+    if (!spec.isVisible() || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int margin = static_cast<int>(std::ceil(spec.radius)) + 1;
+    const QString key = QStringLiteral("kestrevale-shadow:%1x%2:%3:%4:%5:%6")
+                            .arg(rect.width())
+                            .arg(rect.height())
+                            .arg(cornerRadius)
+                            .arg(spec.color.rgba(), 0, 16)
+                            .arg(spec.radius)
+                            .arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(
+            blurredShape(rect.size(), cornerRadius, spec.color, spec.radius / 2.0, margin, ratio));
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter.drawPixmap(rect.topLeft() + QPointF(-margin, -margin + spec.y), pixmap);
+}
+
+AppShadowCaster::AppShadowCaster(QWidget *target, ShapeProvider provider,
+                                 const ShadowSpec &maxExtent)
+    : QWidget(target->parentWidget()), target_(target), provider_(std::move(provider)) {
+    const QMarginsF extent = maxExtent.extent();
+    margins_ = QMargins(qCeil(extent.left()), qCeil(extent.top()), qCeil(extent.right()),
+                        qCeil(extent.bottom()));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibilityHidden(this);
+    target->installEventFilter(this);
+    connect(target, &QObject::destroyed, this, [this] { delete this; });
+    follow();
+}
+
+AppShadowCaster::~AppShadowCaster() {
+    if (target_)
+        target_->removeEventFilter(this);
+}
+
+void AppShadowCaster::refresh() {
+    update();
+}
+
+bool AppShadowCaster::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == target_) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            setParent(target_->parentWidget());
+            follow();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ZOrderChange:
+            follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShadowCaster::follow() {
+    if (!target_ || !parentWidget() || target_->isWindow()) {
+        hide();
+        return;
+    }
+    setGeometry(target_->geometry().marginsAdded(margins_));
+    if (target_->isVisibleTo(parentWidget())) {
+        show();
+        stackUnder(target_);
+    } else {
+        hide();
+    }
+}
+
+void AppShadowCaster::paintEvent(QPaintEvent *) {
+    if (!target_ || !provider_)
+        return;
+    const auto shape = provider_(effectiveColorScheme(target_));
+    if (!shape)
+        return;
+    QPainter painter(this);
+    const QRectF targetRect(QPointF(margins_.left(), margins_.top()), QSizeF(target_->size()));
+    paintShadow(painter, targetRect, shape->cornerRadius, shape->shadow);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <optional>
+
+class QDBusPendingCallWatcher;
+class QDBusVariant;
+class QPalette;
+
+namespace kestrevale {
+
+// Tells whether the desktop prefers dark. It asks the desktop portal's
+// org.freedesktop.appearance color-scheme setting when a portal answers, and otherwise infers the
+// answer from the application palette (a window darker than its text), re-checked whenever that
+// palette changes. Nothing here blocks: the portal is asked asynchronously with a time limit, and
+// until it answers (or when it never does) the palette decides.
+class AppearanceProbe : public QObject {
+    Q_OBJECT
+public:
+    struct Portal {
+        QDBusConnection connection;
+        // The portal's bus name; empty on a peer-to-peer connection.
+        QString service;
+    };
+
+    // The portal on the session bus, when a session bus is configured and reachable.
+    static std::optional<Portal> sessionPortal();
+
+    // Asks the session portal when there is one.
+    explicit AppearanceProbe(QObject *parent = nullptr);
+    // Asks `portal` when given; palette inference alone otherwise.
+    AppearanceProbe(std::optional<Portal> portal, QObject *parent = nullptr);
+
+    bool systemIsDark() const { return dark_; }
+    // Whether the portal has given an explicit preference (dark or light).
+    bool portalDecides() const { return portalPrefersDark_.has_value(); }
+
+    static bool paletteLooksDark(const QPalette &palette);
+
+    static constexpr int portalTimeoutMs = 1500;
+    static constexpr const char *portalPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char *settingsInterface = "org.freedesktop.portal.Settings";
+    static constexpr const char *appearanceNamespace = "org.freedesktop.appearance";
+    static constexpr const char *colorSchemeKey = "color-scheme";
+
+signals:
+    void systemIsDarkChanged(bool dark);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void portalSettingChanged(const QString &nameSpace, const QString &key,
+                              const QDBusVariant &value);
+
+private:
+    void askPortal();
+    void portalAnswered(QDBusPendingCallWatcher *watcher);
+    void applyPortalValue(const QVariant &value);
+    void reevaluate();
+
+    std::optional<Portal> portal_;
+    std::optional<bool> portalPrefersDark_;
+    bool dark_ = false;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace kestrevale::testing {
+
+class FakeDesktopPortal;
+
+// The org.freedesktop.portal.Settings object the fake exports on every client connection.
+class FakePortalSettings : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortalSettings(FakeDesktopPortal &portal);
+
+public slots:
+    QDBusVariant Read(const QString &nameSpace, const QString &key);
+
+private:
+    FakeDesktopPortal &portal_;
+};
+
+// A desktop portal speaking the real D-Bus protocol over a private peer-to-peer socket (no bus
+// daemon, no session bus of the user): answers Read("org.freedesktop.appearance",
+// "color-scheme") with the configured value (wrapped in a variant, as the portal does) and
+// emits SettingChanged on request.
+class FakeDesktopPortal : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeDesktopPortal(QObject *parent = nullptr);
+    ~FakeDesktopPortal() override;
+
+    // A client connection to the fake, as the code under test would hold for the session bus.
+    QDBusConnection connectClient();
+
+    // The value Read reports; none answers with org.freedesktop.portal.Error.NotFound.
+    void setColorScheme(std::optional<uint> value) { colorScheme_ = value; }
+    // While unanswered, Read calls are held and never answered.
+    void setAnswering(bool answering) { answering_ = answering; }
+    // Sends SettingChanged(namespace, key, value) to every client.
+    void announce(const QString &nameSpace, const QString &key, uint value);
+
+    int readCount() const { return readCount_; }
+
+private:
+    friend class FakePortalSettings;
+
+    QTemporaryDir directory_;
+    std::unique_ptr<QDBusServer> server_;
+    QList<QDBusConnection> serverSide_;
+    QStringList clientNames_;
+    std::optional<uint> colorScheme_;
+    bool answering_ = true;
+    int readCount_ = 0;
+    QList<QDBusMessage> heldCalls_;
+};
+
+} // namespace kestrevale::testing
