@@ -17,7 +17,7 @@ qreal fontSize(const QFont &font) {
 
 QSizeF AppButtonLabel::size(const QFont &font) const {
     const QFontMetricsF metrics(font);
-    QSizeF result;
+    QSizeF result(0, 0);
     if (!symbol.isEmpty())
         result = AppSymbols::boxSize(fontSize(font));
     if (!text.isEmpty()) {

@@ -29,7 +29,7 @@ constexpr std::array<SymbolGlyph, 34> glyphs{{
     {"chevron.right", 0xF142},                      // chevron-right
     {"chevron.up.chevron.down", 0xF54F},            // unfold-more
     {"circle.grid.2x2", 0xF570},                    // view-grid
-    {"circle.lefthalf.filled", 0xF197},             // contrast-circle
+    {"circle.lefthalf.filled", 0xF0DF},             // brightness-6
     {"clock", 0xF150},                              // clock
     {"command", 0xF633},                            // apple-keyboard-command
     {"ellipsis", 0xF1D8},                           // dots-horizontal
@@ -43,7 +43,7 @@ constexpr std::array<SymbolGlyph, 34> glyphs{{
     {"pin.slash", 0xF404},                          // pin-off
     {"plus.circle", 0xF419},                        // plus-circle-outline
     {"rectangle.portrait.and.arrow.right", 0xF206}, // exit-to-app
-    {"sidebar.left", 0xF573},                       // view-module
+    {"sidebar.left", 0xF574},                       // view-quilt
     {"sparkles", 0xF068},                           // auto-fix
     {"square.and.pencil", 0xF3ED},                  // pencil-box-outline
     {"star", 0xF4D2},                               // star-outline

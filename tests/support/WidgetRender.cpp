@@ -45,4 +45,27 @@ QColor over(const QColor &top, const QColor &bottom) {
            << expected.name().toStdString();
 }
 
+::testing::AssertionResult containsColor(const QImage &image, const QRect &area,
+                                         const QColor &color, int tolerance) {
+    int best = 1 << 30;
+    QColor closest;
+    const QRect bounded = area.intersected(image.rect());
+    for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
+        for (int x = bounded.left(); x <= bounded.right(); ++x) {
+            const QColor sample = image.pixelColor(x, y);
+            const int distance = std::max({std::abs(sample.red() - color.red()),
+                                           std::abs(sample.green() - color.green()),
+                                           std::abs(sample.blue() - color.blue())});
+            if (distance < best) {
+                best = distance;
+                closest = sample;
+            }
+        }
+    }
+    if (best <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "closest colour to " << color.name().toStdString()
+                                         << " is " << closest.name().toStdString();
+}
+
 } // namespace kestrevale::testing

@@ -25,4 +25,9 @@ QColor over(const QColor &top, const QColor &bottom);
 ::testing::AssertionResult colorNear(const QColor &actual, const QColor &expected,
                                      int tolerance = 3);
 
+// Whether some pixel of `area` is within `tolerance` of `color` (text and symbols: their stems
+// carry the full colour, their edges a blend).
+::testing::AssertionResult containsColor(const QImage &image, const QRect &area,
+                                         const QColor &color, int tolerance = 16);
+
 } // namespace kestrevale::testing
