@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -174,7 +175,6 @@ TEST(AppPanel, AppearanceChangeRepaintsExistingPanelInOtherPalette) {
     EXPECT_TRUE(colorNear(light.pixelColor(centre), over(look.fillStart.light, canvas)));
 
     setApplicationColorScheme(ColorScheme::dark);
-    EXPECT_TRUE(panel->testAttribute(Qt::WA_WState_InPaintEvent) || true);
     const QImage dark = renderWidget(host.widget, QSize(220, 160), canvas);
     EXPECT_TRUE(colorNear(dark.pixelColor(centre), over(look.fillStart.dark, canvas)));
     // The shadow beneath switched to its dark colour too: darker than the light one.
@@ -182,6 +182,35 @@ TEST(AppPanel, AppearanceChangeRepaintsExistingPanelInOtherPalette) {
     EXPECT_LT(dark.pixelColor(under).lightness(), light.pixelColor(under).lightness());
     saveRender(light, QStringLiteral("appearance_change_before"));
     saveRender(dark, QStringLiteral("appearance_change_after"));
+    setApplicationColorScheme(std::nullopt);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(AppPanel, AppearanceChangeSchedulesARepaintOfAShownWindow) {
+    setApplicationColorScheme(ColorScheme::light);
+    auto *panel = new AppPanel(AppSurfaceLevel::panel, 12, block(80, 30));
+    Host host(panel, QPoint(30, 20));
+    host.widget.resize(200, 120);
+    host.widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
+    PaintCounter counter;
+    panel->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    setApplicationColorScheme(ColorScheme::dark);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000))
+        << "the panel was not repainted after the appearance changed";
     setApplicationColorScheme(std::nullopt);
 }
 
