@@ -25,6 +25,8 @@ class QNetworkAccessManager;
 
 namespace kestrevale {
 
+class NativeWebAuthenticationSession;
+
 // The one road to the control plane: mail actions, AI assist, calendar events, inline
 // attachments, label lists and the release feed.
 //
@@ -79,6 +81,15 @@ public:
     // to ours; none when it is not newer or when nothing is published (404). Needs no session.
     QCoro::Task<std::optional<DesktopUpdateInfo>>
     fetchLatestDesktopRelease(QString currentVersion) const;
+
+    // Links another Gmail mailbox: opens the control plane's Google connection page in the
+    // browser with the session's access token and our return address, and reads the callback.
+    // Returns the linked account the callback names, or none when it names none. Fails with
+    // DesktopError::requestFailed for a callback that carries an error or is not a mailbox
+    // connection; the browser flow's own failures (cancellation included) pass on unchanged.
+    QCoro::Task<std::optional<QString>>
+    connectGoogleMailbox(SupabaseSession session,
+                         NativeWebAuthenticationSession &webAuthentication) const;
 
     // Compares dotted version numbers position by position, a missing position counting as 0;
     // pieces that are not plain (optionally signed) 64-bit integers are left out.
