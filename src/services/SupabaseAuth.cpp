@@ -93,15 +93,17 @@ bool SupabaseAuth::isExpired(const SupabaseSession &session) const {
 }
 
 QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::storedSession() {
+    // QCoro 0.8 moves from any non-const lvalue handed to co_return, so members and shared
+    // results are returned as explicit copies.
     if (loaded_)
-        co_return session_;
+        co_return std::optional<SupabaseSession>(session_);
 
     const Lifetime alive = lifetime();
     std::optional<QByteArray> stored = co_await store_->read(settings_.storageKey);
     ensureAlive(alive);
     // Someone else loaded or replaced the session meanwhile; theirs is newer than what we read.
     if (loaded_)
-        co_return session_;
+        co_return std::optional<SupabaseSession>(session_);
 
     std::optional<SupabaseSession> session;
     bool unreadable = false;
@@ -150,7 +152,7 @@ QCoro::Task<std::optional<SupabaseSession>> SupabaseAuth::renew(SupabaseSession 
     co_await pending->done.wait();
     if (pending->error)
         std::rethrow_exception(pending->error);
-    co_return pending->session;
+    co_return std::optional<SupabaseSession>(pending->session);
 }
 
 QCoro::Task<> SupabaseAuth::runRefresh(std::shared_ptr<PendingRefresh> pending,

@@ -2,9 +2,12 @@
 
 #include "platform/MemorySecretStore.h"
 #include "services/SupabaseAuth.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
 #include "support/FakeAuthServer.h"
 
 #include <QNetworkAccessManager>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,9 @@ protected:
         return client;
     }
 
+    // The whole browser sign-in against the fake: authorise, follow the redirect, exchange.
+    SupabaseSession signIn();
+
     std::optional<SupabaseSession> storedSession() const {
         const auto bytes = store.value(storageKey);
         if (!bytes)
@@ -49,5 +55,19 @@ protected:
     QNetworkAccessManager network;
     std::unique_ptr<SupabaseAuth> auth;
 };
+
+inline QString codeFromAuthorize(const QUrl &authorizeURL) {
+    QString callback;
+    FakeBrowser browser([&](const QString &location) { callback = location; });
+    browser.open(authorizeURL);
+    EXPECT_TRUE(waitUntil([&] { return !callback.isEmpty(); }));
+    return QUrlQuery(QUrl(callback)).queryItemValue(QStringLiteral("code"));
+}
+
+inline SupabaseSession AuthFixture::signIn() {
+    const QUrl url = awaitTask(auth->authorizationURL(
+        QStringLiteral("google"), QStringLiteral("kestrevale://auth/callback"), QString()));
+    return awaitTask(auth->exchangeCodeForSession(codeFromAuthorize(url)));
+}
 
 } // namespace kestrevale::testing

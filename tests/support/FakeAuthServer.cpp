@@ -125,6 +125,13 @@ FakeHttpReply FakeAuthServer::authorize(const FakeHttpRequest &request) {
 }
 
 FakeHttpReply FakeAuthServer::token(const FakeHttpRequest &request) {
+    FakeHttpReply reply = answerToken(request);
+    if (tokenDelay_.count() > 0 && reply.delay.count() == 0)
+        reply = reply.after(tokenDelay_);
+    return reply;
+}
+
+FakeHttpReply FakeAuthServer::answerToken(const FakeHttpRequest &request) {
     if (request.header("apikey") != publicKey().toUtf8())
         return FakeHttpReply::json(
             401, QJsonObject{{QStringLiteral("message"), QStringLiteral("Invalid API key")}});

@@ -57,6 +57,8 @@ public:
 
     // The next authorize redirects back with this OAuth error instead of a code.
     void failNextAuthorize(QString error, QString errorCode, QString description);
+    // Every /token reply waits this long (to catch requests in flight).
+    void setTokenDelay(std::chrono::milliseconds delay) { tokenDelay_ = delay; }
     // The next /token request (either grant) gets this reply instead.
     void failNextToken(FakeHttpReply reply);
 
@@ -87,6 +89,7 @@ private:
 
     FakeHttpReply authorize(const FakeHttpRequest &request);
     FakeHttpReply token(const FakeHttpRequest &request);
+    FakeHttpReply answerToken(const FakeHttpRequest &request);
     FakeHttpReply logout(const FakeHttpRequest &request);
     FakeHttpReply issueSession(const QString &sessionID);
     FakeHttpReply errorReply(const FakeHttpRequest &request, int status, const QString &code,
@@ -101,6 +104,7 @@ private:
     User user_;
     std::optional<Failure> authorizeFailure_;
     QQueue<FakeHttpReply> tokenFailures_;
+    std::chrono::milliseconds tokenDelay_{0};
 
     QHash<QString, FlowState> flowStates_;
     QHash<QString, RefreshToken> refreshTokens_;
