@@ -1,6 +1,6 @@
 #include "services/AuthStateStream.h"
 
-#include <QCoroSignal>
+#include "services/AsyncLatch.h"
 
 namespace kestrevale {
 
@@ -13,7 +13,7 @@ AuthStateStream::AuthStateStream(SupabaseAuth &auth) {
             });
     connect(&auth, &QObject::destroyed, this, [this] {
         ended_ = true;
-        emit available();
+        wake();
     });
     deliverInitialSession(QPointer<SupabaseAuth>(&auth));
 }
@@ -22,7 +22,7 @@ AuthStateStream::~AuthStateStream() {
     ended_ = true;
     buffer_.clear();
     early_.clear();
-    emit available();
+    wake();
 }
 
 QCoro::Task<> AuthStateStream::deliverInitialSession(QPointer<SupabaseAuth> auth) {
@@ -39,7 +39,7 @@ QCoro::Task<> AuthStateStream::deliverInitialSession(QPointer<SupabaseAuth> auth
     initialDelivered_ = true;
     while (!early_.isEmpty())
         buffer_.enqueue(early_.dequeue());
-    emit available();
+    wake();
 }
 
 void AuthStateStream::push(AuthStateChange change) {
@@ -48,13 +48,21 @@ void AuthStateStream::push(AuthStateChange change) {
         return;
     }
     buffer_.enqueue(std::move(change));
-    emit available();
+    wake();
+}
+
+void AuthStateStream::wake() {
+    if (const std::shared_ptr<AsyncLatch> waiter = std::exchange(waiter_, nullptr))
+        waiter->open();
 }
 
 QCoro::Task<std::optional<AuthStateChange>> AuthStateStream::next() {
     QPointer<AuthStateStream> self = this;
-    while (self && buffer_.isEmpty() && !ended_)
-        co_await qCoro(this, &AuthStateStream::available);
+    while (self && buffer_.isEmpty() && !ended_) {
+        const auto latch = std::make_shared<AsyncLatch>();
+        waiter_ = latch;
+        co_await latch->wait();
+    }
     if (!self || buffer_.isEmpty())
         co_return std::nullopt;
     co_return buffer_.dequeue();

@@ -8,6 +8,8 @@
 
 namespace kestrevale {
 
+class AsyncLatch;
+
 struct AuthStateChange {
     AuthChangeEvent event;
     // None after a sign-out, or when no session is stored.
@@ -35,18 +37,19 @@ public:
     QCoro::Task<std::optional<AuthStateChange>> next();
     bool hasEnded() const { return ended_ && buffer_.isEmpty(); }
 
-signals:
-    void available();
-
 private:
     QCoro::Task<> deliverInitialSession(QPointer<SupabaseAuth> auth);
     void push(AuthStateChange change);
+    void wake();
 
     QQueue<AuthStateChange> buffer_;
     // Changes that arrive before the initial value is known wait here, behind it.
     QQueue<AuthStateChange> early_;
     bool initialDelivered_ = false;
     bool ended_ = false;
+    // The consumer waiting in next(), if any; it holds the latch too, so waking it works even
+    // while this stream is being destroyed.
+    std::shared_ptr<AsyncLatch> waiter_;
 };
 
 } // namespace kestrevale

@@ -54,8 +54,8 @@ SupabaseAuth::~SupabaseAuth() {
         inFlightRefresh_->error = std::make_exception_ptr(cancelled());
         inFlightRefresh_->done.open();
     }
-    persistDone_ = persistRequested_;
-    emit persistProgressed();
+    for (const auto &waiter : std::exchange(persistWaiters_, {}))
+        waiter.second->open();
 }
 
 void SupabaseAuth::ensureAlive(const Lifetime &lifetime) {
@@ -222,14 +222,12 @@ QCoro::Task<> SupabaseAuth::setSession(std::optional<SupabaseSession> session,
 QCoro::Task<> SupabaseAuth::persist(std::optional<SupabaseSession> session) {
     persistTarget_ = std::move(session);
     const quint64 ticket = ++persistRequested_;
+    // Waiters hold their own latch: it outlives this object, which opens it when going away.
+    const auto written = std::make_shared<AsyncLatch>();
+    persistWaiters_.append({ticket, written});
     if (!persisting_)
         runPersistence();
-    const Lifetime alive = lifetime();
-    while (!alive.expired() && persistDone_ < ticket) {
-        // The signal's sender is this object; a dead sender would leave us waiting for ever, so
-        // the destructor marks everything done and signals once more.
-        co_await qCoro(this, &SupabaseAuth::persistProgressed);
-    }
+    co_await written->wait();
 }
 
 QCoro::Task<> SupabaseAuth::runPersistence() {
@@ -251,7 +249,10 @@ QCoro::Task<> SupabaseAuth::runPersistence() {
         if (alive.expired())
             co_return;
         persistDone_ = ticket;
-        emit persistProgressed();
+        for (qsizetype index = persistWaiters_.size() - 1; index >= 0; --index) {
+            if (persistWaiters_.at(index).first <= persistDone_)
+                persistWaiters_.takeAt(index).second->open();
+        }
     }
     persisting_ = false;
 }

@@ -20,6 +20,8 @@ class QTimer;
 
 namespace kestrevale {
 
+class AsyncLatch;
+
 enum class AuthChangeEvent { initialSession, signedIn, signedOut, tokenRefreshed };
 
 enum class SignOutScope { local, global, others };
@@ -115,8 +117,6 @@ signals:
     // Every change of the session, renewals included; `session` is none after a sign-out.
     void sessionChanged(kestrevale::AuthChangeEvent event,
                         const std::optional<kestrevale::SupabaseSession> &session);
-    // Internal: persistence reached a new ticket.
-    void persistProgressed();
 
 private:
     struct HttpReply {
@@ -172,6 +172,8 @@ private:
     quint64 persistRequested_ = 0;
     quint64 persistDone_ = 0;
     bool persisting_ = false;
+    // Callers waiting until the store holds at least their ticket.
+    QList<std::pair<quint64, std::shared_ptr<AsyncLatch>>> persistWaiters_;
 };
 
 } // namespace kestrevale

@@ -1,5 +1,6 @@
 #include "AuthTestSupport.h"
 
+#include "services/AuthStateStream.h"
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/Pkce.h"
@@ -443,6 +444,79 @@ TEST_F(SupabaseAuthTest, OperationsInFlightFailWhenTheClientGoesAway) {
     ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
     EXPECT_TRUE(first->errorAs<NetworkTransportError>().has_value());
     EXPECT_TRUE(second->errorAs<NetworkTransportError>().has_value());
+}
+
+} // namespace
+
+namespace {
+
+using AuthStateStreamTest = AuthFixture;
+
+TEST_F(AuthStateStreamTest, StartsWithTheSessionAsItStandsThenFollowsEveryChange) {
+    const SupabaseSession original = signIn();
+    now = *original.expiresAt - 10;
+
+    // The first value waits for the renewal; the renewal's own notice follows it.
+    AuthStateStream stream(*auth);
+    const auto initial = awaitTask(stream.next());
+    ASSERT_TRUE(initial && initial->session);
+    EXPECT_EQ(initial->event, AuthChangeEvent::initialSession);
+    EXPECT_NE(initial->session->accessToken, original.accessToken);
+    EXPECT_EQ(awaitTask(stream.next()),
+              (AuthStateChange{AuthChangeEvent::tokenRefreshed, initial->session}));
+
+    // Equal values in a row are all delivered.
+    QJsonObject reply{{QStringLiteral("access_token"), QStringLiteral("same")},
+                      {QStringLiteral("refresh_token"), QStringLiteral("same")},
+                      {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                      {QStringLiteral("expires_in"), 3600},
+                      {QStringLiteral("expires_at"), now + 3600},
+                      {QStringLiteral("user"),
+                       QJsonObject{{QStringLiteral("id"),
+                                    QStringLiteral("8d5f7c1e-2b4a-4f0e-9a1d-3c6b7e8f9012")}}}};
+    server.failNextToken(FakeHttpReply::json(200, reply));
+    server.failNextToken(FakeHttpReply::json(200, reply));
+    const SupabaseSession same = awaitTask(auth->exchangeCodeForSession(QStringLiteral("a")));
+    awaitTask(auth->exchangeCodeForSession(QStringLiteral("b")));
+    awaitTask(auth->signOut());
+    EXPECT_EQ(awaitTask(stream.next()), (AuthStateChange{AuthChangeEvent::signedIn, same}));
+    EXPECT_EQ(awaitTask(stream.next()), (AuthStateChange{AuthChangeEvent::signedIn, same}));
+    EXPECT_EQ(awaitTask(stream.next()),
+              (AuthStateChange{AuthChangeEvent::signedOut, std::nullopt}));
+}
+
+TEST_F(AuthStateStreamTest, ASessionThatCannotBeRenewedStartsAsNone) {
+    const SupabaseSession original = signIn();
+    now = *original.expiresAt + 100;
+    server.failNextToken(FakeHttpReply::status(503));
+    AuthStateStream stream(*auth);
+    EXPECT_EQ(awaitTask(stream.next()),
+              (AuthStateChange{AuthChangeEvent::initialSession, std::nullopt}));
+    // Not signed out: the stored session is still there for a later try.
+    EXPECT_EQ(storedSession(), original);
+}
+
+TEST_F(AuthStateStreamTest, EndsWhenTheAuthClientGoesAway) {
+    AuthStateStream stream(*auth);
+    EXPECT_EQ(awaitTask(stream.next()),
+              (AuthStateChange{AuthChangeEvent::initialSession, std::nullopt}));
+    auto waiting = startTask(stream.next());
+    EXPECT_FALSE(waiting->finished);
+    auth.reset();
+    ASSERT_TRUE(waitUntil([&] { return waiting->finished; }));
+    EXPECT_EQ(waiting->value, std::make_optional(std::optional<AuthStateChange>()));
+    EXPECT_TRUE(stream.hasEnded());
+}
+
+TEST_F(AuthStateStreamTest, AConsumerWaitingWhenTheStreamIsDroppedGetsNone) {
+    auto stream = std::make_unique<AuthStateStream>(*auth);
+    awaitTask(stream->next());
+    auto waiting = startTask(stream->next());
+    stream.reset();
+    ASSERT_TRUE(waitUntil([&] { return waiting->finished; }));
+    EXPECT_EQ(waiting->value, std::make_optional(std::optional<AuthStateChange>()));
+    // The auth client carries on without it.
+    signIn();
 }
 
 } // namespace
