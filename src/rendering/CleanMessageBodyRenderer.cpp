@@ -1,5 +1,7 @@
 #include "rendering/CleanMessageBodyRenderer.h"
 
+#include "design/AppFonts.h"
+#include "design/AppPalette.h"
 #include "rendering/BodyWhitespace.h"
 #include "rendering/HtmlReader.h"
 #include "rendering/LinkDetector.h"
@@ -17,6 +19,24 @@ namespace CleanMessageBodyRenderer {
 namespace {
 constexpr char16_t paragraphSeparator = 0x2029;
 } // namespace
+
+DynamicColor bodyTextColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.1, 0.117, 0.157),
+                               AppPalette::srgb(0.94, 0.95, 0.97));
+}
+
+DynamicColor linkTextColor() {
+    return AppPalette::link();
+}
+
+QFont bodyFont() {
+    return systemFont(bodyFontPixelSize, QFont::Normal);
+}
+
+StyledTextLook houseLook(ColorScheme scheme) {
+    return StyledTextLook{bodyFont(), bodyTextColor().resolve(scheme),
+                          linkTextColor().resolve(scheme)};
+}
 
 const QRegularExpression &blankLineExpression() {
     static const QRegularExpression expression(QStringLiteral("\\n\\s*\\n+"),

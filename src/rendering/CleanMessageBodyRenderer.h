@@ -1,6 +1,9 @@
 #pragma once
 
+#include "design/ColorScheme.h"
+#include "design/DynamicColor.h"
 #include "rendering/StyledText.h"
+#include "rendering/StyledTextDocument.h"
 
 #include <QRegularExpression>
 
@@ -29,6 +32,13 @@ private:
 namespace CleanMessageBodyRenderer {
 
 inline constexpr qreal bodyFontPixelSize = 15;
+
+DynamicColor bodyTextColor();
+DynamicColor linkTextColor();
+// The system font at the body size, regular weight.
+QFont bodyFont();
+// Font and colours to draw body text with in one appearance.
+StyledTextLook houseLook(ColorScheme scheme);
 
 // The HTML body when it gives text, else the plain-text body with its links detected, else the
 // text read from the HTML; an empty styled text when none of them has any.

@@ -56,6 +56,17 @@ TEST(StyledTextDocument, WritesTextRunsParagraphsAndImages) {
     EXPECT_EQ(resource.value<QImage>().size(), QSize(4, 3));
 }
 
+TEST(StyledTextDocument, HouseLookFollowsTheAppearance) {
+    const StyledTextLook light = CleanMessageBodyRenderer::houseLook(ColorScheme::light);
+    const StyledTextLook dark = CleanMessageBodyRenderer::houseLook(ColorScheme::dark);
+    EXPECT_EQ(light.bodyFont.pixelSize(), 15);
+    EXPECT_EQ(light.bodyFont.weight(), QFont::Normal);
+    EXPECT_EQ(light.bodyColour, QColor::fromRgbF(0.1f, 0.117f, 0.157f));
+    EXPECT_EQ(dark.bodyColour, QColor::fromRgbF(0.94f, 0.95f, 0.97f));
+    EXPECT_EQ(light.linkColour, QColor::fromRgbF(0.255f, 0.341f, 0.557f));
+    EXPECT_EQ(dark.linkColour, QColor::fromRgbF(0.678f, 0.744f, 0.91f));
+}
+
 TEST(StyledTextDocument, WritesEmptyText) {
     LockedTextDocument document;
     document.setPlainText(QStringLiteral("old"));
