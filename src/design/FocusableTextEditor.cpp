@@ -1,5 +1,7 @@
 #include "design/FocusableTextEditor.h"
 
+#include "design/AppPalette.h"
+
 #include <QKeyEvent>
 #include <QTextDocument>
 
@@ -80,6 +82,17 @@ void FocusableTextEditor::focusOutEvent(QFocusEvent *event) {
 void FocusableTextEditor::showEvent(QShowEvent *event) {
     QPlainTextEdit::showEvent(event);
     refresh();
+}
+
+void FocusableTextEditor::paintEvent(QPaintEvent *event) {
+    // The text colour follows the appearance; it is resolved where it is drawn.
+    const QColor textColour = AppPalette::primaryText().resolve(this);
+    if (palette().color(QPalette::Text) != textColour) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Text, textColour);
+        setPalette(colours);
+    }
+    QPlainTextEdit::paintEvent(event);
 }
 
 } // namespace kestrevale

@@ -1,5 +1,7 @@
 #include "design/FocusableTextField.h"
 
+#include "design/AppPalette.h"
+
 #include <QKeyEvent>
 
 namespace kestrevale {
@@ -89,6 +91,17 @@ void FocusableTextField::focusOutEvent(QFocusEvent *event) {
 void FocusableTextField::showEvent(QShowEvent *event) {
     QLineEdit::showEvent(event);
     refresh();
+}
+
+void FocusableTextField::paintEvent(QPaintEvent *event) {
+    // The text colour follows the appearance; it is resolved where it is drawn.
+    const QColor textColour = AppPalette::primaryText().resolve(this);
+    if (palette().color(QPalette::Text) != textColour) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Text, textColour);
+        setPalette(colours);
+    }
+    QLineEdit::paintEvent(event);
 }
 
 } // namespace kestrevale

@@ -1,5 +1,7 @@
 #include "design/WindowChromeController.h"
 
+#include "design/AppPalette.h"
+
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,10 +12,6 @@
 namespace kestrevale {
 
 namespace {
-
-QColor workbenchColour(const QWidget *) {
-    return QColor::fromRgbF(0.966f, 0.972f, 0.985f);
-}
 
 // Toggles the system frame in place: QWidget::setWindowFlags would re-create the window hidden,
 // so a window that exists already is told directly, and a normal one is put back where it was.
@@ -86,7 +84,8 @@ bool WindowChromeController::eventFilter(QObject *watched, QEvent *event) {
         break;
     case QEvent::Paint: {
         QPainter painter(window_);
-        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(), workbenchColour(window_));
+        painter.fillRect(static_cast<QPaintEvent *>(event)->rect(),
+                         AppPalette::workbench().resolve(window_));
         break;
     }
     default:

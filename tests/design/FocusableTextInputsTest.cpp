@@ -1,3 +1,5 @@
+#include "design/AppPalette.h"
+#include "design/ColorScheme.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
 #include "design/WindowFocusCoordinator.h"
@@ -67,8 +69,7 @@ TEST_F(FocusableTextInputsTest, FieldTypingWritesTheBindingAndAnEqualUpdateKeeps
     EXPECT_EQ(bound.writes.size(), 3); // an update from the binding is not echoed back
 }
 
-TEST_F(FocusableTextInputsTest, InputsWithoutABindingKeepTheirCallersText)
-{
+TEST_F(FocusableTextInputsTest, InputsWithoutABindingKeepTheirCallersText) {
     auto *field = window->add<FocusableTextField>();
     auto *editor = window->add<FocusableTextEditor>();
     field->setText("typed by the caller");
@@ -76,6 +77,18 @@ TEST_F(FocusableTextInputsTest, InputsWithoutABindingKeepTheirCallersText)
     ASSERT_TRUE(window->showActive()); // showing refreshes both
     EXPECT_EQ(field->text(), "typed by the caller");
     EXPECT_EQ(editor->toPlainText(), "also the caller's");
+}
+
+TEST_F(FocusableTextInputsTest, TextIsDrawnInThePrimaryTextColourOfTheAppearance) {
+    auto *field = window->add<FocusableTextField>();
+    auto *editor = window->add<FocusableTextEditor>();
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        setPreferredColorScheme(window.get(), scheme);
+        window->grab();
+        const QColor expected = AppPalette::primaryText().resolve(scheme);
+        EXPECT_EQ(field->palette().color(QPalette::Text), expected);
+        EXPECT_EQ(editor->palette().color(QPalette::Text), expected);
+    }
 }
 
 TEST_F(FocusableTextInputsTest, FieldSendsItsCommandKeysToCallbacksOnlyWhenSet) {

@@ -1,5 +1,7 @@
 #include "design/WindowChromeController.h"
+#include "design/AppPalette.h"
 #include "design/AppWindowDragRegion.h"
+#include "design/ColorScheme.h"
 #include "design/WindowEdgeResizer.h"
 
 #include <QMainWindow>
@@ -158,13 +160,17 @@ TEST_F(WindowChromeControllerTest, WindowButtonsCloseMinimiseAndZoom) {
     unattached.setCustomTitlebarEnabled(true);
 }
 
-TEST_F(WindowChromeControllerTest, WindowIsPaintedInTheWorkbenchColour) {
-    auto *central = new QWidget;
-    window.setCentralWidget(central);
+TEST_F(WindowChromeControllerTest, WindowIsPaintedInTheWorkbenchColourOfItsAppearance) {
+    window.setCentralWidget(new QWidget);
     window.setPalette(QPalette(Qt::magenta));
-    const QImage image = window.grab().toImage();
-    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(),
-              QColor::fromRgbF(0.966f, 0.972f, 0.985f).rgb());
+    const auto centreColour = [this] {
+        const QImage image = window.grab().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2).rgb();
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        EXPECT_EQ(centreColour(), AppPalette::workbench().resolve(scheme).rgb());
+    }
 }
 
 TEST(TitlebarDoubleClick, FollowsTheTwoPreferencesAndDefaultsToZoom) {
