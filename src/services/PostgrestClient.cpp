@@ -1,11 +1,10 @@
 #include "services/PostgrestClient.h"
 
-#include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
+#include "services/ProtectedTransport.h"
 
 #include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QNetworkRequest>
 
 #include <memory>
@@ -29,23 +28,6 @@ QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items) {
         query.append(QUrl::toPercentEncoding(value));
     }
     return query;
-}
-
-bool isLoopbackHost(const QString &host) {
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// Tokens travel only over TLS, except to this machine (a local backend during development).
-void requireSafeTransport(const QUrl &url) {
-    if (url.scheme().compare(QLatin1StringView("https"), Qt::CaseInsensitive) == 0)
-        return;
-    if (isLoopbackHost(url.host()))
-        return;
-    throw DesktopError::requestFailed(
-        QStringLiteral("Refusing to send credentials to %1 without HTTPS.").arg(url.host()));
 }
 
 [[noreturn]] void throwCancelled() {
@@ -155,9 +137,11 @@ QUrl PostgrestClient::urlFor(const Call &call) const {
 
 QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     const QUrl url = urlFor(call);
-    requireSafeTransport(url);
+    requireProtectedTransport(url);
 
-    const std::optional<QString> token = accessToken_ ? co_await accessToken_() : std::nullopt;
+    std::optional<QString> token;
+    if (accessToken_)
+        token = co_await accessToken_();
     if (call.cancellation.isCancelled())
         throwCancelled();
     if (!network_)

@@ -1,6 +1,21 @@
 #include "services/SupabaseBackend.h"
 
+#include <QPointer>
+
 namespace kestrevale {
+
+namespace {
+
+QCoro::Task<std::optional<QString>> accessTokenOf(QPointer<SupabaseAuth> auth) {
+    if (!auth)
+        co_return std::nullopt;
+    const std::optional<SupabaseSession> session = co_await auth->session();
+    if (!session)
+        co_return std::nullopt;
+    co_return session->accessToken;
+}
+
+} // namespace
 
 SupabaseBackend::SupabaseBackend(Settings settings, SecretStore &secretStore)
     : auth_(std::make_unique<SupabaseAuth>(
@@ -10,7 +25,10 @@ SupabaseBackend::SupabaseBackend(Settings settings, SecretStore &secretStore)
               .storageKey = settings.storageKey,
               .autoRefreshToken = settings.autoRefreshToken,
           },
-          secretStore, network_)) {}
+          secretStore, network_)),
+      rest_(std::make_unique<PostgrestClient>(
+          settings.supabaseURL, settings.publicKey, &network_,
+          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); })) {}
 
 SupabaseBackend::~SupabaseBackend() = default;
 

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "model/DesktopEnvironment.h"
+#include "model/Draft.h"
 #include "model/SupabaseSession.h"
+#include "model/ThreadMessage.h"
 #include "services/AuthStateStream.h"
+#include "services/DraftWriteQueue.h"
+#include "services/MailboxSnapshot.h"
 #include "services/SupabaseBackend.h"
+#include "services/ThreadSearchPage.h"
+#include "services/ThreadStateWriteRow.h"
 
 #include <QCoroTask>
 
@@ -54,12 +60,39 @@ public:
     // One value for the session as it stands, then one per change.
     std::unique_ptr<AuthStateStream> authStateStream() const;
 
+    // The five reads of the mailbox, started together; nothing partial is returned. When reads
+    // fail, the error of the first failing one in the order states, messages, accounts,
+    // drafts, threads is thrown, once all five have ended.
+    QCoro::Task<MailboxSnapshot> loadMailboxSnapshot() const;
+    // One page of the backend's thread search. `accountID` is one linked account's identifier,
+    // or exactly "all" for every account; `cursor` is the previous page's nextCursor.
+    QCoro::Task<ThreadSearchPage> searchThreads(QString query, QString accountID,
+                                                std::optional<QString> cursor) const;
+    // Every message of one thread, oldest first.
+    QCoro::Task<QList<ThreadMessage>> fetchMessages(QString threadID) const;
+
+    // Stores the draft under the session's user (not the draft's own owner); the selection
+    // range stays local. Writes of one draft are serialised and coalesced: see DraftWriteQueue.
+    QCoro::Task<> saveDraft(SupabaseSession session, Draft draft) const;
+    // Deletes the draft's row, after any write of it still in flight; a save still waiting is
+    // dropped. An identifier that matches no row completes like any other.
+    QCoro::Task<> deleteDraft(QString id) const;
+    // Completes when the writes of the draft queued so far have ended (send waits for this, so
+    // that the backend sends the text the user last saw); fails when the last of them failed.
+    QCoro::Task<> waitForDraftWrites(QString draftID) const;
+
+    // Upserts the user's state of one thread (one row per thread and user). A snooze time the
+    // row does not carry is cleared on the backend, not kept from an earlier write.
+    QCoro::Task<> writeThreadState(ThreadStateWriteRow row) const;
+
 private:
     SupabaseBackend &requireClient() const;
 
     DesktopEnvironment environment_;
     NativeWebAuthenticationSession *webAuthentication_;
     std::unique_ptr<SupabaseBackend> client_;
+    // Declared after the client so that it goes first.
+    std::unique_ptr<DraftWriteQueue> draftWrites_ = std::make_unique<DraftWriteQueue>();
 };
 
 } // namespace kestrevale

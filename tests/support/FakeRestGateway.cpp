@@ -275,8 +275,10 @@ void FakeRestGateway::route(const QString &table) {
 }
 
 FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpRequest &request) {
+    // Called in place: a delay function may count the requests it has seen.
+    const auto delayOf = delays_.find(table);
     const milliseconds delay =
-        delays_.contains(table) ? delays_.value(table)(request) : milliseconds(0);
+        delayOf != delays_.end() ? delayOf.value()(request) : milliseconds(0);
 
     if (request.header("apikey") != publicKey_.toUtf8()) {
         return FakeHttpReply::json(401,
@@ -297,8 +299,10 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
             .withHeader("WWW-Authenticate", "Bearer error=\"invalid_token\"")
             .after(delay);
     }
-    if (failures_.contains(table))
-        return failures_.value(table).after(delay);
+    if (failures_.contains(table)) {
+        const FakeHttpReply failure = failures_.value(table);
+        return delay.count() > 0 ? failure.after(delay) : failure;
+    }
 
     const Caller caller = user ? Caller::user : Caller::anonymous;
     if (table.startsWith(QLatin1StringView("rpc/"))) {

@@ -1,0 +1,230 @@
+#include "BackendDataFixture.h"
+
+#include "services/DesktopError.h"
+#include "services/NetworkTransportError.h"
+#include "services/PostgrestError.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class MailboxSnapshotTest : public BackendDataFixture {};
+
+QStringList threadIDs(const QList<ThreadSummary> &threads) {
+    QStringList ids;
+    for (const ThreadSummary &thread : threads)
+        ids.append(thread.id);
+    return ids;
+}
+
+TEST_F(MailboxSnapshotTest, AUserWithoutRowsGetsFourEmptyParts) {
+    EXPECT_EQ(awaitTask(client->loadMailboxSnapshot()), MailboxSnapshot());
+}
+
+TEST_F(MailboxSnapshotTest, SendsTheFiveReadsAtOnceWithTheirColumnsOrderAndLimits) {
+    for (const char *table :
+         {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
+        gateway.delayTable(QString::fromLatin1(table), 200ms);
+    auto load = client->loadMailboxSnapshot();
+    // Every read is on the wire before the first reply comes back.
+    ASSERT_TRUE(gateway.server().waitForRequests(5, 150ms));
+    awaitTask(std::move(load));
+
+    QHash<QString, QByteArray> queries;
+    for (const FakeHttpRequest &request : gateway.server().requests()) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.header("authorization"), "Bearer access-token-of-ada");
+        queries.insert(request.path.mid(QStringLiteral("/rest/v1/").size()), request.rawQuery);
+    }
+    EXPECT_EQ(queries.value(QStringLiteral("linked_accounts")),
+              "select=%2A&order=account_order.asc.nullslast");
+    EXPECT_EQ(queries.value(QStringLiteral("drafts")),
+              "select=%2A&order=updated_at.desc.nullslast");
+    EXPECT_EQ(queries.value(QStringLiteral("gmail_messages")),
+              "select=%2A&order=sent_at.desc.nullslast&limit=200");
+    EXPECT_EQ(queries.value(QStringLiteral("thread_state")), "select=%2A");
+    EXPECT_EQ(queries.value(QStringLiteral("gmail_threads")),
+              "select=%2A&order=last_message_at.desc.nullslast&limit=100");
+}
+
+TEST_F(MailboxSnapshotTest, LoadsABusyMailboxWithinItsLimits) {
+    fillBusyMailbox(gateway);
+    const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
+
+    ASSERT_EQ(snapshot.threads.size(), 100);
+    EXPECT_EQ(snapshot.threads.first().id, QStringLiteral("thread-000"));
+    EXPECT_EQ(snapshot.threads.last().id, QStringLiteral("thread-099"));
+    // States merged by thread: thread n has triage n % 3 and is pinned when n % 7 == 0.
+    EXPECT_EQ(snapshot.threads[7].triageStatus, TriageStatus::waiting);
+    EXPECT_TRUE(snapshot.threads[7].pinned);
+    EXPECT_EQ(snapshot.threads[8].triageStatus, TriageStatus::done);
+    EXPECT_FALSE(snapshot.threads[8].pinned);
+
+    qsizetype messages = 0;
+    for (const QList<ThreadMessage> &list : snapshot.messagesByThread) {
+        messages += list.size();
+        for (qsizetype index = 1; index < list.size(); ++index)
+            EXPECT_GT(list[index - 1].sentAt, list[index].sentAt) << "newest first";
+    }
+    EXPECT_EQ(messages, 200);
+    EXPECT_TRUE(snapshot.messagesByThread.value(QStringLiteral("thread-000"))
+                    .first()
+                    .htmlBody.contains(QStringLiteral("<blockquote>")));
+    // Threads among the 100 whose messages are all older than the newest 200 have no entry.
+    EXPECT_TRUE(snapshot.messagesByThread.contains(QStringLiteral("thread-079")));
+    EXPECT_FALSE(snapshot.messagesByThread.contains(QStringLiteral("thread-090")));
+
+    EXPECT_EQ(snapshot.accounts.size(), 3);
+    ASSERT_EQ(snapshot.drafts.size(), 8);
+    EXPECT_EQ(snapshot.drafts.first().id, QStringLiteral("draft-0"));
+    EXPECT_EQ(snapshot.drafts.first().to, QStringList{QStringLiteral("bob@example.com")});
+}
+
+TEST_F(MailboxSnapshotTest, MergesEachThreadWithItsOwnStateOnly) {
+    gateway.setRows(QStringLiteral("gmail_threads"),
+                    {threadRow(QStringLiteral("t1"), minutesBefore(1)),
+                     threadRow(QStringLiteral("t2"), minutesBefore(2)),
+                     threadRow(QStringLiteral("t3"), minutesBefore(3))});
+    QJsonObject snoozedOnly = stateRow(QStringLiteral("t2"), QString(), false);
+    snoozedOnly.insert(QStringLiteral("triage_status"), QJsonValue::Null);
+    snoozedOnly.insert(QStringLiteral("pinned"), QJsonValue::Null);
+    snoozedOnly.insert(QStringLiteral("snoozed_until"),
+                       QStringLiteral("2026-03-02T09:00:00+00:00"));
+    gateway.setRows(QStringLiteral("thread_state"),
+                    {stateRow(QStringLiteral("t1"), QStringLiteral("done"), true), snoozedOnly,
+                     stateRow(QStringLiteral("elsewhere"), QStringLiteral("waiting"), true),
+                     // A second row for one thread must not break the load.
+                     stateRow(QStringLiteral("t1"), QStringLiteral("waiting"), true)});
+
+    const QList<ThreadSummary> threads = awaitTask(client->loadMailboxSnapshot()).threads;
+
+    ASSERT_EQ(threadIDs(threads),
+              (QStringList{QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}));
+    EXPECT_TRUE(threads[0].pinned);
+    EXPECT_EQ(threads[0].triageStatus, TriageStatus::waiting) << "the later duplicate wins";
+    EXPECT_EQ(threads[1].triageStatus, TriageStatus::pending);
+    EXPECT_FALSE(threads[1].pinned);
+    EXPECT_EQ(threads[1].snoozedUntil, QStringLiteral("2026-03-02T09:00:00+00:00"));
+    EXPECT_EQ(threads[2].triageStatus, TriageStatus::pending);
+    EXPECT_FALSE(threads[2].pinned);
+    EXPECT_EQ(threads[2].snoozedUntil, std::nullopt);
+}
+
+TEST_F(MailboxSnapshotTest, SortsAccountsStablyAndGroupsMessagesWhateverTheThreadList) {
+    gateway.setRows(QStringLiteral("linked_accounts"),
+                    {accountRow(QStringLiteral("two"), 2), accountRow(QStringLiteral("zero"), 0),
+                     accountRow(QStringLiteral("one-a"), 1),
+                     accountRow(QStringLiteral("one-b"), 1)});
+    // The gateway is asked to order accounts; a backend that does not must still give order.
+    gateway.failTable(QStringLiteral("linked_accounts"),
+                      FakeHttpReply::json(200, QJsonArray{accountRow(QStringLiteral("two"), 2),
+                                                          accountRow(QStringLiteral("one-a"), 1),
+                                                          accountRow(QStringLiteral("zero"), 0),
+                                                          accountRow(QStringLiteral("one-b"), 1)}));
+    gateway.setRows(QStringLiteral("gmail_threads"),
+                    {threadRow(QStringLiteral("t1"), minutesBefore(1))});
+    gateway.setRows(
+        QStringLiteral("gmail_messages"),
+        {messageRow(QStringLiteral("old"), QStringLiteral("t1"), minutesBefore(30)),
+         messageRow(QStringLiteral("new"), QStringLiteral("t1"), minutesBefore(1)),
+         messageRow(QStringLiteral("other"), QStringLiteral("not-listed"), minutesBefore(5))});
+
+    const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
+
+    QStringList accounts;
+    for (const LinkedAccount &account : snapshot.accounts)
+        accounts.append(account.id);
+    EXPECT_EQ(accounts, (QStringList{QStringLiteral("zero"), QStringLiteral("one-a"),
+                                     QStringLiteral("one-b"), QStringLiteral("two")}));
+    ASSERT_EQ(snapshot.messagesByThread.value(QStringLiteral("t1")).size(), 2);
+    EXPECT_EQ(snapshot.messagesByThread.value(QStringLiteral("t1")).first().id,
+              QStringLiteral("new"));
+    EXPECT_EQ(snapshot.messagesByThread.value(QStringLiteral("not-listed")).size(), 1);
+}
+
+struct FailureOrderCase {
+    const char *name;
+    // Per table: the reply it fails with (none: it succeeds) and its delay.
+    QList<std::tuple<QString, std::optional<QString>, std::chrono::milliseconds>> tables;
+    QString expectedMessage;
+    std::chrono::milliseconds endsNoSoonerThan;
+};
+
+TEST_F(MailboxSnapshotTest, TheFirstFailureInTheFixedOrderWinsAfterEveryReadEnded) {
+    const FailureOrderCase cases[] = {
+        {"threads fails fast, states succeeds late",
+         {{QStringLiteral("gmail_threads"), QStringLiteral("threads broke"), 0ms},
+          {QStringLiteral("thread_state"), std::nullopt, 300ms}},
+         QStringLiteral("threads broke"),
+         300ms},
+        {"threads fails fast, states fails late",
+         {{QStringLiteral("gmail_threads"), QStringLiteral("threads broke"), 0ms},
+          {QStringLiteral("thread_state"), QStringLiteral("states broke"), 300ms}},
+         QStringLiteral("states broke"),
+         300ms},
+        {"accounts fails before messages does",
+         {{QStringLiteral("linked_accounts"), QStringLiteral("accounts broke"), 0ms},
+          {QStringLiteral("gmail_messages"), QStringLiteral("messages broke"), 150ms}},
+         QStringLiteral("messages broke"),
+         150ms},
+        {"drafts alone fails",
+         {{QStringLiteral("drafts"), QStringLiteral("drafts broke"), 0ms}},
+         QStringLiteral("drafts broke"),
+         0ms},
+    };
+    for (const FailureOrderCase &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        for (const char *table :
+             {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"}) {
+            gateway.clearFailure(QString::fromLatin1(table));
+            gateway.delayTable(QString::fromLatin1(table), 0ms);
+        }
+        for (const auto &[table, failure, delay] : entry.tables) {
+            if (failure)
+                gateway.failTable(table, gatewayError(500, QStringLiteral("XX000"), *failure));
+            gateway.delayTable(table, delay);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            awaitTask(client->loadMailboxSnapshot());
+            ADD_FAILURE() << "no error";
+        } catch (const PostgrestError &error) {
+            EXPECT_EQ(error.message(), entry.expectedMessage);
+        }
+        EXPECT_GE(clock.elapsed(), entry.endsNoSoonerThan.count());
+    }
+}
+
+TEST_F(MailboxSnapshotTest, AFailureCancelsTheReadsStillRunning) {
+    // This read would never be answered; only cancelling it lets the load end.
+    gateway.failTable(QStringLiteral("gmail_messages"), FakeHttpReply::never());
+    gateway.failTable(QStringLiteral("thread_state"),
+                      gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired")));
+    try {
+        awaitTask(client->loadMailboxSnapshot());
+        ADD_FAILURE() << "no error";
+    } catch (const PostgrestError &error) {
+        EXPECT_EQ(error.status(), 401);
+        EXPECT_EQ(describe(error), QStringLiteral("JWT expired"));
+    }
+}
+
+TEST_F(MailboxSnapshotTest, FailsUnconfiguredWithoutARequest) {
+    const auto unconfigured = unconfiguredClient();
+    try {
+        awaitTask(unconfigured->loadMailboxSnapshot());
+        ADD_FAILURE() << "no error";
+    } catch (const DesktopError &error) {
+        EXPECT_EQ(error.kind(), DesktopError::Kind::missingConfiguration);
+        EXPECT_EQ(error.errorDescription(), QStringLiteral("Supabase is not configured."));
+    }
+    EXPECT_EQ(gateway.server().requestCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "BackendDataFixture.h"
+
+#include "services/DesktopError.h"
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+class ThreadStateWriteTest : public BackendDataFixture {
+protected:
+    ThreadStateWriteRow row(bool pinned, std::optional<QString> snoozedUntil, TriageStatus triage) {
+        return ThreadStateWriteRow{.pinned = pinned,
+                                   .snoozedUntil = std::move(snoozedUntil),
+                                   .threadID = QStringLiteral("t1"),
+                                   .triageStatus = triage,
+                                   .userID = session.user.id};
+    }
+};
+
+TEST_F(ThreadStateWriteTest, WritesOneRowPerThreadAndUser) {
+    awaitTask(client->writeThreadState(
+        row(false, QStringLiteral("2026-03-02T09:00:00Z"), TriageStatus::waiting)));
+    const FakeHttpRequest snooze = gateway.requestsTo(QStringLiteral("thread_state")).last();
+    EXPECT_EQ(snooze.method, "POST");
+    EXPECT_EQ(snooze.rawQuery,
+              "on_conflict=thread_id%2Cuser_id&columns=pinned%2Csnoozed_until%2Cthread_id%2C"
+              "triage_status%2Cuser_id");
+    EXPECT_EQ(snooze.header("prefer"),
+              "resolution=merge-duplicates,missing=default,return=minimal");
+    EXPECT_EQ(snooze.jsonBody(),
+              QJsonValue(QJsonObject{
+                  {QStringLiteral("pinned"), false},
+                  {QStringLiteral("snoozed_until"), QStringLiteral("2026-03-02T09:00:00Z")},
+                  {QStringLiteral("thread_id"), QStringLiteral("t1")},
+                  {QStringLiteral("triage_status"), QStringLiteral("waiting")},
+                  {QStringLiteral("user_id"), session.user.id}}));
+
+    awaitTask(client->writeThreadState(row(true, std::nullopt, TriageStatus::pending)));
+    const QJsonObject pin =
+        gateway.requestsTo(QStringLiteral("thread_state")).last().jsonBody().toObject();
+    EXPECT_EQ(pin.keys(),
+              (QStringList{QStringLiteral("pinned"), QStringLiteral("thread_id"),
+                           QStringLiteral("triage_status"), QStringLiteral("user_id")}));
+
+    // Undoing the snooze leaves one row, pinned, with the snooze gone rather than kept.
+    ASSERT_EQ(gateway.rows(QStringLiteral("thread_state")).size(), 1);
+    const QJsonObject stored = gateway.rows(QStringLiteral("thread_state")).first();
+    EXPECT_TRUE(stored.value(QStringLiteral("pinned")).toBool());
+    EXPECT_TRUE(stored.value(QStringLiteral("snoozed_until")).isNull());
+    EXPECT_EQ(stored.value(QStringLiteral("triage_status")), QStringLiteral("pending"));
+    const MailboxSnapshot snapshot = [&] {
+        gateway.addRow(QStringLiteral("gmail_threads"),
+                       threadRow(QStringLiteral("t1"), minutesBefore(1)));
+        return awaitTask(client->loadMailboxSnapshot());
+    }();
+    EXPECT_EQ(snapshot.threads.first().snoozedUntil, std::nullopt);
+}
+
+TEST_F(ThreadStateWriteTest, FailsUnconfiguredWithoutARequest) {
+    EXPECT_THROW(awaitTask(unconfiguredClient()->writeThreadState(
+                     row(true, std::nullopt, TriageStatus::done))),
+                 DesktopError);
+    EXPECT_EQ(gateway.server().requestCount(), 0);
+}
+
+} // namespace
