@@ -129,13 +129,16 @@ TEST_F(DraftWritesTest, SendCanWaitForThePendingSaveOfItsDraft) {
 }
 
 TEST_F(DraftWritesTest, DraftsDoNotWaitForEachOther) {
-    slowFirstWrite(400ms);
+    // The first write is held until its connection is cut; sent again, it is answered at once.
+    slowFirstWrite(30s);
     const auto slow =
         startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
     ASSERT_TRUE(gateway.server().waitForRequests(1));
     awaitTask(client->saveDraft(session, draft(QStringLiteral("d2"), QStringLiteral("b"))));
     EXPECT_FALSE(slow->finished);
+    gateway.server().closeAllConnections();
     ASSERT_TRUE(waitUntil([&] { return slow->finished; }));
+    EXPECT_FALSE(slow->error);
 }
 
 TEST_F(DraftWritesTest, ADiscardAfterAnEditLeavesNoDraftBehind) {

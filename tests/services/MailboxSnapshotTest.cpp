@@ -3,6 +3,7 @@
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -27,13 +28,20 @@ TEST_F(MailboxSnapshotTest, AUserWithoutRowsGetsFourEmptyParts) {
 }
 
 TEST_F(MailboxSnapshotTest, SendsTheFiveReadsAtOnceWithTheirColumnsOrderAndLimits) {
+    // No read is ever answered, so all five reaching the gateway means none waited for another.
     for (const char *table :
          {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
-        gateway.delayTable(QString::fromLatin1(table), 200ms);
-    auto load = client->loadMailboxSnapshot();
-    // Every read is on the wire before the first reply comes back.
-    ASSERT_TRUE(gateway.server().waitForRequests(5, 150ms));
-    awaitTask(std::move(load));
+        gateway.failTable(QString::fromLatin1(table), FakeHttpReply::never());
+    const auto load = startTask(client->loadMailboxSnapshot());
+    ASSERT_TRUE(gateway.server().waitForRequests(5));
+    EXPECT_FALSE(load->finished);
+    // Cut off, the requests are sent again, and now answered.
+    for (const char *table :
+         {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
+        gateway.clearFailure(QString::fromLatin1(table));
+    gateway.server().closeAllConnections();
+    ASSERT_TRUE(waitUntil([&] { return load->finished; }));
+    EXPECT_FALSE(load->error);
 
     QHash<QString, QByteArray> queries;
     for (const FakeHttpRequest &request : gateway.server().requests()) {
