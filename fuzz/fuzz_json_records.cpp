@@ -4,7 +4,7 @@
 //
 // One known exception: reading a content identifier trims blanks and then angle brackets, once
 // each, so an identifier such as "< a >" reads as " a " and, written and read again, as "a".
-// Values that carry a content identifier must settle within a few rounds instead.
+// Values that carry a content identifier must settle after repeated rounds instead.
 #include "FuzzSupport.h"
 
 #include "model/AIAssistRequest.h"
@@ -39,7 +39,10 @@ template <typename T> void roundTrip(const QByteArray &text, JsonKeyDecoding key
     // Encoded keys are the declared ones, so the next decodes read them as they stand.
     T again = decodeJson<T>(serializeJson(encoded));
     if (serializeJson(encoded).contains(R"("contentId")")) {
-        for (int round = 0; round < 4 && encodeJson(again) != encoded; ++round) {
+        // Every round that changes the value makes an identifier shorter, so it settles within
+        // as many rounds as the text has characters.
+        const qsizetype rounds = serializeJson(encoded).size();
+        for (qsizetype round = 0; round < rounds && encodeJson(again) != encoded; ++round) {
             decoded = again;
             encoded = encodeJson(again);
             again = decodeJson<T>(serializeJson(encoded));
