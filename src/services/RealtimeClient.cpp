@@ -1,9 +1,9 @@
 #include "services/RealtimeClient.h"
 
+#include "services/ProtectedTransport.h"
 #include "services/RealtimeError.h"
 
 #include <QCoroTimer>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QWebSocket>
 
@@ -20,13 +20,6 @@ using State = RealtimeChannel::State;
 // A peer that sends more than this in one message is not the realtime service; the socket
 // closes instead of buffering it.
 constexpr quint64 maxSocketMessageBytes = 16u << 20;
-
-bool isLoopbackHost(const QString &host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 std::chrono::milliseconds doubled(std::chrono::milliseconds first, int doublings,
                                   std::chrono::milliseconds cap) {
@@ -97,11 +90,11 @@ void RealtimeClient::ensureSafeTransport() const {
         throw RealtimeError(RealtimeError::Kind::invalidEndpoint,
                             QStringLiteral("The backend URL has no realtime address."));
     }
-    // The join carries the user's access token; plain WebSocket only stays on this machine.
-    if (scheme == QLatin1String("ws") && !isLoopbackHost(url.host())) {
-        throw RealtimeError(
-            RealtimeError::Kind::insecureConnection,
-            QStringLiteral("Refusing to send the access token unencrypted to %1.").arg(url.host()));
+    // The join carries the user's access token: unencrypted, it may only stay on this machine.
+    if (scheme == QLatin1String("ws")) {
+        QUrl plain = url;
+        plain.setScheme(QStringLiteral("http"));
+        requireProtectedTransport(plain);
     }
 }
 

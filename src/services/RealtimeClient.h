@@ -72,7 +72,8 @@ public:
 
     // Joins the channel, opening the connection first when needed. A join that gets no answer
     // (or no connection) is tried again up to `maxJoinAttempts` times; a join the server
-    // refuses fails at once. Throws RealtimeError.
+    // refuses fails at once. Throws RealtimeError, or DesktopError::requestFailed when the
+    // connection would carry the user's token unencrypted to a host outside this machine.
     QCoro::Task<> subscribe(std::shared_ptr<RealtimeChannel> channel);
 
     // Leaves the channel (waiting at most the time-out for the server's answer) and forgets it;

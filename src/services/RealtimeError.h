@@ -17,8 +17,6 @@ public:
         timedOut,
         // The channel was removed, or the client went away, while the join was under way.
         channelRemoved,
-        // The connection would carry the user's token in clear to a host outside loopback.
-        insecureConnection,
         // The backend URL gives no WebSocket address (a scheme other than http(s) or ws(s)).
         invalidEndpoint,
     };

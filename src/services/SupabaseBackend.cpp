@@ -28,7 +28,21 @@ SupabaseBackend::SupabaseBackend(Settings settings, SecretStore &secretStore)
           secretStore, network_)),
       rest_(std::make_unique<PostgrestClient>(
           settings.supabaseURL, settings.publicKey, &network_,
-          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); })) {}
+          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); })),
+      realtime_(std::make_unique<RealtimeClient>(
+          settings.supabaseURL, settings.publicKey,
+          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); },
+          settings.realtimeTimings)) {
+    // Joined channels hear of every renewed token; when the session is gone, so are they.
+    QObject::connect(auth_.get(), &SupabaseAuth::sessionChanged, realtime_.get(),
+                     [realtime = realtime_.get()](AuthChangeEvent,
+                                                  const std::optional<SupabaseSession> &session) {
+                         if (session)
+                             realtime->setAccessToken(session->accessToken);
+                         else
+                             realtime->closeConnection();
+                     });
+}
 
 SupabaseBackend::~SupabaseBackend() = default;
 

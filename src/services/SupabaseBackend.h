@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/PostgrestClient.h"
+#include "services/RealtimeClient.h"
 #include "services/SupabaseAuth.h"
 
 #include <QNetworkAccessManager>
@@ -9,10 +10,10 @@
 
 namespace kestrevale {
 
-// Our client of the hosted backend, made only when the backend is configured: the auth service
-// and the REST gateway; the realtime channels join it. All of its parts share one network
-// manager and the auth session: gateway requests carry the session's access token, renewed
-// when it has expired, or the public key when nobody is signed in.
+// Our client of the hosted backend, made only when the backend is configured: the auth service,
+// the REST gateway and the realtime channels. All of its parts share one network manager and the
+// auth session: gateway requests and channel joins carry the session's access token, renewed
+// when it has expired; gateway requests carry the public key when nobody is signed in.
 class SupabaseBackend final {
 public:
     struct Settings {
@@ -20,6 +21,7 @@ public:
         QString publicKey;
         QString storageKey;
         bool autoRefreshToken = true;
+        RealtimeTimings realtimeTimings;
     };
 
     SupabaseBackend(Settings settings, SecretStore &secretStore);
@@ -32,12 +34,15 @@ public:
     QNetworkAccessManager &network() { return network_; }
     SupabaseAuth &auth() const { return *auth_; }
     const PostgrestClient &rest() const { return *rest_; }
+    RealtimeClient &realtime() const { return *realtime_; }
 
 private:
     // Declared first so that it goes last: the parts may still hold replies of it.
     QNetworkAccessManager network_;
     std::unique_ptr<SupabaseAuth> auth_;
     std::unique_ptr<PostgrestClient> rest_;
+    // Goes before the auth client it asks for tokens.
+    std::unique_ptr<RealtimeClient> realtime_;
 };
 
 } // namespace kestrevale

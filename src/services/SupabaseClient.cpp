@@ -21,7 +21,8 @@ QCoro::Task<> signOutIgnoringFailure(QPointer<SupabaseAuth> auth) {
 
 SupabaseClient::SupabaseClient(DesktopEnvironment environment,
                                NativeWebAuthenticationSession &webAuthentication,
-                               SecretStore &secretStore, QString storageKey)
+                               SecretStore &secretStore, QString storageKey,
+                               RealtimeTimings realtimeTimings)
     : environment_(std::move(environment)), webAuthentication_(&webAuthentication) {
     // The key is not trimmed: a key of spaces counts as present.
     if (!environment_.supabaseURL || !environment_.supabaseAnonKey ||
@@ -33,6 +34,7 @@ SupabaseClient::SupabaseClient(DesktopEnvironment environment,
             .supabaseURL = *environment_.supabaseURL,
             .publicKey = *environment_.supabaseAnonKey,
             .storageKey = std::move(storageKey),
+            .realtimeTimings = realtimeTimings,
         },
         secretStore);
 }

@@ -7,6 +7,7 @@
 #include "services/AuthStateStream.h"
 #include "services/DraftWriteQueue.h"
 #include "services/MailboxSnapshot.h"
+#include "services/RealtimeInvalidationSubscription.h"
 #include "services/SupabaseBackend.h"
 #include "services/ThreadSearchPage.h"
 #include "services/ThreadStateWriteRow.h"
@@ -35,7 +36,8 @@ public:
     // `webAuthentication` and `secretStore` must outlive the client.
     SupabaseClient(DesktopEnvironment environment,
                    NativeWebAuthenticationSession &webAuthentication, SecretStore &secretStore,
-                   QString storageKey = QString::fromLatin1(defaultStorageKey));
+                   QString storageKey = QString::fromLatin1(defaultStorageKey),
+                   RealtimeTimings realtimeTimings = {});
     ~SupabaseClient();
     SupabaseClient(const SupabaseClient &) = delete;
     SupabaseClient &operator=(const SupabaseClient &) = delete;
@@ -84,6 +86,13 @@ public:
     // Upserts the user's state of one thread (one row per thread and user). A snooze time the
     // row does not carry is cleared on the backend, not kept from an earlier write.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row) const;
+
+    // Runs `onMailbox` for every "invalidate" notice on the channel "mailbox:<userID>" and
+    // `onDrafts` for those on "drafts:<userID>", each channel's calls one after another. Fails
+    // with the join's error (after removing both channels) when either channel cannot be joined.
+    QCoro::Task<RealtimeInvalidationSubscription>
+    subscribeToInvalidations(QString userID, InvalidationHandler onMailbox,
+                             InvalidationHandler onDrafts) const;
 
 private:
     SupabaseBackend &requireClient() const;

@@ -1,4 +1,5 @@
 #include "services/RealtimeClient.h"
+#include "services/DesktopError.h"
 #include "services/RealtimeError.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FakeRealtimeServer.h"
@@ -91,27 +92,21 @@ TEST(RealtimeClientEndpoint, WebSocketAddressFollowsTheBackendURL) {
 }
 
 TEST(RealtimeClientEndpoint, RefusesAddressesThatWouldExposeTheTokenOrAreNotWebSockets) {
-    struct Case {
-        const char *backend;
-        RealtimeError::Kind kind;
-    };
-    const Case cases[] = {
-        {"http://backend.example.com", RealtimeError::Kind::insecureConnection},
-        {"http://10.0.0.8:8000", RealtimeError::Kind::insecureConnection},
-        {"ftp://backend.example.com", RealtimeError::Kind::invalidEndpoint},
-    };
-    for (const Case &testCase : cases) {
-        RealtimeClient client(QUrl(QString::fromLatin1(testCase.backend)), QStringLiteral("k"), {});
+    for (const char *backend : {"http://backend.example.com", "ws://10.0.0.8:8000"}) {
+        RealtimeClient client(QUrl(QString::fromLatin1(backend)), QStringLiteral("k"), {});
         const auto outcome = runTask(client.subscribe(client.channel(QStringLiteral("c"), {})));
-        const auto error = outcome->errorAs<RealtimeError>();
-        ASSERT_TRUE(error) << testCase.backend;
-        EXPECT_EQ(error->kind(), testCase.kind) << testCase.backend;
+        const auto error = outcome->errorAs<DesktopError>();
+        ASSERT_TRUE(error) << backend;
+        EXPECT_EQ(error->kind(), DesktopError::Kind::requestFailed);
+        EXPECT_TRUE(error->message().contains(QUrl(QString::fromLatin1(backend)).host()));
         EXPECT_FALSE(client.isConnected());
-        if (testCase.kind == RealtimeError::Kind::insecureConnection) {
-            EXPECT_TRUE(
-                error->message().contains(QUrl(QString::fromLatin1(testCase.backend)).host()));
-        }
     }
+    RealtimeClient client(QUrl(QStringLiteral("ftp://backend.example.com")), QStringLiteral("k"),
+                          {});
+    const auto outcome = runTask(client.subscribe(client.channel(QStringLiteral("c"), {})));
+    const auto error = outcome->errorAs<RealtimeError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), RealtimeError::Kind::invalidEndpoint);
 }
 
 TEST_F(RealtimeClientTest, ConnectsOnFirstSubscribeAndJoinsWithTheChannelConfiguration) {

@@ -25,6 +25,10 @@ bool FakeRealtimeServer::listen() {
     return server_->listen(QHostAddress::LocalHost, 0);
 }
 
+quint16 FakeRealtimeServer::port() const {
+    return server_->serverPort();
+}
+
 QUrl FakeRealtimeServer::backendURL() const {
     QUrl url;
     url.setScheme(QStringLiteral("http"));

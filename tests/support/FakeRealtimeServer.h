@@ -38,6 +38,7 @@ public:
     ~FakeRealtimeServer() override;
 
     bool listen();
+    quint16 port() const;
     // The backend base a client is configured with: "http://127.0.0.1:<port>".
     QUrl backendURL() const;
 
