@@ -292,7 +292,9 @@ TEST_F(RealtimeClientTest, DroppedConnectionReconnectsRejoinsAndDeliversAgain) {
 
     token = QStringLiteral("token-2");
     server.dropConnections();
-    ASSERT_TRUE(waitUntil([&] { return server.isJoined(mailboxTopic); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return server.isJoined(mailboxTopic) && channel->state() == RealtimeChannel::State::joined;
+    }));
     EXPECT_EQ(server.acceptedConnectionCount(), 2);
     EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
     const auto joins = server.receivedFrames(QStringLiteral("phx_join"));
@@ -323,7 +325,9 @@ TEST_F(RealtimeClientTest, KeepsReconnectingWhileTheServerIsAway) {
             }
         });
     server.dropConnections();
-    ASSERT_TRUE(waitUntil([&] { return server.isJoined(mailboxTopic); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return server.isJoined(mailboxTopic) && channel->state() == RealtimeChannel::State::joined;
+    }));
     EXPECT_EQ(drops, 2);
     EXPECT_EQ(server.acceptedConnectionCount(), 4);
     EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
@@ -337,10 +341,10 @@ TEST_F(RealtimeClientTest, ChannelErrorFromTheServerRejoins) {
         server.sendChannelEvent(mailboxTopic, event);
         ASSERT_TRUE(waitUntil([&] {
             return server.receivedFrames(QStringLiteral("phx_join")).size() == before + 1 &&
-                   server.isJoined(mailboxTopic);
+                   channel->state() == RealtimeChannel::State::joined;
         })) << event.toStdString();
+        EXPECT_TRUE(server.isJoined(mailboxTopic));
         EXPECT_EQ(server.acceptedConnectionCount(), 1) << "the socket itself stays";
-        EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
     }
 }
 
