@@ -1,6 +1,7 @@
 #include "services/DraftWriteQueue.h"
 
 #include "services/AsyncLatch.h"
+#include "services/NetworkTransportError.h"
 
 #include <exception>
 #include <optional>
@@ -26,13 +27,28 @@ struct DraftWriteQueue::Lane {
     };
 
     bool draining = false;
+    bool closed = false;
     std::shared_ptr<Outcome> inFlight;
     std::optional<Job> waiting;
 };
 
 DraftWriteQueue::DraftWriteQueue() : lanes_(std::make_shared<Lanes>()) {}
 
-DraftWriteQueue::~DraftWriteQueue() = default;
+DraftWriteQueue::~DraftWriteQueue() {
+    // The writes refer to the client that owns this queue and is going away too.
+    // Failing a waiter resumes it here and now; iterate over a copy in case it queues again.
+    const QList<std::shared_ptr<Lane>> lanes = lanes_->values();
+    for (const std::shared_ptr<Lane> &lane : lanes) {
+        lane->closed = true;
+        if (!lane->waiting)
+            continue;
+        const std::shared_ptr<Outcome> dropped = lane->waiting->outcome;
+        lane->waiting.reset();
+        dropped->error = std::make_exception_ptr(NetworkTransportError(
+            QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled")));
+        dropped->done.open();
+    }
+}
 
 QCoro::Task<> DraftWriteQueue::enqueue(QString draftID, Write write) {
     std::shared_ptr<Lane> &slot = (*lanes_)[draftID];
@@ -72,7 +88,7 @@ bool DraftWriteQueue::isIdle(const QString &draftID) const {
 
 QCoro::Task<> DraftWriteQueue::drain(std::shared_ptr<Lanes> lanes, QString draftID,
                                      std::shared_ptr<Lane> lane) {
-    while (lane->waiting) {
+    while (!lane->closed && lane->waiting) {
         Lane::Job job = std::move(*lane->waiting);
         lane->waiting.reset();
         lane->inFlight = job.outcome;

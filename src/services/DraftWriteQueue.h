@@ -21,6 +21,8 @@ public:
     using Write = std::function<QCoro::Task<>()>;
 
     DraftWriteQueue();
+    // Writes still waiting are dropped and their callers fail with the cancellation error; a
+    // write in flight runs to its end, and nothing is sent after it.
     ~DraftWriteQueue();
     DraftWriteQueue(const DraftWriteQueue &) = delete;
     DraftWriteQueue &operator=(const DraftWriteQueue &) = delete;

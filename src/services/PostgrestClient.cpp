@@ -135,36 +135,46 @@ QUrl PostgrestClient::urlFor(const Call &call) const {
     return url;
 }
 
+PostgrestClient::~PostgrestClient() {
+    lifetime_.cancel();
+}
+
 QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     const QUrl url = urlFor(call);
     requireProtectedTransport(url);
+    // Nothing of the client is touched after the first suspension: it may be gone by then, in
+    // which case its destructor has cancelled `lifetime`.
+    const PostgrestCancellation lifetime = lifetime_;
+    const QString publicKey = publicKey_;
+    const QPointer<QNetworkAccessManager> network = network_;
 
     std::optional<QString> token;
     if (accessToken_)
         token = co_await accessToken_();
-    if (call.cancellation.isCancelled())
+    if (call.cancellation.isCancelled() || lifetime.isCancelled())
         throwCancelled();
-    if (!network_)
+    if (!network)
         throwNetworkGone();
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader(QByteArray("apikey"), publicKey_.toUtf8());
+    request.setRawHeader(QByteArray("apikey"), publicKey.toUtf8());
     request.setRawHeader(QByteArray("Authorization"),
-                         QByteArray("Bearer ") + token.value_or(publicKey_).toUtf8());
+                         QByteArray("Bearer ") + token.value_or(publicKey).toUtf8());
     request.setRawHeader(QByteArray("Accept"), QByteArray("application/json"));
     if (call.body)
         request.setRawHeader(QByteArray("Content-Type"), QByteArray("application/json"));
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
 
-    QNetworkReply *sent = call.body ? network_->sendCustomRequest(request, call.verb, *call.body)
-                                    : network_->sendCustomRequest(request, call.verb);
+    QNetworkReply *sent = call.body ? network->sendCustomRequest(request, call.verb, *call.body)
+                                    : network->sendCustomRequest(request, call.verb);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         sent, [](QNetworkReply *finished) { finished->deleteLater(); });
     call.cancellation.track(reply.get());
-    co_await qCoro(reply.get()).waitForFinished();
+    lifetime.track(reply.get());
+    co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

@@ -44,6 +44,10 @@ public:
 
     PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAccessManager *network,
                     AccessTokenProvider accessToken);
+    // Requests still running fail with the cancellation error.
+    ~PostgrestClient();
+    PostgrestClient(const PostgrestClient &) = delete;
+    PostgrestClient &operator=(const PostgrestClient &) = delete;
 
     // "<project>/rest/v1"
     const QUrl &restURL() const { return restURL_; }
@@ -74,6 +78,7 @@ private:
     QString publicKey_;
     QPointer<QNetworkAccessManager> network_;
     AccessTokenProvider accessToken_;
+    PostgrestCancellation lifetime_;
 };
 
 // Decodes a reply of rows after converting every key from snake case, as the gateway's rows

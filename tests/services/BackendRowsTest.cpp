@@ -40,7 +40,7 @@ void rename(QJsonObject &row, const char *from, const char *to) {
     row.insert(QLatin1StringView(to), row.take(QLatin1StringView(from)));
 }
 
-const ThreadMessage &onlyMessage(const MailboxSnapshot &snapshot) {
+ThreadMessage onlyMessage(const MailboxSnapshot &snapshot) {
     return snapshot.messagesByThread.value(QStringLiteral("t1")).first();
 }
 
@@ -136,7 +136,7 @@ TEST_F(BackendRowsTest, RowsDecodeStrictlyAndMapAsTheRecordsNeed) {
                  set(row, key, QJsonValue::Null);
          },
          [](const MailboxSnapshot &snapshot) {
-             const ThreadMessage &message = onlyMessage(snapshot);
+             const ThreadMessage message = onlyMessage(snapshot);
              EXPECT_TRUE(message.to.isEmpty() && message.cc.isEmpty() && message.bcc.isEmpty());
              EXPECT_TRUE(message.labelIDs.isEmpty() && message.referenceMessageIDs.isEmpty());
              EXPECT_TRUE(message.attachments.isEmpty());
@@ -153,7 +153,7 @@ TEST_F(BackendRowsTest, RowsDecodeStrictlyAndMapAsTheRecordsNeed) {
                                         {QStringLiteral("is_inline"), true}}});
          },
          [](const MailboxSnapshot &snapshot) {
-             const MessageAttachment &attachment = onlyMessage(snapshot).attachments.first();
+             const MessageAttachment attachment = onlyMessage(snapshot).attachments.first();
              EXPECT_EQ(attachment.attachmentID, QStringLiteral("a1"));
              EXPECT_TRUE(attachment.isInline);
              EXPECT_EQ(attachment.mimeType, QStringLiteral("application/octet-stream"));

@@ -1,6 +1,7 @@
 #include "BackendDataFixture.h"
 
 #include "services/DesktopError.h"
+#include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
 #include "support/AsyncTestHelpers.h"
 
@@ -182,6 +183,25 @@ TEST_F(DraftWritesTest, AFailedSaveIsReportedToItsCallersAndLeavesNothingQueued)
     awaitTask(client->waitForDraftWrites(QStringLiteral("d1")));
     awaitTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("b"))));
     EXPECT_EQ(draftRows().size(), 1);
+}
+
+TEST_F(DraftWritesTest, WritesStillQueuedWhenTheClientGoesAwayFailAsCancelled) {
+    slowFirstWrite(30s);
+    const auto inFlight =
+        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
+    const auto waiting =
+        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
+    ASSERT_TRUE(gateway.server().waitForRequests(1));
+
+    client.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return inFlight->finished && waiting->finished; }));
+    for (const auto &save : {inFlight, waiting}) {
+        const auto error = save->errorAs<NetworkTransportError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QNetworkReply::OperationCanceledError);
+    }
+    EXPECT_EQ(gateway.requestsTo(QStringLiteral("drafts")).size(), 1);
 }
 
 TEST_F(DraftWritesTest, BothFailUnconfiguredWithoutARequest) {

@@ -225,9 +225,20 @@ FakeHttpReply gatewayError(int status, const QString &code, const QString &messa
                                                    {QStringLiteral("hint"), hint}});
 }
 
-FakeRestGateway::FakeRestGateway(QString publicKey) : publicKey_(std::move(publicKey)) {
-    server_.setFallback(
+FakeRestGateway::FakeRestGateway(QString publicKey)
+    : ownServer_(std::make_unique<FakeHttpServer>()), server_(ownServer_.get()),
+      publicKey_(std::move(publicKey)) {
+    server_->setFallback(
         gatewayError(404, QStringLiteral("42P01"), QStringLiteral("relation does not exist")));
+    addRoutes();
+}
+
+FakeRestGateway::FakeRestGateway(FakeHttpServer &server, QString publicKey)
+    : server_(&server), publicKey_(std::move(publicKey)) {
+    addRoutes();
+}
+
+void FakeRestGateway::addRoutes() {
     for (const char *table :
          {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
         route(QString::fromLatin1(table));
@@ -235,7 +246,7 @@ FakeRestGateway::FakeRestGateway(QString publicKey) : publicKey_(std::move(publi
 }
 
 bool FakeRestGateway::listen() {
-    return server_.listen();
+    return server_->listen();
 }
 
 void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows) {
@@ -263,15 +274,15 @@ void FakeRestGateway::delayTable(const QString &table, Delay delay) {
 }
 
 QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const {
-    return server_.requestsTo(restPrefix + table);
+    return server_->requestsTo(restPrefix + table);
 }
 
 void FakeRestGateway::route(const QString &table) {
     if (routed_.contains(table))
         return;
     routed_.insert(table);
-    server_.on(QByteArray(), restPrefix + table,
-               [this, table](const FakeHttpRequest &request) { return handle(table, request); });
+    server_->on(QByteArray(), restPrefix + table,
+                [this, table](const FakeHttpRequest &request) { return handle(table, request); });
 }
 
 FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpRequest &request) {
@@ -293,7 +304,8 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
             .after(delay);
     }
     const QString token = QString::fromUtf8(authorization.mid(7));
-    const bool user = accessTokens_.contains(token);
+    const bool user =
+        accessTokens_.contains(token) || (accessTokenCheck_ && accessTokenCheck_(token));
     if (!user && token != publicKey_) {
         return gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired"))
             .withHeader("WWW-Authenticate", "Bearer error=\"invalid_token\"")
@@ -419,7 +431,7 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
         }
     };
     if (delay.count() > 0)
-        QTimer::singleShot(delay, &server_, apply);
+        QTimer::singleShot(delay, server_, apply);
     else
         apply();
     return representationOr(prefer, 201, incoming, 201);
@@ -443,7 +455,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
         tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
     };
     if (delay.count() > 0)
-        QTimer::singleShot(delay, &server_, apply);
+        QTimer::singleShot(delay, server_, apply);
     else
         apply();
     return representationOr(preferences(request), 200, deleted, 204);

@@ -16,6 +16,9 @@
 // sees and writes every row; the public key alone reads no rows and may write none; any other
 // token is refused with 401 "JWT expired". Errors are the gateway's error objects.
 //
+// The gateway runs on a server of its own, or shares one with a fake auth service (whose tokens
+// it then accepts through an access-token check), as the hosted project serves both.
+//
 // Tests can fail a table (or "rpc/search_threads") with any reply, and delay it; a delayed write
 // takes effect when its reply goes out, as a slow database would.
 
@@ -27,6 +30,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kestrevale {
 
@@ -35,13 +39,20 @@ public:
     using Delay = std::function<std::chrono::milliseconds(const FakeHttpRequest &)>;
 
     explicit FakeRestGateway(QString publicKey = QStringLiteral("test-public-key"));
+    // Adds the gateway's routes to `server`, which must outlive it and is listened on by its
+    // owner.
+    FakeRestGateway(FakeHttpServer &server, QString publicKey);
 
     bool listen();
     // The project URL a client is configured with; the gateway lives under "/rest/v1".
-    QUrl url() const { return server_.url(); }
+    QUrl url() const { return server_->url(); }
     const QString &publicKey() const { return publicKey_; }
 
     void acceptAccessToken(const QString &token) { accessTokens_.insert(token); }
+    // Accepts, besides those given to acceptAccessToken, every token `check` approves.
+    void setAccessTokenCheck(std::function<bool(const QString &)> check) {
+        accessTokenCheck_ = std::move(check);
+    }
 
     // Rows are stored as given (snake-case columns) and returned in insertion order unless a
     // request orders them.
@@ -57,11 +68,12 @@ public:
 
     // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
     QList<FakeHttpRequest> requestsTo(const QString &table) const;
-    FakeHttpServer &server() { return server_; }
+    FakeHttpServer &server() { return *server_; }
 
 private:
     enum class Caller { user, anonymous };
 
+    void addRoutes();
     void route(const QString &table);
     FakeHttpReply handle(const QString &table, const FakeHttpRequest &request);
     FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller) const;
@@ -71,9 +83,11 @@ private:
                          std::chrono::milliseconds delay);
     FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
 
-    FakeHttpServer server_;
+    std::unique_ptr<FakeHttpServer> ownServer_;
+    FakeHttpServer *server_;
     QString publicKey_;
     QSet<QString> accessTokens_;
+    std::function<bool(const QString &)> accessTokenCheck_;
     QHash<QString, QList<QJsonObject>> tables_;
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
