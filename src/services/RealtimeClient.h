@@ -3,6 +3,7 @@
 #include "services/AsyncQueue.h"
 #include "services/RealtimeChannel.h"
 #include "services/RealtimeChannelConfig.h"
+#include "services/RealtimeFrame.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -57,7 +58,7 @@ public:
 
     // Text frames longer than this are dropped unread; nothing the client listens for comes
     // close.
-    static constexpr qsizetype maxFrameLength = 1 << 20;
+    static constexpr qsizetype maxFrameLength = RealtimeFrame::maxLength;
 
     RealtimeClient(QUrl backendURL, QString publicKey, AccessTokenProvider accessToken,
                    RealtimeTimings timings = {}, QObject *parent = nullptr);

@@ -1,9 +1,7 @@
 // What the client does with each frame the server sends. Anything malformed or unexpected is
 // dropped here without touching the client's state: the peer is on the network.
 #include "services/RealtimeClient.h"
-
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "services/RealtimeFrame.h"
 
 namespace kestrevale {
 
@@ -13,24 +11,13 @@ const QString phoenixTopic = QStringLiteral("phoenix");
 } // namespace
 
 void RealtimeClient::handleFrame(const QString &text) {
-    if (text.size() > maxFrameLength)
+    const auto frame = RealtimeFrame::parse(text);
+    if (!frame)
         return;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return;
-    const QJsonObject frame = document.object();
-    const QJsonValue topicValue = frame.value(QLatin1String("topic"));
-    const QJsonValue eventValue = frame.value(QLatin1String("event"));
-    if (!topicValue.isString() || !eventValue.isString())
-        return;
-    const QString topic = topicValue.toString();
-    const QString event = eventValue.toString();
-    if (topic.isEmpty() || event.isEmpty())
-        return;
-    const QJsonValue refValue = frame.value(QLatin1String("ref"));
-    const QString ref = refValue.isString() ? refValue.toString() : QString();
-    const QJsonObject payload = frame.value(QLatin1String("payload")).toObject();
+    const QString &topic = frame->topic;
+    const QString &event = frame->event;
+    const QString &ref = frame->ref;
+    const QJsonObject &payload = frame->payload;
 
     if (topic == phoenixTopic) {
         if (event == QLatin1String("phx_reply") && pendingHeartbeatRef_ &&
