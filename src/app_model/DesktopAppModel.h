@@ -1,0 +1,451 @@
+#pragma once
+
+#include "app_model/ActionPromptKind.h"
+#include "app_model/DesktopAppModelServices.h"
+#include "app_model/TaskToken.h"
+#include "model/DesktopEnvironment.h"
+#include "model/DesktopUpdateInfo.h"
+#include "model/Draft.h"
+#include "model/LinkedAccount.h"
+#include "model/MailboxLabel.h"
+#include "model/MailboxView.h"
+#include "model/SupabaseSession.h"
+#include "model/ThreadMessage.h"
+#include "model/ThreadSummary.h"
+#include "model/UndoState.h"
+#include "model/WorkspaceEnumerations.h"
+#include "services/RealtimeInvalidationSubscription.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QSettings;
+
+namespace kestrevale {
+
+class AuthStateStream;
+class ControlPlaneClient;
+class MessageBodyRenderService;
+class NativeWebAuthenticationSession;
+class SecretStore;
+class SparkleUpdater;
+class SupabaseClient;
+class WindowFocusCoordinator;
+
+// The one object that holds the application's state and carries out every user action. Views
+// read it through its getters and follow its ...Changed signals, each emitted after the store and
+// only when the value changed. Lives on the GUI thread; nothing in it is locked.
+//
+// The class is defined by concern: state and construction here, sign-in and session in
+// DesktopAppModel_Session.cpp, mailbox loading and realtime in DesktopAppModel_Refresh.cpp,
+// update checks in DesktopAppModel_Updates.cpp, focus in DesktopAppModel_Focus.cpp, thread list,
+// selection and overlays in DesktopAppModel_Navigation.cpp.
+class DesktopAppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = DesktopAppModelServices::Clock;
+    using UrlOpener = DesktopAppModelServices::UrlOpener;
+    using Durations = DesktopAppModelDurations;
+    using Services = DesktopAppModelServices;
+
+    // Weak reference held by every task the model starts: false once the model is being
+    // destroyed, so a task that resumes during or after the destruction ends without effect.
+    class Alive {
+    public:
+        explicit Alive(DesktopAppModel *model) : model_(model), token_(model->alive_) {}
+        explicit operator bool() const { return model_ && !token_.expired(); }
+        DesktopAppModel *operator->() const { return model_.data(); }
+
+    private:
+        QPointer<DesktopAppModel> model_;
+        std::weak_ptr<int> token_;
+    };
+
+    static constexpr const char *navRailExpandedKey = "desktopMailboxRailExpanded";
+    static constexpr const char *verboseAuthKey = "KESTREVALE_VERBOSE_AUTH";
+    static constexpr const char *forceSignedOutKey = "KESTREVALE_FORCE_SIGNED_OUT";
+
+    explicit DesktopAppModel(DesktopEnvironment environment, Services services = {},
+                             QObject *parent = nullptr);
+    ~DesktopAppModel() override;
+
+    // --- Published state --------------------------------------------------------------------
+    bool authResolved() const { return authResolved_; }
+    const std::optional<SupabaseSession> &session() const { return session_; }
+    const QList<LinkedAccount> &accounts() const { return accounts_; }
+    const QList<Draft> &drafts() const { return drafts_; }
+    const QList<MailboxLabel> &mailboxLabels() const { return mailboxLabels_; }
+    const QHash<QString, QList<ThreadMessage>> &messagesByThread() const {
+        return messagesByThread_;
+    }
+    const QList<ThreadSummary> &threads() const { return threads_; }
+    const QString &selectedAccountID() const { return selectedAccountID_; }
+    const MailboxView &selectedMailboxView() const { return selectedMailboxView_; }
+    const std::optional<QString> &selectedThreadID() const { return selectedThreadID_; }
+    const std::optional<QString> &openThreadID() const { return openThreadID_; }
+    const QString &searchQuery() const { return searchQuery_; }
+    const std::optional<QList<ThreadSummary>> &searchResults() const { return searchResults_; }
+    const std::optional<QString> &searchNextCursor() const { return searchNextCursor_; }
+    bool commandPaletteOpen() const { return commandPaletteOpen_; }
+    const QString &commandQuery() const { return commandQuery_; }
+    const std::optional<QString> &activeCommandID() const { return activeCommandID_; }
+    DesktopMode mode() const { return mode_; }
+    FocusedZone focusedZone() const { return focusedZone_; }
+    bool navRailExpanded() const { return navRailExpanded_; }
+    bool mailboxLabelsExpanded() const { return mailboxLabelsExpanded_; }
+    const std::optional<Draft> &composerDraft() const { return composerDraft_; }
+    const QString &composerSelectionText() const { return composerSelectionText_; }
+    bool schedulePanelOpen() const { return schedulePanelOpen_; }
+    const QString &scheduleInput() const { return scheduleInput_; }
+    const std::optional<QString> &schedulePreview() const { return schedulePreview_; }
+    const QString &statusMessage() const { return statusMessage_; }
+    const std::optional<UndoState> &undoState() const { return undoState_; }
+    const std::optional<ActionPromptKind> &actionPromptKind() const { return actionPromptKind_; }
+    const QString &actionPromptQuery() const { return actionPromptQuery_; }
+    const std::optional<QString> &actionPromptTargetThreadID() const {
+        return actionPromptTargetThreadID_;
+    }
+    const std::optional<QString> &activeActionPromptOptionID() const {
+        return activeActionPromptOptionID_;
+    }
+    const std::optional<DesktopFocusTarget> &activeFocusTarget() const {
+        return activeFocusTarget_;
+    }
+    const QString &automationLastKeyEventState() const { return automationLastKeyEventState_; }
+    const QString &automationLastKeyRouteState() const { return automationLastKeyRouteState_; }
+    const QString &automationRecentEventsState() const { return automationRecentEventsState_; }
+    const std::optional<DesktopUpdateInfo> &availableUpdate() const { return availableUpdate_; }
+    bool updateDialogOpen() const { return updateDialogOpen_; }
+    UpdateInstallState updateInstallState() const { return updateInstallState_; }
+    bool isCheckingUpdates() const { return isCheckingUpdates_; }
+    bool isSigningIn() const { return isSigningIn_; }
+    bool isConnectingMailbox() const { return isConnectingMailbox_; }
+    bool isLoadingMailbox() const { return isLoadingMailbox_; }
+    bool isLoadingMoreSearchResults() const { return isLoadingMoreSearchResults_; }
+    const QSet<QString> &remoteImagesEnabledMessageIDs() const {
+        return remoteImagesEnabledMessageIDs_;
+    }
+    const QSet<QString> &hiddenThreadIDs() const { return hiddenThreadIDs_; }
+    const QHash<QString, ThreadSummary> &threadOverrides() const { return threadOverrides_; }
+
+    void setAuthResolved(bool value);
+    void setSession(std::optional<SupabaseSession> value);
+    void setAccounts(QList<LinkedAccount> value);
+    void setDrafts(QList<Draft> value);
+    void setMailboxLabels(QList<MailboxLabel> value);
+    void setMessagesByThread(QHash<QString, QList<ThreadMessage>> value);
+    void setThreads(QList<ThreadSummary> value);
+    void setSelectedAccountID(QString value);
+    void setSelectedMailboxView(MailboxView value);
+    void setSelectedThreadID(std::optional<QString> value);
+    void setOpenThreadID(std::optional<QString> value);
+    void setSearchQuery(QString value);
+    void setSearchResults(std::optional<QList<ThreadSummary>> value);
+    void setSearchNextCursor(std::optional<QString> value);
+    void setCommandPaletteOpen(bool value);
+    void setCommandQuery(QString value);
+    void setActiveCommandID(std::optional<QString> value);
+    void setMode(DesktopMode value);
+    void setFocusedZone(FocusedZone value);
+    void setNavRailExpanded(bool value);
+    void setMailboxLabelsExpanded(bool value);
+    void setComposerDraft(std::optional<Draft> value);
+    void setComposerSelectionText(QString value);
+    void setSchedulePanelOpen(bool value);
+    void setScheduleInput(QString value);
+    void setSchedulePreview(std::optional<QString> value);
+    void setStatusMessage(QString value);
+    void setUndoState(std::optional<UndoState> value);
+    void setActionPromptKind(std::optional<ActionPromptKind> value);
+    void setActionPromptQuery(QString value);
+    void setActionPromptTargetThreadID(std::optional<QString> value);
+    void setActiveActionPromptOptionID(std::optional<QString> value);
+    void setActiveFocusTarget(std::optional<DesktopFocusTarget> value);
+    void setAutomationLastKeyEventState(QString value);
+    void setAutomationLastKeyRouteState(QString value);
+    void setAutomationRecentEventsState(QString value);
+    void setAvailableUpdate(std::optional<DesktopUpdateInfo> value);
+    void setUpdateDialogOpen(bool value);
+    void setUpdateInstallState(UpdateInstallState value);
+    void setIsCheckingUpdates(bool value);
+    void setIsSigningIn(bool value);
+    void setIsConnectingMailbox(bool value);
+    void setIsLoadingMailbox(bool value);
+    void setIsLoadingMoreSearchResults(bool value);
+    void setRemoteImagesEnabledMessageIDs(QSet<QString> value);
+    void setHiddenThreadIDs(QSet<QString> value);
+    void setThreadOverrides(QHash<QString, ThreadSummary> value);
+
+    // --- Plain state -------------------------------------------------------------------------
+    const DesktopEnvironment &environment() const { return environment_; }
+    SupabaseClient &supabaseClient() const { return *supabaseClient_; }
+    ControlPlaneClient &controlPlaneClient() const { return *controlPlaneClient_; }
+    MessageBodyRenderService &messageBodyRenderService() const {
+        return *messageBodyRenderService_;
+    }
+    SparkleUpdater &sparkleUpdater() const { return *sparkleUpdater_; }
+    NativeWebAuthenticationSession &webAuthentication() const { return *webAuthentication_; }
+    QSettings &userDefaults() const { return *userDefaults_; }
+    bool authDebugLoggingEnabled() const { return authDebugLoggingEnabled_; }
+    WindowFocusCoordinator &focusCoordinator() const { return *focusCoordinator_; }
+    const std::optional<TaskToken> &authStateTask() const { return authStateTask_; }
+    const std::optional<TaskToken> &searchTask() const { return searchTask_; }
+    const std::optional<TaskToken> &undoTask() const { return undoTask_; }
+    const std::optional<RealtimeInvalidationSubscription> &realtimeSubscription() const {
+        return realtimeSubscription_;
+    }
+    std::optional<DesktopFocusTarget> overlayReturnFocusZone() const {
+        return overlayReturnFocusZone_;
+    }
+    const QStringList &automationRecentEventsBuffer() const {
+        return automationRecentEventsBuffer_;
+    }
+    const Durations &durations() const { return durations_; }
+    QDateTime now() const { return clock_(); }
+
+    // True outside UI-test mode when the backend is configured and nobody is signed in.
+    bool requiresAuthentication() const;
+
+    // --- State and lifecycle -----------------------------------------------------------------
+    // Recomputes `mode` from the open overlays, composer and reader.
+    void updateDerivedModeState();
+    // Installs a complete data set, each list replaced as a whole, then reconciles the selection.
+    void applyMailboxData(QList<LinkedAccount> accounts, QList<Draft> drafts,
+                          QHash<QString, QList<ThreadMessage>> messagesByThread,
+                          QList<ThreadSummary> threads);
+    // Puts the model into the UI-test scenario's starting state.
+    void loadUITestScenario();
+    // One line of the sign-in trace, written only with verbose auth logging on.
+    void authLog(const QString &message) const;
+
+    // --- Focus -------------------------------------------------------------------------------
+    void handleFocusChange(std::optional<DesktopFocusTarget> target);
+    void requestFocus(DesktopFocusTarget target);
+    // Keeps the last 40 automation events; the caller checks for UI-test mode.
+    void recordAutomationEvent(const QString &event);
+
+    // --- Navigation --------------------------------------------------------------------------
+    // Keeps the selection and the open thread valid for the threads now shown.
+    void reconcileSelection();
+    // Searches the backend for `query` from `cursor` (the first page when absent), replacing the
+    // results or appending to them.
+    QCoro::Task<> performSearch(QString query, std::optional<QString> cursor, bool append);
+
+    // --- Session -----------------------------------------------------------------------------
+    // The start-up: the first operation after construction; later calls do nothing.
+    QCoro::Task<> bootstrap();
+    void startAuthStateObservation();
+    void signIn();
+    // Ends a sign-in (or mailbox connection) that waits for the browser.
+    void cancelSignIn();
+    void signOut();
+    // Every URL the app is handed: a browser flow that waits for it takes it first.
+    void handleDeepLink(const QString &url);
+    void connectMailbox();
+    QCoro::Task<std::optional<SupabaseSession>> currentSession();
+
+    // --- Refresh and realtime ----------------------------------------------------------------
+    QCoro::Task<> refreshMailbox();
+    QCoro::Task<QList<MailboxLabel>> loadMailboxLabels(SupabaseSession session);
+    QCoro::Task<> startRealtime();
+    QCoro::Task<> stopRealtime();
+    // The display name of a linked account for labels and prompts: its display name, else its
+    // address, else "Mailbox" when no such account is loaded.
+    QString accountDisplayName(const QString &accountID) const;
+
+    // --- Updates -----------------------------------------------------------------------------
+    QCoro::Task<> checkForUpdates(bool userInitiated);
+    void dismissUpdateDialog();
+    void installAvailableUpdate();
+
+signals:
+    void authResolvedChanged();
+    void sessionChanged();
+    void accountsChanged();
+    void draftsChanged();
+    void mailboxLabelsChanged();
+    void messagesByThreadChanged();
+    void threadsChanged();
+    void selectedAccountIDChanged();
+    void selectedMailboxViewChanged();
+    void selectedThreadIDChanged();
+    void openThreadIDChanged();
+    void searchQueryChanged();
+    void searchResultsChanged();
+    void searchNextCursorChanged();
+    void commandPaletteOpenChanged();
+    void commandQueryChanged();
+    void activeCommandIDChanged();
+    void modeChanged();
+    void focusedZoneChanged();
+    void navRailExpandedChanged();
+    void mailboxLabelsExpandedChanged();
+    void composerDraftChanged();
+    void composerSelectionTextChanged();
+    void schedulePanelOpenChanged();
+    void scheduleInputChanged();
+    void schedulePreviewChanged();
+    void statusMessageChanged();
+    void undoStateChanged();
+    void actionPromptKindChanged();
+    void actionPromptQueryChanged();
+    void actionPromptTargetThreadIDChanged();
+    void activeActionPromptOptionIDChanged();
+    void activeFocusTargetChanged();
+    void automationLastKeyEventStateChanged();
+    void automationLastKeyRouteStateChanged();
+    void automationRecentEventsStateChanged();
+    void availableUpdateChanged();
+    void updateDialogOpenChanged();
+    void updateInstallStateChanged();
+    void isCheckingUpdatesChanged();
+    void isSigningInChanged();
+    void isConnectingMailboxChanged();
+    void isLoadingMailboxChanged();
+    void isLoadingMoreSearchResultsChanged();
+    void remoteImagesEnabledMessageIDsChanged();
+    void hiddenThreadIDsChanged();
+    void threadOverridesChanged();
+
+private:
+    template <typename T, typename Signal> bool store(T &member, T value, Signal changed) {
+        if (member == value)
+            return false;
+        member = std::move(value);
+        emit(this->*changed)();
+        return true;
+    }
+
+    bool isUITest() const { return environment_.uiTestMode; }
+    bool isLive() const;
+    QString environmentValue(const char *key) const;
+
+    // Session epochs: bumped whenever the signed-in user changes or signs out, so that work
+    // started for one session can tell it must not install its results into the next.
+    void installSession(const SupabaseSession &session);
+    void dropSession();
+    // Clears everything that belongs to the signed-in user's mailbox.
+    void resetSessionData();
+
+    QCoro::Task<> runAuthStateObservation(TaskToken token, AuthStateStream *stream);
+    QCoro::Task<> runSignIn();
+    QCoro::Task<> runDeepLink(QString url);
+    QCoro::Task<> runConnectMailbox();
+    QCoro::Task<> refreshAfterSignIn();
+    static QCoro::Task<> cancelSubscription(RealtimeInvalidationSubscription subscription);
+    void handleInvalidation(bool mailbox);
+    // Realtime notices: at most one reload runs and at most one more waits behind it.
+    void requestRealtimeReload(bool searchAfterwards);
+    QCoro::Task<> runRealtimeReloads();
+    QCoro::Task<> searchAgainAfterReload();
+    QCoro::Task<> runInstallUpdate();
+
+    // Published state, in declaration order.
+    bool authResolved_ = false;
+    std::optional<SupabaseSession> session_;
+    QList<LinkedAccount> accounts_;
+    QList<Draft> drafts_;
+    QList<MailboxLabel> mailboxLabels_;
+    QHash<QString, QList<ThreadMessage>> messagesByThread_;
+    QList<ThreadSummary> threads_;
+    QString selectedAccountID_ = QStringLiteral("all");
+    MailboxView selectedMailboxView_ = MailboxView::inbox();
+    std::optional<QString> selectedThreadID_;
+    std::optional<QString> openThreadID_;
+    QString searchQuery_;
+    std::optional<QList<ThreadSummary>> searchResults_;
+    std::optional<QString> searchNextCursor_;
+    bool commandPaletteOpen_ = false;
+    QString commandQuery_;
+    std::optional<QString> activeCommandID_;
+    DesktopMode mode_ = DesktopMode::inbox;
+    FocusedZone focusedZone_ = FocusedZone::threadList;
+    bool navRailExpanded_ = false;
+    bool mailboxLabelsExpanded_ = false;
+    std::optional<Draft> composerDraft_;
+    QString composerSelectionText_;
+    bool schedulePanelOpen_ = false;
+    QString scheduleInput_ = QStringLiteral("Tomorrow 9am");
+    std::optional<QString> schedulePreview_;
+    QString statusMessage_ = QStringLiteral("Desktop shell ready.");
+    std::optional<UndoState> undoState_;
+    std::optional<ActionPromptKind> actionPromptKind_;
+    QString actionPromptQuery_;
+    std::optional<QString> actionPromptTargetThreadID_;
+    std::optional<QString> activeActionPromptOptionID_;
+    std::optional<DesktopFocusTarget> activeFocusTarget_;
+    QString automationLastKeyEventState_ = QStringLiteral("none");
+    QString automationLastKeyRouteState_ = QStringLiteral("none");
+    QString automationRecentEventsState_ = QStringLiteral("none");
+    std::optional<DesktopUpdateInfo> availableUpdate_;
+    bool updateDialogOpen_ = false;
+    UpdateInstallState updateInstallState_ = UpdateInstallState::idle;
+    bool isCheckingUpdates_ = false;
+    bool isSigningIn_ = false;
+    bool isConnectingMailbox_ = false;
+    bool isLoadingMailbox_ = false;
+    bool isLoadingMoreSearchResults_ = false;
+    QSet<QString> remoteImagesEnabledMessageIDs_;
+    QSet<QString> hiddenThreadIDs_;
+    QHash<QString, ThreadSummary> threadOverrides_;
+
+    // Plain state.
+    DesktopEnvironment environment_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Durations durations_;
+    Clock clock_;
+    UrlOpener urlOpener_;
+    QProcessEnvironment processEnvironment_;
+    // Owned services, made when not given; declared before the pointers that may refer to them.
+    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
+    std::unique_ptr<SecretStore> ownSecretStore_;
+    std::unique_ptr<NativeWebAuthenticationSession> ownWebAuthentication_;
+    std::unique_ptr<SupabaseClient> ownSupabaseClient_;
+    std::unique_ptr<ControlPlaneClient> ownControlPlaneClient_;
+    std::unique_ptr<SparkleUpdater> ownSparkleUpdater_;
+    std::unique_ptr<QSettings> ownUserDefaults_;
+    NativeWebAuthenticationSession *webAuthentication_ = nullptr;
+    SupabaseClient *supabaseClient_ = nullptr;
+    ControlPlaneClient *controlPlaneClient_ = nullptr;
+    std::unique_ptr<MessageBodyRenderService> messageBodyRenderService_;
+    SparkleUpdater *sparkleUpdater_ = nullptr;
+    QSettings *userDefaults_ = nullptr;
+    bool authDebugLoggingEnabled_ = false;
+    std::unique_ptr<WindowFocusCoordinator> focusCoordinator_;
+    std::optional<TaskToken> authStateTask_;
+    std::optional<TaskToken> searchTask_;
+    std::optional<TaskToken> undoTask_;
+    std::optional<RealtimeInvalidationSubscription> realtimeSubscription_;
+    std::optional<DesktopFocusTarget> overlayReturnFocusZone_;
+    QStringList automationRecentEventsBuffer_;
+
+    // Bookkeeping of the tasks above.
+    std::unique_ptr<AuthStateStream> authStateStream_;
+    bool bootstrapStarted_ = false;
+    quint64 sessionEpoch_ = 0;
+    // The user whose mailbox the loaded data belongs to.
+    std::optional<QString> dataOwnerUserID_;
+    int liveRefreshesRunning_ = 0;
+    bool realtimeReloadRunning_ = false;
+    bool realtimeReloadQueued_ = false;
+    bool realtimeSearchQueued_ = false;
+    int updateChecksRunning_ = 0;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QProcessEnvironment>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QSettings;
+
+namespace kestrevale {
+
+class ControlPlaneClient;
+class NativeWebAuthenticationSession;
+class SparkleUpdater;
+class SupabaseClient;
+
+// The waits the app model times itself; tests shorten them.
+struct DesktopAppModelDurations {
+    std::chrono::milliseconds searchDebounce{180};
+    std::chrono::milliseconds undoLifetime{std::chrono::seconds(10)};
+    std::chrono::milliseconds sequenceReset{1000};
+};
+
+// What the app model works with. Services that are given are not owned and must outlive the
+// model; the ones left out are made (and owned) by the model. A given SupabaseClient should come
+// with the web-authentication session it uses, so that callbacks reach that session.
+struct DesktopAppModelServices {
+    using Clock = std::function<QDateTime()>;
+    // Opens a web page outside the app; false when nothing could open it.
+    using UrlOpener = std::function<bool(const QUrl &)>;
+
+    SupabaseClient *supabaseClient = nullptr;
+    ControlPlaneClient *controlPlaneClient = nullptr;
+    SparkleUpdater *sparkleUpdater = nullptr;
+    NativeWebAuthenticationSession *webAuthentication = nullptr;
+    // The user-defaults store; the application's own settings when left out.
+    QSettings *userDefaults = nullptr;
+    // The process environment the run-time switches are read from; the real one when absent.
+    std::optional<QProcessEnvironment> processEnvironment;
+    // "Now"; the system clock in UTC when left out.
+    Clock clock;
+    // The desktop's default browser when left out.
+    UrlOpener urlOpener;
+    DesktopAppModelDurations durations;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,240 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "app_model/MailboxLabelOrder.h"
+#include "model/ListMailboxLabelsRequest.h"
+#include "model/SampleMailboxData.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+#include "services/SupabaseClient.h"
+
+namespace kestrevale {
+
+namespace {
+
+const QString allAccounts = QStringLiteral("all");
+
+} // namespace
+
+QCoro::Task<> DesktopAppModel::refreshMailbox() {
+    if (isUITest()) {
+        loadUITestScenario();
+        co_return;
+    }
+    const Alive self(this);
+    const std::optional<SupabaseSession> current = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!current) {
+        // Sample data belongs to the demo workspace only: a live build without a session shows
+        // nothing rather than someone else's mail.
+        if (environment_.isSupabaseConfigured())
+            co_return;
+        const SampleMailboxData &demo = demoMailboxData();
+        applyMailboxData(demo.linkedAccounts, demo.drafts, demo.messagesByThread, demo.threads);
+        setMailboxLabels(demo.mailboxLabels);
+        co_return;
+    }
+
+    const quint64 epoch = sessionEpoch_;
+    ++liveRefreshesRunning_;
+    setIsLoadingMailbox(true);
+    const auto finish = [this] {
+        --liveRefreshesRunning_;
+        setIsLoadingMailbox(liveRefreshesRunning_ > 0);
+    };
+    const auto fail = [this](const std::exception &error) {
+        const QString description = describe(error);
+        setStatusMessage(description);
+        authLog(QStringLiteral("Mailbox refresh failed: ") + description);
+    };
+
+    MailboxSnapshot snapshot;
+    try {
+        snapshot = co_await supabaseClient_->loadMailboxSnapshot();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        finish();
+        if (epoch == sessionEpoch_)
+            fail(error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // Read for a session that has ended since: none of it may reach the next one.
+    if (epoch != sessionEpoch_) {
+        finish();
+        co_return;
+    }
+
+    const qsizetype accountCount = snapshot.accounts.size();
+    const qsizetype threadCount = snapshot.threads.size();
+    setAccounts(std::move(snapshot.accounts));
+    setDrafts(std::move(snapshot.drafts));
+    QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
+    for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end(); ++it)
+        messages.insert(it.key(), std::move(it.value()));
+    setMessagesByThread(std::move(messages));
+    setThreads(std::move(snapshot.threads));
+    dataOwnerUserID_ = current->user.id;
+    // An account that is gone can neither scope the labels nor the list.
+    if (selectedAccountID_ != allAccounts &&
+        std::none_of(accounts_.cbegin(), accounts_.cend(), [this](const LinkedAccount &account) {
+            return account.id == selectedAccountID_;
+        })) {
+        setSelectedAccountID(allAccounts);
+    }
+
+    QList<MailboxLabel> labels;
+    try {
+        labels = co_await loadMailboxLabels(*current);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        finish();
+        if (epoch == sessionEpoch_)
+            fail(error);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (epoch != sessionEpoch_) {
+        finish();
+        co_return;
+    }
+    setMailboxLabels(std::move(labels));
+    authLog(QStringLiteral("Mailbox refresh succeeded. Accounts: %1, threads: %2.")
+                .arg(accountCount)
+                .arg(threadCount));
+    reconcileSelection();
+    finish();
+}
+
+QCoro::Task<QList<MailboxLabel>> DesktopAppModel::loadMailboxLabels(SupabaseSession session) {
+    ListMailboxLabelsRequest request;
+    if (selectedAccountID_ != allAccounts)
+        request.linkedAccountID = selectedAccountID_;
+    const Alive self(this);
+    ListMailboxLabelsResponse response =
+        co_await controlPlaneClient_->listMailboxLabels(std::move(session), std::move(request));
+    if (!self)
+        co_return {};
+    co_return MailboxLabelOrder::sorted(
+        std::move(response.labels), [this](const QString &id) { return accountDisplayName(id); });
+}
+
+QString DesktopAppModel::accountDisplayName(const QString &accountID) const {
+    for (const LinkedAccount &account : accounts_) {
+        if (account.id == accountID)
+            return account.displayName ? *account.displayName : account.emailAddress;
+    }
+    return QStringLiteral("Mailbox");
+}
+
+namespace {
+
+QCoro::Task<> completed() {
+    co_return;
+}
+
+} // namespace
+
+void DesktopAppModel::handleInvalidation(bool mailbox) {
+    if (mailbox)
+        setStatusMessage(QStringLiteral("Inbox updated."));
+    // The handler returns at once: the reload it asks for is coalesced with the others.
+    requestRealtimeReload(mailbox);
+}
+
+QCoro::Task<> DesktopAppModel::startRealtime() {
+    if (!session_)
+        co_return;
+    const Alive self(this);
+    const QString userID = session_->user.id;
+    const quint64 epoch = sessionEpoch_;
+    co_await stopRealtime();
+    if (!self || epoch != sessionEpoch_ || !session_)
+        co_return;
+
+    // Entered by the realtime client for each notice; the model may be gone by then.
+    InvalidationHandler onMailbox = [alive = Alive(this)] {
+        if (alive)
+            alive->handleInvalidation(true);
+        return completed();
+    };
+    InvalidationHandler onDrafts = [alive = Alive(this)] {
+        if (alive)
+            alive->handleInvalidation(false);
+        return completed();
+    };
+    try {
+        RealtimeInvalidationSubscription subscription =
+            co_await supabaseClient_->subscribeToInvalidations(userID, std::move(onMailbox),
+                                                               std::move(onDrafts));
+        if (!self || epoch != sessionEpoch_) {
+            // The model or the session it was made for is gone: nobody may hear these notices.
+            co_await cancelSubscription(std::move(subscription));
+            co_return;
+        }
+        if (realtimeSubscription_) {
+            // Another start finished first; only one pair of listeners may stay.
+            RealtimeInvalidationSubscription replaced = std::move(*realtimeSubscription_);
+            realtimeSubscription_.reset();
+            cancelSubscription(std::move(replaced));
+        }
+        realtimeSubscription_ = std::move(subscription);
+    } catch (const std::exception &error) {
+        if (!self || epoch != sessionEpoch_)
+            co_return;
+        setStatusMessage(describe(error));
+    }
+}
+
+QCoro::Task<> DesktopAppModel::stopRealtime() {
+    if (!realtimeSubscription_)
+        co_return;
+    RealtimeInvalidationSubscription subscription = std::move(*realtimeSubscription_);
+    realtimeSubscription_.reset();
+    co_await cancelSubscription(std::move(subscription));
+}
+
+QCoro::Task<> DesktopAppModel::cancelSubscription(RealtimeInvalidationSubscription subscription) {
+    if (subscription.cancel)
+        co_await subscription.cancel();
+}
+
+void DesktopAppModel::requestRealtimeReload(bool searchAfterwards) {
+    realtimeSearchQueued_ = realtimeSearchQueued_ || searchAfterwards;
+    if (realtimeReloadRunning_) {
+        realtimeReloadQueued_ = true;
+        return;
+    }
+    realtimeReloadRunning_ = true;
+    runRealtimeReloads();
+}
+
+QCoro::Task<> DesktopAppModel::runRealtimeReloads() {
+    const Alive self(this);
+    do {
+        realtimeReloadQueued_ = false;
+        const bool search = std::exchange(realtimeSearchQueued_, false);
+        co_await refreshMailbox();
+        if (!self)
+            co_return;
+        if (search) {
+            co_await searchAgainAfterReload();
+            if (!self)
+                co_return;
+        }
+    } while (realtimeReloadQueued_);
+    realtimeReloadRunning_ = false;
+}
+
+QCoro::Task<> DesktopAppModel::searchAgainAfterReload() {
+    const QString query = searchQuery_.trimmed();
+    if (query.isEmpty())
+        co_return;
+    co_await performSearch(query, std::nullopt, false);
+}
+
+} // namespace kestrevale

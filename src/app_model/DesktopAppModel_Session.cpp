@@ -1,0 +1,419 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "model/DesktopDeepLink.h"
+#include "model/SampleMailboxData.h"
+#include "services/AuthStateStream.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+#include "services/NativeWebAuthenticationSession.h"
+#include "services/SupabaseClient.h"
+#include "services/WebAuthenticationSessionError.h"
+
+namespace kestrevale {
+
+namespace {
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The browser flow ends without a callback when the user cancels or gives up waiting; both read
+// as a cancelled sign-in.
+QString signInFailureText(const std::exception &error) {
+    if (dynamic_cast<const WebAuthenticationSessionError *>(&error))
+        return QStringLiteral("Sign-in cancelled.");
+    return describe(error);
+}
+
+} // namespace
+
+void DesktopAppModel::installSession(const SupabaseSession &session) {
+    const bool sameUser = session_ && session_->user.id == session.user.id;
+    if (!sameUser) {
+        ++sessionEpoch_;
+        if (dataOwnerUserID_ && *dataOwnerUserID_ != session.user.id)
+            resetSessionData();
+    }
+    setSession(session);
+}
+
+void DesktopAppModel::dropSession() {
+    if (session_)
+        ++sessionEpoch_;
+    setSession(std::nullopt);
+}
+
+void DesktopAppModel::resetSessionData() {
+    dataOwnerUserID_.reset();
+    setAccounts({});
+    setDrafts({});
+    setMessagesByThread({});
+    setThreads({});
+    setSearchResults(std::nullopt);
+    setSearchNextCursor(std::nullopt);
+    setSelectedThreadID(std::nullopt);
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setComposerSelectionText({});
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    setCommandPaletteOpen(false);
+    setActionPromptKind(std::nullopt);
+    setActionPromptQuery({});
+    setActiveActionPromptOptionID(std::nullopt);
+    setActionPromptTargetThreadID(std::nullopt);
+    setMailboxLabels({});
+    setMailboxLabelsExpanded(false);
+    setSelectedMailboxView(MailboxView::inbox());
+    setRemoteImagesEnabledMessageIDs({});
+    setHiddenThreadIDs({});
+    setThreadOverrides({});
+    setUndoState(std::nullopt);
+    setSelectedAccountID(QStringLiteral("all"));
+    updateDerivedModeState();
+}
+
+QCoro::Task<std::optional<SupabaseSession>> DesktopAppModel::currentSession() {
+    // A UI-test run never talks to a backend, configured or not.
+    if (!isLive())
+        co_return std::nullopt;
+    const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
+    try {
+        std::optional<SupabaseSession> found = co_await supabaseClient_->currentSession();
+        if (!self)
+            co_return std::nullopt;
+        // Signed out (or in as someone else) meanwhile: the old session must not come back.
+        if (epoch != sessionEpoch_)
+            co_return std::nullopt;
+        if (found)
+            installSession(*found);
+        co_return found;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return std::nullopt;
+        setStatusMessage(describe(error));
+        dropSession();
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> DesktopAppModel::bootstrap() {
+    // One main window, one start-up.
+    if (bootstrapStarted_)
+        co_return;
+    bootstrapStarted_ = true;
+
+    if (isUITest()) {
+        loadUITestScenario();
+        setAuthResolved(true);
+        const DesktopUITestScenario scenario =
+            environment_.uiTestScenario.value_or(DesktopUITestScenario::inboxKeyboard);
+        setStatusMessage(QStringLiteral("Running UI test scenario ") + rawValue(scenario) +
+                         QLatin1Char('.'));
+        updateDerivedModeState();
+        co_return;
+    }
+
+    startAuthStateObservation();
+    authLog(QStringLiteral("Bootstrap started."));
+
+    if (!environment_.isSupabaseConfigured()) {
+        const SampleMailboxData &demo = demoMailboxData();
+        applyMailboxData(demo.linkedAccounts, demo.drafts, demo.messagesByThread, demo.threads);
+        setMailboxLabels(demo.mailboxLabels);
+        setAuthResolved(true);
+        setStatusMessage(
+            QStringLiteral("Running in demo mode. Configure Supabase to enable live sign-in."));
+        authLog(QStringLiteral("Supabase is not configured. Falling back to demo mode."));
+        updateDerivedModeState();
+        co_return;
+    }
+
+    const Alive self(this);
+    if (environmentValue(forceSignedOutKey) == QLatin1String("1")) {
+        authLog(QStringLiteral("Forcing local sign-out before session restore."));
+        if (SupabaseBackend *backend = supabaseClient_->client()) {
+            try {
+                co_await backend->auth().signOut(SignOutScope::local);
+            } catch (...) {
+                // The stored session is gone whatever the network said.
+            }
+            if (!self)
+                co_return;
+        }
+    }
+
+    try {
+        const std::optional<SupabaseSession> restored = co_await supabaseClient_->restoreSession();
+        if (!self)
+            co_return;
+        if (restored)
+            installSession(*restored);
+        else
+            dropSession();
+        authLog(QStringLiteral("Session restore completed. hasSession=") +
+                boolText(restored.has_value()));
+        setAuthResolved(true);
+        if (restored) {
+            co_await refreshMailbox();
+            if (!self)
+                co_return;
+            co_await startRealtime();
+            if (!self)
+                co_return;
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setAuthResolved(true);
+        const QString description = describe(error);
+        setStatusMessage(description);
+        authLog(QStringLiteral("Bootstrap failed during session restore: ") + description);
+    }
+    authLog(QStringLiteral("Bootstrap finished. requiresAuth=") +
+            boolText(requiresAuthentication()));
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::startAuthStateObservation() {
+    if (authStateTask_)
+        authStateTask_->cancel();
+    // Destroying the previous stream wakes its waiting loop, which then sees its cancellation.
+    authStateStream_.reset();
+    const TaskToken token;
+    authStateTask_ = token;
+    authStateStream_ = supabaseClient_->authStateStream();
+    runAuthStateObservation(token, authStateStream_.get());
+}
+
+QCoro::Task<> DesktopAppModel::runAuthStateObservation(TaskToken token, AuthStateStream *stream) {
+    const Alive self(this);
+    while (true) {
+        const std::optional<AuthStateChange> change = co_await stream->next();
+        if (!self || token.isCancelled() || !change)
+            co_return;
+        if (change->session)
+            installSession(*change->session);
+        else
+            dropSession();
+        setAuthResolved(true);
+        if (!change->session && realtimeSubscription_) {
+            RealtimeInvalidationSubscription subscription = std::move(*realtimeSubscription_);
+            realtimeSubscription_.reset();
+            co_await cancelSubscription(std::move(subscription));
+            if (!self || token.isCancelled())
+                co_return;
+        }
+    }
+}
+
+void DesktopAppModel::signIn() {
+    if (isSigningIn_)
+        return;
+    if (!environment_.isSupabaseConfigured()) {
+        setStatusMessage(QStringLiteral(
+            "This build is missing the Supabase auth settings required for sign-in."));
+        return;
+    }
+    setIsSigningIn(true);
+    setStatusMessage(QStringLiteral("Opening secure Google sign-in..."));
+    authLog(QStringLiteral("Starting native Google sign-in."));
+    runSignIn();
+}
+
+QCoro::Task<> DesktopAppModel::runSignIn() {
+    const Alive self(this);
+    try {
+        const SupabaseSession signedIn = co_await supabaseClient_->signInWithGoogle();
+        if (!self)
+            co_return;
+        installSession(signedIn);
+        setAuthResolved(true);
+        setStatusMessage(QStringLiteral("Signed in."));
+        authLog(QStringLiteral("Native Google sign-in completed successfully."));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setAuthResolved(true);
+        const QString text = signInFailureText(error);
+        setStatusMessage(text);
+        authLog(QStringLiteral("Native Google sign-in failed: ") + text);
+        setIsSigningIn(false);
+        co_return;
+    }
+    co_await refreshAfterSignIn();
+    if (!self)
+        co_return;
+    setIsSigningIn(false);
+}
+
+QCoro::Task<> DesktopAppModel::refreshAfterSignIn() {
+    const Alive self(this);
+    // A sign-out ended the previous observation; this session gets its own.
+    startAuthStateObservation();
+    co_await refreshMailbox();
+    if (!self)
+        co_return;
+    co_await startRealtime();
+}
+
+void DesktopAppModel::cancelSignIn() {
+    webAuthentication_->cancel();
+}
+
+void DesktopAppModel::signOut() {
+    if (supabaseClient_->client())
+        supabaseClient_->signOut();
+    if (authStateTask_)
+        authStateTask_->cancel();
+    authStateStream_.reset();
+    // Takes the subscription at once; its cancel finishes on its own.
+    stopRealtime();
+
+    ++sessionEpoch_;
+    dataOwnerUserID_.reset();
+    setSession(std::nullopt);
+    setAccounts({});
+    setDrafts({});
+    setMessagesByThread({});
+    setThreads({});
+    setSearchResults(std::nullopt);
+    setSearchNextCursor(std::nullopt);
+    setSelectedThreadID(std::nullopt);
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setComposerSelectionText({});
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    setCommandPaletteOpen(false);
+    setActionPromptKind(std::nullopt);
+    setActionPromptQuery({});
+    setActiveActionPromptOptionID(std::nullopt);
+    setActionPromptTargetThreadID(std::nullopt);
+    setMailboxLabels({});
+    setMailboxLabelsExpanded(false);
+    setSelectedMailboxView(MailboxView::inbox());
+    setRemoteImagesEnabledMessageIDs({});
+    setHiddenThreadIDs({});
+    setThreadOverrides({});
+    setStatusMessage(QStringLiteral("Signed out."));
+    setActiveFocusTarget(std::nullopt);
+    setMode(DesktopMode::inbox);
+}
+
+void DesktopAppModel::handleDeepLink(const QString &url) {
+    // A browser flow that waits for this callback takes it first.
+    if (webAuthentication_->deliverCallback(url))
+        return;
+    authLog(QStringLiteral("Deep link received: ") +
+            NativeWebAuthenticationSession::withoutSecrets(url));
+    runDeepLink(url);
+}
+
+QCoro::Task<> DesktopAppModel::runDeepLink(QString url) {
+    const Alive self(this);
+    const std::optional<DesktopDeepLink> link =
+        DesktopDeepLink::parse(url, environment_.deepLinkScheme);
+    if (!link) {
+        authLog(QStringLiteral("Deep link ignored."));
+        co_return;
+    }
+    if (const auto *code = std::get_if<DesktopDeepLink::AuthCode>(&link->value)) {
+        if (isSigningIn_) {
+            authLog(QStringLiteral(
+                "Ignoring duplicate auth callback while native auth session is still active."));
+            co_return;
+        }
+        try {
+            const SupabaseSession exchanged = co_await supabaseClient_->session(code->code);
+            if (!self)
+                co_return;
+            installSession(exchanged);
+            setAuthResolved(true);
+            setStatusMessage(QStringLiteral("Signed in."));
+            authLog(QStringLiteral("Auth callback exchanged for session."));
+        } catch (const std::exception &error) {
+            if (!self)
+                co_return;
+            setAuthResolved(true);
+            const QString description = describe(error);
+            setStatusMessage(description);
+            authLog(QStringLiteral("Auth callback exchange failed: ") + description);
+            co_return;
+        }
+        co_await refreshAfterSignIn();
+        co_return;
+    }
+    if (const auto *error = std::get_if<DesktopDeepLink::AuthError>(&link->value)) {
+        setAuthResolved(true);
+        setStatusMessage(error->message);
+        authLog(QStringLiteral("Auth callback returned error: ") + error->message);
+        co_return;
+    }
+    // Any page can open a link of our scheme: without a signed-in user there is no connection
+    // to report, so a link that claims one changes nothing.
+    if (isLive() && !session_) {
+        authLog(QStringLiteral("Deep link ignored."));
+        co_return;
+    }
+    const quint64 epoch = sessionEpoch_;
+    co_await refreshMailbox();
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+    setStatusMessage(QStringLiteral("Mailbox connected. Syncing inbox."));
+    authLog(QStringLiteral("Mailbox connect deep link received."));
+}
+
+void DesktopAppModel::connectMailbox() {
+    if (isConnectingMailbox_)
+        return;
+    if (!session_) {
+        setStatusMessage(QStringLiteral("Sign in before connecting a mailbox."));
+        return;
+    }
+    setIsConnectingMailbox(true);
+    setStatusMessage(QStringLiteral("Opening secure Gmail connection..."));
+    runConnectMailbox();
+}
+
+QCoro::Task<> DesktopAppModel::runConnectMailbox() {
+    const Alive self(this);
+    const std::optional<SupabaseSession> current = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!current) {
+        setStatusMessage(QStringLiteral("Sign in before connecting a mailbox."));
+        setIsConnectingMailbox(false);
+        co_return;
+    }
+    const quint64 epoch = sessionEpoch_;
+    std::optional<QString> accountID;
+    try {
+        accountID =
+            co_await controlPlaneClient_->connectGoogleMailbox(*current, *webAuthentication_);
+        if (!self)
+            co_return;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setStatusMessage(NativeWebAuthenticationSession::userFacingMessage(
+            error, QStringLiteral("Mailbox connection cancelled.")));
+        setIsConnectingMailbox(false);
+        co_return;
+    }
+    if (epoch == sessionEpoch_) {
+        co_await refreshMailbox();
+        if (!self)
+            co_return;
+    }
+    if (epoch == sessionEpoch_) {
+        setStatusMessage(accountID && !accountID->isEmpty()
+                             ? QStringLiteral("Mailbox connected. Syncing account ") + *accountID +
+                                   QLatin1Char('.')
+                             : QStringLiteral("Mailbox connected. Syncing inbox."));
+    }
+    setIsConnectingMailbox(false);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,83 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+#include "services/SparkleUpdater.h"
+#include "services/UpdaterController.h"
+
+namespace kestrevale {
+
+QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
+    // A check already running does not hold back another; the flag stays up until both end.
+    ++updateChecksRunning_;
+    setIsCheckingUpdates(true);
+    const Alive self(this);
+    const auto finish = [this] {
+        --updateChecksRunning_;
+        setIsCheckingUpdates(updateChecksRunning_ > 0);
+    };
+    try {
+        std::optional<DesktopUpdateInfo> release =
+            co_await controlPlaneClient_->fetchLatestDesktopRelease(SparkleUpdater::appVersion());
+        if (!self)
+            co_return;
+        const bool found = release.has_value();
+        const QString version = found ? release->version : QString();
+        setAvailableUpdate(std::move(release));
+        setUpdateDialogOpen(found);
+        if (userInitiated) {
+            setStatusMessage(found ? QStringLiteral("Kestrevale ") + version +
+                                         QStringLiteral(" is ready to install.")
+                                   : QStringLiteral("Kestrevale is already up to date."));
+        }
+        finish();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setStatusMessage(describe(error));
+        finish();
+    }
+}
+
+void DesktopAppModel::dismissUpdateDialog() {
+    if (updateInstallState_ != UpdateInstallState::idle)
+        return;
+    setAvailableUpdate(std::nullopt);
+    setUpdateDialogOpen(false);
+}
+
+void DesktopAppModel::installAvailableUpdate() {
+    if (!availableUpdate_)
+        return;
+    if (!sparkleUpdater_->controller()) {
+        setStatusMessage(QStringLiteral("Native updater is not configured for this build."));
+        return;
+    }
+    setUpdateInstallState(UpdateInstallState::prompting);
+    setStatusMessage(QStringLiteral("Opened the native updater."));
+    runInstallUpdate();
+}
+
+QCoro::Task<> DesktopAppModel::runInstallUpdate() {
+    const Alive self(this);
+    UpdaterController *controller = sparkleUpdater_->controller();
+    // Our updater never downloads anything: it finds the release's page in the update feed and
+    // the user gets the build from there.
+    try {
+        const std::optional<UpdateFeedItem> release = co_await controller->findUpdate();
+        if (!self)
+            co_return;
+        if (!release || !release->pageURL)
+            setStatusMessage(QStringLiteral("The update feed names no page for this release."));
+        else if (!urlOpener_(*release->pageURL))
+            setStatusMessage(QStringLiteral("Could not open the release page."));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setStatusMessage(describe(error));
+    }
+    // The flow ends here, so "Later" closes the dialog again.
+    setUpdateInstallState(UpdateInstallState::idle);
+}
+
+} // namespace kestrevale

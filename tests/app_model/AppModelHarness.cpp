@@ -1,0 +1,155 @@
+#include "app_model/AppModelHarness.h"
+
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+
+namespace {
+
+// The expiry claim of one of the fake auth service's JWT-shaped tokens.
+qint64 expiryOf(const QString &token) {
+    const QByteArray claims = QByteArray::fromBase64(
+        token.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
+    return QJsonDocument::fromJson(claims).object().value(QStringLiteral("exp")).toInteger();
+}
+
+QJsonObject labelJson(const QString &id, const QString &accountID, const QString &name) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("linkedAccountId"), accountID},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("type"), QStringLiteral("user")}};
+}
+
+} // namespace
+
+AppModelHarness::AppModelHarness(HarnessMode mode) {
+    EXPECT_TRUE(auth.listen());
+    EXPECT_TRUE(realtime.listen());
+    EXPECT_TRUE(controlPlane.listen());
+    router = std::make_unique<FakeBackendRouter>(auth.http().port(), realtime.port());
+    EXPECT_TRUE(router->listen());
+    // One project serves auth and the gateway; the gateway honours the tokens auth issues.
+    gateway = std::make_unique<FakeRestGateway>(auth.http(), auth.publicKey());
+    gateway->setAccessTokenCheck(
+        [this](const QString &token) { return expiryOf(token) > auth.now(); });
+
+    environment.controlPlaneURL = controlPlane.url();
+    if (mode != HarnessMode::demo) {
+        environment.supabaseURL = router->url();
+        environment.supabaseAnonKey = auth.publicKey();
+    }
+    if (mode == HarnessMode::uiTest) {
+        environment.uiTestMode = true;
+        environment.uiTestScenario = DesktopUITestScenario::inboxKeyboard;
+    }
+
+    // The browser follows the first redirect and the desktop hands its target to the app.
+    webAuthentication = std::make_unique<NativeWebAuthenticationSession>(
+        [this](const QUrl &url) {
+            openedURLs.append(url);
+            if (!browserCompletes)
+                return true;
+            auto *browser = new FakeBrowser([this](const QString &callback) {
+                if (model)
+                    model->handleDeepLink(callback);
+            });
+            browser->setParent(&controlPlane);
+            return browser->open(url);
+        },
+        2s);
+
+    RealtimeTimings timings;
+    timings.heartbeatInterval = 10s;
+    timings.timeout = 2s;
+    timings.reconnectDelay = 5ms;
+    timings.joinRetryDelay = 5ms;
+    supabase = std::make_unique<SupabaseClient>(
+        environment, *webAuthentication, store,
+        QString::fromLatin1(SupabaseClient::defaultStorageKey), timings);
+    controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
+    updater = std::make_unique<SparkleUpdater>(
+        environment,
+        BundleInfo(
+            QJsonObject{{QLatin1String(BundleInfo::updatePublicKeyKey), QStringLiteral("test-key")},
+                        {QLatin1String(BundleInfo::shortVersionKey), QStringLiteral("1.0.0")}}));
+
+    EXPECT_TRUE(settingsDir.isValid());
+    settings = std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("settings.ini")),
+                                           QSettings::IniFormat);
+
+    controlPlane.on(
+        "POST", labelsPath(),
+        FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                             {QStringLiteral("labels"), QJsonArray{}}}));
+}
+
+AppModelHarness::~AppModelHarness() {
+    model.reset();
+}
+
+DesktopAppModel &AppModelHarness::makeModel(QProcessEnvironment processEnvironment) {
+    DesktopAppModel::Services services;
+    services.supabaseClient = supabase.get();
+    services.controlPlaneClient = controlPlaneClient.get();
+    services.sparkleUpdater = updater.get();
+    services.webAuthentication = webAuthentication.get();
+    services.userDefaults = settings.get();
+    services.processEnvironment = std::move(processEnvironment);
+    services.urlOpener = [this](const QUrl &url) {
+        pagesOpened.append(url);
+        return true;
+    };
+    model = std::make_unique<DesktopAppModel>(environment, std::move(services));
+    return *model;
+}
+
+SupabaseSession AppModelHarness::storeSession() {
+    SupabaseAuth &service = supabase->client()->auth();
+    const QUrl authorize = awaitTask(service.authorizationURL(
+        QStringLiteral("google"), QStringLiteral("kestrevale://auth/callback"), QString()));
+    QString callback;
+    FakeBrowser browser([&](const QString &location) { callback = location; });
+    browser.open(authorize);
+    EXPECT_TRUE(waitUntil([&] { return !callback.isEmpty(); }));
+    const QString code = QUrlQuery(QUrl(callback)).queryItemValue(QStringLiteral("code"));
+    return awaitTask(service.exchangeCodeForSession(code));
+}
+
+void AppModelHarness::seedMailbox() {
+    gateway->setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
+    gateway->setRows(QStringLiteral("gmail_threads"),
+                     {threadRow(QStringLiteral("t1"), minutesBefore(5)),
+                      threadRow(QStringLiteral("t2"), minutesBefore(10))});
+    gateway->setRows(QStringLiteral("gmail_messages"),
+                     {messageRow(QStringLiteral("m1"), QStringLiteral("t1"), minutesBefore(5))});
+    gateway->setRows(QStringLiteral("drafts"), {draftRow(QStringLiteral("d1"), minutesBefore(1))});
+    controlPlane.on(
+        "POST", labelsPath(),
+        FakeHttpReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true},
+                             {QStringLiteral("labels"),
+                              QJsonArray{labelJson(QStringLiteral("L2"), QStringLiteral("acc-1"),
+                                                   QStringLiteral("Receipts")),
+                                         labelJson(QStringLiteral("L1"), QStringLiteral("acc-1"),
+                                                   QStringLiteral("archive"))}}}));
+}
+
+QString AppModelHarness::mailboxTopic() const {
+    return QStringLiteral("realtime:mailbox:") + FakeAuthServer::User().id;
+}
+
+QString AppModelHarness::draftsTopic() const {
+    return QStringLiteral("realtime:drafts:") + FakeAuthServer::User().id;
+}
+
+int AppModelHarness::snapshotReads() const {
+    return int(gateway->requestsTo(QStringLiteral("gmail_threads")).size());
+}
+
+} // namespace kestrevale::testing

@@ -1,0 +1,77 @@
+#pragma once
+
+// The app model over real service classes pointed at the loopback fakes: auth, the REST gateway
+// and realtime behind one backend address, a control plane, an in-memory secret store, a
+// browser that follows the auth redirect and hands the callback to the model, and a settings
+// file of its own.
+
+#include "app_model/DesktopAppModel.h"
+#include "platform/BundleInfo.h"
+#include "platform/MemorySecretStore.h"
+#include "services/ControlPlaneClient.h"
+#include "services/NativeWebAuthenticationSession.h"
+#include "services/SparkleUpdater.h"
+#include "services/SupabaseClient.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
+#include "support/FakeAuthServer.h"
+#include "support/FakeBackendRouter.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeRealtimeServer.h"
+#include "support/FakeRestGateway.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrevale::testing {
+
+enum class HarnessMode { live, demo, uiTest };
+
+class AppModelHarness {
+public:
+    explicit AppModelHarness(HarnessMode mode = HarnessMode::live);
+    ~AppModelHarness();
+
+    // Makes the model (again, after a previous one is destroyed).
+    DesktopAppModel &makeModel(QProcessEnvironment processEnvironment = {});
+    void destroyModel() { model.reset(); }
+
+    // Signs in through the data layer alone, leaving a stored session for the model to restore.
+    SupabaseSession storeSession();
+    // One linked account, a thread with a message and a draft on the gateway; two labels on the
+    // control plane.
+    void seedMailbox();
+    // The mailbox topic of the fake auth service's user.
+    QString mailboxTopic() const;
+    QString draftsTopic() const;
+    int snapshotReads() const;
+    int labelReads() const { return int(controlPlane.requestsTo(labelsPath()).size()); }
+    static QString labelsPath() { return QStringLiteral("/api/actions/mailbox-labels"); }
+
+    DesktopEnvironment environment;
+    FakeAuthServer auth;
+    FakeRealtimeServer realtime;
+    std::unique_ptr<FakeBackendRouter> router;
+    std::unique_ptr<FakeRestGateway> gateway;
+    FakeHttpServer controlPlane;
+    MemorySecretStore store;
+    // Set to false to make the browser leave the callback undelivered (a user who walks away).
+    bool browserCompletes = true;
+    QList<QUrl> openedURLs;
+    std::unique_ptr<NativeWebAuthenticationSession> webAuthentication;
+    QNetworkAccessManager network;
+    std::unique_ptr<SupabaseClient> supabase;
+    std::unique_ptr<ControlPlaneClient> controlPlaneClient;
+    std::unique_ptr<SparkleUpdater> updater;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QSettings> settings;
+    QList<QUrl> pagesOpened;
+    std::unique_ptr<DesktopAppModel> model;
+};
+
+} // namespace kestrevale::testing
