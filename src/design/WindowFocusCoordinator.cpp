@@ -15,6 +15,18 @@ void assertMainThread(const QObject *object) {
     Q_UNUSED(object);
 }
 
+// The window an input sits in. Qt calls a widget without a parent its own window even before it
+// is placed anywhere; such a widget counts as a window only once it is one on screen, else the
+// coordinator would watch a lone input instead of the window that holds the focus.
+QWidget *enclosingWindow(QWidget *owner) {
+    if (!owner)
+        return nullptr;
+    QWidget *const window = owner->window();
+    if (window != owner)
+        return window;
+    return owner->windowHandle() ? owner : nullptr;
+}
+
 } // namespace
 
 WindowFocusCoordinator::WindowFocusCoordinator(QObject *parent) : QObject(parent) {}
@@ -44,8 +56,8 @@ void WindowFocusCoordinator::registerInput(DesktopFocusTarget target, QWidget *o
                                            Matcher matchesFirstResponder,
                                            Maker makeFirstResponder) {
     assertMainThread(this);
-    if (owner)
-        window_ = owner->window();
+    if (QWidget *const window = enclosingWindow(owner))
+        window_ = window;
     registrations_.insert_or_assign(target, Registration{owner, std::move(matchesFirstResponder),
                                                          std::move(makeFirstResponder)});
     syncCurrentTargetWithFirstResponder();
@@ -135,7 +147,8 @@ void WindowFocusCoordinator::attemptFocus(DesktopFocusTarget target, QUuid reque
     // Copies: the callbacks below may register or unregister inputs and invalidate `found`.
     const Registration registration = found->second;
     QWidget *const owner = registration.owner;
-    QWidget *const window = owner->window() ? owner->window() : window_.data();
+    QWidget *const enclosing = enclosingWindow(owner);
+    QWidget *const window = enclosing ? enclosing : window_.data();
     if (!window) {
         scheduleFocusRetry(target, requestID, attempt);
         return;

@@ -65,7 +65,8 @@ TEST_F(WindowFocusCoordinatorTest, RequestForInputThatAppearsLaterIsMetWhenItReg
 }
 
 TEST_F(WindowFocusCoordinatorTest, FirstAttemptWaitsForTheNextTurnAndRetriesStopAfter81) {
-    QWidget owner;
+    QWidget host;
+    QWidget owner(&host);
     registerRefusingInput(DesktopFocusTarget::searchField, &owner);
     coordinator.requestFocus(DesktopFocusTarget::searchField);
     EXPECT_EQ(refusedAttempts, 0);
@@ -102,7 +103,8 @@ TEST_F(WindowFocusCoordinatorTest, TwoQuickRequestsEndOnTheSecondTarget) {
 }
 
 TEST_F(WindowFocusCoordinatorTest, InputAlreadyFocusedIsMetWithoutAskingAndNotifiesOnlyOnChange) {
-    QWidget owner;
+    QWidget host;
+    QWidget owner(&host);
     int makerCalls = 0;
     coordinator.registerInput(
         DesktopFocusTarget::threadList, &owner,
@@ -168,6 +170,39 @@ TEST_F(WindowFocusCoordinatorTest, DestroyedInputLeavesTheNewerRegistrationOfIts
     QTRY_COMPARE(QApplication::focusWidget(), newer);
 }
 
+TEST_F(WindowFocusCoordinatorTest, InputOutsideAnyWindowNeitherReplacesTheWindowNorTakesFocus) {
+    auto *search = addField(DesktopFocusTarget::searchField);
+    ASSERT_TRUE(window->showActive());
+    search->setFocus();
+    ASSERT_EQ(coordinator.currentTarget(), DesktopFocusTarget::searchField);
+    changes.clear();
+
+    // A composer field built before it is placed registers while it has no parent.
+    auto subject = std::make_unique<FocusableTextField>();
+    subject->setFocusCoordinator(&coordinator);
+    subject->setFocusTarget(DesktopFocusTarget::composerSubject);
+    subject->refresh();
+    EXPECT_EQ(coordinator.window(), window.get());
+    EXPECT_EQ(coordinator.currentTarget(), DesktopFocusTarget::searchField);
+    EXPECT_TRUE(changes.empty());
+
+    // Asked for while still loose, it is sought in the watched window and not found there.
+    coordinator.requestFocus(DesktopFocusTarget::composerSubject);
+    kestrevale::testing::drainEvents();
+    EXPECT_EQ(coordinator.window(), window.get());
+    EXPECT_EQ(coordinator.currentTarget(), DesktopFocusTarget::searchField);
+    EXPECT_EQ(coordinator.pendingTarget(), DesktopFocusTarget::composerSubject);
+    EXPECT_TRUE(changes.empty());
+
+    // Placed in the window, it serves the request.
+    FocusableTextField *placed = subject.get();
+    window->layout()->addWidget(subject.release());
+    placed->show();
+    QTRY_COMPARE(QApplication::focusWidget(), placed);
+    EXPECT_EQ(coordinator.currentTarget(), DesktopFocusTarget::composerSubject);
+    EXPECT_EQ(changes, (std::vector<Target>{DesktopFocusTarget::composerSubject}));
+}
+
 TEST_F(WindowFocusCoordinatorTest, FocusLeavingEveryInputMakesNoTargetCurrent) {
     auto *search = addField(DesktopFocusTarget::searchField);
     auto *button = window->add<QPushButton>();
@@ -218,7 +253,8 @@ TEST_F(WindowFocusCoordinatorTest, NoteFocusBeganNotifiesOnlyOnChange) {
 
 TEST_F(WindowFocusCoordinatorTest, PendingAttemptsDieWithTheCoordinator) {
     auto coordinatorOnHeap = std::make_unique<WindowFocusCoordinator>();
-    QWidget owner;
+    QWidget host;
+    QWidget owner(&host);
     int makerCalls = 0;
     coordinatorOnHeap->registerInput(
         DesktopFocusTarget::searchField, &owner,
