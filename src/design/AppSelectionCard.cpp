@@ -9,13 +9,32 @@
 
 namespace kestrevale {
 
+namespace {
+
+bool expandsHorizontally(const QWidget &content) {
+    const QSizePolicy policy = content.sizePolicy();
+    if (policy.expandingDirections() & Qt::Horizontal)
+        return true;
+    const QLayout *layout = content.layout();
+    return layout && (policy.horizontalPolicy() & QSizePolicy::GrowFlag) &&
+           (layout->expandingDirections() & Qt::Horizontal);
+}
+
+} // namespace
+
 AppSelectionCard::AppSelectionCard(QWidget *content, bool isSelected, QWidget *parent)
     : QWidget(parent), selected_(isSelected) {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(0);
-    if (content)
-        layout->addWidget(content, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    if (content) {
+        // An alignment holds a widget to its size hint: a content that expands (by its policy,
+        // or by a stretch in its layout: a title, a stretch and a key hint) takes the whole
+        // width; any other keeps to the leading edge.
+        layout->addWidget(content, 1,
+                          expandsHorizontally(*content) ? Qt::AlignVCenter
+                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+    }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -4,8 +4,9 @@
 
 namespace kestrevale {
 
-// A card padded 16 around content that keeps to its leading edge; selected, it fills with a cool
-// tint and shows the strong hairline border, otherwise the subtle fill without a visible border.
+// A card padded 16 around its content, which takes the whole width when it expands and otherwise
+// keeps to the leading edge. Selected, it fills with a cool tint and shows the strong hairline
+// border; otherwise the subtle fill without a visible border.
 // It reacts to nothing by itself: its user makes it clickable and passes the selection in.
 class AppSelectionCard : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "design/Accessibility.h"
 #include "design/AppEmptyStateView.h"
+#include "design/AppFonts.h"
 #include "design/AppHeaderSearchField.h"
 #include "design/AppHeroField.h"
 #include "design/AppKeyboardHint.h"
@@ -10,10 +11,12 @@
 #include "design/AppSelectionCard.h"
 #include "design/AppStatusPill.h"
 #include "design/AppSymbolView.h"
+#include "design/AppText.h"
 #include "design/SurfaceColors.h"
 #include "support/WidgetRender.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -288,6 +291,26 @@ TEST(AppSelectionCard, SelectedLookAndLeadingContent) {
         EXPECT_TRUE(colorNear(selected.pixelColor(top),
                               over(SurfaceColors::strongHairline().resolve(scheme), fill)));
     }
+}
+
+TEST(AppSelectionCard, ContentThatCanGrowTakesTheWholeWidth) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *title = new AppText(QStringLiteral("Archive"), systemFont(13), AppPalette::primaryText());
+    auto *hint = new AppKeyboardHint(QStringLiteral("e"));
+    layout->addWidget(title);
+    layout->addStretch();
+    layout->addWidget(hint);
+    AppSelectionCard card(row);
+    card.resize(300, card.sizeHint().height());
+    const QImage image = renderWidget(card, card.size(), canvasFor(ColorScheme::light));
+    saveRender(image, QStringLiteral("selection_card_spread_row"));
+
+    EXPECT_EQ(row->geometry().left(), 16);
+    EXPECT_EQ(row->geometry().right(), 300 - 16 - 1);
+    EXPECT_EQ(title->x(), 0);
+    EXPECT_EQ(hint->geometry().right(), row->width() - 1) << "the hint sits at the trailing edge";
 }
 
 TEST(AppOverlayContainer, BackdropClicksDismissOnceCardClicksDoNot) {
