@@ -1,5 +1,7 @@
 #include "design/AppearanceProbe.h"
 
+#include "design/ApplicationLook.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -55,7 +57,7 @@ AppearanceProbe::AppearanceProbe(QObject *parent) : AppearanceProbe(sessionPorta
 
 AppearanceProbe::AppearanceProbe(std::optional<Portal> portal, QObject *parent)
     : QObject(parent), portal_(std::move(portal)) {
-    dark_ = paletteLooksDark(QGuiApplication::palette());
+    dark_ = paletteLooksDark(ApplicationLook::desktopPalette());
     if (qApp)
         qApp->installEventFilter(this);
     if (portal_ && portal_->connection.isConnected()) {
@@ -113,7 +115,8 @@ void AppearanceProbe::applyPortalValue(const QVariant &value) {
 }
 
 void AppearanceProbe::reevaluate() {
-    const bool dark = portalPrefersDark_.value_or(paletteLooksDark(QGuiApplication::palette()));
+    const bool dark =
+        portalPrefersDark_.value_or(paletteLooksDark(ApplicationLook::desktopPalette()));
     if (dark == dark_)
         return;
     dark_ = dark;

@@ -13,8 +13,9 @@ namespace kestrevale {
 
 // Tells whether the desktop prefers dark. It asks the desktop portal's
 // org.freedesktop.appearance color-scheme setting when a portal answers, and otherwise infers the
-// answer from the application palette (a window darker than its text), re-checked whenever that
-// palette changes. Nothing here blocks: the portal is asked asynchronously with a time limit, and
+// answer from the desktop's palette (a window darker than its text), re-checked whenever the
+// application palette changes. A palette the app forces on itself is not the desktop's and is
+// never read. Nothing here blocks: the portal is asked asynchronously with a time limit, and
 // until it answers (or when it never does) the palette decides.
 class AppearanceProbe : public QObject {
     Q_OBJECT

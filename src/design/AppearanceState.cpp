@@ -22,8 +22,15 @@ void AppearanceState::setMode(AppAppearanceMode mode) {
 }
 
 void AppearanceState::apply(bool force) {
-    const ColorScheme scheme = kestrevale::colorScheme(mode_).value_or(
-        probe_.systemIsDark() ? ColorScheme::dark : ColorScheme::light);
+    const std::optional<ColorScheme> forced = kestrevale::colorScheme(mode_);
+    const ColorScheme scheme =
+        forced.value_or(probe_.systemIsDark() ? ColorScheme::dark : ColorScheme::light);
+    const bool desktopLooksDark =
+        AppearanceProbe::paletteLooksDark(ApplicationLook::desktopPalette());
+    if (forced || desktopLooksDark != (scheme == ColorScheme::dark))
+        look_.force(scheme);
+    else
+        look_.followDesktop();
     if (scheme == scheme_ && !force)
         return;
     scheme_ = scheme;

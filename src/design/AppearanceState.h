@@ -1,6 +1,7 @@
 #pragma once
 
 #include "design/AppAppearanceMode.h"
+#include "design/ApplicationLook.h"
 
 #include <QObject>
 
@@ -12,7 +13,10 @@ class AppearanceProbe;
 
 // The appearance the app draws in: the stored preference, and for `system` what the desktop
 // prefers. It publishes the resulting scheme to every widget without a scheme of its own and
-// repaints them, so colours resolved at paint time switch without rebuilding anything.
+// repaints them, so colours resolved at paint time switch without rebuilding anything. The parts
+// Qt draws itself follow through the application palette: a forced scheme always brings its own
+// (Fusion) palette; `system` keeps the desktop's palette unless that palette contradicts what the
+// desktop says it prefers (a portal asking for dark over a light Qt theme).
 class AppearanceState : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +41,7 @@ private:
     AppearanceProbe &probe_;
     AppAppearanceMode mode_;
     ColorScheme scheme_ = ColorScheme::light;
+    ApplicationLook look_;
 };
 
 } // namespace kestrevale

@@ -4,6 +4,7 @@
 #include "design/AppPalette.h"
 #include "design/AppearanceProbe.h"
 #include "design/AppearanceState.h"
+#include "support/FakeDesktopPortal.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -11,11 +12,13 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
+using kestrevale::testing::FakeDesktopPortal;
 
 namespace {
 
@@ -120,15 +123,30 @@ TEST(AppearanceState, StoredModeForcesSchemeWhateverTheSystem) {
     EXPECT_EQ(schemes.size(), 1);
     EXPECT_EQ(modes.size(), 1);
 
-    // A forced mode ignores the desktop turning dark.
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(28, 28, 32));
-    dark.setColor(QPalette::WindowText, QColor(236, 236, 240));
-    QGuiApplication::setPalette(dark);
-    QCoreApplication::processEvents();
+    // The palette the forced mode brings is not taken for the desktop's.
+    EXPECT_FALSE(probe.systemIsDark());
+}
+
+TEST(AppearanceState, ForcedModeIgnoresTheDesktopTurningDark) {
+    DesktopPalette desktop(false);
+    Preferences preferences;
+    writeAppearanceMode(preferences.settings, AppAppearanceMode::light);
+    FakeDesktopPortal portal;
+    portal.setColorScheme(2);
+    AppearanceProbe probe(AppearanceProbe::Portal{portal.connectClient(), QString()});
+    AppearanceState state(preferences.settings, probe);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.portalDecides(); }, 5000));
+
+    QSignalSpy schemes(&state, &AppearanceState::colorSchemeChanged);
+    QSignalSpy desktopChanges(&probe, &AppearanceProbe::systemIsDarkChanged);
+    portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                    1);
+    ASSERT_TRUE(desktopChanges.wait(5000));
     EXPECT_TRUE(probe.systemIsDark());
     EXPECT_EQ(state.colorScheme(), ColorScheme::light);
-    EXPECT_EQ(schemes.size(), 1);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window),
+              AppPalette::workbench().resolve(ColorScheme::light));
+    EXPECT_TRUE(schemes.isEmpty());
 }
 
 TEST(AppearanceState, SystemModeFollowsTheDesktop) {
