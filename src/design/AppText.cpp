@@ -37,11 +37,41 @@ void AppText::setAlignment(Qt::Alignment alignment) {
 
 void AppText::setWordWrap(bool wrap) {
     wordWrap_ = wrap;
+    if (wrap)
+        elidesAtTail_ = false;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
     updateGeometry();
     update();
+}
+
+void AppText::setElidesAtTail(bool elides) {
+    if (elides == elidesAtTail_)
+        return;
+    elidesAtTail_ = elides;
+    if (elides && wordWrap_)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+QString AppText::oneLineText() const {
+    QString text = displayText();
+    if (!elidesAtTail_)
+        return text;
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+QString AppText::shownText() const {
+    if (!elidesAtTail_)
+        return displayText();
+    return QFontMetricsF(font()).elidedText(oneLineText(), Qt::ElideRight, width());
 }
 
 int AppText::textFlags() const {
@@ -50,7 +80,7 @@ int AppText::textFlags() const {
 
 QSize AppText::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const QString shown = displayText();
+    const QString shown = oneLineText();
     const int natural = qCeil(metrics.horizontalAdvance(shown));
     if (!wordWrap_)
         return {natural, qCeil(metrics.height())};
@@ -59,6 +89,11 @@ QSize AppText::sizeHint() const {
 }
 
 QSize AppText::minimumSizeHint() const {
+    if (elidesAtTail_) {
+        const QSize natural = sizeHint();
+        const int ellipsis = qCeil(QFontMetricsF(font()).horizontalAdvance(QChar(0x2026)));
+        return {std::min(natural.width(), ellipsis), natural.height()};
+    }
     if (!wordWrap_)
         return sizeHint();
     return {0, qCeil(QFontMetricsF(font()).height())};
@@ -78,7 +113,7 @@ void AppText::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font());
     painter.setPen(color_.resolve(this));
-    painter.drawText(QRectF(rect()), textFlags(), displayText());
+    painter.drawText(QRectF(rect()), textFlags(), shownText());
 }
 
 } // namespace kestrevale

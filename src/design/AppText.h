@@ -27,9 +27,17 @@ public:
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
 
-    // Wrapped text breaks between words to fit the width it is given.
+    // Wrapped text breaks between words to fit the width it is given. Clears eliding.
     bool wordWrap() const { return wordWrap_; }
     void setWordWrap(bool wrap);
+
+    // One line cut at the tail with an ellipsis when it is wider than the room it is given. Its
+    // minimum width is that of the ellipsis, so a long subject or name never widens the layout
+    // around it; line breaks in the text show as spaces. Clears word wrapping.
+    bool elidesAtTail() const { return elidesAtTail_; }
+    void setElidesAtTail(bool elides);
+    // The text as painted at the current width.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,11 +50,14 @@ protected:
 
 private:
     int textFlags() const;
+    // The shown text with line breaks as spaces when it elides.
+    QString oneLineText() const;
 
     QString text_;
     DynamicColor color_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap_ = false;
+    bool elidesAtTail_ = false;
 };
 
 } // namespace kestrevale

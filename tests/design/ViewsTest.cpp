@@ -94,6 +94,52 @@ TEST(AppSectionLabel, CapitalisedSecondaryMonospacedText) {
     EXPECT_EQ(empty.displayText(), QStringLiteral("MIXED CASE"));
 }
 
+TEST(AppText, ElidedAtTheTailNeverWidensItsRow) {
+    const QString subject = QStringLiteral(
+        "Quarterly planning notes, the offsite agenda and everything else we said we would "
+        "follow up on before the end of the month");
+    for (const ColorScheme scheme : schemes) {
+        QWidget row;
+        setPreferredColorScheme(&row, scheme);
+        auto *layout = new QHBoxLayout(&row);
+        layout->setContentsMargins(8, 4, 8, 4);
+        auto *title =
+            new AppText(subject, systemFont(13, QFont::DemiBold), AppPalette::primaryText());
+        title->setElidesAtTail(true);
+        auto *time =
+            new AppText(QStringLiteral("09:41"), systemFont(12), AppPalette::secondaryText());
+        layout->addWidget(title);
+        layout->addStretch();
+        layout->addWidget(time);
+
+        EXPECT_GT(title->sizeHint().width(), 600);
+        EXPECT_LT(layout->minimumSize().width(), 100) << "the subject does not set the minimum";
+        const QImage image = renderWidget(row, QSize(260, 28), canvasFor(scheme));
+        saveRender(image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                   QStringLiteral("elided_text_%1").arg(schemeName(scheme)));
+
+        EXPECT_EQ(time->geometry().right(), 260 - 8 - 1) << "the time keeps its place";
+        EXPECT_EQ(time->width(), time->sizeHint().width());
+        EXPECT_LE(title->geometry().right(), time->x());
+        const QString shown = title->shownText();
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(subject.startsWith(shown.chopped(1)));
+        EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(shown), title->width());
+        EXPECT_EQ(title->accessibleName(), subject) << "screen readers hear all of it";
+        EXPECT_TRUE(
+            containsColor(image, title->geometry(), AppPalette::primaryText().resolve(scheme), 40));
+    }
+
+    // Short text shows whole; line breaks show as spaces; wrapping ends eliding.
+    AppText text(QStringLiteral("Ada\nLovelace"), systemFont(13), AppPalette::primaryText());
+    text.setElidesAtTail(true);
+    text.resize(text.sizeHint());
+    EXPECT_EQ(text.shownText(), QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(text.sizeHint().height(), text.minimumSizeHint().height());
+    text.setWordWrap(true);
+    EXPECT_FALSE(text.elidesAtTail());
+}
+
 TEST(AppKeyboardHint, ShownAsGivenAndSkippedByScreenReaders) {
     QWidget window;
     auto *column = new QVBoxLayout(&window);
