@@ -37,10 +37,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-private:
+    // Runs the press progress towards `target` (1 pressed, 0 at rest) with the quick animation.
     void animatePress(double target);
 
+private:
     AppButtonLabel label_;
     Style style_;
     double pressProgress_ = 0.0;

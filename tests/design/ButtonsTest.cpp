@@ -1,4 +1,5 @@
 #include "design/AppButton.h"
+#include "design/AppMenuButton.h"
 #include "design/AppPalette.h"
 #include "design/SurfaceColors.h"
 #include "support/WidgetRender.h"
@@ -6,7 +7,9 @@
 #include "design/AppAnimation.h"
 
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -211,6 +214,95 @@ TEST_P(ChromeTones, RestIsOnlyTheLabelAndPressShowsTheRoundedBackground) {
         EXPECT_NEAR(style.pressedBackground().resolve(scheme).alphaF(),
                     scheme == ColorScheme::dark ? 0.22 : 0.16, 0.005);
     }
+}
+
+// Draws a shown window over an opaque canvas, as the renders of hosts do.
+QImage renderShown(QWidget &window, const QColor &canvas) {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(canvas);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST(AppMenuButton, PressOpensTheMenuBelowAndTheButtonStaysPressedWhileItIsOpen) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        setPreferredColorScheme(&window, scheme);
+        auto *button = new AppMenuButton({{}, QStringLiteral("ellipsis")}, {}, &window);
+        button->setObjectName(QStringLiteral("reader.more"));
+        button->move(40, 20);
+        QAction *replyAll = button->menu()->addAction(QStringLiteral("Reply all"));
+        button->menu()->addAction(QStringLiteral("Forward"));
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QSignalSpy chosen(replyAll, &QAction::triggered);
+        window.resize(160, 90);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QColor canvas = canvasFor(scheme);
+        const QImage rest = renderShown(window, canvas);
+        saveRender(rest.scaled(rest.size() * 2),
+                   QStringLiteral("menu_button_rest_%1").arg(schemeName(scheme)));
+        EXPECT_EQ(button->size(), QSize(28, 28));
+
+        const QPoint centre = button->geometry().center();
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
+        QMenu *menu = button->menu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        EXPECT_EQ(menu->pos(),
+                  button->mapToGlobal(QPoint(0, button->height() + AppMenuButton::menuGap)));
+        EXPECT_TRUE(button->isDown());
+        ASSERT_TRUE(waitForProgress(*button, 1.0));
+        const QImage open = renderShown(window, canvas);
+        saveRender(open.scaled(open.size() * 2),
+                   QStringLiteral("menu_button_open_%1").arg(schemeName(scheme)));
+        const QColor pressedBackground =
+            over(AppChromeButtonStyle{}.pressedBackground().resolve(scheme), canvas);
+        EXPECT_TRUE(colorNear(open.pixelColor(button->pos() + QPoint(4, 14)), pressedBackground));
+
+        // The release of the opening press leaves the menu open.
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu->isVisible());
+
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
+                          menu->actionGeometry(replyAll).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+        EXPECT_EQ(chosen.size(), 1);
+        EXPECT_FALSE(button->isDown());
+        ASSERT_TRUE(waitForProgress(*button, 0.0));
+        EXPECT_EQ(renderShown(window, canvas), rest);
+
+        // Opened without a press, Escape closes it the same way.
+        button->showMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        button->showMenu();
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(chosen.size(), 1);
+        EXPECT_EQ(clicks.size(), 0) << "the button's actions are the menu's";
+    }
+}
+
+TEST(AppMenuButton, MenuOpensAboveWhenTheScreenHasNoRoomBelow) {
+    QWidget window;
+    auto *button = new AppMenuButton({{}, QStringLiteral("ellipsis")}, {}, &window);
+    button->move(10, 30);
+    for (int i = 0; i < 6; ++i)
+        button->menu()->addAction(QStringLiteral("Action %1").arg(i));
+    window.resize(120, 60);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(available.left() + 20, available.bottom() - 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+    QMenu *menu = button->menu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(menu->geometry().bottom() + 1 + AppMenuButton::menuGap,
+              button->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_EQ(menu->x(), button->mapToGlobal(QPoint(0, 0)).x());
+    menu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTones, ChromeTones,

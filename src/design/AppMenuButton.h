@@ -1,0 +1,38 @@
+#pragma once
+
+#include "design/AppButton.h"
+
+class QMenu;
+
+namespace kestrevale {
+
+// A chrome button that opens a menu of its own (the reader's and the composer's "More"). As
+// desktop menus do, the menu opens on the press, drops below the button with the leading edges
+// aligned (above it when the screen has no room below) and the button stays pressed while the
+// menu is open. It never emits `clicked`: its actions are the menu's.
+class AppMenuButton : public AppButton {
+    Q_OBJECT
+public:
+    explicit AppMenuButton(const AppButtonLabel &label, const AppChromeButtonStyle &style = {},
+                           QWidget *parent = nullptr);
+
+    // The menu the button opens, owned by the button; callers add its actions.
+    QMenu *menu() const { return menu_; }
+
+    // Opens the menu, as a press does; nothing happens while it is already open.
+    void showMenu();
+
+    // Between the button's edge and the menu.
+    static constexpr int menuGap = 4;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QPoint menuPosition() const;
+
+    QMenu *menu_;
+};
+
+} // namespace kestrevale
