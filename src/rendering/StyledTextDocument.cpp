@@ -1,5 +1,6 @@
 #include "rendering/StyledTextDocument.h"
 
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,8 +32,8 @@ QTextCharFormat characterFormat(const StyledAttributes &attributes, const Styled
     font.setWeight(attributes.bold ? QFont::DemiBold : QFont::Normal);
     font.setItalic(attributes.italic);
     format.setFont(font);
-    format.setForeground(attributes.colour == StyledColourRole::link ? look.linkColour
-                                                                     : look.bodyColour);
+    format.setForeground(look.colour(attributes.colour));
+    format.setProperty(StyledTextDocument::colourRoleProperty, static_cast<int>(attributes.colour));
     format.setFontUnderline(attributes.underline);
     if (attributes.link) {
         format.setAnchor(true);
@@ -82,6 +83,48 @@ void StyledTextDocument::write(const StyledText &text, QTextDocument &document,
             cursor.insertText(content.mid(position, end - position), format);
             position = end;
         }
+    }
+    cursor.endEditBlock();
+}
+
+void StyledTextDocument::recolour(QTextDocument &document, const StyledTextLook &look) {
+    // Ranges are collected first: changing a format while walking would split the fragments
+    // under the walk.
+    struct Change {
+        int start;
+        int end;
+        QColor colour;
+    };
+    QList<Change> changes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+            const QTextFragment fragment = piece.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(colourRoleProperty))
+                continue;
+            const auto role = static_cast<StyledColourRole>(format.intProperty(colourRoleProperty));
+            const QColor colour = look.colour(role);
+            if (format.foreground().color() == colour)
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            if (!changes.isEmpty() && changes.last().end == start &&
+                changes.last().colour == colour)
+                changes.last().end = end;
+            else
+                changes.append({start, end, colour});
+        }
+    }
+    if (changes.isEmpty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const Change &change : changes) {
+        cursor.setPosition(change.start);
+        cursor.setPosition(change.end, QTextCursor::KeepAnchor);
+        QTextCharFormat colour;
+        colour.setForeground(change.colour);
+        cursor.mergeCharFormat(colour);
     }
     cursor.endEditBlock();
 }

@@ -6,6 +6,7 @@
 #include "support/TestImages.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -72,4 +73,43 @@ TEST(StyledTextDocument, WritesEmptyText) {
     document.setPlainText(QStringLiteral("old"));
     StyledTextDocument::write(StyledText(), document, {});
     EXPECT_TRUE(document.isEmpty());
+}
+
+TEST(StyledTextDocument, RecolourPaintsEachRoleInTheNewLookAndKeepsEverythingElse) {
+    const StyledText text = CleanMessageBodyRenderer::render(
+        QStringLiteral("<p><b>Hello</b> <a href='https://example.com/a'>link</a> there</p>"
+                       "<p>Second <img src='%1'></p>")
+            .arg(TestImages::pngDataUrl(4, 3)),
+        QString());
+    const StyledTextLook light = CleanMessageBodyRenderer::houseLook(ColorScheme::light);
+    const StyledTextLook dark = CleanMessageBodyRenderer::houseLook(ColorScheme::dark);
+    LockedTextDocument document;
+    StyledTextDocument::write(text, document, light);
+    const QString lightHtml = document.toHtml();
+    const QString plain = document.toPlainText();
+
+    StyledTextDocument::recolour(document, dark);
+    EXPECT_EQ(document.toPlainText(), plain);
+    const auto formatAt = [&](int position) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_EQ(formatAt(0).foreground().color(), dark.bodyColour);
+    EXPECT_EQ(formatAt(0).fontWeight(), QFont::DemiBold);
+    EXPECT_EQ(formatAt(7).foreground().color(), dark.linkColour);
+    EXPECT_EQ(formatAt(7).anchorHref(), QStringLiteral("https://example.com/a"));
+    EXPECT_TRUE(formatAt(7).fontUnderline());
+    EXPECT_EQ(formatAt(12).foreground().color(), dark.bodyColour);
+    EXPECT_EQ(formatAt(plain.indexOf(QStringLiteral("Second"))).foreground().color(),
+              dark.bodyColour);
+
+    // Recolouring in the colours it already has is no edit at all.
+    const int revision = document.revision();
+    StyledTextDocument::recolour(document, dark);
+    EXPECT_EQ(document.revision(), revision);
+
+    // Back in the first look, the document is the one first written.
+    StyledTextDocument::recolour(document, light);
+    EXPECT_EQ(document.toHtml(), lightHtml);
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "design/ColorScheme.h"
+#include "rendering/StyledTextDocument.h"
+
+#include <QTextBrowser>
+
+#include <functional>
+#include <optional>
+
+namespace kestrevale {
+
+class LockedTextDocument;
+
+// Shows styled text (a message body) read-only in a locked document, in the look of the
+// appearance it is drawn in. A change of appearance recolours the shown text by its colour roles
+// before the next paint; the body is neither read nor written again. Links are only reported
+// (`anchorClicked`): which of them may open is for the view's user to decide.
+class StyledTextDocumentView : public QTextBrowser {
+    Q_OBJECT
+public:
+    using LookProvider = std::function<StyledTextLook(ColorScheme)>;
+
+    explicit StyledTextDocumentView(LookProvider look, QWidget *parent = nullptr);
+
+    void setStyledText(const StyledText &text);
+    LockedTextDocument &lockedDocument() const { return *document_; }
+    // The scheme whose colours the document holds; none before anything was written.
+    std::optional<ColorScheme> shownScheme() const { return shownScheme_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    LookProvider look_;
+    LockedTextDocument *document_;
+    std::optional<ColorScheme> shownScheme_;
+};
+
+} // namespace kestrevale
