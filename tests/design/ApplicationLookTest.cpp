@@ -30,18 +30,21 @@ struct Preferences {
     QSettings settings{directory.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat};
 };
 
-// A light desktop palette for the length of a test, as the desktop would hand it over.
+// A light desktop with a style of its own for the length of a test.
 struct LightDesktop {
     QPalette saved = QGuiApplication::palette();
-    QString style = QApplication::style()->name();
-    QPalette palette;
+    QString savedStyle = QApplication::style()->name();
+    QString style = QStringLiteral("windows");
     LightDesktop() {
+        QApplication::setStyle(style);
+        QPalette palette;
         palette.setColor(QPalette::Window, QColor(246, 246, 246));
         palette.setColor(QPalette::WindowText, QColor(20, 20, 20));
         palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
         QApplication::setPalette(palette);
     }
     ~LightDesktop() {
+        QApplication::setStyle(savedStyle);
         QApplication::setPalette(saved);
         setApplicationColorScheme(std::nullopt);
     }
@@ -134,11 +137,12 @@ TEST(ApplicationLook, ForcedSchemesDrawQtsOwnPartsInTheHouseColours) {
         EXPECT_EQ(state.colorScheme(), ColorScheme::light);
         EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(246, 246, 246));
         EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(48, 140, 198));
-        EXPECT_EQ(QApplication::style()->name(), desktop.style);
+        EXPECT_EQ(QApplication::style()->name().toLower(), desktop.style);
 
         state.setMode(AppAppearanceMode::dark);
     }
     // So does an appearance state that goes away.
+    EXPECT_EQ(QApplication::style()->name().toLower(), desktop.style);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(246, 246, 246));
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(48, 140, 198));
 }
