@@ -5,6 +5,7 @@
 #include "services/ProtectedTransport.h"
 
 #include <QCoroNetworkReply>
+#include <QJsonArray>
 #include <QNetworkRequest>
 
 #include <memory>
@@ -35,6 +36,11 @@ QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items) {
                                 QStringLiteral("Operation canceled"));
 }
 
+[[noreturn]] void throwTimedOut() {
+    throw NetworkTransportError(QNetworkReply::TimeoutError,
+                                QStringLiteral("The backend did not answer in time."));
+}
+
 [[noreturn]] void throwNetworkGone() {
     throw NetworkTransportError(QNetworkReply::UnknownNetworkError,
                                 QStringLiteral("The network is no longer available"));
@@ -48,8 +54,9 @@ QByteArray preferReturning(PostgrestReturning returning) {
 } // namespace
 
 PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAccessManager *network,
-                                 AccessTokenProvider accessToken)
-    : publicKey_(std::move(publicKey)), network_(network), accessToken_(std::move(accessToken)) {
+                                 AccessTokenProvider accessToken, std::chrono::milliseconds timeout)
+    : publicKey_(std::move(publicKey)), network_(network), accessToken_(std::move(accessToken)),
+      timeout_(timeout) {
     QString path = projectURL.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -75,6 +82,29 @@ QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
         .body = std::nullopt,
         .cancellation = std::move(cancellation),
     });
+}
+
+QCoro::Task<QJsonValue> PostgrestClient::selectAll(PostgrestQuery query, qint64 pageSize,
+                                                   PostgrestCancellation cancellation) const {
+    if (pageSize < 1)
+        throw std::logic_error("a page holds at least one row");
+    // The client may be gone after any suspension; its destructor cancels `lifetime` first.
+    const PostgrestCancellation lifetime = lifetime_;
+    QJsonArray rows;
+    for (qint64 offset = 0;; offset += pageSize) {
+        if (lifetime.isCancelled())
+            throwCancelled();
+        const QJsonValue page =
+            co_await select(PostgrestQuery(query).limit(pageSize).offset(offset), cancellation);
+        if (!page.isArray())
+            json::failType(QString(), "a list", page);
+        const QJsonArray pageRows = page.toArray();
+        for (const QJsonValue &row : pageRows)
+            rows.append(row);
+        if (pageRows.size() < pageSize)
+            break;
+    }
+    co_return QJsonValue(rows);
 }
 
 QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
@@ -147,6 +177,7 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     const PostgrestCancellation lifetime = lifetime_;
     const QString publicKey = publicKey_;
     const QPointer<QNetworkAccessManager> network = network_;
+    const std::chrono::milliseconds timeout = timeout_;
 
     std::optional<QString> token;
     if (accessToken_)
@@ -157,6 +188,7 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
         throwNetworkGone();
 
     QNetworkRequest request(url);
+    request.setTransferTimeout(int(timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
     request.setRawHeader(QByteArray("apikey"), publicKey.toUtf8());
@@ -177,11 +209,20 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const int code = status.isValid() ? status.toInt() : 0;
+    const bool success = code >= 200 && code <= 299;
+    // Without a status, or with a success whose body broke off, there is no answer to use.
+    if (!status.isValid() || (success && reply->error() != QNetworkReply::NoError)) {
+        // Qt aborts a transfer that outlived its time-out as if it had been cancelled; only
+        // the two cancellation handles tell the cases apart.
+        const bool cancelled = call.cancellation.isCancelled() || lifetime.isCancelled();
+        if (reply->error() == QNetworkReply::TimeoutError ||
+            (reply->error() == QNetworkReply::OperationCanceledError && !cancelled))
+            throwTimedOut();
         throw NetworkTransportError::fromReply(*reply);
+    }
     const QByteArray body = reply->readAll();
-    const int code = status.toInt();
-    if (code < 200 || code > 299)
+    if (!success)
         throw PostgrestError::fromReply(code, body);
     if (body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 namespace kestrevale {
@@ -34,7 +35,9 @@ struct PostgrestUpsertOptions {
 //
 // Replies come back as parsed JSON (null for an empty body). An error reply fails with a
 // PostgrestError, a failure of the network stack with a NetworkTransportError, a body that is
-// not JSON with a JsonDecodingError. Nothing is retried or cached. The client keeps no state
+// not JSON with a JsonDecodingError. A request that goes `timeout` without any bytes moving
+// fails with NetworkTransportError (QNetworkReply::TimeoutError), so a silent peer never keeps a
+// read or a write pending for long. Nothing is retried or cached. The client keeps no state
 // between requests, so any number may run at once.
 class PostgrestClient {
 public:
@@ -42,8 +45,13 @@ public:
     // is signed in. Its failure fails the request unchanged.
     using AccessTokenProvider = std::function<QCoro::Task<std::optional<QString>>()>;
 
+    static constexpr std::chrono::milliseconds defaultTimeout = std::chrono::seconds(60);
+    // The hosted gateway's default row cap.
+    static constexpr qint64 defaultPageSize = 1000;
+
     PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAccessManager *network,
-                    AccessTokenProvider accessToken);
+                    AccessTokenProvider accessToken,
+                    std::chrono::milliseconds timeout = defaultTimeout);
     // Requests still running fail with the cancellation error.
     ~PostgrestClient();
     PostgrestClient(const PostgrestClient &) = delete;
@@ -54,6 +62,13 @@ public:
 
     QCoro::Task<QJsonValue> select(PostgrestQuery query,
                                    PostgrestCancellation cancellation = {}) const;
+    // Every row of `query`, read in pages of `pageSize` rows until a page comes back short: the
+    // gateway cuts any single reply at its row cap (1,000 rows unless configured otherwise)
+    // without saying so. The query's order must give every row a unique place, or rows could
+    // be skipped or repeated between pages; its own limit and offset are replaced. The reply
+    // is one array of all the rows.
+    QCoro::Task<QJsonValue> selectAll(PostgrestQuery query, qint64 pageSize = defaultPageSize,
+                                      PostgrestCancellation cancellation = {}) const;
     // `body` is one row object or an array of them.
     QCoro::Task<QJsonValue> upsert(QString table, QJsonValue body,
                                    PostgrestUpsertOptions options) const;
@@ -78,6 +93,7 @@ private:
     QString publicKey_;
     QPointer<QNetworkAccessManager> network_;
     AccessTokenProvider accessToken_;
+    std::chrono::milliseconds timeout_;
     PostgrestCancellation lifetime_;
 };
 

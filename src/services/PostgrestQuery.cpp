@@ -36,6 +36,11 @@ PostgrestQuery &PostgrestQuery::limit(qint64 rows) {
     return *this;
 }
 
+PostgrestQuery &PostgrestQuery::offset(qint64 rows) {
+    offset_ = rows;
+    return *this;
+}
+
 QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const {
     QList<std::pair<QString, QString>> items;
     if (columns_)
@@ -56,6 +61,8 @@ QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const {
     }
     if (limit_)
         items.append({QStringLiteral("limit"), QString::number(*limit_)});
+    if (offset_)
+        items.append({QStringLiteral("offset"), QString::number(*offset_)});
     return items;
 }
 

@@ -25,12 +25,14 @@ public:
     // Rows without a value come last unless `nullsFirst`, in either direction.
     PostgrestQuery &order(const QString &column, SortDirection direction, bool nullsFirst = false);
     PostgrestQuery &limit(qint64 rows);
+    // Skips this many rows of the ordered result.
+    PostgrestQuery &offset(qint64 rows);
 
     const QString &table() const { return table_; }
     bool hasFilters() const { return !filters_.isEmpty(); }
 
     // Unencoded names and values in the order the gateway documents them: select, filters,
-    // order (several orders joined by commas), limit. The select item is left out when no
+    // order (several orders joined by commas), limit, offset. The select item is left out when no
     // columns were named.
     QList<std::pair<QString, QString>> queryItems() const;
 
@@ -46,6 +48,7 @@ private:
     QList<std::pair<QString, QString>> filters_;
     QList<Order> orders_;
     std::optional<qint64> limit_;
+    std::optional<qint64> offset_;
 };
 
 } // namespace kestrevale

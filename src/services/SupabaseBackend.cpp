@@ -28,7 +28,8 @@ SupabaseBackend::SupabaseBackend(Settings settings, SecretStore &secretStore)
           secretStore, network_)),
       rest_(std::make_unique<PostgrestClient>(
           settings.supabaseURL, settings.publicKey, &network_,
-          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); })),
+          [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); },
+          settings.gatewayTimeout)),
       realtime_(std::make_unique<RealtimeClient>(
           settings.supabaseURL, settings.publicKey,
           [auth = QPointer<SupabaseAuth>(auth_.get())] { return accessTokenOf(auth); },

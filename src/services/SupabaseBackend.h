@@ -22,6 +22,8 @@ public:
         QString storageKey;
         bool autoRefreshToken = true;
         RealtimeTimings realtimeTimings;
+        // How long a gateway request may go without any bytes moving.
+        std::chrono::milliseconds gatewayTimeout = PostgrestClient::defaultTimeout;
     };
 
     SupabaseBackend(Settings settings, SecretStore &secretStore);

@@ -22,7 +22,8 @@ QCoro::Task<> signOutIgnoringFailure(QPointer<SupabaseAuth> auth) {
 SupabaseClient::SupabaseClient(DesktopEnvironment environment,
                                NativeWebAuthenticationSession &webAuthentication,
                                SecretStore &secretStore, QString storageKey,
-                               RealtimeTimings realtimeTimings)
+                               RealtimeTimings realtimeTimings,
+                               std::chrono::milliseconds gatewayTimeout)
     : environment_(std::move(environment)), webAuthentication_(&webAuthentication) {
     // The key is not trimmed: a key of spaces counts as present.
     if (!environment_.supabaseURL || !environment_.supabaseAnonKey ||
@@ -35,6 +36,7 @@ SupabaseClient::SupabaseClient(DesktopEnvironment environment,
             .publicKey = *environment_.supabaseAnonKey,
             .storageKey = std::move(storageKey),
             .realtimeTimings = realtimeTimings,
+            .gatewayTimeout = gatewayTimeout,
         },
         secretStore);
 }

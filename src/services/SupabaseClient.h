@@ -33,11 +33,14 @@ class SupabaseClient final {
 public:
     static constexpr const char *defaultStorageKey = "com.kestrevale.macos.supabase";
 
-    // `webAuthentication` and `secretStore` must outlive the client.
+    // `webAuthentication` and `secretStore` must outlive the client. `gatewayTimeout` is how
+    // long a read or write of the backend's data may go without any bytes moving before it
+    // fails.
     SupabaseClient(DesktopEnvironment environment,
                    NativeWebAuthenticationSession &webAuthentication, SecretStore &secretStore,
                    QString storageKey = QString::fromLatin1(defaultStorageKey),
-                   RealtimeTimings realtimeTimings = {});
+                   RealtimeTimings realtimeTimings = {},
+                   std::chrono::milliseconds gatewayTimeout = PostgrestClient::defaultTimeout);
     ~SupabaseClient();
     SupabaseClient(const SupabaseClient &) = delete;
     SupabaseClient &operator=(const SupabaseClient &) = delete;

@@ -34,8 +34,13 @@ SnapshotReads startSnapshotReads(const PostgrestClient &rest,
                                      .order(QStringLiteral("sent_at"), SortDirection::descending)
                                      .limit(200),
                                  cancellation);
-    reads.states = rest.select(
-        PostgrestQuery(QStringLiteral("thread_state")).select(QStringLiteral("*")), cancellation);
+    // A user has a state row for every thread ever touched, far more than one reply holds:
+    // read in pages, in the order of the table's unique key so that no row is skipped.
+    reads.states = rest.selectAll(PostgrestQuery(QStringLiteral("thread_state"))
+                                      .select(QStringLiteral("*"))
+                                      .order(QStringLiteral("thread_id"), SortDirection::ascending)
+                                      .order(QStringLiteral("user_id"), SortDirection::ascending),
+                                  PostgrestClient::defaultPageSize, cancellation);
     reads.threads =
         rest.select(PostgrestQuery(QStringLiteral("gmail_threads"))
                         .select(QStringLiteral("*"))

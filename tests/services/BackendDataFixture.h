@@ -26,10 +26,19 @@ protected:
         gateway.acceptAccessToken(session.accessToken);
         awaitTask(store.write(QString::fromLatin1(SupabaseClient::defaultStorageKey),
                               encodeJsonBytes(session)));
+        client = configuredClient();
+    }
+
+    // A data layer pointed at the gateway; `gatewayTimeout` bounds each of its requests.
+    std::unique_ptr<SupabaseClient>
+    configuredClient(std::chrono::milliseconds gatewayTimeout = PostgrestClient::defaultTimeout) {
         DesktopEnvironment environment;
         environment.supabaseURL = gateway.url();
         environment.supabaseAnonKey = gateway.publicKey();
-        client = std::make_unique<SupabaseClient>(environment, webAuthentication, store);
+        return std::make_unique<SupabaseClient>(
+            environment, webAuthentication, store,
+            QString::fromLatin1(SupabaseClient::defaultStorageKey), RealtimeTimings{},
+            gatewayTimeout);
     }
 
     // A data layer without backend settings.

@@ -142,6 +142,30 @@ TEST_F(DraftWritesTest, DraftsDoNotWaitForEachOther) {
     EXPECT_FALSE(slow->error);
 }
 
+TEST_F(DraftWritesTest, AStalledSaveFailsInTimeAndTheDraftsNextSaveAndSendGoOn) {
+    client = configuredClient(300ms);
+    gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::never());
+    const auto stalled =
+        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
+    ASSERT_TRUE(gateway.server().waitForRequests(1));
+    gateway.clearFailure(QStringLiteral("drafts"));
+    const auto next =
+        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
+
+    // What a send does before it goes: wait for the draft's writes.
+    const auto settled = runTask(client->waitForDraftWrites(QStringLiteral("d1")), 10s);
+    ASSERT_TRUE(settled->finished);
+    EXPECT_FALSE(settled->error);
+    ASSERT_TRUE(stalled->finished);
+    const auto error = stalled->errorAs<NetworkTransportError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QNetworkReply::TimeoutError);
+    ASSERT_TRUE(next->finished);
+    EXPECT_FALSE(next->error);
+    ASSERT_EQ(draftRows().size(), 1);
+    EXPECT_EQ(draftRows().first().value(QStringLiteral("plain_text_body")), QStringLiteral("ab"));
+}
+
 TEST_F(DraftWritesTest, ADiscardAfterAnEditLeavesNoDraftBehind) {
     slowFirstWrite();
     const auto inFlight =

@@ -55,7 +55,9 @@ TEST_F(MailboxSnapshotTest, SendsTheFiveReadsAtOnceWithTheirColumnsOrderAndLimit
               "select=%2A&order=updated_at.desc.nullslast");
     EXPECT_EQ(queries.value(QStringLiteral("gmail_messages")),
               "select=%2A&order=sent_at.desc.nullslast&limit=200");
-    EXPECT_EQ(queries.value(QStringLiteral("thread_state")), "select=%2A");
+    EXPECT_EQ(queries.value(QStringLiteral("thread_state")),
+              "select=%2A&order=thread_id.asc.nullslast%2Cuser_id.asc.nullslast&limit=1000&"
+              "offset=0");
     EXPECT_EQ(queries.value(QStringLiteral("gmail_threads")),
               "select=%2A&order=last_message_at.desc.nullslast&limit=100");
 }
@@ -91,6 +93,48 @@ TEST_F(MailboxSnapshotTest, LoadsABusyMailboxWithinItsLimits) {
     ASSERT_EQ(snapshot.drafts.size(), 8);
     EXPECT_EQ(snapshot.drafts.first().id, QStringLiteral("draft-0"));
     EXPECT_EQ(snapshot.drafts.first().to, QStringList{QStringLiteral("bob@example.com")});
+}
+
+TEST_F(MailboxSnapshotTest, ReadsEveryStateRowPastTheGatewaysRowCap) {
+    // 2,500 states behind the hosted gateway's cap of 1,000 rows per reply. The threads shown
+    // are spread over all of them, the last row of each page included; rows are stored out of
+    // key order, so a read that is not ordered by the key would miss some.
+    gateway.setMaxRows(1000);
+    QList<QJsonObject> states;
+    for (int number = 2499; number >= 0; --number) {
+        states.append(stateRow(QStringLiteral("t%1").arg(number, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("done"), number % 2 == 0));
+    }
+    gateway.setRows(QStringLiteral("thread_state"), states);
+    QList<QJsonObject> threads;
+    for (int number = 24; number < 2500; number += 25) {
+        threads.append(threadRow(QStringLiteral("t%1").arg(number, 4, 10, QLatin1Char('0')),
+                                 minutesBefore(number)));
+    }
+    gateway.setRows(QStringLiteral("gmail_threads"), threads);
+
+    const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
+
+    ASSERT_EQ(snapshot.threads.size(), 100);
+    for (const ThreadSummary &thread : snapshot.threads) {
+        EXPECT_EQ(thread.triageStatus, TriageStatus::done) << thread.id.toStdString();
+        EXPECT_EQ(thread.pinned, thread.id.mid(1).toInt() % 2 == 0) << thread.id.toStdString();
+    }
+    QList<QByteArray> pages;
+    for (const FakeHttpRequest &request : gateway.requestsTo(QStringLiteral("thread_state")))
+        pages.append(request.rawQuery.mid(request.rawQuery.indexOf("limit=")));
+    EXPECT_EQ(pages, (QList<QByteArray>{"limit=1000&offset=0", "limit=1000&offset=1000",
+                                        "limit=1000&offset=2000"}));
+}
+
+TEST_F(MailboxSnapshotTest, AReadTheGatewayNeverAnswersFailsTheLoadWithinTheTimeout) {
+    client = configuredClient(300ms);
+    gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::never());
+    const auto load = runTask(client->loadMailboxSnapshot(), 10s);
+    ASSERT_TRUE(load->finished);
+    const auto error = load->errorAs<NetworkTransportError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QNetworkReply::TimeoutError);
 }
 
 TEST_F(MailboxSnapshotTest, MergesEachThreadWithItsOwnStateOnly) {

@@ -2,6 +2,7 @@
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
 #include "support/FakeRestGateway.h"
 
@@ -237,6 +238,40 @@ TEST_F(PostgrestClientTest, TransportFailuresAndMalformedRepliesPassThrough) {
     gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::json(200, QByteArray("[{\"id\":")));
     EXPECT_THROW(awaitTask(rest.select(PostgrestQuery(QStringLiteral("drafts")))),
                  JsonDecodingError);
+}
+
+TEST_F(PostgrestClientTest, ASilentGatewayFailsEveryKindOfRequestWithinTheTimeout) {
+    const PostgrestClient rest(gateway.url(), gateway.publicKey(), &network,
+                               tokenProvider(userToken), 200ms);
+    const struct {
+        const char *name;
+        FakeHttpReply reply;
+    } silences[] = {
+        {"no reply at all", FakeHttpReply::never()},
+        // Headers arrive, then the body stops short of its length.
+        {"a body that stalls",
+         FakeHttpReply::stall("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 40\r\n\r\n[{\"id\":")},
+    };
+    for (const auto &silence : silences) {
+        SCOPED_TRACE(silence.name);
+        gateway.failTable(QStringLiteral("drafts"), silence.reply);
+        const std::function<QCoro::Task<QJsonValue>()> requests[] = {
+            [&] { return rest.select(PostgrestQuery(QStringLiteral("drafts"))); },
+            [&] {
+                return rest.upsert(QStringLiteral("drafts"),
+                                   QJsonObject{{QStringLiteral("id"), QStringLiteral("d1")}},
+                                   PostgrestUpsertOptions{.onConflict = QStringLiteral("id")});
+            },
+        };
+        for (const auto &request : requests) {
+            const auto outcome = runTask(request(), 10s);
+            ASSERT_TRUE(outcome->finished);
+            const auto error = outcome->errorAs<NetworkTransportError>();
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), QNetworkReply::TimeoutError);
+        }
+    }
 }
 
 TEST_F(PostgrestClientTest, AFailingTokenProviderFailsTheRequestUnsent) {

@@ -165,6 +165,13 @@ FakeHttpReply FakeHttpReply::never() {
     return reply;
 }
 
+FakeHttpReply FakeHttpReply::stall(QByteArray firstBytes) {
+    FakeHttpReply reply;
+    reply.kind = Kind::stall;
+    reply.body = std::move(firstBytes);
+    return reply;
+}
+
 FakeHttpReply FakeHttpReply::withHeader(QByteArray name, QByteArray value) const {
     FakeHttpReply copy = *this;
     copy.headers.append({std::move(name), std::move(value)});
@@ -373,6 +380,9 @@ void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply, bool re
             return;
         }
         case FakeHttpReply::Kind::never:
+            return;
+        case FakeHttpReply::Kind::stall:
+            socket->write(reply.body);
             return;
         }
     };

@@ -83,6 +83,7 @@ struct FakeHttpReply {
         dropConnection,  // the connection is closed without a byte
         resetConnection, // the connection is aborted with a TCP reset
         never,           // the request is read and never answered; the connection stays open
+        stall,           // `body` written verbatim, then nothing more; the connection stays open
     };
 
     Kind kind = Kind::respond;
@@ -106,6 +107,8 @@ struct FakeHttpReply {
     static FakeHttpReply dropConnection();
     static FakeHttpReply resetConnection();
     static FakeHttpReply never();
+    // A reply that starts (say, a status line and half a body) and then goes silent.
+    static FakeHttpReply stall(QByteArray firstBytes);
 
     FakeHttpReply withHeader(QByteArray name, QByteArray value) const;
     FakeHttpReply withReasonPhrase(QByteArray phrase) const;

@@ -353,8 +353,11 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
     }
     sortRows(rows, selection.orders);
     rows = rows.mid(std::min(selection.offset, rows.size()));
-    if (selection.limit && *selection.limit < rows.size())
-        rows = rows.first(*selection.limit);
+    std::optional<qsizetype> limit = selection.limit;
+    if (maxRows_ && (!limit || *limit > *maxRows_))
+        limit = maxRows_;
+    if (limit && *limit < rows.size())
+        rows = rows.first(*limit);
     QList<QJsonObject> projected;
     for (const QJsonObject &row : rows)
         projected.append(project(row, selection.columns));

@@ -19,6 +19,10 @@
 // The gateway runs on a server of its own, or shares one with a fake auth service (whose tokens
 // it then accepts through an access-token check), as the hosted project serves both.
 //
+// Like the hosted gateway, reads can be capped at a number of rows (setMaxRows): a read asking
+// for more, or for no limit, gets at most that many rows, with a Content-Range header saying
+// which ("0-999/*"), and still status 200.
+//
 // Tests can fail a table (or "rpc/search_threads") with any reply, and delay it; a delayed write
 // takes effect when its reply goes out, as a slow database would.
 
@@ -60,6 +64,9 @@ public:
     void addRow(const QString &table, const QJsonObject &row);
     QList<QJsonObject> rows(const QString &table) const { return tables_.value(table); }
 
+    // The most rows one read returns; none (the default) for no cap.
+    void setMaxRows(std::optional<qsizetype> rows) { maxRows_ = rows; }
+
     // Every later request of `table` gets `reply` (after the table's delay, if any).
     void failTable(const QString &table, FakeHttpReply reply);
     void clearFailure(const QString &table) { failures_.remove(table); }
@@ -92,6 +99,7 @@ private:
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
     QSet<QString> routed_;
+    std::optional<qsizetype> maxRows_;
 };
 
 // The gateway's error object as a reply.
