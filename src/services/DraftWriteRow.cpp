@@ -9,6 +9,23 @@ DraftWriteRow::DraftWriteRow(const Draft &draft, const QString &userID)
       signatureID(draft.signatureID), subject(draft.subject), threadID(draft.threadID),
       toRecipients(draft.to), userID(userID) {}
 
+QStringList DraftWriteRow::columns() {
+    return {QStringLiteral("bcc"),
+            QStringLiteral("cc"),
+            QStringLiteral("from_alias"),
+            QStringLiteral("html_body"),
+            QStringLiteral("id"),
+            QStringLiteral("linked_account_id"),
+            QStringLiteral("mode"),
+            QStringLiteral("plain_text_body"),
+            QStringLiteral("scheduled_for"),
+            QStringLiteral("signature_id"),
+            QStringLiteral("subject"),
+            QStringLiteral("thread_id"),
+            QStringLiteral("to_recipients"),
+            QStringLiteral("user_id")};
+}
+
 QJsonValue JsonCodec<DraftWriteRow>::encode(const DraftWriteRow &value) {
     return JsonObjectWriter()
         .put("bcc", value.bcc)

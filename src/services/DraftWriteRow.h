@@ -5,7 +5,8 @@
 namespace kestrevale {
 
 // The row a draft save upserts into "drafts". Keys are the column names; optionals without a
-// value are left out, never sent as null. The selection range stays on this machine.
+// value are left out, never sent as null (the write resets them through columns()). The selection
+// range stays on this machine.
 struct DraftWriteRow {
     QStringList bcc;
     QStringList cc;
@@ -25,6 +26,11 @@ struct DraftWriteRow {
     // `userID` is the signed-in user's identifier; the draft's own owner is not trusted for the
     // write, since the backend only lets users write their own rows.
     DraftWriteRow(const Draft &draft, const QString &userID);
+
+    // Every column the row stands for, present in the object or not. A save names them all so
+    // that a field the draft no longer has (an alias, a schedule, a signature, a thread) is
+    // cleared on the backend rather than kept from an earlier save.
+    static QStringList columns();
 };
 
 template <> struct JsonCodec<DraftWriteRow> {

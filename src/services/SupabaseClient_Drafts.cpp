@@ -14,9 +14,14 @@ QCoro::Task<> ignoreReply(QCoro::Task<QJsonValue> reply) {
 DraftWriteQueue::Write upsertDraft(const PostgrestClient &rest, const SupabaseSession &session,
                                    const Draft &draft) {
     const QJsonValue row = encodeJson(DraftWriteRow(draft, session.user.id));
+    // Every column is named, so one the draft left out takes its default instead of keeping
+    // what an earlier save put there.
     return [&rest, row] {
         return ignoreReply(rest.upsert(QStringLiteral("drafts"), row,
-                                       PostgrestUpsertOptions{.onConflict = QStringLiteral("id")}));
+                                       PostgrestUpsertOptions{
+                                           .onConflict = QStringLiteral("id"),
+                                           .columns = DraftWriteRow::columns(),
+                                       }));
     };
 }
 

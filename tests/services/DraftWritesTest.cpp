@@ -50,8 +50,11 @@ TEST_F(DraftWritesTest, SavesTheRowUnderTheSessionUserWithoutNullsOrSelection) {
 
     const FakeHttpRequest sent = gateway.requestsTo(QStringLiteral("drafts")).last();
     EXPECT_EQ(sent.method, "POST");
-    EXPECT_EQ(sent.rawQuery, "on_conflict=id");
-    EXPECT_EQ(sent.header("prefer"), "resolution=merge-duplicates,return=minimal");
+    EXPECT_EQ(sent.rawQuery,
+              "on_conflict=id&columns=bcc%2Ccc%2Cfrom_alias%2Chtml_body%2Cid%2Clinked_account_id%2C"
+              "mode%2Cplain_text_body%2Cscheduled_for%2Csignature_id%2Csubject%2Cthread_id%2C"
+              "to_recipients%2Cuser_id");
+    EXPECT_EQ(sent.header("prefer"), "resolution=merge-duplicates,missing=default,return=minimal");
     EXPECT_EQ(sent.header("authorization"), "Bearer access-token-of-ada");
     const QJsonObject expected{
         {QStringLiteral("bcc"), QJsonArray()},
@@ -66,10 +69,14 @@ TEST_F(DraftWritesTest, SavesTheRowUnderTheSessionUserWithoutNullsOrSelection) {
         {QStringLiteral("user_id"), QString::fromLatin1(userID)},
     };
     EXPECT_EQ(sent.jsonBody(), QJsonValue(expected));
-    EXPECT_EQ(draftRows(), QList<QJsonObject>{expected});
+    // The columns left out take their default.
+    QJsonObject stored = expected;
+    for (const char *column : {"from_alias", "scheduled_for", "signature_id", "thread_id"})
+        stored.insert(QLatin1StringView(column), QJsonValue::Null);
+    EXPECT_EQ(draftRows(), QList<QJsonObject>{stored});
 }
 
-TEST_F(DraftWritesTest, SendsTheOptionalColumnsWhenTheDraftHasThem) {
+TEST_F(DraftWritesTest, SendsTheOptionalColumnsWhileTheDraftHasThemAndClearsThemAfter) {
     Draft reply = draft(QStringLiteral("d1"), QStringLiteral("Hi"));
     reply.mode = DraftMode::reply;
     reply.threadID = QStringLiteral("t1");
@@ -89,6 +96,22 @@ TEST_F(DraftWritesTest, SendsTheOptionalColumnsWhenTheDraftHasThem) {
     EXPECT_EQ(body.value(QStringLiteral("to_recipients")),
               QJsonArray{QStringLiteral("bob@example.com")});
     EXPECT_EQ(body.size(), 14);
+
+    // The user takes them all away again: the backend must not keep the old ones, or a later
+    // send would still go from the alias, at the time, under the thread of the first save.
+    Draft plain = reply;
+    plain.threadID.reset();
+    plain.fromAlias.reset();
+    plain.signatureID.reset();
+    plain.scheduledFor.reset();
+    awaitTask(client->saveDraft(session, plain));
+    const QJsonObject sent =
+        gateway.requestsTo(QStringLiteral("drafts")).last().jsonBody().toObject();
+    EXPECT_EQ(sent.size(), 10) << "no nulls on the wire";
+    ASSERT_EQ(draftRows().size(), 1);
+    for (const char *column : {"from_alias", "scheduled_for", "signature_id", "thread_id"})
+        EXPECT_EQ(draftRows().first().value(QLatin1StringView(column)), QJsonValue::Null) << column;
+    EXPECT_EQ(draftRows().first().value(QStringLiteral("mode")), QStringLiteral("reply"));
 }
 
 TEST_F(DraftWritesTest, TenQuickSavesLeaveTheNewestTextOnTheServer) {
