@@ -3,19 +3,31 @@
 #include "services/Pkce.h"
 #include "services/SupabaseAuthError.h"
 
-#include <QUrlQuery>
+#include <QUrl>
 
 namespace kestrevale {
 
 namespace {
+
+// One name or value of the callback's query or fragment. The auth service writes both as a web
+// form would, with "+" for a space ("Unverified+email+with+provider"); a "+" of the text itself
+// arrives as "%2B".
+QString formDecoded(QByteArray part) {
+    part.replace('+', ' ');
+    return QUrl::fromPercentEncoding(part);
+}
 
 // The callback's parameters from its query and its fragment; the query wins.
 QHash<QString, QString> callbackParameters(const QString &callbackURL) {
     QHash<QString, QString> parameters;
     const QUrl url(callbackURL);
     for (const QString &part : {url.query(QUrl::FullyEncoded), url.fragment(QUrl::FullyEncoded)}) {
-        const QUrlQuery items(part);
-        for (const auto &[name, value] : items.queryItems(QUrl::FullyDecoded)) {
+        for (const QByteArray &item : part.toLatin1().split('&')) {
+            if (item.isEmpty())
+                continue;
+            const qsizetype equals = item.indexOf('=');
+            const QString name = formDecoded(equals < 0 ? item : item.left(equals));
+            const QString value = equals < 0 ? QString() : formDecoded(item.mid(equals + 1));
             if (!parameters.contains(name))
                 parameters.insert(name, value);
         }

@@ -231,12 +231,14 @@ TEST_F(SignInHarness, BadCallbacksFailTheSignIn) {
 
 TEST_F(SignInHarness, TheServiceRefusingTheSignInComesBackAsItsError) {
     makeClient(store);
+    // The service writes spaces as "+"; a "+", "&" or "=" of the text must survive too.
+    const QString description = QStringLiteral("Unverified email with provider: a+b & c=d, né");
     server.failNextAuthorize(QStringLiteral("access_denied"), QStringLiteral("provider_error"),
-                             QStringLiteral("Unable to exchange external code"));
+                             description);
     auto outcome = runTask(client->signInWithGoogle());
     const auto error = outcome->errorAs<SupabaseAuthError>();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message(), QStringLiteral("Unable to exchange external code"));
+    EXPECT_EQ(error->message(), description);
     EXPECT_EQ(error->errorCode(), QStringLiteral("provider_error"));
     EXPECT_FALSE(store.contains(storageKey));
 }

@@ -13,6 +13,12 @@ namespace kestrevale::testing {
 
 namespace {
 
+// A query value as the service's URL library writes it: everything but letters, digits and
+// "-_.~" percent-encoded, and a space as "+".
+QString formEncoded(const QString &value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value).replace("%20", "+"));
+}
+
 QString queryValue(const FakeHttpRequest &request, const QString &name) {
     for (const auto &[key, value] : request.queryItems) {
         if (key == name)
@@ -107,13 +113,11 @@ FakeHttpReply FakeAuthServer::authorize(const FakeHttpRequest &request) {
     QString location;
     if (authorizeFailure_) {
         const Failure failure = *std::exchange(authorizeFailure_, std::nullopt);
-        // As the service does: the error goes into the query (keys sorted) and again into the
-        // fragment.
-        const QString items =
-            QStringLiteral("error=%1&error_code=%2&error_description=%3")
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(failure.error)),
-                     QString::fromLatin1(QUrl::toPercentEncoding(failure.errorCode)),
-                     QString::fromLatin1(QUrl::toPercentEncoding(failure.description)));
+        // As the service does: the error goes into the query (keys sorted, form-encoded with
+        // "+" for a space) and again into the fragment.
+        const QString items = QStringLiteral("error=%1&error_code=%2&error_description=%3")
+                                  .arg(formEncoded(failure.error), formEncoded(failure.errorCode),
+                                       formEncoded(failure.description));
         location =
             redirectTo + separator + items + QStringLiteral("#") + items + QStringLiteral("&sb=");
     } else {
