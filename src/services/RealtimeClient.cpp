@@ -119,6 +119,9 @@ QCoro::Task<> RealtimeClient::subscribe(std::shared_ptr<RealtimeChannel> channel
         co_return;
     ensureSafeTransport();
 
+    // The caller wants the channel now, whatever the service said to an earlier connection.
+    turnedAwayReason_.reset();
+
     QPointer<RealtimeClient> self(this);
     const quint64 generation = ++channel->joinGeneration_;
     channel->state_ = State::joining;
@@ -143,6 +146,7 @@ QCoro::Task<> RealtimeClient::subscribe(std::shared_ptr<RealtimeChannel> channel
         case PushReply::Status::ok:
             co_return;
         case PushReply::Status::error:
+        case PushReply::Status::turnedAway:
             channel->state_ = State::idle;
             throw RealtimeError(RealtimeError::Kind::joinRefused,
                                 reply.response.value(QLatin1String("reason")).toString());
@@ -188,6 +192,10 @@ QCoro::Task<> RealtimeClient::rejoin(std::shared_ptr<RealtimeChannel> channel,
         }
         if (!stillOurs() || reply.status == PushReply::Status::ok)
             co_return;
+        if (reply.status == PushReply::Status::turnedAway) {
+            channel->state_ = State::idle;
+            co_return;
+        }
         delay = joinRetryDelay(attempt);
     }
 }
@@ -204,6 +212,10 @@ RealtimeClient::joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 gener
         token = co_await accessToken_();
         if (!stillOurs())
             co_return PushReply{};
+    }
+    if (!open_ && turnedAwayReason_) {
+        co_return PushReply{PushReply::Status::turnedAway,
+                            {{QStringLiteral("reason"), *turnedAwayReason_}}};
     }
     if (!open_) {
         ensureConnection();
@@ -367,6 +379,15 @@ void RealtimeClient::onConnected(QWebSocket *socket) {
 void RealtimeClient::onSocketLost(QWebSocket *socket) {
     if (!socket || socket != socket_)
         return;
+    // Codes 4000-4999 are the service refusing this client (say, its project is paused or its
+    // key was revoked); knocking again every few seconds would not change its mind.
+    const int closeCode = socket->closeCode();
+    if (closeCode >= 4000 && closeCode <= 4999) {
+        const QString reason = socket->closeReason();
+        dropSocket();
+        stopAfterBeingTurnedAway(reason);
+        return;
+    }
     dropSocket();
     failPendingReplies(PushReply::Status::connectionLost);
     for (const auto &channel : std::as_const(channels_)) {
@@ -387,16 +408,30 @@ void RealtimeClient::dropSocket() {
     socket->deleteLater();
 }
 
+void RealtimeClient::stopAfterBeingTurnedAway(const QString &reason) {
+    const QString text =
+        reason.isEmpty() ? QStringLiteral("The realtime service closed the connection.") : reason;
+    turnedAwayReason_ = text;
+    reconnectTimer_.stop();
+    reconnectAttempts_ = 0;
+    for (const auto &channel : std::as_const(channels_)) {
+        if (channel->state_ == State::joined || channel->state_ == State::errored)
+            channel->state_ = State::idle;
+    }
+    // Joins under way hear of it and give up.
+    failPendingReplies(PushReply::Status::turnedAway, {{QStringLiteral("reason"), text}});
+}
+
 void RealtimeClient::scheduleReconnect() {
     reconnectTimer_.start(
         doubled(timings_.reconnectDelay, reconnectAttempts_, timings_.maxReconnectDelay));
     ++reconnectAttempts_;
 }
 
-void RealtimeClient::failPendingReplies(PushReply::Status status) {
+void RealtimeClient::failPendingReplies(PushReply::Status status, const QJsonObject &response) {
     const auto pending = std::exchange(pendingReplies_, {});
     for (const auto &entry : pending)
-        entry.queue->push(PushReply{status, {}});
+        entry.queue->push(PushReply{status, response});
 }
 
 std::shared_ptr<RealtimeClient::ReplyQueue>

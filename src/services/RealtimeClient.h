@@ -44,8 +44,10 @@ struct RealtimeTimings {
 // The socket opens on the first subscription and closes when the last channel is removed. While
 // channels are wanted the client keeps the connection alive: a heartbeat, and after a close, an
 // error or an unanswered heartbeat, a reconnect with growing delays and a fresh join of every
-// channel that was joined. Frames the client cannot use (not JSON, no topic or event, a topic
-// it does not hold, oversized) are dropped.
+// channel that was joined. A close with a code from 4000 to 4999 is the service turning the
+// client away: then nothing reconnects, joins under way fail, and the channels stay unjoined
+// until the next subscribe() asks again. Frames the client cannot use (not JSON, no topic or event,
+// a topic it does not hold, oversized) are dropped.
 //
 // Lives on one thread (the GUI thread); every coroutine resumes there.
 class RealtimeClient : public QObject {
@@ -73,8 +75,9 @@ public:
 
     // Joins the channel, opening the connection first when needed. A join that gets no answer
     // (or no connection) is tried again up to `maxJoinAttempts` times; a join the server
-    // refuses fails at once. Throws RealtimeError, or DesktopError::requestFailed when the
-    // connection would carry the user's token unencrypted to a host outside this machine.
+    // refuses, or a connection it turns away, fails at once (RealtimeError::Kind::joinRefused).
+    // Throws RealtimeError, or DesktopError::requestFailed when the connection would carry the
+    // user's token unencrypted to a host outside this machine.
     QCoro::Task<> subscribe(std::shared_ptr<RealtimeChannel> channel);
 
     // Leaves the channel (waiting at most the time-out for the server's answer) and forgets it;
@@ -93,7 +96,7 @@ public:
 
 private:
     struct PushReply {
-        enum class Status { ok, error, timedOut, connectionLost };
+        enum class Status { ok, error, timedOut, connectionLost, turnedAway };
         Status status = Status::connectionLost;
         QJsonObject response;
     };
@@ -119,9 +122,10 @@ private:
     void onSocketLost(QWebSocket *socket);
     void dropSocket();
     void scheduleReconnect();
+    void stopAfterBeingTurnedAway(const QString &reason);
     void closeIfUnused();
     bool wantsConnection() const;
-    void failPendingReplies(PushReply::Status status);
+    void failPendingReplies(PushReply::Status status, const QJsonObject &response = {});
     void forget(const std::shared_ptr<RealtimeChannel> &channel);
     void sendLeave(const RealtimeChannel &channel);
 
@@ -150,6 +154,8 @@ private:
     quint64 lastRef_ = 0;
     std::optional<QString> pendingHeartbeatRef_;
     std::optional<QString> lastAccessToken_;
+    // Why the service last turned the client away; set until a subscribe() asks again.
+    std::optional<QString> turnedAwayReason_;
 
     QList<std::shared_ptr<RealtimeChannel>> channels_;
     QHash<QString, PendingReply> pendingReplies_;

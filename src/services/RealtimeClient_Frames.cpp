@@ -40,10 +40,11 @@ void RealtimeClient::handleFrame(const QString &text) {
         return;
     }
     // The server's channel process crashed or was shut down (an expired token, for one) while
-    // we still want it: join it again. Frames for a join still in flight are the server closing
-    // an older join of the same topic.
+    // we still want it: join it again. The frame's ref names the join it ends (protocol 1.0.0
+    // sends no join_ref to clients); one that names an older join of the topic, left or
+    // replaced since, arrives late and must not tear down the join that stands now.
     if (event == QLatin1String("phx_error") || event == QLatin1String("phx_close")) {
-        if (channel->state_ == State::joined)
+        if (channel->state_ == State::joined && ref == channel->joinRef_)
             handleChannelFailure(channel);
     }
 }

@@ -348,6 +348,81 @@ TEST_F(RealtimeClientTest, ChannelErrorFromTheServerRejoins) {
     }
 }
 
+TEST_F(RealtimeClientTest, ALateCloseOfAnEarlierJoinLeavesTheCurrentJoinAlone) {
+    const auto client = makeClient();
+    const auto channel = client->channel(QStringLiteral("mailbox:u1"), {});
+    const auto stream = channel->broadcastStream(QStringLiteral("invalidate"));
+    ASSERT_FALSE(runTask(client->subscribe(channel))->error);
+    const QString firstJoin = server.receivedFrames(mailboxTopic, QStringLiteral("phx_join"))
+                                  .first()
+                                  .value(QLatin1String("ref"))
+                                  .toString();
+    server.sendChannelEvent(mailboxTopic, QStringLiteral("phx_error"));
+    ASSERT_TRUE(waitUntil([&] {
+        return server.receivedFrames(QStringLiteral("phx_join")).size() == 2 &&
+               channel->state() == RealtimeChannel::State::joined;
+    }));
+
+    // Frames of the first join that arrive now are about a channel process long gone. Had the
+    // client taken them for the current join, it would drop the broadcast behind them.
+    server.sendStaleChannelEvent(mailboxTopic, QStringLiteral("phx_close"), firstJoin);
+    server.sendStaleChannelEvent(mailboxTopic, QStringLiteral("phx_error"), firstJoin);
+    server.broadcast(mailboxTopic, QStringLiteral("invalidate"));
+    ASSERT_TRUE(waitUntil([&] { return stream->size() == 1; }));
+    EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
+    EXPECT_EQ(server.receivedFrames(QStringLiteral("phx_join")).size(), 2);
+}
+
+TEST_F(RealtimeClientTest, AConnectionTheServiceTurnsAwayIsNotReconnected) {
+    const struct {
+        int code;
+        bool reconnects;
+    } cases[] = {{4000, false}, {4999, false}, {1011, true}, {1001, true}};
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.code);
+        const auto client = makeClient();
+        const auto channel = joined(*client, QStringLiteral("mailbox:u1"));
+        const int before = server.acceptedConnectionCount();
+        server.closeConnections(entry.code, QStringLiteral("Project paused"));
+        if (entry.reconnects) {
+            ASSERT_TRUE(waitUntil([&] {
+                return server.acceptedConnectionCount() == before + 1 &&
+                       channel->state() == RealtimeChannel::State::joined;
+            }));
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return channel->state() == RealtimeChannel::State::idle; }));
+        // Many times the reconnect delay.
+        spinFor(100ms);
+        EXPECT_EQ(server.acceptedConnectionCount(), before);
+        EXPECT_FALSE(client->isConnected());
+
+        // Asked again by its owner, the client tries again.
+        ASSERT_FALSE(runTask(client->subscribe(channel))->error);
+        EXPECT_EQ(server.acceptedConnectionCount(), before + 1);
+        EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
+    }
+}
+
+TEST_F(RealtimeClientTest, AJoinUnderWayWhenTheServiceTurnsTheClientAwayFailsAtOnce) {
+    const auto client = makeClient();
+    joined(*client, QStringLiteral("drafts:u1"));
+    server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::none);
+    const auto channel = client->channel(QStringLiteral("mailbox:u1"), {});
+    const auto outcome = startTask(client->subscribe(channel));
+    ASSERT_TRUE(waitUntil([&] {
+        return !server.receivedFrames(mailboxTopic, QStringLiteral("phx_join")).isEmpty();
+    }));
+    server.closeConnections(4001, QStringLiteral("Project paused"));
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
+    const auto error = outcome->errorAs<RealtimeError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), RealtimeError::Kind::joinRefused);
+    EXPECT_EQ(error->message(), QStringLiteral("Project paused"));
+    EXPECT_EQ(server.receivedFrames(mailboxTopic, QStringLiteral("phx_join")).size(), 1);
+    EXPECT_EQ(server.acceptedConnectionCount(), 1);
+}
+
 TEST_F(RealtimeClientTest, PushesARenewedTokenToJoinedChannelsOnce) {
     const auto client = makeClient();
     joined(*client, QStringLiteral("mailbox:u1"));

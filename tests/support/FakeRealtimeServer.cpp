@@ -54,7 +54,7 @@ void FakeRealtimeServer::broadcast(const QString &topic, const QString &event,
                      {QStringLiteral("payload"), payload}}},
     };
     for (const Connection &connection : std::as_const(connections_)) {
-        if (connection.joinedTopics.contains(topic))
+        if (connection.joins.contains(topic))
             sendFrame(connection.socket, frame);
     }
 }
@@ -64,18 +64,29 @@ void FakeRealtimeServer::sendRaw(const QString &text) {
         connection.socket->sendTextMessage(text);
 }
 
+QJsonObject FakeRealtimeServer::channelEvent(const QString &topic, const QString &event,
+                                             const QString &joinRef) {
+    // Protocol 1.0.0 sends no "join_ref" to clients; the join's ref stands in "ref".
+    return QJsonObject{{QStringLiteral("topic"), topic},
+                       {QStringLiteral("event"), event},
+                       {QStringLiteral("ref"), joinRef},
+                       {QStringLiteral("payload"), QJsonObject{}}};
+}
+
 void FakeRealtimeServer::sendChannelEvent(const QString &topic, const QString &event) {
-    const QJsonObject frame{{QStringLiteral("topic"), topic},
-                            {QStringLiteral("event"), event},
-                            {QStringLiteral("ref"), QJsonValue()},
-                            {QStringLiteral("payload"), QJsonObject{}}};
     for (Connection &connection : connections_) {
-        if (!connection.joinedTopics.contains(topic))
+        if (!connection.joins.contains(topic))
             continue;
         // Either event ends the server side of the channel.
-        connection.joinedTopics.remove(topic);
-        sendFrame(connection.socket, frame);
+        const QString joinRef = connection.joins.take(topic);
+        sendFrame(connection.socket, channelEvent(topic, event, joinRef));
     }
+}
+
+void FakeRealtimeServer::sendStaleChannelEvent(const QString &topic, const QString &event,
+                                               const QString &joinRef) {
+    for (const Connection &connection : std::as_const(connections_))
+        sendFrame(connection.socket, channelEvent(topic, event, joinRef));
 }
 
 void FakeRealtimeServer::dropConnections() {
@@ -87,9 +98,19 @@ void FakeRealtimeServer::dropConnections() {
     }
 }
 
+void FakeRealtimeServer::closeConnections(int code, const QString &reason) {
+    const auto connections = std::exchange(connections_, {});
+    for (const Connection &connection : connections) {
+        connection.socket->disconnect(this);
+        connect(connection.socket, &QWebSocket::disconnected, connection.socket,
+                &QObject::deleteLater);
+        connection.socket->close(QWebSocketProtocol::CloseCode(code), reason);
+    }
+}
+
 bool FakeRealtimeServer::isJoined(const QString &topic) const {
     for (const Connection &connection : connections_) {
-        if (connection.joinedTopics.contains(topic))
+        if (connection.joins.contains(topic))
             return true;
     }
     return false;
@@ -148,7 +169,13 @@ void FakeRealtimeServer::onTextMessage(QWebSocket *socket, const QString &text) 
         } else if (event == QLatin1String("phx_join")) {
             const JoinRule rule = joinRules_.value(topic);
             if (rule.answer == JoinAnswer::ok) {
-                connection->joinedTopics.insert(topic);
+                // A join of a topic the connection holds replaces the old join, whose close
+                // goes out first, as the service does.
+                if (connection->joins.contains(topic))
+                    sendFrame(socket, channelEvent(topic, QStringLiteral("phx_close"),
+                                                   connection->joins.value(topic)));
+                const QString joinRef = frame.value(QLatin1String("join_ref")).toString();
+                connection->joins.insert(topic, joinRef.isEmpty() ? ref : joinRef);
                 reply(socket, topic, ref, QStringLiteral("ok"),
                       QJsonObject{{QStringLiteral("postgres_changes"), QJsonArray{}}});
             } else if (rule.answer == JoinAnswer::error) {
@@ -156,12 +183,10 @@ void FakeRealtimeServer::onTextMessage(QWebSocket *socket, const QString &text) 
                       QJsonObject{{QStringLiteral("reason"), rule.reason}});
             }
         } else if (event == QLatin1String("phx_leave")) {
-            connection->joinedTopics.remove(topic);
+            const QString joinRef = connection->joins.take(topic);
             reply(socket, topic, ref, QStringLiteral("ok"), {});
-            sendFrame(socket, QJsonObject{{QStringLiteral("topic"), topic},
-                                          {QStringLiteral("event"), QStringLiteral("phx_close")},
-                                          {QStringLiteral("ref"), ref},
-                                          {QStringLiteral("payload"), QJsonObject{}}});
+            if (!joinRef.isEmpty())
+                sendFrame(socket, channelEvent(topic, QStringLiteral("phx_close"), joinRef));
         }
         // "access_token" pushes get no answer on success, as on the real service.
     }

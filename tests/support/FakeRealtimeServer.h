@@ -52,10 +52,18 @@ public:
     void broadcast(const QString &topic, const QString &event, const QJsonObject &payload = {});
     // The text as one frame to every open connection.
     void sendRaw(const QString &text);
-    // Sends a channel event such as "phx_error" or "phx_close" on a joined topic.
+    // Sends a channel event such as "phx_error" or "phx_close" on a joined topic, which ends the
+    // server's side of the channel. As the protocol does, the frame's "ref" is the ref of the
+    // join it ends.
     void sendChannelEvent(const QString &topic, const QString &event);
+    // The same event for an earlier join of the topic, one the client has already replaced, as
+    // a late frame of that join would arrive; the current join stays.
+    void sendStaleChannelEvent(const QString &topic, const QString &event, const QString &joinRef);
     // Aborts every open connection without a close handshake.
     void dropConnections();
+    // Closes every open connection with a close handshake carrying `code` and `reason`, as the
+    // service does when it turns a client away (codes 4000-4999).
+    void closeConnections(int code, const QString &reason);
 
     int openConnectionCount() const { return int(connections_.size()); }
     int acceptedConnectionCount() const { return acceptedConnections_; }
@@ -76,7 +84,8 @@ signals:
 private:
     struct Connection {
         QWebSocket *socket = nullptr;
-        QSet<QString> joinedTopics;
+        // The ref of the accepted join of each joined topic.
+        QHash<QString, QString> joins;
     };
     struct JoinRule {
         JoinAnswer answer = JoinAnswer::ok;
@@ -88,6 +97,8 @@ private:
     void reply(QWebSocket *socket, const QString &topic, const QString &ref, const QString &status,
                const QJsonObject &response);
     static void sendFrame(QWebSocket *socket, const QJsonObject &frame);
+    static QJsonObject channelEvent(const QString &topic, const QString &event,
+                                    const QString &joinRef);
     Connection *find(QWebSocket *socket);
 
     QWebSocketServer *server_ = nullptr;
