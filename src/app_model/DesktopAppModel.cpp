@@ -39,12 +39,21 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
         webAuthentication_ = ownWebAuthentication_.get();
     }
 
+    if (services.userDefaults) {
+        userDefaults_ = services.userDefaults;
+    } else {
+        ownUserDefaults_ =
+            std::make_unique<QSettings>(QStringLiteral("Kestrevale"), QStringLiteral("Kestrevale"));
+        userDefaults_ = ownUserDefaults_.get();
+    }
+
     if (services.supabaseClient) {
         supabaseClient_ = services.supabaseClient;
     } else {
         auto keyring = std::make_unique<KeychainSecretStore>(
             QString::fromLatin1(SupabaseClient::defaultStorageKey));
-        auto store = std::make_unique<FallbackSecretStore>(std::move(keyring));
+        // The settings remember a sign-out the keyring refused to carry out.
+        auto store = std::make_unique<FallbackSecretStore>(std::move(keyring), *userDefaults_);
         // Said once, when the keyring first fails: the session then lasts only for this run.
         connect(store.get(), &FallbackSecretStore::noticeRaised, this,
                 [this](const QString &notice) { setStatusMessage(notice); });
@@ -71,14 +80,6 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
         // Makes the updater itself at once when the build carries the feed key.
         ownSparkleUpdater_ = std::make_unique<SparkleUpdater>(environment_);
         sparkleUpdater_ = ownSparkleUpdater_.get();
-    }
-
-    if (services.userDefaults) {
-        userDefaults_ = services.userDefaults;
-    } else {
-        ownUserDefaults_ =
-            std::make_unique<QSettings>(QStringLiteral("Kestrevale"), QStringLiteral("Kestrevale"));
-        userDefaults_ = ownUserDefaults_.get();
     }
 
     const QString railKey = QString::fromLatin1(navRailExpandedKey);

@@ -414,12 +414,13 @@ private:
     QProcessEnvironment processEnvironment_;
     // Owned services, made when not given; declared before the pointers that may refer to them.
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;
+    // Before the secret store, which keeps its pending removals there.
+    std::unique_ptr<QSettings> ownUserDefaults_;
     std::unique_ptr<SecretStore> ownSecretStore_;
     std::unique_ptr<NativeWebAuthenticationSession> ownWebAuthentication_;
     std::unique_ptr<SupabaseClient> ownSupabaseClient_;
     std::unique_ptr<ControlPlaneClient> ownControlPlaneClient_;
     std::unique_ptr<SparkleUpdater> ownSparkleUpdater_;
-    std::unique_ptr<QSettings> ownUserDefaults_;
     NativeWebAuthenticationSession *webAuthentication_ = nullptr;
     SupabaseClient *supabaseClient_ = nullptr;
     ControlPlaneClient *controlPlaneClient_ = nullptr;

@@ -4,6 +4,7 @@
 #include "support/FakeKeyring.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -35,10 +36,30 @@ private:
     QByteArray previous_;
 };
 
+// The settings of one run of the app, in a file of this test that the next run opens again.
+class SettingsFile {
+public:
+    SettingsFile() { EXPECT_TRUE(directory_.isValid()); }
+    std::unique_ptr<QSettings> open() const {
+        return std::make_unique<QSettings>(directory_.filePath(QStringLiteral("settings.ini")),
+                                           QSettings::IniFormat);
+    }
+
+private:
+    QTemporaryDir directory_;
+};
+
+// For the tests that are not about the settings.
+struct ScratchSettings {
+    SettingsFile file;
+    std::unique_ptr<QSettings> settings = file.open();
+};
+
 TEST(FallbackSecretStore, UsesTheKeyringWhileItWorks) {
     auto keyring = std::make_unique<FakeKeyring>();
     FakeKeyring *fake = keyring.get();
-    FallbackSecretStore store(std::move(keyring));
+    ScratchSettings scratch;
+    FallbackSecretStore store(std::move(keyring), *scratch.settings);
     QSignalSpy notices(&store, &FallbackSecretStore::noticeRaised);
 
     awaitTask(store.write(sessionKey, "secret"));
@@ -56,7 +77,8 @@ TEST(FallbackSecretStore, KeepsSecretsInMemoryWhenTheKeyringRefusesAndSaysSoOnce
     auto keyring = std::make_unique<FakeKeyring>();
     FakeKeyring *fake = keyring.get();
     fake->setRefusing(true);
-    FallbackSecretStore store(std::move(keyring));
+    ScratchSettings scratch;
+    FallbackSecretStore store(std::move(keyring), *scratch.settings);
     QSignalSpy notices(&store, &FallbackSecretStore::noticeRaised);
 
     awaitTask(store.write(sessionKey, "secret"));
@@ -78,7 +100,8 @@ TEST(FallbackSecretStore, KeepsSecretsInMemoryWhenTheKeyringRefusesAndSaysSoOnce
 TEST(FallbackSecretStore, FallsBackWhenTheKeyringFailsMidRun) {
     auto keyring = std::make_unique<FakeKeyring>();
     FakeKeyring *fake = keyring.get();
-    FallbackSecretStore store(std::move(keyring));
+    ScratchSettings scratch;
+    FallbackSecretStore store(std::move(keyring), *scratch.settings);
 
     awaitTask(store.write(sessionKey, "first"));
     fake->setRefusing(true);
@@ -86,6 +109,67 @@ TEST(FallbackSecretStore, FallsBackWhenTheKeyringFailsMidRun) {
 
     EXPECT_FALSE(store.usesKeyring());
     EXPECT_EQ(awaitTask(store.read(sessionKey)), QByteArray("second"));
+}
+
+TEST(FallbackSecretStore, ARemovalTheKeyringRefusedHoldsInLaterRunsUntilItIsDone) {
+    FakeKeyring keyring;
+    SettingsFile settingsFile;
+    {
+        // Signed in, then signed out while the keyring refuses to delete anything.
+        const auto settings = settingsFile.open();
+        FallbackSecretStore store(keyring.reopened(), *settings);
+        awaitTask(store.write(sessionKey, "session"));
+        keyring.setRefusingRemovals(true);
+        awaitTask(store.remove(sessionKey));
+        EXPECT_FALSE(awaitTask(store.read(sessionKey)).has_value());
+        EXPECT_TRUE(keyring.secrets().contains(sessionKey));
+    }
+    {
+        // The next start reads nothing although the keyring still holds the session, and asks
+        // it again to delete it.
+        const auto settings = settingsFile.open();
+        FallbackSecretStore store(keyring.reopened(), *settings);
+        const int removals = keyring.removals();
+        EXPECT_FALSE(awaitTask(store.read(sessionKey)).has_value());
+        EXPECT_EQ(keyring.removals(), removals + 1);
+        EXPECT_TRUE(store.isRemovalPending(sessionKey));
+        EXPECT_TRUE(keyring.secrets().contains(sessionKey));
+    }
+    keyring.setRefusingRemovals(false);
+    {
+        const auto settings = settingsFile.open();
+        FallbackSecretStore store(keyring.reopened(), *settings);
+        EXPECT_FALSE(awaitTask(store.read(sessionKey)).has_value());
+        EXPECT_FALSE(keyring.secrets().contains(sessionKey));
+        EXPECT_FALSE(store.isRemovalPending(sessionKey));
+        EXPECT_TRUE(store.usesKeyring());
+        // Done: the key works as any other from now on.
+        awaitTask(store.write(sessionKey, "next session"));
+        EXPECT_EQ(awaitTask(store.read(sessionKey)), QByteArray("next session"));
+    }
+    EXPECT_FALSE(settingsFile.open()->contains(FallbackSecretStore::pendingRemovalsSetting()));
+}
+
+TEST(FallbackSecretStore, ARunThatStillCannotRemoveKeepsANewSignInInMemory) {
+    FakeKeyring keyring;
+    keyring.setRefusingRemovals(true);
+    SettingsFile settingsFile;
+    {
+        const auto settings = settingsFile.open();
+        FallbackSecretStore store(keyring.reopened(), *settings);
+        awaitTask(store.write(sessionKey, "old session"));
+        awaitTask(store.remove(sessionKey));
+    }
+    const auto settings = settingsFile.open();
+    FallbackSecretStore store(keyring.reopened(), *settings);
+    EXPECT_FALSE(awaitTask(store.read(sessionKey)).has_value());
+    // The keyring refused again, so this run keeps its secrets in memory; a new sign-in works
+    // for the run, and the old session stays marked for removal.
+    EXPECT_FALSE(store.usesKeyring());
+    awaitTask(store.write(sessionKey, "new session"));
+    EXPECT_EQ(awaitTask(store.read(sessionKey)), QByteArray("new session"));
+    EXPECT_EQ(keyring.secrets().value(sessionKey), QByteArray("old session"));
+    EXPECT_TRUE(store.isRemovalPending(sessionKey));
 }
 
 // The real keyring library, with no session bus to reach: it must refuse rather than fall back
@@ -102,8 +186,10 @@ TEST(KeychainSecretStore, RefusesWithoutAKeyringAndNeverWritesAFile) {
     KeychainSecretStore keychain(QStringLiteral("com.kestrevale.tests"), std::chrono::seconds(10));
     EXPECT_THROW(awaitTask(keychain.write(sessionKey, "secret")), SecretStoreError);
 
+    ScratchSettings scratch;
     FallbackSecretStore store(std::make_unique<KeychainSecretStore>(
-        QStringLiteral("com.kestrevale.tests"), std::chrono::seconds(10)));
+                                  QStringLiteral("com.kestrevale.tests"), std::chrono::seconds(10)),
+                              *scratch.settings);
     awaitTask(store.write(sessionKey, "secret"));
     EXPECT_FALSE(store.usesKeyring());
     EXPECT_EQ(awaitTask(store.read(sessionKey)), QByteArray("secret"));

@@ -11,6 +11,7 @@
 #include "support/FakeAuthServer.h"
 #include "support/FakeKeyring.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -333,7 +334,10 @@ TEST_F(SignInHarness, ExchangeOfACodeFromADeepLinkReportsTheServiceError) {
 TEST_F(SignInHarness, WithoutAKeyringSignInStillWorksForThisRunAndSaysSoOnce) {
     auto keyring = std::make_unique<FakeKeyring>();
     keyring->setRefusing(true);
-    FallbackSecretStore secrets(std::move(keyring));
+    QTemporaryDir settingsDirectory;
+    QSettings settings(settingsDirectory.filePath(QStringLiteral("settings.ini")),
+                       QSettings::IniFormat);
+    FallbackSecretStore secrets(std::move(keyring), settings);
     QSignalSpy notices(&secrets, &FallbackSecretStore::noticeRaised);
     makeClient(secrets);
 
@@ -347,6 +351,40 @@ TEST_F(SignInHarness, WithoutAKeyringSignInStillWorksForThisRunAndSaysSoOnce) {
     ASSERT_TRUE(waitUntil([&] { return server.logouts() == 1; }));
     EXPECT_EQ(awaitTask(client->currentSession()), std::nullopt);
     EXPECT_EQ(notices.count(), 1);
+}
+
+TEST_F(SignInHarness, ASignOutTheKeyringCannotCarryOutStillHoldsAtTheNextStart) {
+    FakeKeyring keyring;
+    QTemporaryDir settingsDirectory;
+    const QString settingsPath = settingsDirectory.filePath(QStringLiteral("settings.ini"));
+    // One run of the app: its settings, its secret store over the desktop's keyring, its data
+    // layer.
+    struct Run {
+        QSettings settings;
+        FallbackSecretStore secrets;
+        Run(const QString &path, const FakeKeyring &keyring)
+            : settings(path, QSettings::IniFormat), secrets(keyring.reopened(), settings) {}
+    };
+
+    auto run = std::make_unique<Run>(settingsPath, keyring);
+    makeClient(run->secrets);
+    awaitTask(client->signInWithGoogle());
+    keyring.setRefusingRemovals(true);
+    client->signOut();
+    ASSERT_TRUE(waitUntil([&] { return server.logouts() == 1; }));
+    EXPECT_EQ(awaitTask(client->currentSession()), std::nullopt);
+    ASSERT_TRUE(keyring.secrets().contains(storageKey)) << "the keyring kept the session";
+
+    for (const bool keyringRemoves : {false, true}) {
+        SCOPED_TRACE(keyringRemoves ? "the keyring removes again" : "the keyring still refuses");
+        keyring.setRefusingRemovals(!keyringRemoves);
+        client.reset();
+        run = std::make_unique<Run>(settingsPath, keyring);
+        makeClient(run->secrets);
+        EXPECT_EQ(awaitTask(client->restoreSession()), std::nullopt);
+        EXPECT_EQ(keyring.secrets().contains(storageKey), !keyringRemoves);
+    }
+    client.reset();
 }
 
 } // namespace
