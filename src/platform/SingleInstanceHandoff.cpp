@@ -1,13 +1,15 @@
 #include "platform/SingleInstanceHandoff.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtEndian>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrevale {
@@ -26,6 +28,23 @@ bool isPlausibleUrlText(const QString &text) {
     return !text.isEmpty();
 }
 
+const QString socketFileName = QStringLiteral("kestrevale-handoff");
+
+// A real directory (lstat: a link does not count), owned by us, that no one else may enter.
+bool isPrivateDirectory(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// Where QLocalServer and QLocalSocket put a socket of this name.
+QString directoryOf(const QString &socketName) {
+    if (!socketName.contains(QLatin1Char('/')))
+        return QDir::tempPath();
+    return QFileInfo(socketName).absolutePath();
+}
+
 std::optional<QString> decodeUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -37,10 +56,16 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes) {
 } // namespace
 
 QString SingleInstanceHandoff::defaultSocketName() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(QStringLiteral("kestrevale-handoff"));
-    return QStringLiteral("kestrevale-handoff-%1").arg(::getuid());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivateDirectory(runtime))
+        return QDir(runtime).filePath(socketFileName);
+    const QString own =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("kestrevale-%1").arg(::geteuid()));
+    return QDir(own).filePath(socketFileName);
+}
+
+bool SingleInstanceHandoff::isPrivateSocketDirectory(const QString &socketName) {
+    return isPrivateDirectory(directoryOf(socketName));
 }
 
 SingleInstanceHandoff::SingleInstanceHandoff(QString socketName, QObject *parent)
@@ -55,6 +80,12 @@ bool SingleInstanceHandoff::isListening() const {
 bool SingleInstanceHandoff::listen() {
     if (isListening())
         return true;
+
+    // Made private from the start; one that already exists must have been made so.
+    if (socketName_.contains(QLatin1Char('/')))
+        ::mkdir(QFile::encodeName(directoryOf(socketName_)).constData(), 0700);
+    if (!isPrivateSocketDirectory(socketName_))
+        return false;
 
     {
         QLocalSocket probe;
@@ -135,6 +166,9 @@ bool SingleInstanceHandoff::handOff(const QString &socketName, const QString &ur
                                     std::chrono::milliseconds timeout) {
     const QByteArray message = encodeMessage(url);
     if (message.size() - headerBytes > maxMessageBytes)
+        return false;
+    // Whoever listens in a directory others can write to may not be us.
+    if (!isPrivateSocketDirectory(socketName))
         return false;
 
     QLocalSocket socket;

@@ -1,6 +1,7 @@
 #include "platform/FallbackSecretStore.h"
 #include "platform/KeychainSecretStore.h"
 #include "support/AwaitTask.h"
+#include "support/EnvironmentOverride.h"
 #include "support/FakeKeyring.h"
 
 #include <QDir>
@@ -11,30 +12,12 @@
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
+using kestrevale::testing::EnvironmentOverride;
 using kestrevale::testing::FakeKeyring;
 
 namespace {
 
 const QString sessionKey = QStringLiteral("com.kestrevale.macos.supabase");
-
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char *name, const QString &value)
-        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
-        qputenv(name, value.toUtf8());
-    }
-    ~EnvironmentOverride() {
-        if (wasSet_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char *name_;
-    bool wasSet_;
-    QByteArray previous_;
-};
 
 // The settings of one run of the app, in a file of this test that the next run opens again.
 class SettingsFile {
@@ -178,10 +161,11 @@ TEST(KeychainSecretStore, RefusesWithoutAKeyringAndNeverWritesAFile) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const EnvironmentOverride bus("DBUS_SESSION_BUS_ADDRESS",
-                                  QStringLiteral("unix:path=%1/no-bus").arg(home.path()));
-    const EnvironmentOverride homeDir("HOME", home.path());
-    const EnvironmentOverride config("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-    const EnvironmentOverride data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+                                  QStringLiteral("unix:path=%1/no-bus").arg(home.path()).toUtf8());
+    const EnvironmentOverride homeDir("HOME", home.path().toUtf8());
+    const EnvironmentOverride config("XDG_CONFIG_HOME",
+                                     home.filePath(QStringLiteral("config")).toUtf8());
+    const EnvironmentOverride data("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
 
     KeychainSecretStore keychain(QStringLiteral("com.kestrevale.tests"), std::chrono::seconds(10));
     EXPECT_THROW(awaitTask(keychain.write(sessionKey, "secret")), SecretStoreError);

@@ -1,9 +1,12 @@
 #include "platform/SingleInstanceHandoff.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
+#include "support/EnvironmentOverride.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
+#include <unistd.h>
+
 using namespace kestrevale;
+using kestrevale::testing::EnvironmentOverride;
 
 namespace {
 
@@ -130,9 +137,97 @@ TEST_F(SingleInstanceHandoffTest, RefusesToSendOversizeUrls) {
         socketName(), QString(SingleInstanceHandoff::maxMessageBytes + 1, QLatin1Char('a'))));
 }
 
-TEST(SingleInstanceHandoff, DefaultSocketIsPerUser) {
-    const QString name = SingleInstanceHandoff::defaultSocketName();
-    EXPECT_TRUE(name.contains(QStringLiteral("kestrevale-handoff")));
+// A private runtime directory and a temporary directory of this test's own, as the session
+// would give them.
+class DefaultSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(runtime_.isValid());
+        ASSERT_TRUE(temporary_.isValid());
+    }
+
+    QString ownDirectory() const {
+        return temporary_.filePath(QStringLiteral("kestrevale-%1").arg(::geteuid()));
+    }
+    static QFileDevice::Permissions permissionsOf(const QString &path) {
+        return QFileInfo(path).permissions();
+    }
+
+    QTemporaryDir runtime_;
+    QTemporaryDir temporary_;
+    const EnvironmentOverride tmpdir_{"TMPDIR", temporary_.path().toUtf8()};
+};
+
+TEST_F(DefaultSocketTest, LivesInThePrivateRuntimeDirectory) {
+    const EnvironmentOverride runtime("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
+    EXPECT_EQ(SingleInstanceHandoff::defaultSocketName(),
+              runtime_.filePath(QStringLiteral("kestrevale-handoff")));
+}
+
+TEST_F(DefaultSocketTest, WithoutAPrivateRuntimeDirectoryMakesADirectoryOfItsOwn) {
+    QTemporaryDir shared;
+    ASSERT_TRUE(QFile::setPermissions(
+        shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const std::optional<QByteArray> runtimes[] = {std::nullopt, QByteArray(),
+                                                  shared.path().toUtf8(), QByteArray("relative")};
+    for (const auto &runtimeDirectory : runtimes) {
+        SCOPED_TRACE(runtimeDirectory.value_or("(unset)").toStdString());
+        const EnvironmentOverride runtime("XDG_RUNTIME_DIR", runtimeDirectory);
+        EXPECT_EQ(SingleInstanceHandoff::defaultSocketName(),
+                  QDir(ownDirectory()).filePath(QStringLiteral("kestrevale-handoff")));
+    }
+
+    const EnvironmentOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+    SingleInstanceHandoff first(SingleInstanceHandoff::defaultSocketName());
+    ASSERT_TRUE(first.listen());
+    EXPECT_EQ(permissionsOf(ownDirectory()) & 0x0077, 0) << "closed to group and others";
+    QSignalSpy received(&first, &SingleInstanceHandoff::urlReceived);
+    auto sent = std::async(std::launch::async, [] {
+        return SingleInstanceHandoff::handOff(SingleInstanceHandoff::defaultSocketName(),
+                                              QStringLiteral("kestrevale://auth/callback?code=x"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return received.count() == 1; }));
+    EXPECT_TRUE(sent.get());
+}
+
+TEST_F(DefaultSocketTest, NeverListensOrHandsOffWhereSomeoneElseCouldHaveBeenFirst) {
+    const EnvironmentOverride runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString socket = SingleInstanceHandoff::defaultSocketName();
+    const struct {
+        const char *name;
+        std::function<bool()> prepare;
+    } cases[] = {
+        {"open to others",
+         [&] {
+             return QDir().mkdir(ownDirectory()) &&
+                    QFile::setPermissions(ownDirectory(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+         }},
+        {"a link to a private directory",
+         [&] { return QFile::link(runtime_.path(), ownDirectory()); }},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        QFile::remove(ownDirectory());
+        QDir(ownDirectory()).removeRecursively();
+        ASSERT_TRUE(entry.prepare());
+        EXPECT_FALSE(SingleInstanceHandoff::isPrivateSocketDirectory(socket));
+
+        // Someone listens there already: the URL must not go to them.
+        QLocalServer stranger;
+        ASSERT_TRUE(stranger.listen(socket));
+        EXPECT_FALSE(SingleInstanceHandoff::handOff(socket, QStringLiteral("kestrevale://x"),
+                                                    std::chrono::milliseconds(500)));
+        EXPECT_FALSE(stranger.hasPendingConnections());
+        stranger.close();
+
+        SingleInstanceHandoff instance(socket);
+        EXPECT_FALSE(instance.listen());
+        EXPECT_FALSE(QFileInfo::exists(socket));
+    }
 }
 
 } // namespace

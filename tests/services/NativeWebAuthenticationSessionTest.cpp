@@ -2,6 +2,7 @@
 #include "services/DesktopError.h"
 #include "services/WebAuthenticationSessionError.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/EnvironmentOverride.h"
 
 #include <QSignalSpy>
 
@@ -12,6 +13,7 @@ using namespace kestrevale;
 namespace {
 
 using Code = WebAuthenticationSessionError::Code;
+using kestrevale::testing::EnvironmentOverride;
 
 const QUrl signInURL(QStringLiteral(
     "https://project.supabase.co/auth/v1/authorize?provider=google&code_challenge=abc"));
@@ -136,28 +138,6 @@ TEST(NativeWebAuthenticationSession, CallbackDeliveredWhileOpeningStillCompletes
     ASSERT_TRUE(outcome->finished);
     EXPECT_EQ(outcome->value, QStringLiteral("kestrevale://auth/callback?code=x"));
 }
-
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char *name, std::optional<QByteArray> value)
-        : name_(name),
-          previous_(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                    : std::nullopt) {
-        set(value);
-    }
-    ~EnvironmentOverride() { set(previous_); }
-
-private:
-    void set(const std::optional<QByteArray> &value) {
-        if (value)
-            qputenv(name_, *value);
-        else
-            qunsetenv(name_);
-    }
-
-    const char *name_;
-    std::optional<QByteArray> previous_;
-};
 
 std::string traceOfOneSignIn(std::optional<QByteArray> verbose) {
     const EnvironmentOverride environment("KESTREVALE_VERBOSE_AUTH", std::move(verbose));
