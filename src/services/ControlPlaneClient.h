@@ -12,6 +12,7 @@
 #include "services/CalendarEventResponse.h"
 #include "services/CancelScheduledActionResponse.h"
 #include "services/FetchedMessageAttachment.h"
+#include "services/HttpExchange.h"
 #include "services/SendNowResponse.h"
 
 #include <QCoroTask>
@@ -96,14 +97,6 @@ public:
     static bool isVersion(const QString &candidate, const QString &newerThan);
 
 private:
-    // What came back from an HTTP exchange that got as far as a status line.
-    struct HttpReply {
-        int status = 0;
-        QByteArray body;
-        // The media type without parameters; empty when the reply declares none.
-        QString mediaType;
-    };
-
     // The URL for `path`, or DesktopError::invalidResponse.
     QUrl resolveOrThrow(const QString &path) const;
     // A request carrying the bearer token: refused for plain HTTP to a host outside the
@@ -111,11 +104,9 @@ private:
     QNetworkRequest authorizedRequest(const QUrl &url, const SupabaseSession &session) const;
 
     QCoro::Task<HttpReply> postJSON(QString path, SupabaseSession session, QByteArray body) const;
+    // The shared exchange (HttpExchange.h) over this client's network manager.
     QCoro::Task<HttpReply> send(QNetworkRequest request, QByteArray method, QByteArray body) const;
 
-    // Fails with DesktopError::requestFailed for a status outside 200-299; the message is the
-    // body as UTF-8 text, or `fallback` when the body is not valid UTF-8.
-    static void requireSuccess(const HttpReply &reply, const QString &fallback);
     template <typename Response> static Response decodeReply(const HttpReply &reply);
 
     DesktopEnvironment environment_;
@@ -124,7 +115,7 @@ private:
 };
 
 template <typename Response> Response ControlPlaneClient::decodeReply(const HttpReply &reply) {
-    requireSuccess(reply, QStringLiteral("Request failed."));
+    requireHttpSuccess(reply, QStringLiteral("Request failed."));
     return decodeJson<Response>(reply.body, JsonKeyDecoding::convertFromSnakeCase);
 }
 

@@ -84,7 +84,7 @@ ControlPlaneClient::fetchMessageAttachment(SupabaseSession session, QString link
     url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
 
     const HttpReply reply = co_await send(authorizedRequest(url, session), "GET", QByteArray());
-    requireSuccess(reply, QStringLiteral("Request failed."));
+    requireHttpSuccess(reply, QStringLiteral("Request failed."));
     co_return FetchedMessageAttachment{
         .data = reply.body,
         .mimeType = reply.mediaType.isEmpty() ? QStringLiteral("application/octet-stream")

@@ -42,7 +42,7 @@ ControlPlaneClient::fetchLatestDesktopRelease(QString currentVersion) const {
     const HttpReply reply = co_await send(std::move(request), "GET", QByteArray());
     if (reply.status == 404)
         co_return std::nullopt;
-    requireSuccess(reply, QStringLiteral("Unable to check for updates."));
+    requireHttpSuccess(reply, QStringLiteral("Unable to check for updates."));
     DesktopUpdateInfo latest =
         decodeJson<DesktopUpdateInfo>(reply.body, JsonKeyDecoding::convertFromSnakeCase);
     if (!isVersion(latest.version, currentVersion))

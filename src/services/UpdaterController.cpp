@@ -2,23 +2,13 @@
 
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/NetworkTransportError.h"
+#include "services/HttpExchange.h"
 
-#include <QCoroNetworkReply>
-#include <QNetworkReply>
 #include <QPointer>
-#include <QScopeGuard>
-#include <QStringDecoder>
 
 namespace kestrevale {
 
 namespace {
-
-QString bodyText(const QByteArray &body) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(body);
-    return decoder.hasError() ? QStringLiteral("Unable to check for updates.") : text;
-}
 
 QCoro::Task<> reportCheck(QPointer<UpdaterController> controller) {
     try {
@@ -54,33 +44,12 @@ QCoro::Task<std::optional<UpdateFeedItem>> UpdaterController::findUpdate() {
 
     QNetworkRequest request{QUrl(*feedURL)};
     request.setTransferTimeout(int(feedTimeout.count()));
-    // Nothing of `this` is used after the suspension: the controller may be gone by then, and
-    // the reply with its network manager.
-    const QPointer<QNetworkReply> reply(network_->get(request));
-    const auto release = qScopeGuard([reply] {
-        if (reply)
-            reply->deleteLater();
-    });
-    co_await reply.get();
-    if (!reply)
-        throw NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                    QStringLiteral("Operation canceled"));
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError)
-            throw NetworkTransportError::fromReply(*reply);
-        throw DesktopError::invalidResponse();
-    }
-    const int code = status.toInt();
-    if (code >= 200 && code <= 299 && reply->error() != QNetworkReply::NoError)
-        throw NetworkTransportError::fromReply(*reply);
-    const QByteArray body = reply->readAll();
-    if (code < 200 || code > 299)
-        throw DesktopError::requestFailed(bodyText(body));
+    // Nothing of `this` is used after the request is sent: the controller may be gone by then.
+    const HttpReply reply = co_await exchangeHttp(*network_, request);
+    requireHttpSuccess(reply, QStringLiteral("Unable to check for updates."));
 
     const std::optional<UpdateFeedItem> newest =
-        UpdateFeed::parse(body).newest(&ControlPlaneClient::isVersion);
+        UpdateFeed::parse(reply.body).newest(&ControlPlaneClient::isVersion);
     if (!newest || !ControlPlaneClient::isVersion(newest->version, currentVersion))
         co_return std::nullopt;
     co_return newest;

@@ -1,0 +1,83 @@
+#include "services/HttpExchange.h"
+
+#include "services/DesktopError.h"
+#include "services/NetworkTransportError.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <optional>
+
+namespace kestrevale {
+
+namespace {
+
+// Owns a reply without racing its manager, which deletes its replies when it goes first.
+// Dropping an unfinished reply aborts it, so a cancelled operation stops its request too.
+class ReplyGuard {
+public:
+    explicit ReplyGuard(QNetworkReply *reply) : reply_(reply) {}
+    ~ReplyGuard() {
+        if (reply_)
+            reply_->deleteLater();
+    }
+    ReplyGuard(const ReplyGuard &) = delete;
+    ReplyGuard &operator=(const ReplyGuard &) = delete;
+
+    QNetworkReply *get() const { return reply_.data(); }
+
+private:
+    QPointer<QNetworkReply> reply_;
+};
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes) {
+    // Stateless makes a sequence cut off at the end an error; the BOM is part of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
+                                    QByteArray method, QByteArray body) {
+    const ReplyGuard guard(method == "GET" ? network.get(request)
+                                           : network.sendCustomRequest(request, method, body));
+    co_await guard.get();
+    QNetworkReply *reply = guard.get();
+    if (!reply)
+        throw NetworkTransportError(QNetworkReply::OperationCanceledError,
+                                    QStringLiteral("Operation canceled"));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        if (reply->error() != QNetworkReply::NoError)
+            throw NetworkTransportError::fromReply(*reply);
+        throw DesktopError::invalidResponse();
+    }
+    HttpReply result;
+    result.status = status.toInt();
+    if (result.isSuccess() && reply->error() != QNetworkReply::NoError)
+        throw NetworkTransportError::fromReply(*reply);
+    if (reply->isOpen())
+        result.body = reply->readAll();
+    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const qsizetype parameters = contentType.indexOf(';');
+    result.mediaType =
+        QString::fromLatin1(parameters < 0 ? contentType : contentType.left(parameters)).trimmed();
+    co_return result;
+}
+
+void requireHttpSuccess(const HttpReply &reply, const QString &fallback) {
+    if (reply.isSuccess())
+        return;
+    throw DesktopError::requestFailed(decodeUtf8(reply.body).value_or(fallback));
+}
+
+} // namespace kestrevale
