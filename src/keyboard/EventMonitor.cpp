@@ -132,7 +132,7 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             match.resolution == ShortcutResolution::ignored && isEditableTextFocused();
         shortcutLog(QStringLiteral("keyDown combo=%1 keyCode=%2 repeat=%3 outcome=%4%5")
                         .arg(typing ? QStringLiteral("<typed>") : stroke)
-                        .arg(keyCode)
+                        .arg(typing ? QStringLiteral("-") : QString::number(keyCode))
                         .arg(event.isAutoRepeat() ? 1 : 0)
                         .arg(rawValue(match.resolution),
                              match.command ? (runs ? QStringLiteral(" command=")

@@ -1,5 +1,6 @@
 #include "keyboard/ShortcutResolver.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kestrevale {
@@ -21,11 +22,18 @@ private:
     std::optional<bool> answer_;
 };
 
+// The sets hold a handful of values, and hashing an enumeration builds its text: a walk costs
+// less and allocates nothing.
+template <typename T> bool containsValue(const QSet<T> &set, T value) {
+    return std::find(set.cbegin(), set.cend(), value) != set.cend();
+}
+
 bool isCandidate(const ShortcutCommand &command, const ShortcutContext &context,
                  qsizetype minimumLength, CachedEditableFocus &editableFocus) {
-    if (!command.modes.isEmpty() && !command.modes.contains(context.mode))
+    if (!command.modes.isEmpty() && !containsValue(command.modes, context.mode))
         return false;
-    if (!command.focusedZones.isEmpty() && !command.focusedZones.contains(context.focusedZone))
+    if (!command.focusedZones.isEmpty() &&
+        !containsValue(command.focusedZones, context.focusedZone))
         return false;
     bool longEnough = false;
     for (const KeySequence &sequence : command.shortcuts) {
