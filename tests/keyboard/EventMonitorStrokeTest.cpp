@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace kestrevale;
 using kestrevale::testing::RouterWindow;
 
@@ -74,7 +76,8 @@ TEST(EventMonitorStrokes, EachPressGivesItsStrokeAndRunsTheCommandBoundToIt) {
     router.show();
 
     for (const PressCase &press : pressCases) {
-        SCOPED_TRACE(QTest::toString(press.key) + QStringLiteral(" with ").toStdString() +
+        const std::unique_ptr<char[]> keyName(QTest::toString(press.key));
+        SCOPED_TRACE(std::string(keyName.get()) + " with modifiers " +
                      std::to_string(press.modifiers.toInt()) + " -> " + press.stroke.toStdString());
         router.ran.clear();
         router.observed.clear();
