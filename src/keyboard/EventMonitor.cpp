@@ -1,0 +1,181 @@
+#include "keyboard/EventMonitor.h"
+
+#include "keyboard/KeyEventStroke.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace kestrevale {
+
+namespace {
+
+bool verboseShortcutLogging() {
+    static const bool enabled = qgetenv("KESTREVALE_VERBOSE_SHORTCUTS") == "1";
+    return enabled;
+}
+
+void shortcutLog(const QString &message) {
+    const QByteArray line = QByteArrayLiteral("[event-monitor] ") + message.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// Holding a key repeats only movement through a list; anything else would archive, trash or
+// open again and again for one press.
+bool repeatsWhileHeld(ShortcutCommandID id) {
+    switch (id) {
+    case ShortcutCommandID::moveSelectionDown:
+    case ShortcutCommandID::moveSelectionUp:
+    case ShortcutCommandID::commandPaletteNext:
+    case ShortcutCommandID::commandPalettePrevious:
+    case ShortcutCommandID::actionPromptNext:
+    case ShortcutCommandID::actionPromptPrevious:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
+    : QObject(parent), window_(&window), inputs_(std::move(inputs)) {
+    pendingReset_.setSingleShot(true);
+    pendingReset_.setInterval(defaultPendingReset);
+    connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
+    qApp->installEventFilter(this);
+}
+
+EventMonitor::~EventMonitor() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+QString EventMonitor::combo(const QKeyEvent &event) {
+    return strokeForKey(event.key(), event.modifiers());
+}
+
+int EventMonitor::diagnosticKeyCode(const QKeyEvent &event) {
+    return macKeyCode(event.key(), event.modifiers());
+}
+
+bool EventMonitor::isEditableTextFocused() {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void EventMonitor::setPendingResetInterval(std::chrono::milliseconds interval) {
+    pendingReset_.setInterval(interval);
+}
+
+void EventMonitor::resetPending() {
+    pendingReset_.stop();
+    pendingStrokes_.clear();
+}
+
+bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    if (!routes(watched))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (isModifierKey(key->key()))
+        return false;
+
+    if (type == QEvent::ShortcutOverride) {
+        // Asked before the shortcut system looks for a menu shortcut on these keys: claiming the
+        // press here makes it arrive as an ordinary key press, which the router then handles.
+        QList<ShortcutCommand> commands;
+        if (resolve(combo(*key), commands).resolution == ShortcutResolution::ignored)
+            return false;
+        key->accept();
+        return true;
+    }
+    return handle(*key);
+}
+
+bool EventMonitor::routes(const QObject *watched) const {
+    // The main window's own window object receives each press before any of its widgets, and
+    // only once; its widgets see the same press afterwards.
+    if (!window_ || !watched->isWindowType() || watched != window_->windowHandle())
+        return false;
+    // A popup or a keyboard grab owns the keys even though they arrive through the main window.
+    return !QApplication::activePopupWidget() && !QApplication::activeModalWidget() &&
+           !QWidget::keyboardGrabber();
+}
+
+ShortcutMatch EventMonitor::resolve(const QString &stroke, QList<ShortcutCommand> &commands) const {
+    if (inputs_.commands)
+        commands = inputs_.commands();
+    const ShortcutContext context = inputs_.context ? inputs_.context() : ShortcutContext{};
+    return resolveShortcut(commands, context, pendingStrokes_, stroke, &isEditableTextFocused);
+}
+
+bool EventMonitor::handle(const QKeyEvent &event) {
+    const QString stroke = combo(event);
+    const int keyCode = diagnosticKeyCode(event);
+    report(inputs_.onObservedEvent, QStringLiteral("eventMonitor:observed:") + stroke +
+                                        QLatin1Char(':') + QString::number(keyCode));
+
+    QList<ShortcutCommand> commands;
+    const ShortcutMatch match = resolve(stroke, commands);
+    const bool runs =
+        match.command && (!event.isAutoRepeat() || repeatsWhileHeld(match.command->id));
+
+    if (verboseShortcutLogging()) {
+        // Text typed into an input is the user's writing; the log says only that it passed.
+        const bool typing =
+            match.resolution == ShortcutResolution::ignored && isEditableTextFocused();
+        shortcutLog(QStringLiteral("keyDown combo=%1 keyCode=%2 repeat=%3 outcome=%4%5")
+                        .arg(typing ? QStringLiteral("<typed>") : stroke)
+                        .arg(typing ? QStringLiteral("-") : QString::number(keyCode))
+                        .arg(event.isAutoRepeat() ? 1 : 0)
+                        .arg(rawValue(match.resolution),
+                             match.command ? (runs ? QStringLiteral(" command=")
+                                                   : QStringLiteral(" repeatSkipped=")) +
+                                                 rawValue(match.command->id)
+                                           : QString()));
+    }
+
+    switch (match.resolution) {
+    case ShortcutResolution::handled:
+        resetPending();
+        if (runs) {
+            // The list stays alive in this frame while the handler runs, whatever it changes.
+            const std::function<void()> handler = match.command->handler;
+            if (handler)
+                handler();
+        }
+        return true;
+    case ShortcutResolution::pending:
+        report(inputs_.onResolvedEvent, QStringLiteral("eventMonitor:pending:") + stroke);
+        // A stroke that breaks off a sequence but begins another starts that one afresh ("g",
+        // "g", "i" goes to the inbox).
+        if (match.startedAfresh)
+            pendingStrokes_ = QStringList{stroke};
+        else
+            pendingStrokes_.append(stroke);
+        pendingReset_.start();
+        return true;
+    case ShortcutResolution::disabled:
+        report(inputs_.onResolvedEvent, QStringLiteral("eventMonitor:disabled:") + stroke);
+        resetPending();
+        return true;
+    case ShortcutResolution::ignored:
+        report(inputs_.onResolvedEvent, QStringLiteral("eventMonitor:ignored:") + stroke);
+        resetPending();
+        return false;
+    }
+    return false;
+}
+
+void EventMonitor::report(const Diagnostic &callback, const QString &text) const {
+    if (callback)
+        callback(text);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "keyboard/ShortcutResolver.h"
+#include "model/ShortcutCommand.h"
+#include "model/ShortcutContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+class QKeyEvent;
+
+namespace kestrevale {
+
+// Turns the key presses of the main window into commands of the catalog. It watches the whole
+// application but acts only on presses addressed to the main window while no popup or modal
+// dialog has the keyboard, at the window itself, before any widget sees them: each physical
+// press is resolved once. A press that runs, disables or begins a command's key sequence is
+// swallowed; any other press goes on to the focused control.
+//
+// The command list and the context are read at every press, so a change of the model between the
+// two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
+// asked first by Qt; for a press the router will take, the router claims it then, so a menu
+// shortcut on the same keys never runs as well.
+class EventMonitor final : public QObject {
+    Q_OBJECT
+
+public:
+    using CommandsProvider = std::function<QList<ShortcutCommand>()>;
+    using ContextProvider = std::function<ShortcutContext()>;
+    using Diagnostic = std::function<void(const QString &)>;
+
+    struct Inputs {
+        CommandsProvider commands;
+        ContextProvider context;
+        // Told of every press, before it is resolved: "eventMonitor:observed:<stroke>:<code>".
+        Diagnostic onObservedEvent;
+        // Told of the pending, disabled and ignored outcomes: "eventMonitor:<outcome>:<stroke>".
+        Diagnostic onResolvedEvent;
+    };
+
+    static constexpr std::chrono::milliseconds defaultPendingReset{1000};
+
+    // Starts routing the presses of `window` at once (an event filter on the application).
+    EventMonitor(QWidget &window, Inputs inputs, QObject *parent = nullptr);
+    ~EventMonitor() override;
+
+    // The stroke text of a key event ("e", "k+mod", "e+shift", "#"); shared with the views that
+    // handle keys themselves.
+    static QString combo(const QKeyEvent &event);
+    // The key code that diagnostic texts carry (the Mac one, -1 when the key has none).
+    static int diagnosticKeyCode(const QKeyEvent &event);
+    // True while the focused widget takes typed text.
+    static bool isEditableTextFocused();
+
+    // The strokes of an unfinished sequence, oldest first.
+    const QStringList &pendingStrokes() const { return pendingStrokes_; }
+    // How long an unfinished sequence waits for its next stroke, counted from its latest one.
+    void setPendingResetInterval(std::chrono::milliseconds interval);
+    void resetPending();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool routes(const QObject *watched) const;
+    ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
+    // True when the press is swallowed.
+    bool handle(const QKeyEvent &event);
+    void report(const Diagnostic &callback, const QString &text) const;
+
+    QPointer<QWidget> window_;
+    Inputs inputs_;
+    QStringList pendingStrokes_;
+    QTimer pendingReset_;
+};
+
+} // namespace kestrevale

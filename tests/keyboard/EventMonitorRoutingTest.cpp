@@ -1,0 +1,252 @@
+// What the router does with presses: sequences and their reset, Escape, availability, text
+// inputs, auto-repeat, menu shortcuts on the same keys, and which windows it routes.
+#include "RouterWindow.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace std::chrono_literals;
+using kestrevale::testing::RouterWindow;
+
+namespace {
+
+class EventMonitorRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A slice of the real catalog's bindings and where they may fire.
+        const QSet<DesktopMode> listModes{DesktopMode::inbox, DesktopMode::thread};
+        const QSet<FocusedZone> listZones{FocusedZone::threadList, FocusedZone::reader};
+        auto &palette = router.add(ShortcutCommandID::openCommandPalette, {{"mod+k"}});
+        palette.allowInEditable = true;
+        auto &down = router.add(ShortcutCommandID::moveSelectionDown, {{"j"}, {"arrowdown"}});
+        down.modes = listModes;
+        down.focusedZones = listZones;
+        auto &archive = router.add(ShortcutCommandID::archive, {{"e"}});
+        archive.modes = listModes;
+        archive.focusedZones = listZones;
+        router.add(ShortcutCommandID::closeContext, {{"escape"}});
+        router.add(ShortcutCommandID::goToInbox, {{"g", "i"}});
+        router.add(ShortcutCommandID::goToDone, {{"g", "e"}});
+        router.add(ShortcutCommandID::goToTrash, {{"g", "#"}});
+        router.show();
+    }
+
+    RouterWindow router;
+};
+
+TEST_F(EventMonitorRouting, TwoStrokeSequencesWithinTheResetWindow) {
+    router.click(Qt::Key_G);
+    EXPECT_EQ(router.resolved, QStringList{"eventMonitor:pending:g"});
+    EXPECT_EQ(router.monitor->pendingStrokes(), QStringList{"g"});
+    router.click(Qt::Key_I);
+    EXPECT_EQ(router.ran, QStringList{"goToInbox"});
+    EXPECT_TRUE(router.monitor->pendingStrokes().isEmpty());
+
+    // The second stroke may carry Shift ("#").
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_NumberSign, Qt::ShiftModifier);
+    // A stroke that begins a sequence again starts it afresh.
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_G);
+    EXPECT_EQ(router.monitor->pendingStrokes(), QStringList{"g"});
+    router.click(Qt::Key_I);
+    // A stroke that continues nothing is resolved on its own.
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_J);
+    EXPECT_EQ(router.ran,
+              (QStringList{"goToInbox", "goToTrash", "goToInbox", "moveSelectionDown"}));
+    EXPECT_TRUE(router.recorder->keys.isEmpty()) << "every stroke of a sequence is swallowed";
+}
+
+TEST_F(EventMonitorRouting, AModelChangeBetweenStrokesKeepsTheSequence) {
+    router.click(Qt::Key_G);
+    router.context = {FocusedZone::mailboxRail, DesktopMode::thread};
+    router.commands.append(router.commands.first()); // a new catalog, read at the next press
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, QStringList{"goToDone"});
+    EXPECT_EQ(router.commandReads, 4) << "the catalog is read at each press, once for the "
+                                         "shortcut override and once for the press";
+}
+
+TEST_F(EventMonitorRouting, APendingSequenceLapsesAfterTheResetCountedFromItsLatestStroke) {
+    router.monitor->setPendingResetInterval(150ms);
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_G);
+    EXPECT_EQ(router.monitor->pendingStrokes(), QStringList{"g"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router.monitor->pendingStrokes().isEmpty(); }, 5000));
+    EXPECT_EQ(router.resolved, (QStringList{"eventMonitor:pending:g", "eventMonitor:pending:g"}))
+        << "the lapse reports nothing";
+
+    // "e" after the lapse is the archive key again, not "g" then "e".
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, QStringList{"archive"});
+}
+
+TEST_F(EventMonitorRouting, EscapeWhilePendingOnlyCancels) {
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_Escape);
+    EXPECT_TRUE(router.ran.isEmpty()) << "not even the command bound to escape";
+    EXPECT_TRUE(router.monitor->pendingStrokes().isEmpty());
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+    EXPECT_EQ(router.resolved, QStringList{"eventMonitor:pending:g"});
+
+    router.click(Qt::Key_I);
+    EXPECT_EQ(router.resolved, (QStringList{"eventMonitor:pending:g", "eventMonitor:ignored:i"}));
+    EXPECT_EQ(router.recorder->keys, QList<int>{Qt::Key_I});
+    router.click(Qt::Key_Escape);
+    EXPECT_EQ(router.ran, QStringList{"closeContext"});
+}
+
+TEST_F(EventMonitorRouting, DisabledCommandsSwallowTheirKeysAndHiddenOnesPassThem) {
+    router.commands[2].availability = [] {
+        return ShortcutAvailability::disabled(QStringLiteral("Select a conversation first."));
+    };
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.ran.isEmpty());
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+    EXPECT_EQ(router.resolved, QStringList{"eventMonitor:disabled:e"});
+
+    router.commands[2].availability = [] { return ShortcutAvailability::hidden(); };
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.ran.isEmpty());
+    EXPECT_EQ(router.recorder->keys, QList<int>{Qt::Key_E});
+    EXPECT_EQ(router.resolved.last(), "eventMonitor:ignored:e");
+}
+
+TEST_F(EventMonitorRouting, TheFirstExactMatchDecidesAndPrefixesIgnoreAvailability) {
+    // A later command on the same key never runs in place of a disabled first one.
+    router.add(ShortcutCommandID::trash, {{"e"}});
+    router.commands[2].availability = [] { return ShortcutAvailability::disabled("No."); };
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.ran.isEmpty());
+
+    // An exact match wins over a longer sequence with the same beginning.
+    router.add(ShortcutCommandID::goToStarred, {{"x", "s"}});
+    router.add(ShortcutCommandID::toggleStar, {{"x"}});
+    router.click(Qt::Key_X);
+    EXPECT_EQ(router.ran, QStringList{"toggleStar"});
+
+    // The first stroke of a hidden command's sequence is still held back.
+    for (qsizetype index = 4; index < 7; ++index)
+        router.commands[index].availability = [] { return ShortcutAvailability::hidden(); };
+    router.click(Qt::Key_G);
+    EXPECT_EQ(router.resolved.last(), "eventMonitor:pending:g");
+    router.click(Qt::Key_I);
+    EXPECT_EQ(router.resolved.last(), "eventMonitor:ignored:i");
+    EXPECT_EQ(router.recorder->keys, QList<int>{Qt::Key_I});
+}
+
+TEST_F(EventMonitorRouting, ModeAndZoneChooseTheCandidates) {
+    router.context = {FocusedZone::composerBody, DesktopMode::composer};
+    router.click(Qt::Key_J);
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.ran.isEmpty());
+    EXPECT_EQ(router.recorder->keys, (QList<int>{Qt::Key_J, Qt::Key_E}));
+
+    router.context = {FocusedZone::reader, DesktopMode::thread};
+    router.click(Qt::Key_J);
+    EXPECT_EQ(router.ran, QStringList{"moveSelectionDown"});
+}
+
+TEST_F(EventMonitorRouting, TextInputsGetTheirLettersWhileModKStillOpensThePalette) {
+    router.lineEdit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router.lineEdit->hasFocus(); }));
+    router.click(Qt::Key_E);
+    router.click(Qt::Key_G);
+    router.click(Qt::Key_I);
+    router.click(Qt::Key_J);
+    EXPECT_EQ(router.lineEdit->text(), "egij");
+    EXPECT_TRUE(router.ran.isEmpty());
+
+    router.click(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(router.ran, QStringList{"openCommandPalette"});
+    EXPECT_EQ(router.lineEdit->text(), "egij") << "the field's own mod+K never saw the press";
+
+    // A read-only field takes no typing, so the list's keys work there.
+    router.lineEdit->setReadOnly(true);
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran.last(), "archive");
+}
+
+TEST_F(EventMonitorRouting, AMenuShortcutOnTheSameKeysLeavesThePressToTheRouter) {
+    int menuRuns = 0;
+    auto *action = new QAction(&router.window);
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    router.window.addAction(action);
+    QObject::connect(action, &QAction::triggered, [&] { ++menuRuns; });
+
+    router.click(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(router.ran, QStringList{"openCommandPalette"});
+    EXPECT_EQ(menuRuns, 0);
+    EXPECT_EQ(router.observed.size(), 1) << "the press reached the router once";
+
+    // A press the router passes on is the menu's.
+    router.commands[0].availability = [] { return ShortcutAvailability::hidden(); };
+    router.click(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(router.ran.size(), 1);
+    EXPECT_EQ(menuRuns, 1);
+}
+
+TEST_F(EventMonitorRouting, HeldKeysRepeatOnlyNavigation) {
+    router.click(Qt::Key_J);
+    router.repeat(Qt::Key_J);
+    router.repeat(Qt::Key_Down);
+    router.click(Qt::Key_E);
+    router.repeat(Qt::Key_E);
+    router.repeat(Qt::Key_E);
+    EXPECT_EQ(router.ran, (QStringList{"moveSelectionDown", "moveSelectionDown",
+                                       "moveSelectionDown", "archive"}));
+    EXPECT_TRUE(router.recorder->keys.isEmpty()) << "repeats of a command's key are swallowed";
+}
+
+TEST_F(EventMonitorRouting, OnlyTheMainWindowIsRouted) {
+    QWidget settings;
+    auto *settingsRecorder = new kestrevale::testing::KeyRecorder(&settings);
+    settings.resize(200, 100);
+    settings.show();
+    settings.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    settingsRecorder->setFocus();
+    QTest::keyClick(settings.windowHandle(), Qt::Key_E);
+    QTest::keyClick(settings.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(router.ran.isEmpty());
+    EXPECT_TRUE(router.observed.isEmpty());
+    EXPECT_EQ(settingsRecorder->keys, (QList<int>{Qt::Key_E, Qt::Key_K}));
+    settings.close();
+
+    // A popup of the main window owns the keys while it is open.
+    router.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&router.window));
+    QMenu menu(&router.window);
+    menu.addAction(QStringLiteral("Entry"));
+    menu.popup(router.window.geometry().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.observed.isEmpty());
+    router.click(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }));
+    EXPECT_TRUE(router.observed.isEmpty());
+
+    // So does a modal dialog.
+    QDialog dialog(&router.window);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.windowHandle(), Qt::Key_E);
+    router.click(Qt::Key_E);
+    EXPECT_TRUE(router.observed.isEmpty());
+    dialog.close();
+
+    router.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&router.window));
+    router.recorder->setFocus();
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, QStringList{"archive"});
+}
+
+} // namespace

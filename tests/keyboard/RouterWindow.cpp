@@ -1,0 +1,63 @@
+#include "RouterWindow.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace kestrevale::testing {
+
+RouterWindow::RouterWindow() {
+    auto *central = new QWidget(&window);
+    auto *layout = new QVBoxLayout(central);
+    recorder = new KeyRecorder(central);
+    lineEdit = new QLineEdit(central);
+    layout->addWidget(recorder);
+    layout->addWidget(lineEdit);
+    window.setCentralWidget(central);
+    window.resize(400, 300);
+
+    EventMonitor::Inputs inputs;
+    inputs.commands = [this] {
+        ++commandReads;
+        return commands;
+    };
+    inputs.context = [this] { return context; };
+    inputs.onObservedEvent = [this](const QString &text) { observed.append(text); };
+    inputs.onResolvedEvent = [this](const QString &text) { resolved.append(text); };
+    monitor = std::make_unique<EventMonitor>(window, std::move(inputs));
+}
+
+RouterWindow::~RouterWindow() = default;
+
+ShortcutCommand &RouterWindow::add(ShortcutCommandID id, const QList<QStringList> &sequences) {
+    ShortcutCommand command;
+    command.id = id;
+    command.title = rawValue(id);
+    for (const QStringList &sequence : sequences)
+        command.shortcuts.append(KeySequence::fromTexts(sequence));
+    command.handler = [this, id] { ran.append(rawValue(id)); };
+    commands.append(command);
+    return commands.last();
+}
+
+void RouterWindow::show() {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    recorder->setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return recorder->hasFocus(); }));
+}
+
+void RouterWindow::click(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(handle(), key, modifiers);
+}
+
+void RouterWindow::repeat(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const QString text =
+        QTest::keyToAscii(key) ? QString(QChar::fromLatin1(QTest::keyToAscii(key))) : QString();
+    QTest::simulateEvent(handle(), true, key, modifiers, text, true);
+    QTest::simulateEvent(handle(), false, key, modifiers, text, true);
+}
+
+} // namespace kestrevale::testing

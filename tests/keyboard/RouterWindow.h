@@ -1,0 +1,65 @@
+#pragma once
+
+// A main window with the key router installed over a command list the test writes: each
+// command's handler records its id, and a plain focusable widget records the presses that reach
+// it, so a test sees both what the router ran and what it passed on.
+
+#include "keyboard/EventMonitor.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QStringList>
+
+#include <memory>
+
+namespace kestrevale::testing {
+
+// A control that takes focus but not text, like the thread list.
+class KeyRecorder final : public QWidget {
+public:
+    explicit KeyRecorder(QWidget *parent = nullptr) : QWidget(parent) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QList<int> keys;
+
+protected:
+    // Tab reaches the recorder like any other key instead of moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
+    void keyPressEvent(QKeyEvent *event) override {
+        // QTest presses the modifiers of a chord as keys of their own first.
+        if (event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock)
+            keys.append(event->key());
+        event->accept();
+    }
+};
+
+class RouterWindow {
+public:
+    RouterWindow();
+    ~RouterWindow();
+
+    // A command bound to each of `sequences` (each a list of stroke texts) whose handler records
+    // `id`.
+    ShortcutCommand &add(ShortcutCommandID id, const QList<QStringList> &sequences);
+
+    // Shows and activates the window with the recorder focused.
+    void show();
+    QWindow *handle() const { return window.windowHandle(); }
+    void click(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // One auto-repeated press of a held key.
+    void repeat(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    QMainWindow window;
+    KeyRecorder *recorder = nullptr;
+    QLineEdit *lineEdit = nullptr;
+    QList<ShortcutCommand> commands;
+    ShortcutContext context;
+    QStringList ran;
+    QStringList observed;
+    QStringList resolved;
+    int commandReads = 0;
+    std::unique_ptr<EventMonitor> monitor;
+};
+
+} // namespace kestrevale::testing
