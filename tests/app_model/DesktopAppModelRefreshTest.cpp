@@ -1,0 +1,198 @@
+#include "app_model/AppModelHarness.h"
+
+#include "model/SampleMailboxData.h"
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace {
+
+class RefreshTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.seedMailbox();
+        harness.storeSession();
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_TRUE(model().session());
+        ASSERT_EQ(model().threads().size(), 2);
+        ASSERT_TRUE(waitUntil([&] { return harness.realtime.isJoined(harness.mailboxTopic()); }));
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+
+    void respondWithLabels(const QJsonArray &labels) {
+        harness.controlPlane.on(
+            "POST", AppModelHarness::labelsPath(),
+            FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                                 {QStringLiteral("labels"), labels}}));
+    }
+
+    AppModelHarness harness;
+};
+
+TEST_F(RefreshTest, AFailingSnapshotReadKeepsEverythingAndSaysWhy) {
+    const QString tables[] = {"thread_state", "gmail_messages", "linked_accounts", "drafts",
+                              "gmail_threads"};
+    const QList<ThreadSummary> threads = model().threads();
+    const QList<MailboxLabel> labels = model().mailboxLabels();
+    for (const QString &table : tables) {
+        model().setStatusMessage(QStringLiteral("Inbox updated."));
+        harness.gateway->failTable(table,
+                                   gatewayError(500, QStringLiteral("XX000"), "broken " + table));
+        awaitTask(model().refreshMailbox());
+        EXPECT_TRUE(model().statusMessage().contains("broken " + table))
+            << model().statusMessage().toStdString();
+        EXPECT_EQ(model().threads(), threads);
+        EXPECT_EQ(model().mailboxLabels(), labels);
+        EXPECT_FALSE(model().isLoadingMailbox());
+        EXPECT_TRUE(model().session());
+        harness.gateway->clearFailure(table);
+    }
+}
+
+TEST_F(RefreshTest, MalformedRowsFailTheRefreshLikeAnyOtherRead) {
+    QJsonObject broken = threadRow(QStringLiteral("t9"), minutesBefore(1));
+    broken.remove(QStringLiteral("subject"));
+    broken.insert(QStringLiteral("message_count"), QStringLiteral("many"));
+    harness.gateway->addRow(QStringLiteral("gmail_threads"), broken);
+    const QList<ThreadSummary> threads = model().threads();
+
+    awaitTask(model().refreshMailbox());
+
+    EXPECT_EQ(model().threads(), threads);
+    EXPECT_NE(model().statusMessage(), QStringLiteral("Desktop shell ready."));
+    EXPECT_FALSE(model().isLoadingMailbox());
+}
+
+TEST_F(RefreshTest, ALabelFailureKeepsTheNewMailAndTheOldLabels) {
+    const QList<MailboxLabel> labels = model().mailboxLabels();
+    harness.gateway->addRow(QStringLiteral("gmail_threads"),
+                            threadRow(QStringLiteral("t3"), minutesBefore(1)));
+    harness.controlPlane.on("POST", AppModelHarness::labelsPath(),
+                            FakeHttpReply::status(502, "labels are down"));
+
+    awaitTask(model().refreshMailbox());
+
+    EXPECT_EQ(model().threads().size(), 3);
+    EXPECT_EQ(model().mailboxLabels(), labels);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("labels are down"));
+    EXPECT_FALSE(model().isLoadingMailbox());
+}
+
+TEST_F(RefreshTest, MessagesOfThreadsNoLongerLoadedStay) {
+    QHash<QString, QList<ThreadMessage>> messages = model().messagesByThread();
+    messages.insert(QStringLiteral("old"), {ThreadMessage{.id = QStringLiteral("m-old")}});
+    model().setMessagesByThread(messages);
+
+    awaitTask(model().refreshMailbox());
+
+    EXPECT_TRUE(model().messagesByThread().contains(QStringLiteral("old")));
+    EXPECT_TRUE(model().messagesByThread().contains(QStringLiteral("t1")));
+}
+
+TEST_F(RefreshTest, TheLabelRequestIsScopedToTheSelectedAccount) {
+    harness.controlPlane.clearRequests();
+    awaitTask(model().refreshMailbox());
+    model().setSelectedAccountID(QStringLiteral("acc-1"));
+    awaitTask(model().refreshMailbox());
+    // An account that is gone falls back to every account.
+    model().setSelectedAccountID(QStringLiteral("acc-gone"));
+    awaitTask(model().refreshMailbox());
+
+    const auto requests = harness.controlPlane.requestsTo(AppModelHarness::labelsPath());
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].jsonBody().toObject(), QJsonObject());
+    const QJsonObject scoped{{QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")}};
+    EXPECT_EQ(requests[1].jsonBody().toObject(), scoped);
+    EXPECT_EQ(requests[2].jsonBody().toObject(), QJsonObject());
+    EXPECT_EQ(model().selectedAccountID(), QStringLiteral("all"));
+    EXPECT_TRUE(requests[0].header("authorization").startsWith("Bearer "));
+}
+
+TEST_F(RefreshTest, AStormOfNoticesCausesAtMostTwoRefreshes) {
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 100ms);
+    const int before = harness.snapshotReads();
+
+    for (int i = 0; i < 100; ++i)
+        harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
+    for (int i = 0; i < 20; ++i)
+        harness.realtime.broadcast(harness.draftsTopic(), QStringLiteral("invalidate"));
+
+    ASSERT_TRUE(waitUntil([&] { return harness.snapshotReads() > before; }));
+    ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
+    spinFor(400ms);
+    EXPECT_FALSE(model().isLoadingMailbox());
+    const int refreshes = harness.snapshotReads() - before;
+    EXPECT_GE(refreshes, 1);
+    EXPECT_LE(refreshes, 2);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+}
+
+TEST_F(RefreshTest, ANoticeLoadsWhatChanged) {
+    harness.gateway->addRow(QStringLiteral("drafts"),
+                            draftRow(QStringLiteral("d2"), minutesBefore(0)));
+    harness.realtime.broadcast(harness.draftsTopic(), QStringLiteral("invalidate"));
+    ASSERT_TRUE(waitUntil([&] { return model().drafts().size() == 2; }));
+    // The drafts channel writes no status.
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Desktop shell ready."));
+}
+
+TEST_F(RefreshTest, AReplacedSubscriptionIsCancelled) {
+    // Two starts race; whichever finishes last keeps its listeners and the other's go.
+    const auto first = startTask(model().startRealtime());
+    const auto second = startTask(model().startRealtime());
+    ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+    ASSERT_TRUE(model().realtimeSubscription());
+    ASSERT_TRUE(waitUntil([&] { return harness.realtime.isJoined(harness.mailboxTopic()); }));
+
+    const int before = harness.snapshotReads();
+    harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
+    ASSERT_TRUE(waitUntil([&] { return harness.snapshotReads() > before; }));
+    ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
+    spinFor(100ms);
+    EXPECT_EQ(harness.snapshotReads(), before + 1);
+}
+
+TEST_F(RefreshTest, StartingWithoutASessionKeepsTheSubscription) {
+    model().setSession(std::nullopt);
+    awaitTask(model().startRealtime());
+    EXPECT_TRUE(model().realtimeSubscription());
+}
+
+TEST(DesktopAppModelRefresh, WithoutASessionOnlyTheDemoInstallsSampleData) {
+    {
+        AppModelHarness harness(HarnessMode::demo);
+        DesktopAppModel &model = harness.makeModel();
+        awaitTask(model.refreshMailbox());
+        EXPECT_EQ(model.threads(), demoMailboxData().threads);
+        EXPECT_EQ(model.mailboxLabels(), demoMailboxData().mailboxLabels);
+        EXPECT_EQ(model.statusMessage(), QStringLiteral("Desktop shell ready."));
+        EXPECT_FALSE(model.isLoadingMailbox());
+    }
+    {
+        AppModelHarness harness;
+        DesktopAppModel &model = harness.makeModel();
+        awaitTask(model.bootstrap());
+        awaitTask(model.refreshMailbox());
+        EXPECT_TRUE(model.threads().isEmpty());
+        EXPECT_TRUE(model.mailboxLabels().isEmpty());
+    }
+    {
+        AppModelHarness harness(HarnessMode::uiTest);
+        DesktopAppModel &model = harness.makeModel();
+        awaitTask(model.bootstrap());
+        model.setCommandPaletteOpen(true);
+        model.setOpenThreadID(uiTestMailboxData().threads.first().id);
+        awaitTask(model.refreshMailbox());
+        EXPECT_FALSE(model.commandPaletteOpen());
+        EXPECT_FALSE(model.openThreadID());
+        EXPECT_EQ(model.threads(), uiTestMailboxData().threads);
+    }
+}
+
+} // namespace
+} // namespace kestrevale::testing
