@@ -289,6 +289,35 @@ TEST_F(SignedInModel, ARevokedSessionMidwaySignsOutWithoutSampleData) {
     ASSERT_TRUE(waitUntil([&] { return !model().realtimeSubscription(); }));
 }
 
+TEST_F(SignedInModel, AnotherUsersSessionStartsFromAnEmptyMailbox) {
+    model().setHiddenThreadIDs({QStringLiteral("t1")});
+    model().setSelectedAccountID(QStringLiteral("acc-1"));
+    // Someone else finishes a sign-in in the browser and the link reaches the app.
+    SupabaseAuth &service = harness.supabase->client()->auth();
+    const QUrl authorize = awaitTask(service.authorizationURL(
+        QStringLiteral("google"), QStringLiteral("kestrevale://auth/callback"), QString()));
+    harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                          .email = QStringLiteral("grace@example.com")});
+    QString callback;
+    FakeBrowser browser([&](const QString &location) { callback = location; });
+    browser.open(authorize);
+    ASSERT_TRUE(waitUntil([&] { return !callback.isEmpty(); }));
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 200ms);
+
+    model().handleDeepLink(callback);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().session() && model().session()->user.email == "grace@example.com"; }));
+
+    // Nothing of the first user's mailbox is shown while the second one's loads.
+    EXPECT_TRUE(model().threads().isEmpty());
+    EXPECT_TRUE(model().accounts().isEmpty());
+    EXPECT_TRUE(model().mailboxLabels().isEmpty());
+    EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+    EXPECT_EQ(model().selectedAccountID(), QStringLiteral("all"));
+    ASSERT_TRUE(waitUntil([&] { return model().threads().size() == 2; }));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
+}
+
 TEST(DesktopAppModelSession, DeepLinksWithErrorsOrForgedClaimsChangeOnlyWhatTheyMay) {
     AppModelHarness harness;
     harness.seedMailbox();
