@@ -144,6 +144,8 @@ public:
     const QSet<QString> &hiddenThreadIDs() const { return hiddenThreadIDs_; }
     const QHash<QString, ThreadSummary> &threadOverrides() const { return threadOverrides_; }
 
+    // Each stores the value and, when it differs from the one held, emits its ...Changed signal.
+    // The model's operations go through them; views use only those of the inputs they bind.
     void setAuthResolved(bool value);
     void setSession(std::optional<SupabaseSession> value);
     void setAccounts(QList<LinkedAccount> value);
