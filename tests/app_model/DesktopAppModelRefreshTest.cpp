@@ -157,6 +157,20 @@ TEST_F(RefreshTest, AReplacedSubscriptionIsCancelled) {
     EXPECT_EQ(harness.snapshotReads(), before + 1);
 }
 
+TEST_F(RefreshTest, ARefusedSubscriptionSaysWhyAndListensToNothing) {
+    harness.realtime.setJoinAnswer(harness.draftsTopic(), FakeRealtimeServer::JoinAnswer::error);
+
+    awaitTask(model().startRealtime());
+
+    EXPECT_FALSE(model().realtimeSubscription());
+    EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("access denied")))
+        << model().statusMessage().toStdString();
+    EXPECT_FALSE(harness.realtime.isJoined(harness.mailboxTopic()));
+    // The data and the session stay.
+    EXPECT_TRUE(model().session());
+    EXPECT_EQ(model().threads().size(), 2);
+}
+
 TEST_F(RefreshTest, StartingWithoutASessionKeepsTheSubscription) {
     model().setSession(std::nullopt);
     awaitTask(model().startRealtime());
