@@ -399,7 +399,7 @@ TEST_F(SignedInModel, ACancelledConnectionSaysSo) {
     EXPECT_TRUE(model().session());
 }
 
-TEST(DesktopAppModelSession, CurrentSessionFollowsThePart) {
+TEST(DesktopAppModelSession, CurrentSessionWithoutABackendOrAStoredSessionChangesNothing) {
     {
         AppModelHarness harness(HarnessMode::demo);
         DesktopAppModel &model = harness.makeModel();
