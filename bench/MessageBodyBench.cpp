@@ -1,7 +1,10 @@
 // Time to render and split the bodies the reader meets most: a long newsletter and a deep reply
-// chain. Numbers are tracked, not asserted.
+// chain, and the hostile nesting a mail may carry. Numbers are tracked, not asserted; a body's
+// first rendering (the image placeholder pass and the detection behind it) is compared with one
+// bare import of the same HTML by a text document in the same run.
 #include "model/ThreadMessage.h"
 #include "rendering/CleanMessageBodyRenderer.h"
+#include "rendering/LockedTextDocument.h"
 #include "rendering/MessageBodyRenderService.h"
 #include "rendering/QuotedHistoryDetector.h"
 
@@ -15,11 +18,11 @@ namespace {
 
 // About 200 KB of the markup newsletters are made of: nested layout tables, inline styles,
 // tracked links and remote images.
-QString newsletter() {
+QString newsletter(qsizetype size = 200 * 1024) {
     QString html = QStringLiteral(
         "<html><head><meta charset='utf-8'><style>td{font-family:Arial}</style></head>"
         "<body style='margin:0;background:#f4f4f4'><table width='100%' cellpadding='0'>");
-    for (int story = 0; html.size() < 200 * 1024; ++story) {
+    for (int story = 0; html.size() < size; ++story) {
         html += QStringLiteral(
                     "<tr><td style='padding:24px;background:#ffffff'>"
                     "<table width='600' align='center'><tr><td>"
@@ -40,11 +43,11 @@ QString newsletter() {
     return html;
 }
 
-// Fifty messages, each replying to the whole chain below it, as Gmail quotes them.
-QString quotedChainHtml() {
+// Messages each replying to the whole chain below it, as Gmail quotes them.
+QString quotedChainHtml(int messages = 50) {
     QString html = QStringLiteral("<div>Final answer.</div>");
     QString quoted = QStringLiteral("<div>The first message.</div>");
-    for (int reply = 49; reply >= 1; --reply) {
+    for (int reply = messages - 1; reply >= 1; --reply) {
         quoted = QStringLiteral("<div>Reply %1 with a sentence or two of text.</div>"
                                 "<div class='gmail_quote'><div>On Mon, 2 Mar 2026 at 10:%2, "
                                 "Person %1 &lt;p%1@example.com&gt; wrote:</div>"
@@ -104,6 +107,56 @@ void detectQuotedChainPlain(benchmark::State &state) {
         benchmark::DoNotOptimize(QuotedHistoryDetector::detect(QString(), text));
 }
 
+// What the reader shows first: the image placeholder pass and the detection of its result.
+void firstRendering(benchmark::State &state, const QString &html) {
+    ThreadMessage message;
+    message.htmlBody = html;
+    for (auto _ : state) {
+        const auto placeholder = MessageBodyRenderService::placeholderRender(message, false);
+        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(placeholder.html, QString()));
+    }
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+}
+
+// The floor: one import of the same HTML by a text document that loads nothing.
+void bareImport(benchmark::State &state, const QString &html) {
+    for (auto _ : state) {
+        LockedTextDocument document;
+        document.setHtml(html);
+        benchmark::DoNotOptimize(document.characterCount());
+    }
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+}
+
+void firstRenderingOfNewsletter(benchmark::State &state) {
+    firstRendering(state, newsletter(state.range(0) * 1024));
+}
+
+void bareImportOfNewsletter(benchmark::State &state) {
+    bareImport(state, newsletter(state.range(0) * 1024));
+}
+
+// A blockquote inside a blockquote, the given number of KiB deep, closed or left open.
+QString nestedBlockquotes(qsizetype kibibytes, bool closed) {
+    const QString open = QStringLiteral("<blockquote>");
+    const QString close = QStringLiteral("</blockquote>");
+    const qsizetype depth = kibibytes * 1024 / (closed ? open.size() + close.size() : open.size());
+    return open.repeated(depth) + QStringLiteral("deep") +
+           (closed ? close.repeated(depth) : QString());
+}
+
+void firstRenderingOfNestedBlockquotes(benchmark::State &state) {
+    firstRendering(state, nestedBlockquotes(state.range(0), true));
+}
+
+void firstRenderingOfUnclosedBlockquotes(benchmark::State &state) {
+    firstRendering(state, nestedBlockquotes(state.range(0), false));
+}
+
+void firstRenderingOfQuotedChain(benchmark::State &state) {
+    firstRendering(state, quotedChainHtml(int(state.range(0))));
+}
+
 } // namespace
 
 BENCHMARK(renderNewsletter)->Unit(benchmark::kMillisecond);
@@ -111,6 +164,26 @@ BENCHMARK(detectNewsletter)->Unit(benchmark::kMillisecond);
 BENCHMARK(placeholderNewsletter)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectQuotedChainHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectQuotedChainPlain)->Unit(benchmark::kMillisecond);
+// Sizes in KiB.
+BENCHMARK(bareImportOfNewsletter)->Arg(200)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstRenderingOfNewsletter)->Arg(200)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstRenderingOfNestedBlockquotes)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(firstRenderingOfUnclosedBlockquotes)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
+// Messages in the chain.
+BENCHMARK(firstRenderingOfQuotedChain)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -2,8 +2,7 @@
 
 #include "rendering/BodyWhitespace.h"
 #include "rendering/CleanMessageBodyRenderer.h"
-
-#include <QRegularExpression>
+#include "rendering/QuoteMarkerScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -20,11 +19,8 @@ namespace {
 
 const QString quotedHistoryLabel = QStringLiteral("Quoted history");
 
-constexpr auto patternOptions =
-    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
-
 // In tie-break order.
-enum class HTMLBoundaryKind { gmailQuote, replyWrapper, citeBlockquote, genericBlockquote };
+using HTMLBoundaryKind = QuoteMarkerScanner::HtmlMarker;
 
 struct HTMLBoundary {
     qsizetype location = 0;
@@ -43,45 +39,14 @@ struct SignatureSplit {
     std::optional<QString> signature;
 };
 
-const std::array<std::pair<HTMLBoundaryKind, QRegularExpression>, 4> &htmlBoundaryPatterns() {
-    static const std::array<std::pair<HTMLBoundaryKind, QRegularExpression>, 4> patterns{{
-        {HTMLBoundaryKind::gmailQuote,
-         QRegularExpression(
-             QStringLiteral(R"(<div[^>]+class\s*=\s*['"][^'"]*gmail_quote[^'"]*['"][^>]*>)"),
-             patternOptions)},
-        {HTMLBoundaryKind::replyWrapper,
-         QRegularExpression(
-             QStringLiteral(R"(<div[^>]+(?:id\s*=\s*['"]divRplyFwdMsg['"]|class\s*=\s*['"])"
-                            R"([^'"]*(?:protonmail_quote|yahoo_quoted|moz-cite-prefix)[^'"]*['"])"
-                            R"()[^>]*>)"),
-             patternOptions)},
-        {HTMLBoundaryKind::citeBlockquote,
-         QRegularExpression(QStringLiteral(R"(<blockquote[^>]+type\s*=\s*['"]cite['"][^>]*>)"),
-                            patternOptions)},
-        {HTMLBoundaryKind::genericBlockquote,
-         QRegularExpression(QStringLiteral(R"(<blockquote(?:\s[^>]*)?>)"), patternOptions)},
-    }};
-    return patterns;
-}
+constexpr std::array htmlBoundaryKinds{HTMLBoundaryKind::gmailQuote, HTMLBoundaryKind::replyWrapper,
+                                       HTMLBoundaryKind::citeBlockquote,
+                                       HTMLBoundaryKind::genericBlockquote};
 
-// English, German and French reply headers, tried in this order. The German line has two open
-// stretches; its first is matched lazily up to the earliest " schrieb " and never revisited, which
-// finds the same lines as the plain "^Am .+ schrieb .+:\s*$" without trying every split of a long
-// line.
-const std::array<QRegularExpression, 3> &replyHeaderPatterns() {
-    static const std::array<QRegularExpression, 3> patterns{{
-        QRegularExpression(QStringLiteral(R"((?m)^On .+ wrote:\s*$)"), patternOptions),
-        QRegularExpression(QStringLiteral(R"((?m)^Am (?>.+? schrieb ).+:\s*$)"), patternOptions),
-        QRegularExpression(QStringLiteral(R"((?m)^Le .+ a écrit :\s*$)"), patternOptions),
-    }};
-    return patterns;
-}
-
-const QRegularExpression &originalMessagePattern() {
-    static const QRegularExpression pattern(QStringLiteral(R"((?m)^[-\s]*Original Message[-\s]*$)"),
-                                            patternOptions);
-    return pattern;
-}
+// English, German and French reply headers, tried in this order.
+constexpr std::array replyHeaderLanguages{QuoteMarkerScanner::ReplyHeader::english,
+                                          QuoteMarkerScanner::ReplyHeader::german,
+                                          QuoteMarkerScanner::ReplyHeader::french};
 
 const std::array<QString, 3> &signOffLines() {
     static const std::array<QString, 3> lines{QStringLiteral("Sent from my iPhone"),
@@ -167,23 +132,15 @@ std::optional<Detection> makeHTMLDetection(const StyledText &authored, const Sty
     return Detection{*authoredSection, section(quoted), signature, confidence, quotedHistoryLabel};
 }
 
-// Every match of these patterns ends with ">", so none reaches past the last ">" of the HTML;
-// cutting the rest off keeps a long tail without one from being rescanned for every opening tag.
-qsizetype firstMatch(const QRegularExpression &pattern, const QString &html, qsizetype searchEnd) {
-    const QRegularExpressionMatch match = pattern.match(QStringView(html).left(searchEnd));
-    return match.hasMatch() ? match.capturedStart() : -1;
-}
-
 std::optional<Detection> detectHTMLBoundary(const HtmlBody &html) {
     const auto full = renderer::importHTML(html);
     if (!full || full->isEmpty())
         return std::nullopt;
     const QString fullText = plainSpaces(full->text());
 
-    const qsizetype searchEnd = html.html().lastIndexOf(QLatin1Char('>')) + 1;
     QList<HTMLBoundary> boundaries;
-    for (const auto &[kind, pattern] : htmlBoundaryPatterns()) {
-        const qsizetype location = firstMatch(pattern, html.html(), searchEnd);
+    for (const HTMLBoundaryKind kind : htmlBoundaryKinds) {
+        const qsizetype location = QuoteMarkerScanner::firstHtmlMarker(kind, html.html());
         if (location >= 0)
             boundaries.append(HTMLBoundary{location, kind});
     }
@@ -297,14 +254,13 @@ std::optional<qsizetype> trailingQuoteBlockOffset(const QStringList &lines,
 }
 
 std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
-    for (const QRegularExpression &pattern : replyHeaderPatterns()) {
-        const QRegularExpressionMatch match = pattern.match(text);
-        if (match.hasMatch())
-            return PlainTextBoundary{match.capturedStart(), PlainTextBoundaryKind::replyHeader};
+    for (const QuoteMarkerScanner::ReplyHeader language : replyHeaderLanguages) {
+        const qsizetype found = QuoteMarkerScanner::firstReplyHeader(language, text);
+        if (found >= 0)
+            return PlainTextBoundary{found, PlainTextBoundaryKind::replyHeader};
     }
-    if (const QRegularExpressionMatch match = originalMessagePattern().match(text);
-        match.hasMatch())
-        return PlainTextBoundary{match.capturedStart(), PlainTextBoundaryKind::originalMessage};
+    if (const qsizetype found = QuoteMarkerScanner::firstOriginalMessageLine(text); found >= 0)
+        return PlainTextBoundary{found, PlainTextBoundaryKind::originalMessage};
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QList<qsizetype> offsets = lineOffsets(lines);

@@ -1,0 +1,287 @@
+#include "rendering/QuoteMarkerScanner.h"
+
+#include "rendering/BodyWhitespace.h"
+
+#include <QStringView>
+
+#include <array>
+#include <functional>
+
+namespace kestrevale {
+
+namespace {
+
+using HtmlMarker = QuoteMarkerScanner::HtmlMarker;
+using ReplyHeader = QuoteMarkerScanner::ReplyHeader;
+
+// The expressions' \s with Unicode properties: the body's blank characters and the Mongolian
+// vowel separator.
+bool isPatternSpace(QChar c) {
+    return BodyWhitespace::contains(c) || c.unicode() == 0x180E;
+}
+
+bool isQuote(QChar c) {
+    return c == QLatin1Char('\'') || c == QLatin1Char('"');
+}
+
+bool isDashOrSpace(QChar c) {
+    return c == QLatin1Char('-') || isPatternSpace(c);
+}
+
+// Whether `word` stands at `at`, compared as the expressions compare: by Unicode case folding.
+bool hasAt(QStringView text, qsizetype at, QStringView word) {
+    return at >= 0 && at + word.size() <= text.size() &&
+           text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// Position of the next character that satisfies a test, at or after a position. Remembers its
+// last answer: the searches of one scan move forwards, so every character is looked at once.
+class NextCharacter {
+public:
+    NextCharacter(QStringView text, std::function<bool(QChar)> test)
+        : text_(text), test_(std::move(test)) {}
+
+    qsizetype from(qsizetype position) {
+        if (searchedFrom_ >= 0 && position >= searchedFrom_ && (found_ < 0 || position <= found_))
+            return found_;
+        searchedFrom_ = position;
+        found_ = -1;
+        for (qsizetype at = position; at < text_.size(); ++at) {
+            if (test_(text_.at(at))) {
+                found_ = at;
+                break;
+            }
+        }
+        return found_;
+    }
+
+private:
+    QStringView text_;
+    std::function<bool(QChar)> test_;
+    qsizetype searchedFrom_ = -1;
+    qsizetype found_ = -1;
+};
+
+// One attribute test inside a tag: `keyword\s*=\s*` and a quoted value. Finds the next position
+// where the whole test matches and can still be followed by the tag's closing ">".
+class AttributeTest {
+public:
+    // The value is the text between its quotes and passes `acceptsValue`.
+    AttributeTest(QStringView html, QStringView keyword, qsizetype lastClose,
+                  std::function<bool(QStringView)> acceptsValue)
+        : html_(html), keyword_(keyword), nextQuote_(html, isQuote), lastClose_(lastClose),
+          acceptsValue_(std::move(acceptsValue)) {}
+
+    qsizetype from(qsizetype position) {
+        if (searchedFrom_ >= 0 && position >= searchedFrom_ && (found_ < 0 || position <= found_))
+            return found_;
+        searchedFrom_ = position;
+        found_ = html_.indexOf(keyword_, position, Qt::CaseInsensitive);
+        while (found_ >= 0 && !matchesAt(found_))
+            found_ = html_.indexOf(keyword_, found_ + 1, Qt::CaseInsensitive);
+        return found_;
+    }
+
+private:
+    qsizetype skipSpaces(qsizetype at) const {
+        while (at < html_.size() && isPatternSpace(html_.at(at)))
+            ++at;
+        return at;
+    }
+
+    bool matchesAt(qsizetype at) {
+        at = skipSpaces(at + keyword_.size());
+        if (at >= html_.size() || html_.at(at) != QLatin1Char('='))
+            return false;
+        const qsizetype opening = skipSpaces(at + 1);
+        if (opening >= html_.size() || !isQuote(html_.at(opening)))
+            return false;
+        // A value cannot hold a quote of either kind, so it ends at the next one.
+        const qsizetype closing = nextQuote_.from(opening + 1);
+        if (closing < 0 || closing + 1 > lastClose_)
+            return false;
+        return acceptsValue_(html_.mid(opening + 1, closing - opening - 1));
+    }
+
+    QStringView html_;
+    QStringView keyword_;
+    NextCharacter nextQuote_;
+    qsizetype lastClose_;
+    std::function<bool(QStringView)> acceptsValue_;
+    qsizetype searchedFrom_ = -1;
+    qsizetype found_ = -1;
+};
+
+std::function<bool(QStringView)> containsAny(std::initializer_list<QStringView> words) {
+    return [list = std::vector<QStringView>(words)](QStringView value) {
+        for (const QStringView word : list) {
+            if (value.contains(word, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+}
+
+std::function<bool(QStringView)> equals(QStringView word) {
+    return [word](QStringView value) { return value.compare(word, Qt::CaseInsensitive) == 0; };
+}
+
+qsizetype firstGenericBlockquote(QStringView html, qsizetype lastClose) {
+    const QStringView tag = u"<blockquote";
+    for (qsizetype start = html.indexOf(tag, 0, Qt::CaseInsensitive); start >= 0;
+         start = html.indexOf(tag, start + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = start + tag.size();
+        if (after >= html.size())
+            return -1;
+        if (html.at(after) == QLatin1Char('>'))
+            return start;
+        if (isPatternSpace(html.at(after))) {
+            if (lastClose > after)
+                return start;
+            return -1; // no later tag can close either
+        }
+    }
+    return -1;
+}
+
+// `<tag[^>]+(?:test|test...)[^>]*>`: the first tag start from which one of the attribute tests
+// matches before the tag's first ">".
+qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
+                                std::vector<AttributeTest> &tests) {
+    NextCharacter nextClose(html, [](QChar c) { return c == QLatin1Char('>'); });
+    for (qsizetype start = html.indexOf(tag, 0, Qt::CaseInsensitive); start >= 0;
+         start = html.indexOf(tag, start + 1, Qt::CaseInsensitive)) {
+        const qsizetype close = nextClose.from(start + tag.size());
+        if (close < 0)
+            return -1; // no later tag can close either
+        // At least one character of the tag comes between its name and the attribute.
+        const qsizetype earliest = start + tag.size() + 1;
+        for (AttributeTest &test : tests) {
+            const qsizetype found = test.from(earliest);
+            if (found >= 0 && found < close)
+                return start;
+        }
+    }
+    return -1;
+}
+
+// Lines of `text` in order with their start offsets, until `visit` returns true.
+template <typename Visit> qsizetype firstLine(QStringView text, Visit visit) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        if (visit(start, end))
+            return start;
+        start = end + 1;
+    }
+    return -1;
+}
+
+// The end of a line without its trailing white space.
+qsizetype trimmedEnd(QStringView text, qsizetype start, qsizetype end) {
+    while (end > start && isPatternSpace(text.at(end - 1)))
+        --end;
+    return end;
+}
+
+// `^<lead>.+<tail>\s*$`: the line starts with `lead` and its last non-blank characters are
+// `tail`, with at least one character between the two.
+qsizetype firstLineFramedBy(QStringView text, QStringView lead, QStringView tail) {
+    return firstLine(text, [&](qsizetype start, qsizetype end) {
+        if (!hasAt(text, start, lead))
+            return false;
+        const qsizetype tailStart = trimmedEnd(text, start, end) - tail.size();
+        return tailStart >= start + lead.size() + 1 && hasAt(text, tailStart, tail);
+    });
+}
+
+// `^Am (?>.+? schrieb ).+:\s*$`: the earliest " schrieb " after at least one character, then at
+// least one character and a colon as the line's last non-blank character.
+qsizetype firstGermanHeader(QStringView text) {
+    const QStringView lead = u"Am ";
+    const QStringView middle = u" schrieb ";
+    return firstLine(text, [&](qsizetype start, qsizetype end) {
+        if (!hasAt(text, start, lead))
+            return false;
+        const qsizetype from = start + lead.size() + 1;
+        if (from > end)
+            return false;
+        const qsizetype found = text.mid(from, end - from).indexOf(middle, 0, Qt::CaseInsensitive);
+        if (found < 0)
+            return false;
+        const qsizetype colon = trimmedEnd(text, start, end) - 1;
+        return colon >= from + found + middle.size() + 1 && text.at(colon) == QLatin1Char(':');
+    });
+}
+
+} // namespace
+
+qsizetype QuoteMarkerScanner::firstHtmlMarker(HtmlMarker marker, const QString &html) {
+    const QStringView view(html);
+    // Every match ends with ">".
+    const qsizetype lastClose = view.lastIndexOf(QLatin1Char('>'));
+    if (lastClose < 0)
+        return -1;
+    if (marker == HtmlMarker::genericBlockquote)
+        return firstGenericBlockquote(view, lastClose);
+
+    std::vector<AttributeTest> tests;
+    switch (marker) {
+    case HtmlMarker::gmailQuote:
+        tests.emplace_back(view, u"class", lastClose, containsAny({u"gmail_quote"}));
+        return firstTagWithAttribute(view, u"<div", tests);
+    case HtmlMarker::replyWrapper:
+        tests.emplace_back(view, u"id", lastClose, equals(u"divRplyFwdMsg"));
+        tests.emplace_back(view, u"class", lastClose,
+                           containsAny({u"protonmail_quote", u"yahoo_quoted", u"moz-cite-prefix"}));
+        return firstTagWithAttribute(view, u"<div", tests);
+    case HtmlMarker::citeBlockquote:
+        tests.emplace_back(view, u"type", lastClose, equals(u"cite"));
+        return firstTagWithAttribute(view, u"<blockquote", tests);
+    case HtmlMarker::genericBlockquote:
+        break;
+    }
+    return -1;
+}
+
+qsizetype QuoteMarkerScanner::firstReplyHeader(ReplyHeader language, const QString &text) {
+    switch (language) {
+    case ReplyHeader::english:
+        return firstLineFramedBy(text, u"On ", u" wrote:");
+    case ReplyHeader::german:
+        return firstGermanHeader(text);
+    case ReplyHeader::french:
+        return firstLineFramedBy(text, u"Le ", u" a écrit :");
+    }
+    return -1;
+}
+
+qsizetype QuoteMarkerScanner::firstOriginalMessageLine(const QString &text) {
+    const QStringView view(text);
+    const QStringView literal = u"Original Message";
+    for (qsizetype found = view.indexOf(literal, 0, Qt::CaseInsensitive); found >= 0;
+         found = view.indexOf(literal, found + 1, Qt::CaseInsensitive)) {
+        // The rest of the line is hyphens and white space only.
+        qsizetype after = found + literal.size();
+        while (after < view.size() && view.at(after) != QLatin1Char('\n') &&
+               isDashOrSpace(view.at(after)))
+            ++after;
+        if (after < view.size() && view.at(after) != QLatin1Char('\n'))
+            continue;
+        // So is everything from the match's line start, which may lie lines further up: the
+        // hyphens and white space before the marker may span several blank lines.
+        qsizetype run = found;
+        while (run > 0 && isDashOrSpace(view.at(run - 1)))
+            --run;
+        if (run == 0 || view.at(run - 1) == QLatin1Char('\n'))
+            return run;
+        const qsizetype lineBreak = view.mid(run, found - run).indexOf(QLatin1Char('\n'));
+        if (lineBreak >= 0)
+            return run + lineBreak + 1;
+    }
+    return -1;
+}
+
+} // namespace kestrevale
