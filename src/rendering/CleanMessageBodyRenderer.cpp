@@ -4,9 +4,16 @@
 #include "design/AppPalette.h"
 #include "rendering/BodyWhitespace.h"
 #include "rendering/HtmlReader.h"
+#include "rendering/HtmlReadingBounds.h"
 #include "rendering/LinkDetector.h"
 
 namespace kestrevale {
+
+bool HtmlBody::isReadable() const {
+    if (!readable_)
+        readable_ = HtmlReadingBounds::admits(html_);
+    return *readable_;
+}
 
 const StyledText &HtmlBody::read() const {
     if (!read_)
@@ -18,6 +25,28 @@ namespace CleanMessageBodyRenderer {
 
 namespace {
 constexpr char16_t paragraphSeparator = 0x2029;
+
+// The HTML without the stretches "<[^>]+>" would match: from a "<" that is not directly followed
+// by ">" to the next ">".
+QString withoutTags(const QString &html) {
+    QString text;
+    text.reserve(html.size());
+    qsizetype cursor = 0;
+    qsizetype at = 0;
+    while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
+        const qsizetype close = html.indexOf(QLatin1Char('>'), at + 1);
+        if (close < 0)
+            break;
+        if (close == at + 1) {
+            ++at;
+            continue;
+        }
+        text.append(QStringView(html).mid(cursor, at - cursor));
+        cursor = at = close + 1;
+    }
+    text.append(QStringView(html).mid(cursor));
+    return text;
+}
 } // namespace
 
 DynamicColor bodyTextColor() {
@@ -90,7 +119,7 @@ StyledText edgeTrimmed(const StyledText &text) {
 }
 
 std::optional<StyledText> importHTML(const HtmlBody &html) {
-    if (BodyWhitespace::isBlank(html.html()))
+    if (BodyWhitespace::isBlank(html.html()) || !html.isReadable())
         return std::nullopt;
     StyledText restyled = html.read();
     restyled.updateAttributes(0, restyled.length(), restyleRun);
@@ -154,6 +183,8 @@ QString normalizedPlainText(const QString &text) {
 }
 
 QString plainTextFromHTML(const HtmlBody &html) {
+    if (!html.isReadable())
+        return BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(withoutTags(html.html())));
     QString text = html.read().text();
     text.remove(QChar::ObjectReplacementCharacter);
     return BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(text));

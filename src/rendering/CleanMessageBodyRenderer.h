@@ -12,16 +12,20 @@
 namespace kestrevale {
 
 // One HTML body, read by `HtmlReader` at most once however many of the functions below look at
-// it. Reading a long newsletter is the expensive step of body processing.
+// it. Reading a long newsletter is the expensive step of body processing. A body beyond
+// `HtmlReadingBounds` is never read: it counts as unreadable.
 class HtmlBody {
 public:
     explicit HtmlBody(const QString &html) : html_(html) {}
 
     const QString &html() const { return html_; }
+    bool isReadable() const;
+    // Only for a readable body.
     const StyledText &read() const;
 
 private:
     QString html_;
+    mutable std::optional<bool> readable_;
     mutable std::optional<StyledText> read_;
 };
 
@@ -45,7 +49,8 @@ StyledTextLook houseLook(ColorScheme scheme);
 StyledText render(const QString &htmlBody, const QString &plainTextBody);
 StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody);
 
-// The HTML restyled and trimmed of blank edges; nothing when the HTML itself is blank.
+// The HTML restyled and trimmed of blank edges; nothing when the HTML itself is blank or cannot be
+// read.
 std::optional<StyledText> importHTML(const QString &html);
 std::optional<StyledText> importHTML(const HtmlBody &html);
 
@@ -55,6 +60,8 @@ std::optional<StyledText> attributedString(const StyledText &text);
 // Normalised plain text in body attributes with its links detected; nothing when it is blank.
 std::optional<StyledText> attributedPlainText(const QString &text);
 
+// The text read from the HTML; for HTML that cannot be read, the HTML with every "<...>" stretch
+// removed (entities stay as they are).
 QString plainTextFromHTML(const QString &html);
 QString plainTextFromHTML(const HtmlBody &html);
 
