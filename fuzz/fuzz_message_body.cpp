@@ -15,20 +15,19 @@ using namespace kestrevale;
 namespace {
 
 // Whitespace is normalised differently on the way to each section, so sections are compared
-// with all of it removed.
-QString withoutWhitespace(const QString &text)
-{
+// with all of it removed. So are object replacement characters: they stand for images, and a
+// section made from plain text drops the ones the text carries.
+QString withoutWhitespace(const QString &text) {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
-        if (!c.isSpace())
+        if (!c.isSpace() && c != QChar::ObjectReplacementCharacter)
             result.append(c);
     }
     return result;
 }
 
-void checkSection(const QuotedHistoryDetector::Section &section, const QStringList &sources)
-{
+void checkSection(const QuotedHistoryDetector::Section &section, const QStringList &sources) {
     const QString text = withoutWhitespace(section.attributedText.text());
     bool found = false;
     for (const QString &source : sources)
@@ -38,15 +37,13 @@ void checkSection(const QuotedHistoryDetector::Section &section, const QStringLi
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication application(*argc, *argv);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // "<html>\0<plain text>": the part after the first NUL is the plain-text body.
     const QByteArray input = fuzz::bytes(data, size);
     const qsizetype split = input.indexOf('\0');
