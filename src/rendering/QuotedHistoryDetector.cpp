@@ -154,6 +154,10 @@ std::optional<Detection> detectHTMLBoundary(const HtmlBody &html) {
         if (tried.contains(boundary.location))
             continue;
         tried.append(boundary.location);
+        // A boundary at the very start has the whole body as its tail, which is only found at
+        // offset 0 and leaves nothing authored: no need to read the body a second time.
+        if (boundary.location == 0)
+            continue;
 
         const auto tail = renderer::importHTML(html.html().mid(boundary.location));
         if (!tail)
