@@ -153,6 +153,10 @@ void firstRenderingOfUnclosedBlockquotes(benchmark::State &state) {
     firstRendering(state, nestedBlockquotes(state.range(0), false));
 }
 
+void bareImportOfQuotedChain(benchmark::State &state) {
+    bareImport(state, quotedChainHtml(int(state.range(0))));
+}
+
 void firstRenderingOfQuotedChain(benchmark::State &state) {
     firstRendering(state, quotedChainHtml(int(state.range(0))));
 }
@@ -177,7 +181,13 @@ BENCHMARK(firstRenderingOfUnclosedBlockquotes)
     ->Arg(256)
     ->Arg(1024)
     ->Unit(benchmark::kMillisecond);
-// Messages in the chain.
+// Messages in the chain. The longest nests deeper than the reader lays out.
+BENCHMARK(bareImportOfQuotedChain)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstRenderingOfQuotedChain)
     ->Arg(10)
     ->Arg(50)
