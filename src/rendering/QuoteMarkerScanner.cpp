@@ -34,6 +34,17 @@ bool hasAt(QStringView text, qsizetype at, QStringView word) {
            text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
+// Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
+// "<" first: a case-insensitive search for the whole tag is several times slower.
+qsizetype nextTag(QStringView html, QStringView tag, qsizetype from) {
+    for (qsizetype at = html.indexOf(QLatin1Char('<'), from); at >= 0;
+         at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (hasAt(html, at, tag))
+            return at;
+    }
+    return -1;
+}
+
 // Position of the next character that satisfies a test, at or after a position. Remembers its
 // last answer: the searches of one scan move forwards, so every character is looked at once.
 class NextCharacter {
@@ -128,8 +139,8 @@ std::function<bool(QStringView)> equals(QStringView word) {
 
 qsizetype firstGenericBlockquote(QStringView html, qsizetype lastClose) {
     const QStringView tag = u"<blockquote";
-    for (qsizetype start = html.indexOf(tag, 0, Qt::CaseInsensitive); start >= 0;
-         start = html.indexOf(tag, start + 1, Qt::CaseInsensitive)) {
+    for (qsizetype start = nextTag(html, tag, 0); start >= 0;
+         start = nextTag(html, tag, start + 1)) {
         const qsizetype after = start + tag.size();
         if (after >= html.size())
             return -1;
@@ -149,8 +160,8 @@ qsizetype firstGenericBlockquote(QStringView html, qsizetype lastClose) {
 qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
                                 std::vector<AttributeTest> &tests) {
     NextCharacter nextClose(html, [](QChar c) { return c == QLatin1Char('>'); });
-    for (qsizetype start = html.indexOf(tag, 0, Qt::CaseInsensitive); start >= 0;
-         start = html.indexOf(tag, start + 1, Qt::CaseInsensitive)) {
+    for (qsizetype start = nextTag(html, tag, 0); start >= 0;
+         start = nextTag(html, tag, start + 1)) {
         const qsizetype close = nextClose.from(start + tag.size());
         if (close < 0)
             return -1; // no later tag can close either
