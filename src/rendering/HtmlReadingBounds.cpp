@@ -22,8 +22,25 @@ bool isVoidElement(const QString &name) {
     return names.contains(name);
 }
 
-// Elements the import places only inside certain others: it climbs to the nearest of those, or
-// to the top of the document when none is open.
+bool isBlockElement(const QString &name) {
+    static const QStringList names{
+        QStringLiteral("address"), QStringLiteral("blockquote"), QStringLiteral("body"),
+        QStringLiteral("caption"), QStringLiteral("center"),     QStringLiteral("dd"),
+        QStringLiteral("div"),     QStringLiteral("dl"),         QStringLiteral("dt"),
+        QStringLiteral("h1"),      QStringLiteral("h2"),         QStringLiteral("h3"),
+        QStringLiteral("h4"),      QStringLiteral("h5"),         QStringLiteral("h6"),
+        QStringLiteral("html"),    QStringLiteral("li"),         QStringLiteral("ol"),
+        QStringLiteral("p"),       QStringLiteral("pre"),        QStringLiteral("table"),
+        QStringLiteral("tbody"),   QStringLiteral("td"),         QStringLiteral("tfoot"),
+        QStringLiteral("th"),      QStringLiteral("thead"),      QStringLiteral("tr"),
+        QStringLiteral("ul"),
+    };
+    return names.contains(name);
+}
+
+// Elements the import places only inside certain others: it climbs to the nearest of those, or,
+// when none is open, to the top of the document (cells and rows get a table of their own
+// instead).
 QStringList allowedParents(const QString &name) {
     if (name == QLatin1String("td") || name == QLatin1String("th"))
         return {QStringLiteral("tr")};
@@ -40,27 +57,39 @@ QStringList allowedParents(const QString &name) {
     return {};
 }
 
-// The elements open at a point of the document, as the import nests them: a paragraph or list
-// item directly inside another of its kind closes that one, a closing tag closes everything up to
-// the element it names and is ignored when none is open.
+// The elements open at a point of the document, as the text document's import nests them:
+// - a paragraph closes the paragraph it would sit in when only inline elements come between;
+// - a paragraph or list item directly inside another of its kind closes that one;
+// - cells, rows and the parts of tables and definition lists climb to their own container, and a
+//   cell or row without one gets an implicit table (and row);
+// - a closing tag closes everything up to the element it names and is ignored when none is open.
+// Wherever the import's rules are not followed exactly, elements are counted rather than
+// ignored, so the count errs towards deeper.
 class OpenElements {
 public:
     qsizetype depth() const { return qsizetype(stack_.size()); }
 
     void open(const QString &name) {
+        if (name == QLatin1String("p"))
+            closeParagraphAcrossInlineElements();
         if ((name == QLatin1String("p") || name == QLatin1String("li")) && !stack_.empty() &&
             stack_.back() == name)
             pop();
         const QStringList parents = allowedParents(name);
+        if (name == QLatin1String("td") || name == QLatin1String("th")) {
+            if (!anyOpen(parents)) {
+                push(QStringLiteral("table"));
+                push(QStringLiteral("tr"));
+            }
+        } else if (name == QLatin1String("tr") && !anyOpen(parents)) {
+            push(QStringLiteral("table"));
+        }
         if (!parents.isEmpty()) {
-            bool anyOpen = false;
-            for (const QString &parent : parents)
-                anyOpen = anyOpen || counts_.value(parent) > 0;
-            while (!stack_.empty() && !(anyOpen && parents.contains(stack_.back())))
+            const bool containerOpen = anyOpen(parents);
+            while (!stack_.empty() && !(containerOpen && parents.contains(stack_.back())))
                 pop();
         }
-        stack_.push_back(name);
-        ++counts_[name];
+        push(name);
     }
 
     void close(const QString &name) {
@@ -72,6 +101,31 @@ public:
     }
 
 private:
+    bool anyOpen(const QStringList &names) const {
+        for (const QString &name : names) {
+            if (counts_.value(name) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Depth is bounded before this walks far: it looks at the open elements down to the first
+    // block.
+    void closeParagraphAcrossInlineElements() {
+        qsizetype index = depth() - 1;
+        while (index >= 0 && !isBlockElement(stack_.at(size_t(index))))
+            --index;
+        if (index < 0 || stack_.at(size_t(index)) != QLatin1String("p"))
+            return;
+        while (depth() > index)
+            pop();
+    }
+
+    void push(const QString &name) {
+        stack_.push_back(name);
+        ++counts_[name];
+    }
+
     void pop() {
         --counts_[stack_.back()];
         stack_.pop_back();
@@ -81,9 +135,42 @@ private:
     QHash<QString, qsizetype> counts_;
 };
 
-bool isNameCharacter(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char(':') || c == QLatin1Char('-') ||
-           c == QLatin1Char('_');
+bool isTagSpace(QChar c) {
+    return c == QLatin1Char(' ') || (c.unicode() >= 0x09 && c.unicode() <= 0x0D);
+}
+
+bool isQuote(QChar c) {
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+struct TagEnd {
+    // The closing ">", or the end of the HTML for a tag that never closes.
+    qsizetype position = 0;
+    bool selfClosing = false;
+};
+
+// Where a tag's attributes end. A quote that starts an attribute's name or value opens a stretch
+// that a ">" does not end; a quote inside a word is an ordinary character.
+TagEnd tagEnd(QStringView html, qsizetype from) {
+    qsizetype at = from;
+    while (at < html.size()) {
+        const QChar c = html.at(at);
+        if (c == QLatin1Char('>'))
+            return {at, false};
+        if (c == QLatin1Char('/') && at + 1 < html.size() && html.at(at + 1) == QLatin1Char('>'))
+            return {at + 1, true};
+        const bool startsWord =
+            at == from || isTagSpace(html.at(at - 1)) || html.at(at - 1) == QLatin1Char('=');
+        if (isQuote(c) && startsWord) {
+            const qsizetype closing = html.indexOf(c, at + 1);
+            if (closing < 0)
+                return {html.size(), false};
+            at = closing + 1;
+            continue;
+        }
+        ++at;
+    }
+    return {html.size(), false};
 }
 
 qsizetype lengthWithoutDataImages(const QString &html) {
@@ -110,38 +197,29 @@ bool nestsWithinBounds(QStringView html) {
         }
         const bool closing = at + 1 < html.size() && html.at(at + 1) == QLatin1Char('/');
         const qsizetype nameStart = at + 1 + (closing ? 1 : 0);
-        qsizetype nameEnd = nameStart;
-        while (nameEnd < html.size() && isNameCharacter(html.at(nameEnd)))
-            ++nameEnd;
-        if (nameEnd == nameStart || !html.at(nameStart).isLetter()) {
+        if (nameStart >= html.size() || !html.at(nameStart).isLetter()) {
             ++at; // a "<" of the text, a declaration or a processing instruction
             continue;
         }
-        qsizetype tagEnd = html.indexOf(QLatin1Char('>'), nameEnd);
-        if (tagEnd < 0)
-            tagEnd = html.size();
+        qsizetype nameEnd = nameStart;
+        while (nameEnd < html.size() && !isTagSpace(html.at(nameEnd)) &&
+               html.at(nameEnd) != QLatin1Char('>') && html.at(nameEnd) != QLatin1Char('/'))
+            ++nameEnd;
         const QString name = html.mid(nameStart, nameEnd - nameStart).toString().toLower();
-        at = tagEnd + 1;
+        const TagEnd end = tagEnd(html, nameEnd);
+        at = end.position + 1;
 
         if (closing) {
             open.close(name);
             continue;
         }
-        if (isVoidElement(name) || html.at(tagEnd - 1) == QLatin1Char('/'))
+        if (isVoidElement(name) || end.selfClosing)
             continue;
         open.open(name);
         work += open.depth();
         if (open.depth() > HtmlReadingBounds::maximumDepth ||
             work > HtmlReadingBounds::maximumNestingWork)
             return false;
-        // Style sheets and scripts are text up to their closing tag.
-        if (name == QLatin1String("style") || name == QLatin1String("script")) {
-            const qsizetype end =
-                html.indexOf(QStringLiteral("</") + name, at, Qt::CaseInsensitive);
-            if (end < 0)
-                break;
-            at = end;
-        }
     }
     return true;
 }

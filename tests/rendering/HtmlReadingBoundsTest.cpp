@@ -51,10 +51,11 @@ TEST(HtmlReadingBounds, AdmitsWhatMailProgramsWrite) {
         QStringLiteral("<td>x").repeated(100000),
         QStringLiteral("<dl>") + QStringLiteral("<dt>x<dd>y").repeated(50000),
         QStringLiteral("<br><hr><img src=x><div/>").repeated(50000),
-        // Markup inside comments and style sheets opens nothing.
+        // Markup inside comments opens nothing, nor does a tag that closes itself.
         QStringLiteral("<!--") + QStringLiteral("<div>").repeated(1000) + QStringLiteral("-->"),
-        QStringLiteral("<style>") + QStringLiteral("<div>").repeated(1000) +
-            QStringLiteral("</STYLE>x"),
+        QStringLiteral("<div/><span/><a href=x/>").repeated(1000),
+        // A paragraph closes the one it sits in across inline elements left open.
+        QStringLiteral("<p><span><b>x").repeated(50000),
         QStringLiteral("a < b and c <> d <3").repeated(10000),
         QString(Bounds::maximumLength, u'x'),
         // A photo embedded in the message counts for nothing.
@@ -71,6 +72,15 @@ TEST(HtmlReadingBounds, RefusesDeepWideAndLongBodies) {
         QStringLiteral("<blockquote>").repeated(Bounds::maximumDepth + 1),
         QStringLiteral("<b>").repeated(Bounds::maximumDepth + 1),
         QStringLiteral("<table><tr><td>").repeated(Bounds::maximumDepth / 3 + 1),
+        // The import reads these as open elements, nested: a ">" inside a quoted value, a style
+        // sheet or script (read as markup), a paragraph inside a block inside a paragraph.
+        QStringLiteral("<div title=\"/>\">").repeated(Bounds::maximumDepth + 1),
+        QStringLiteral("<style>") + QStringLiteral("<div>").repeated(Bounds::maximumDepth + 1) +
+            QStringLiteral("</style>"),
+        QStringLiteral("<p><div>").repeated(Bounds::maximumDepth / 2 + 1),
+        QStringLiteral("<li><span>").repeated(Bounds::maximumDepth / 2 + 1),
+        QStringLiteral("<div>").repeated(Bounds::maximumDepth - 10) + QStringLiteral("<td>") +
+            QStringLiteral("<div>").repeated(10),
         gmailChain(200),
         // Deep enough to be slow for every element that follows.
         QStringLiteral("<blockquote>").repeated(300) + QStringLiteral("<p>x</p>").repeated(20000),
