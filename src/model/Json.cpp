@@ -182,7 +182,7 @@ bool snakeCaseSpelling(const char *key, std::array<char, Size> &out, qsizetype &
 QJsonObject withKeysConverted(const QJsonObject &object) {
     // Later keys win, as the data's own order has them.
     QJsonObject converted;
-    for (auto it = object.begin(); it != object.end(); ++it)
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
         converted.insert(convertFromSnakeCase(it.key()), it.value());
     return converted;
 }
@@ -196,29 +196,55 @@ JsonObjectReader::JsonObjectReader(const QJsonValue &value, JsonPath path)
     object_ = value.toObject();
     if (path_.keyDecoding() != JsonKeyDecoding::convertFromSnakeCase)
         return;
-    for (auto it = object_.begin(); it != object_.end(); ++it) {
-        if (!spellsItsConversion(it.key())) {
+    keys_.reserve(object_.size());
+    for (auto it = object_.constBegin(); it != object_.constEnd(); ++it) {
+        QString key = it.key();
+        if (!spellsItsConversion(key)) {
+            keys_.clear();
             object_ = withKeysConverted(object_);
             return;
         }
+        keys_.append(std::move(key));
     }
     findsSnakeCaseSpelling_ = true;
 }
 
-QJsonValue JsonObjectReader::lookup(const char *key) const {
-    if (findsSnakeCaseSpelling_) {
-        std::array<char, 96> spelling;
-        qsizetype length = 0;
-        if (snakeCaseSpelling(key, spelling, length)) {
-            const auto found = object_.constFind(QLatin1StringView(spelling.data(), length));
-            if (found != object_.constEnd())
-                return found.value();
-        }
-        // Only keys without underscores read as written.
-        if (std::strchr(key, '_'))
-            return QJsonValue(QJsonValue::Undefined);
+namespace {
+
+bool sameKey(const QString &key, const char *spelling, qsizetype length) {
+    if (key.size() != length)
+        return false;
+    const QChar *data = key.constData();
+    for (qsizetype index = 0; index < length; ++index) {
+        if (data[index].unicode() != uchar(spelling[index]))
+            return false;
     }
-    return object_.value(QLatin1StringView(key));
+    return true;
+}
+
+} // namespace
+
+QJsonValue JsonObjectReader::lookup(const char *key) const {
+    if (!findsSnakeCaseSpelling_)
+        return object_.value(QLatin1StringView(key));
+    // The keys were read once already; matching them here is cheaper than asking the object,
+    // which compares against its stored form on every step of its search.
+    std::array<char, 96> spelling;
+    qsizetype spellingLength = 0;
+    const bool hasSpelling = snakeCaseSpelling(key, spelling, spellingLength);
+    // Only keys without underscores read as written.
+    const qsizetype keyLength = std::strchr(key, '_') ? -1 : qsizetype(std::strlen(key));
+    qsizetype asWritten = -1;
+    for (qsizetype index = 0; index < keys_.size(); ++index) {
+        const QString &candidate = keys_[index];
+        if (hasSpelling && sameKey(candidate, spelling.data(), spellingLength))
+            return (object_.constBegin() + index).value(); // the snake_case spelling wins
+        if (keyLength >= 0 && sameKey(candidate, key, keyLength))
+            asWritten = index;
+    }
+    if (asWritten < 0)
+        return QJsonValue(QJsonValue::Undefined);
+    return (object_.constBegin() + asWritten).value();
 }
 
 QString convertFromSnakeCase(const QString &key) {
@@ -253,7 +279,7 @@ QJsonValue convertKeysFromSnakeCase(const QJsonValue &value) {
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
         QJsonObject converted;
-        for (auto it = object.begin(); it != object.end(); ++it)
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
             converted.insert(convertFromSnakeCase(it.key()), convertKeysFromSnakeCase(it.value()));
         return converted;
     }

@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
@@ -251,6 +252,7 @@ private:
     // a declared key is then found under its snake_case spelling or as written. Otherwise the
     // keys of this one object were converted into object_ up front.
     bool findsSnakeCaseSpelling_ = false;
+    QVarLengthArray<QString, 24> keys_; // when findsSnakeCaseSpelling_, in the object's order
 };
 
 class JsonObjectWriter {
