@@ -2,10 +2,10 @@
 // snake-to-camel key matching, strict row decoding, mapping and grouping. The network is not
 // part of it. Numbers are tracked, not asserted.
 //
-// ShortMessagesAgainstBareParse puts the decoding next to a bare QJsonDocument parse of the same
-// bytes in one loop; its "ratio" counter is the decoding's cost in bare parses. With short
-// messages the bodies weigh little, so the ratio shows what the key handling and the row reader
-// add on top of the parser.
+// AgainstBareParse puts the decoding next to a bare QJsonDocument parse of the same bytes in
+// one loop; its "ratio" counter is the decoding's cost in bare parses, kept at or under 1.6 for
+// the busy mailbox. The tiny-bodies variant, whose one-line bodies weigh next to nothing, shows
+// what the key handling, the row reader and the mapping add on top of the parser.
 #include "services/MailboxSnapshotBuilder.h"
 
 #include <QDateTime>
@@ -51,7 +51,7 @@ struct Replies {
     QByteArray accounts, drafts, messages, states, threads;
 };
 
-enum class Bodies { reply, short_ };
+enum class Bodies { reply, oneLine };
 
 Replies busyMailbox(Bodies bodies) {
     const auto html = [bodies](int number) {
@@ -221,8 +221,8 @@ void AgainstBareParse(benchmark::State &state, Bodies bodies) {
         bareNanoseconds > 0 ? double(decodeNanoseconds) / double(bareNanoseconds) : 0.0;
     state.SetBytesProcessed(state.iterations() * totalBytes(replies));
 }
-BENCHMARK_CAPTURE(AgainstBareParse, ShortMessages, Bodies::short_)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AgainstBareParse, ReplyBodies, Bodies::reply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstBareParse, BusyMailbox, Bodies::reply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstBareParse, TinyBodies, Bodies::oneLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -136,48 +136,63 @@ bool isDigit(QChar c) {
 // its camel-case twin ("thread_id", "threadId") convert alike, and the snake_case one sorts after
 // its twin ('_' > 'A'..'Z'), so it is the one the conversion keeps.
 bool spellsItsConversion(const QString &key) {
-    if (!key.contains(QLatin1Char('_')))
-        return true;
+    bool underscore = false;
+    bool snakeCase = true;
     bool wordStart = true;
     for (const QChar c : key) {
         if (c == QLatin1Char('_')) {
-            if (wordStart)
-                return false; // leading or doubled underscore
+            underscore = true;
+            snakeCase = snakeCase && !wordStart; // no leading or doubled underscore
             wordStart = true;
-        } else if (wordStart ? isLowerAscii(c) : (isLowerAscii(c) || isDigit(c))) {
-            wordStart = false;
         } else {
-            return false;
+            snakeCase = snakeCase && (isLowerAscii(c) || (!wordStart && isDigit(c)));
+            wordStart = false;
         }
+        if (underscore && !snakeCase)
+            return false;
     }
-    return !wordStart; // no trailing underscore
+    return !underscore || !wordStart; // no trailing underscore
 }
 
-// The snake_case spelling of a declared camel-case key (linkedAccountId -> linked_account_id,
-// appcastURL -> appcast_u_r_l), written into `out`; false when the key has no such spelling
-// (no upper-case letter, or a character outside ASCII letters and digits) or it does not fit.
-template <std::size_t Size>
-bool snakeCaseSpelling(const char *key, std::array<char, Size> &out, qsizetype &length) {
-    if (!(key[0] >= 'a' && key[0] <= 'z'))
-        return false;
-    bool upper = false;
-    length = 0;
-    for (const char *c = key; *c; ++c) {
-        const bool isUpper = *c >= 'A' && *c <= 'Z';
-        if (!isUpper && !(*c >= 'a' && *c <= 'z') && !(*c >= '0' && *c <= '9'))
-            return false;
-        if (std::size_t(length) + 2 > Size)
-            return false;
-        if (isUpper) {
-            upper = true;
-            out[length++] = '_';
-            out[length++] = char(*c - 'A' + 'a');
-        } else {
-            out[length++] = *c;
+// A declared key as the snake_case reader looks for it: under its snake_case spelling
+// (linkedAccountId -> linked_account_id, appcastURL -> appcast_u_r_l) if it has one, that is if
+// it is camel case of ASCII letters and digits with an upper-case letter; and as written unless
+// it holds an underscore.
+struct DeclaredKey {
+    explicit DeclaredKey(const char *key) : written(key) {
+        bool camelCase = key[0] >= 'a' && key[0] <= 'z';
+        bool upper = false;
+        bool underscore = false;
+        qsizetype length = 0;
+        qsizetype index = 0;
+        for (; key[index]; ++index) {
+            const char c = key[index];
+            underscore = underscore || c == '_';
+            const bool isUpper = c >= 'A' && c <= 'Z';
+            camelCase = camelCase &&
+                        (isUpper || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) &&
+                        std::size_t(length) + 2 <= spelling.size();
+            if (!camelCase)
+                continue;
+            if (isUpper) {
+                upper = true;
+                spelling[length++] = '_';
+                spelling[length++] = char(c - 'A' + 'a');
+            } else {
+                spelling[length++] = c;
+            }
         }
+        if (camelCase && upper)
+            spellingLength = length;
+        if (!underscore)
+            writtenLength = index;
     }
-    return upper;
-}
+
+    const char *written;
+    std::array<char, 96> spelling;
+    qsizetype spellingLength = -1; // none
+    qsizetype writtenLength = -1;  // never found as written
+};
 
 QJsonObject withKeysConverted(const QJsonObject &object) {
     // Later keys win, as the data's own order has them.
@@ -212,8 +227,6 @@ JsonObjectReader::JsonObjectReader(const QJsonValue &value, JsonPath path)
 namespace {
 
 bool sameKey(const QString &key, const char *spelling, qsizetype length) {
-    if (key.size() != length)
-        return false;
     const QChar *data = key.constData();
     for (qsizetype index = 0; index < length; ++index) {
         if (data[index].unicode() != uchar(spelling[index]))
@@ -229,18 +242,18 @@ QJsonValue JsonObjectReader::lookup(const char *key) const {
         return object_.value(QLatin1StringView(key));
     // The keys were read once already; matching them here is cheaper than asking the object,
     // which compares against its stored form on every step of its search.
-    std::array<char, 96> spelling;
-    qsizetype spellingLength = 0;
-    const bool hasSpelling = snakeCaseSpelling(key, spelling, spellingLength);
-    // Only keys without underscores read as written.
-    const qsizetype keyLength = std::strchr(key, '_') ? -1 : qsizetype(std::strlen(key));
+    const DeclaredKey declared(key);
     qsizetype asWritten = -1;
     for (qsizetype index = 0; index < keys_.size(); ++index) {
         const QString &candidate = keys_[index];
-        if (hasSpelling && sameKey(candidate, spelling.data(), spellingLength))
+        if (candidate.size() == declared.spellingLength &&
+            sameKey(candidate, declared.spelling.data(), declared.spellingLength)) {
             return (object_.constBegin() + index).value(); // the snake_case spelling wins
-        if (keyLength >= 0 && sameKey(candidate, key, keyLength))
+        }
+        if (candidate.size() == declared.writtenLength &&
+            sameKey(candidate, declared.written, declared.writtenLength)) {
             asWritten = index;
+        }
     }
     if (asWritten < 0)
         return QJsonValue(QJsonValue::Undefined);

@@ -44,8 +44,7 @@ private:
 // How a decoder treats the keys of the data before matching them.
 enum class JsonKeyDecoding {
     asDeclared,          // keys matched exactly as written
-    convertFromSnakeCase // every key at every depth read as if converted first (the services'
-                         // decoders)
+    convertFromSnakeCase // keys at every depth read as if converted first (the services)
 };
 
 // Where a value sits in the data being decoded, and how its keys are read. A path is a chain of
@@ -56,7 +55,7 @@ class JsonPath {
 public:
     JsonPath() = default;
     // A path given as text, such as "user" for a nested object read on its own; keys as declared.
-    JsonPath(QString text) : text_(std::move(text)) {} // NOLINT: text converts on purpose
+    JsonPath(QString text) : text_(std::move(text)) {} // implicit: a text names a path
     explicit JsonPath(JsonKeyDecoding keys) : keys_(keys) {}
 
     JsonPath child(const char *key) const { return JsonPath(this, key, 0); }
