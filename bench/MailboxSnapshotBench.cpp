@@ -1,9 +1,15 @@
 // Time to turn the five gateway replies of a busy mailbox into a snapshot: JSON parsing, the
-// snake-to-camel key conversion, strict row decoding, mapping and grouping. The network is not
+// snake-to-camel key matching, strict row decoding, mapping and grouping. The network is not
 // part of it. Numbers are tracked, not asserted.
+//
+// AgainstBareParse puts the decoding next to a bare QJsonDocument parse of the same bytes in
+// one loop; its "ratio" counter is the decoding's cost in bare parses, kept at or under 1.6 for
+// the busy mailbox. The tiny-bodies variant, whose one-line bodies weigh next to nothing, shows
+// what the key handling, the row reader and the mapping add on top of the parser.
 #include "services/MailboxSnapshotBuilder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,7 +51,15 @@ struct Replies {
     QByteArray accounts, drafts, messages, states, threads;
 };
 
-Replies busyMailbox() {
+enum class Bodies { reply, oneLine };
+
+Replies busyMailbox(Bodies bodies) {
+    const auto html = [bodies](int number) {
+        return bodies == Bodies::reply
+                   ? htmlBody(number)
+                   : QStringLiteral("<div dir=\"ltr\">Thanks, see you Thursday (%1).</div>")
+                         .arg(number);
+    };
     const QStringList triage{QStringLiteral("pending"), QStringLiteral("waiting"),
                              QStringLiteral("done")};
     QJsonArray threads, states, messages, accounts, drafts;
@@ -100,7 +114,7 @@ Replies busyMailbox() {
                 {QStringLiteral("sent_at"), minutesBefore(thread * 10 + reply)},
                 {QStringLiteral("plain_text_body"),
                  QStringLiteral("Hi team,\n\nHere are the notes.")},
-                {QStringLiteral("html_body"), htmlBody(number)},
+                {QStringLiteral("html_body"), html(number)},
                 {QStringLiteral("attachment_metadata"),
                  QJsonArray{QJsonObject{
                      {QStringLiteral("attachment_id"), QStringLiteral("att-%1").arg(number)},
@@ -140,7 +154,7 @@ Replies busyMailbox() {
             {QStringLiteral("to_recipients"), QJsonArray{QStringLiteral("grace@example.com")}},
             {QStringLiteral("cc"), QJsonArray()},
             {QStringLiteral("subject"), QStringLiteral("Re: Quarterly planning")},
-            {QStringLiteral("html_body"), htmlBody(draft)},
+            {QStringLiteral("html_body"), html(draft)},
             {QStringLiteral("plain_text_body"), QStringLiteral("Sounds good.")},
             {QStringLiteral("updated_at"), minutesBefore(draft)},
         });
@@ -151,23 +165,64 @@ Replies busyMailbox() {
     return Replies{bytes(accounts), bytes(drafts), bytes(messages), bytes(states), bytes(threads)};
 }
 
+qint64 totalBytes(const Replies &replies) {
+    return replies.accounts.size() + replies.drafts.size() + replies.messages.size() +
+           replies.states.size() + replies.threads.size();
+}
+
+MailboxSnapshot decodeSnapshot(const Replies &replies) {
+    MailboxSnapshotBuilder builder;
+    builder.takeStates(parseJson(replies.states));
+    builder.takeMessages(parseJson(replies.messages));
+    builder.takeAccounts(parseJson(replies.accounts));
+    builder.takeDrafts(parseJson(replies.drafts));
+    builder.takeThreads(parseJson(replies.threads));
+    return builder.take();
+}
+
+void bareParse(const Replies &replies) {
+    for (const QByteArray *bytes : {&replies.states, &replies.messages, &replies.accounts,
+                                    &replies.drafts, &replies.threads}) {
+        QJsonDocument document = QJsonDocument::fromJson(*bytes);
+        benchmark::DoNotOptimize(document);
+    }
+}
+
 void SnapshotDecoding(benchmark::State &state) {
-    const Replies replies = busyMailbox();
+    const Replies replies = busyMailbox(Bodies::reply);
     for (auto _ : state) {
-        MailboxSnapshotBuilder builder;
-        builder.takeStates(parseJson(replies.states));
-        builder.takeMessages(parseJson(replies.messages));
-        builder.takeAccounts(parseJson(replies.accounts));
-        builder.takeDrafts(parseJson(replies.drafts));
-        builder.takeThreads(parseJson(replies.threads));
-        MailboxSnapshot snapshot = builder.take();
+        MailboxSnapshot snapshot = decodeSnapshot(replies);
         benchmark::DoNotOptimize(snapshot);
     }
-    state.SetBytesProcessed(state.iterations() * (replies.accounts.size() + replies.drafts.size() +
-                                                  replies.messages.size() + replies.states.size() +
-                                                  replies.threads.size()));
+    state.SetBytesProcessed(state.iterations() * totalBytes(replies));
 }
 BENCHMARK(SnapshotDecoding)->Unit(benchmark::kMillisecond);
+
+// Both sides run in every iteration, alternating, so that clock changes and cache state
+// affect them alike.
+void AgainstBareParse(benchmark::State &state, Bodies bodies) {
+    const Replies replies = busyMailbox(bodies);
+    qint64 bareNanoseconds = 0;
+    qint64 decodeNanoseconds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        bareParse(replies);
+        bareNanoseconds += timer.nsecsElapsed();
+        timer.start();
+        MailboxSnapshot snapshot = decodeSnapshot(replies);
+        decodeNanoseconds += timer.nsecsElapsed();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["bare_us"] = double(bareNanoseconds) / iterations / 1000.0;
+    state.counters["decode_us"] = double(decodeNanoseconds) / iterations / 1000.0;
+    state.counters["ratio"] =
+        bareNanoseconds > 0 ? double(decodeNanoseconds) / double(bareNanoseconds) : 0.0;
+    state.SetBytesProcessed(state.iterations() * totalBytes(replies));
+}
+BENCHMARK_CAPTURE(AgainstBareParse, BusyMailbox, Bodies::reply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AgainstBareParse, TinyBodies, Bodies::oneLine)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

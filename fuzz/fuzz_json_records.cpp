@@ -23,12 +23,35 @@
 #include "model/ThreadMutationRequest.h"
 #include "model/ThreadSummary.h"
 
+#include <variant>
+
 using namespace kestrevale;
 
 namespace {
 
-template <typename T> void roundTrip(const QByteArray &text, JsonKeyDecoding keys)
-{
+// The value read, or the error's path and reason.
+template <typename T> std::variant<QJsonValue, QString> readAs(const auto &decode) {
+    try {
+        return encodeJson<T>(decode());
+    } catch (const JsonDecodingError &error) {
+        return error.path() + QLatin1Char('|') + error.reason();
+    }
+}
+
+template <typename T> void roundTrip(const QByteArray &text, JsonKeyDecoding keys) {
+    if (keys == JsonKeyDecoding::convertFromSnakeCase) {
+        // Finding declared keys under their snake_case spellings answers exactly as converting
+        // every key of the data first would: same value, same winner among spellings, same error.
+        QJsonValue parsed;
+        try {
+            parsed = parseJson(text);
+        } catch (const JsonDecodingError &) {
+        }
+        if (!parsed.isUndefined()) {
+            FUZZ_CHECK(readAs<T>([&] { return decodeJson<T>(parsed, keys); }) ==
+                       readAs<T>([&] { return decodeJson<T>(convertKeysFromSnakeCase(parsed)); }));
+        }
+    }
     T decoded;
     try {
         decoded = decodeJson<T>(text, keys);
@@ -84,13 +107,12 @@ constexpr size_t decoderCount = sizeof(decoders) / sizeof(decoders[0]);
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1)
         return 0;
     const uint8_t selector = data[0];
-    const auto keys = (selector & 0x80) ? JsonKeyDecoding::convertFromSnakeCase
-                                        : JsonKeyDecoding::asDeclared;
+    const auto keys =
+        (selector & 0x80) ? JsonKeyDecoding::convertFromSnakeCase : JsonKeyDecoding::asDeclared;
     const QByteArray text = fuzz::bytes(data + 1, size - 1);
     decoders[(selector & 0x7f) % decoderCount](text, keys);
 

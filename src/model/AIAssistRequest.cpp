@@ -2,7 +2,7 @@
 
 namespace kestrevale {
 
-AIAssistRequest JsonCodec<AIAssistRequest>::decode(const QJsonValue &value, const QString &path) {
+AIAssistRequest JsonCodec<AIAssistRequest>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return AIAssistRequest{
         .action = reader.required<AIAction>("action"),
@@ -29,7 +29,7 @@ QJsonValue JsonCodec<AIAssistRequest>::encode(const AIAssistRequest &value) {
         .object();
 }
 
-AIPatch JsonCodec<AIPatch>::decode(const QJsonValue &value, const QString &path) {
+AIPatch JsonCodec<AIPatch>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return AIPatch{
         .action = reader.required<QString>("action"),

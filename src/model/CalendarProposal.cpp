@@ -2,7 +2,8 @@
 
 namespace kestrevale {
 
-CalendarProposal JsonCodec<CalendarProposal>::decode(const QJsonValue &value, const QString &path) {
+CalendarProposal JsonCodec<CalendarProposal>::decode(const QJsonValue &value,
+                                                     const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return CalendarProposal{
         .title = reader.required<QString>("title"),

@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 CancelScheduledActionRequest
-JsonCodec<CancelScheduledActionRequest>::decode(const QJsonValue &value, const QString &path) {
+JsonCodec<CancelScheduledActionRequest>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return CancelScheduledActionRequest{
         .actionType = reader.required<ScheduledActionType>("actionType"),

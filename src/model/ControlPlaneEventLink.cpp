@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 ControlPlaneEventLink JsonCodec<ControlPlaneEventLink>::decode(const QJsonValue &value,
-                                                               const QString &path) {
+                                                               const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ControlPlaneEventLink{
         .htmlLink = reader.optional<QString>("htmlLink"),

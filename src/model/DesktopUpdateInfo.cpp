@@ -2,8 +2,8 @@
 
 namespace kestrevale {
 
-DesktopUpdateInfo JsonCodec<DesktopUpdateInfo>::decode(const QJsonValue &value, const QString &path)
-{
+DesktopUpdateInfo JsonCodec<DesktopUpdateInfo>::decode(const QJsonValue &value,
+                                                       const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return DesktopUpdateInfo{
         .appcastURL = reader.optional<QString>("appcastURL"),
@@ -14,8 +14,7 @@ DesktopUpdateInfo JsonCodec<DesktopUpdateInfo>::decode(const QJsonValue &value, 
     };
 }
 
-QJsonValue JsonCodec<DesktopUpdateInfo>::encode(const DesktopUpdateInfo &value)
-{
+QJsonValue JsonCodec<DesktopUpdateInfo>::encode(const DesktopUpdateInfo &value) {
     return JsonObjectWriter()
         .put("appcastURL", value.appcastURL)
         .put("body", value.body)

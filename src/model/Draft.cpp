@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-size_t qHash(const Draft &value, size_t seed)
-{
+size_t qHash(const Draft &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.id)
         .add(value.userID)
@@ -24,8 +23,7 @@ size_t qHash(const Draft &value, size_t seed)
         .result();
 }
 
-Draft JsonCodec<Draft>::decode(const QJsonValue &value, const QString &path)
-{
+Draft JsonCodec<Draft>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return Draft{
         .id = reader.required<QString>("id"),
@@ -47,8 +45,7 @@ Draft JsonCodec<Draft>::decode(const QJsonValue &value, const QString &path)
     };
 }
 
-QJsonValue JsonCodec<Draft>::encode(const Draft &value)
-{
+QJsonValue JsonCodec<Draft>::encode(const Draft &value) {
     return JsonObjectWriter()
         .put("id", value.id)
         .put("userId", value.userID)

@@ -17,6 +17,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
@@ -40,55 +41,91 @@ private:
     QString reason_;
 };
 
+// How a decoder treats the keys of the data before matching them.
+enum class JsonKeyDecoding {
+    asDeclared,          // keys matched exactly as written
+    convertFromSnakeCase // keys at every depth read as if converted first (the services)
+};
+
+// Where a value sits in the data being decoded, and how its keys are read. A path is a chain of
+// links on the decoder's stack, each naming its parent, so reading a field costs no text; the
+// text is only built for an error. A child path is only valid while its parent lives, so pass
+// paths down, never keep them.
+class JsonPath {
+public:
+    JsonPath() = default;
+    // A path given as text, such as "user" for a nested object read on its own; keys as declared.
+    JsonPath(QString text) : text_(std::move(text)) {} // implicit: a text names a path
+    explicit JsonPath(JsonKeyDecoding keys) : keys_(keys) {}
+
+    JsonPath child(const char *key) const { return JsonPath(this, key, 0); }
+    JsonPath child(qsizetype index) const { return JsonPath(this, nullptr, index); }
+
+    JsonKeyDecoding keyDecoding() const { return keys_; }
+    // "participants" + 0 -> "participants[0]"; "" + "id" -> "id"; "from" + "email" -> "from.email"
+    QString toString() const;
+
+private:
+    JsonPath(const JsonPath *parent, const char *key, qsizetype index)
+        : parent_(parent), key_(key), index_(index), keys_(parent->keys_) {}
+
+    const JsonPath *parent_ = nullptr;
+    const char *key_ = nullptr; // with a parent: a key, or else the index
+    qsizetype index_ = 0;
+    QString text_;
+    JsonKeyDecoding keys_ = JsonKeyDecoding::asDeclared;
+};
+
 namespace json {
 // "participants" + 0 -> "participants[0]"; "" + "id" -> "id"; "from" + "email" -> "from.email"
 QString childPath(const QString &parent, QLatin1StringView key);
 QString childPath(const QString &parent, qsizetype index);
 QString describeType(const QJsonValue &value);
 [[noreturn]] void fail(const QString &path, const QString &reason);
-[[noreturn]] void failType(const QString &path, const char *expected, const QJsonValue &found);
+[[noreturn]] void fail(const JsonPath &path, const QString &reason);
+[[noreturn]] void failType(const JsonPath &path, const char *expected, const QJsonValue &found);
 } // namespace json
 
 // Specialise for every decodable/encodable type:
-//   static T decode(const QJsonValue &value, const QString &path);
+//   static T decode(const QJsonValue &value, const JsonPath &path);
 //   static QJsonValue encode(const T &value);
 template <typename T> struct JsonCodec;
 
 template <> struct JsonCodec<QString> {
-    static QString decode(const QJsonValue &value, const QString &path);
+    static QString decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(const QString &value) { return value; }
 };
 
 // A JSON number with a whole value that fits in 64 bits; "3" (text) and 3.5 are not integers.
 template <> struct JsonCodec<qint64> {
-    static qint64 decode(const QJsonValue &value, const QString &path);
+    static qint64 decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(qint64 value) { return value; }
 };
 
 template <> struct JsonCodec<bool> {
-    static bool decode(const QJsonValue &value, const QString &path);
+    static bool decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(bool value) { return value; }
 };
 
 template <> struct JsonCodec<double> {
-    static double decode(const QJsonValue &value, const QString &path);
+    static double decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(double value) { return value; }
 };
 
-// An arbitrary JSON value passed through unchanged (only null counts as missing).
+// An arbitrary JSON value passed through unchanged (only null counts as missing); read from a
+// snake_case source, its keys come converted at every depth.
 template <> struct JsonCodec<QJsonValue> {
-    static QJsonValue decode(const QJsonValue &value, const QString &) { return value; }
+    static QJsonValue decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(const QJsonValue &value) { return value; }
 };
 
 template <> struct JsonCodec<QJsonObject> {
-    static QJsonObject decode(const QJsonValue &value, const QString &path);
+    static QJsonObject decode(const QJsonValue &value, const JsonPath &path);
     static QJsonValue encode(const QJsonObject &value) { return value; }
 };
 
 template <typename T> struct JsonCodec<QList<T>> {
-    static QList<T> decode(const QJsonValue &value, const QString &path)
-    {
+    static QList<T> decode(const QJsonValue &value, const JsonPath &path) {
         if (!value.isArray())
             json::failType(path, "a list", value);
         const QJsonArray array = value.toArray();
@@ -96,15 +133,14 @@ template <typename T> struct JsonCodec<QList<T>> {
         result.reserve(array.size());
         for (qsizetype index = 0; index < array.size(); ++index) {
             const QJsonValue element = array.at(index);
-            const QString elementPath = json::childPath(path, index);
+            const JsonPath elementPath = path.child(index);
             if (element.isNull() || element.isUndefined())
                 json::fail(elementPath, QStringLiteral("is null"));
             result.append(JsonCodec<T>::decode(element, elementPath));
         }
         return result;
     }
-    static QJsonValue encode(const QList<T> &value)
-    {
+    static QJsonValue encode(const QList<T> &value) {
         QJsonArray array;
         for (const T &element : value)
             array.append(JsonCodec<T>::encode(element));
@@ -123,10 +159,11 @@ template <typename T> struct JsonCodec<QList<T>> {
 template <typename E> struct EnumCases;
 
 template <typename E>
-concept RawValueEnum = requires { EnumCases<E>::values; };
+concept RawValueEnum = requires {
+    EnumCases<E>::values;
+};
 
-template <RawValueEnum E> QString rawValue(E value)
-{
+template <RawValueEnum E> QString rawValue(E value) {
     for (const auto &[candidate, text] : EnumCases<E>::values) {
         if (candidate == value)
             return QString::fromLatin1(text);
@@ -135,8 +172,7 @@ template <RawValueEnum E> QString rawValue(E value)
 }
 
 // Exact, case-sensitive match of a raw value; anything else is no value.
-template <RawValueEnum E> std::optional<E> fromRawValue(QStringView text)
-{
+template <RawValueEnum E> std::optional<E> fromRawValue(QStringView text) {
     for (const auto &[candidate, raw] : EnumCases<E>::values) {
         if (text == QLatin1StringView(raw))
             return candidate;
@@ -145,9 +181,7 @@ template <RawValueEnum E> std::optional<E> fromRawValue(QStringView text)
 }
 
 template <RawValueEnum E>
-    requires(EnumCases<E>::caseIterable)
-QList<E> allCases()
-{
+requires(EnumCases<E>::caseIterable) QList<E> allCases() {
     QList<E> result;
     for (const auto &entry : EnumCases<E>::values)
         result.append(entry.first);
@@ -155,22 +189,20 @@ QList<E> allCases()
 }
 
 // An enumeration hashes as its raw-value text. (Qt's own qHash for enums hashes the integer.)
-template <RawValueEnum E> size_t rawValueHash(E value, size_t seed = 0)
-{
+template <RawValueEnum E> size_t rawValueHash(E value, size_t seed = 0) {
     return ::qHash(rawValue(value), seed);
 }
 
 template <RawValueEnum E>
-    requires(EnumCases<E>::json)
-struct JsonCodec<E> {
-    static E decode(const QJsonValue &value, const QString &path)
-    {
+requires(EnumCases<E>::json) struct JsonCodec<E> {
+    static E decode(const QJsonValue &value, const JsonPath &path) {
         if (!value.isString())
             json::failType(path, "text", value);
         const auto parsed = fromRawValue<E>(value.toString());
         if (!parsed)
-            json::fail(path, QStringLiteral("\"%1\" is not one of the allowed values")
-                                 .arg(value.toString()));
+            json::fail(
+                path,
+                QStringLiteral("\"%1\" is not one of the allowed values").arg(value.toString()));
         return *parsed;
     }
     static QJsonValue encode(E value) { return rawValue(value); }
@@ -182,60 +214,61 @@ struct JsonCodec<E> {
 class JsonObjectReader {
 public:
     // Fails unless `value` is an object.
-    JsonObjectReader(const QJsonValue &value, QString path);
+    JsonObjectReader(const QJsonValue &value, JsonPath path);
 
     // Missing or null fails the object.
-    template <typename T> T required(const char *key) const
-    {
+    template <typename T> T required(const char *key) const {
         const QJsonValue value = lookup(key);
         if (value.isUndefined())
-            json::fail(json::childPath(path_, QLatin1StringView(key)), QStringLiteral("is missing"));
+            json::fail(path_.child(key), QStringLiteral("is missing"));
         if (value.isNull())
-            json::fail(json::childPath(path_, QLatin1StringView(key)), QStringLiteral("is null"));
-        return JsonCodec<T>::decode(value, json::childPath(path_, QLatin1StringView(key)));
+            json::fail(path_.child(key), QStringLiteral("is null"));
+        return JsonCodec<T>::decode(value, path_.child(key));
     }
 
     // Missing or null is absent; a present value must still have the right type.
-    template <typename T> std::optional<T> optional(const char *key) const
-    {
+    template <typename T> std::optional<T> optional(const char *key) const {
         const QJsonValue value = lookup(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        return JsonCodec<T>::decode(value, json::childPath(path_, QLatin1StringView(key)));
+        return JsonCodec<T>::decode(value, path_.child(key));
     }
 
     // Missing or null gives `fallback`; only for keys whose record names a default.
-    template <typename T> T defaulted(const char *key, T fallback) const
-    {
+    template <typename T> T defaulted(const char *key, T fallback) const {
         auto value = optional<T>(key);
         return value ? std::move(*value) : std::move(fallback);
     }
 
-    const QJsonObject &object() const { return object_; }
-    const QString &path() const { return path_; }
+    const JsonPath &path() const { return path_; }
 
 private:
-    QJsonValue lookup(const char *key) const { return object_.value(QLatin1StringView(key)); }
+    QJsonValue lookup(const char *key) const;
 
     QJsonObject object_;
-    QString path_;
+    JsonPath path_;
+    // Set for snake_case data whose every key shows by its spelling alone what it converts to;
+    // a declared key is then found under its snake_case spelling or as written. Otherwise the
+    // keys of this one object were converted into object_ up front.
+    bool findsSnakeCaseSpelling_ = false;
+    QVarLengthArray<QString, 24> keys_; // when findsSnakeCaseSpelling_, in the object's order
 };
 
 class JsonObjectWriter {
 public:
-    template <typename T> JsonObjectWriter &put(const char *key, const T &value)
-    {
+    template <typename T> JsonObjectWriter &put(const char *key, const T &value) {
         object_.insert(QLatin1StringView(key), JsonCodec<T>::encode(value));
         return *this;
     }
     // Absent optionals are left out, never written as null.
-    template <typename T> JsonObjectWriter &put(const char *key, const std::optional<T> &value)
-    {
+    template <typename T> JsonObjectWriter &put(const char *key, const std::optional<T> &value) {
         if (value)
             put(key, *value);
         return *this;
     }
-    JsonObjectWriter &put(const char *key, const char *value) { return put(key, QString::fromUtf8(value)); }
+    JsonObjectWriter &put(const char *key, const char *value) {
+        return put(key, QString::fromUtf8(value));
+    }
 
     const QJsonObject &object() const { return object_; }
 
@@ -244,21 +277,15 @@ private:
 };
 
 // Declares the codec of a record type; define decode and encode in the record's .cpp.
-#define KESTREVALE_JSON_CODEC(Type)                                                               \
-    template <> struct JsonCodec<Type> {                                                          \
-        static Type decode(const QJsonValue &value, const QString &path);                         \
-        static QJsonValue encode(const Type &value);                                              \
+#define KESTREVALE_JSON_CODEC(Type)                                                                \
+    template <> struct JsonCodec<Type> {                                                           \
+        static Type decode(const QJsonValue &value, const JsonPath &path);                         \
+        static QJsonValue encode(const Type &value);                                               \
     };
 
 // ---------------------------------------------------------------------------------------------
 // Entry points.
 // ---------------------------------------------------------------------------------------------
-
-// How a decoder treats the keys of the data before matching them.
-enum class JsonKeyDecoding {
-    asDeclared,        // keys matched exactly as written
-    convertFromSnakeCase // every key at every depth converted first (the services' decoders)
-};
 
 // linked_account_id -> linkedAccountId; thread_ID -> threadId; _a_b_ -> _aB_; "threadId" unchanged.
 QString convertFromSnakeCase(const QString &key);
@@ -270,31 +297,25 @@ QJsonValue convertKeysFromSnakeCase(const QJsonValue &value);
 QJsonValue parseJson(const QByteArray &bytes);
 
 template <typename T>
-T decodeJson(const QJsonValue &value, JsonKeyDecoding keys = JsonKeyDecoding::asDeclared)
-{
+T decodeJson(const QJsonValue &value, JsonKeyDecoding keys = JsonKeyDecoding::asDeclared) {
     if (value.isNull() || value.isUndefined())
         json::fail(QString(), QStringLiteral("is null"));
-    if (keys == JsonKeyDecoding::convertFromSnakeCase)
-        return JsonCodec<T>::decode(convertKeysFromSnakeCase(value), QString());
-    return JsonCodec<T>::decode(value, QString());
+    return JsonCodec<T>::decode(value, JsonPath(keys));
 }
 
 template <typename T>
-T decodeJson(const QByteArray &bytes, JsonKeyDecoding keys = JsonKeyDecoding::asDeclared)
-{
+T decodeJson(const QByteArray &bytes, JsonKeyDecoding keys = JsonKeyDecoding::asDeclared) {
     return decodeJson<T>(parseJson(bytes), keys);
 }
 
-template <typename T> QJsonValue encodeJson(const T &value)
-{
+template <typename T> QJsonValue encodeJson(const T &value) {
     return JsonCodec<T>::encode(value);
 }
 
 // Compact JSON text of any encodable value.
 QByteArray serializeJson(const QJsonValue &value);
 
-template <typename T> QByteArray encodeJsonBytes(const T &value)
-{
+template <typename T> QByteArray encodeJsonBytes(const T &value) {
     return serializeJson(JsonCodec<T>::encode(value));
 }
 
@@ -305,8 +326,7 @@ class FieldHasher {
 public:
     explicit FieldHasher(size_t seed) : seed_(seed) {}
 
-    template <typename T> FieldHasher &add(const T &value)
-    {
+    template <typename T> FieldHasher &add(const T &value) {
         if constexpr (RawValueEnum<T>) {
             combine(rawValueHash(value));
         } else {
@@ -315,15 +335,13 @@ public:
         }
         return *this;
     }
-    template <typename T> FieldHasher &add(const std::optional<T> &value)
-    {
+    template <typename T> FieldHasher &add(const std::optional<T> &value) {
         combine(value ? 1u : 0u);
         if (value)
             add(*value);
         return *this;
     }
-    template <typename T> FieldHasher &add(const QList<T> &value)
-    {
+    template <typename T> FieldHasher &add(const QList<T> &value) {
         combine(size_t(value.size()));
         for (const T &element : value)
             add(element);
@@ -333,7 +351,9 @@ public:
     size_t result() const { return seed_; }
 
 private:
-    void combine(size_t hash) { seed_ ^= hash + 0x9e3779b97f4a7c15ULL + (seed_ << 6) + (seed_ >> 2); }
+    void combine(size_t hash) {
+        seed_ ^= hash + 0x9e3779b97f4a7c15ULL + (seed_ << 6) + (seed_ >> 2);
+    }
 
     size_t seed_;
 };

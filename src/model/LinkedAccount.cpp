@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-size_t qHash(const LinkedAccountAlias &value, size_t seed)
-{
+size_t qHash(const LinkedAccountAlias &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.displayName)
         .add(value.isDefault)
@@ -12,8 +11,7 @@ size_t qHash(const LinkedAccountAlias &value, size_t seed)
         .result();
 }
 
-size_t qHash(const LinkedAccount &value, size_t seed)
-{
+size_t qHash(const LinkedAccount &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.id)
         .add(value.userID)
@@ -31,8 +29,8 @@ size_t qHash(const LinkedAccount &value, size_t seed)
         .result();
 }
 
-LinkedAccountAlias JsonCodec<LinkedAccountAlias>::decode(const QJsonValue &value, const QString &path)
-{
+LinkedAccountAlias JsonCodec<LinkedAccountAlias>::decode(const QJsonValue &value,
+                                                         const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return LinkedAccountAlias{
         .displayName = reader.optional<QString>("displayName"),
@@ -42,8 +40,7 @@ LinkedAccountAlias JsonCodec<LinkedAccountAlias>::decode(const QJsonValue &value
     };
 }
 
-QJsonValue JsonCodec<LinkedAccountAlias>::encode(const LinkedAccountAlias &value)
-{
+QJsonValue JsonCodec<LinkedAccountAlias>::encode(const LinkedAccountAlias &value) {
     return JsonObjectWriter()
         .put("displayName", value.displayName)
         .put("isDefault", value.isDefault)
@@ -52,8 +49,7 @@ QJsonValue JsonCodec<LinkedAccountAlias>::encode(const LinkedAccountAlias &value
         .object();
 }
 
-LinkedAccount JsonCodec<LinkedAccount>::decode(const QJsonValue &value, const QString &path)
-{
+LinkedAccount JsonCodec<LinkedAccount>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return LinkedAccount{
         .id = reader.required<QString>("id"),
@@ -72,8 +68,7 @@ LinkedAccount JsonCodec<LinkedAccount>::decode(const QJsonValue &value, const QS
     };
 }
 
-QJsonValue JsonCodec<LinkedAccount>::encode(const LinkedAccount &value)
-{
+QJsonValue JsonCodec<LinkedAccount>::encode(const LinkedAccount &value) {
     return JsonObjectWriter()
         .put("id", value.id)
         .put("userId", value.userID)

@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 ListMailboxLabelsRequest JsonCodec<ListMailboxLabelsRequest>::decode(const QJsonValue &value,
-                                                                     const QString &path) {
+                                                                     const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ListMailboxLabelsRequest{
         .linkedAccountID = reader.optional<QString>("linkedAccountId"),
@@ -15,7 +15,7 @@ QJsonValue JsonCodec<ListMailboxLabelsRequest>::encode(const ListMailboxLabelsRe
 }
 
 ListMailboxLabelsResponse JsonCodec<ListMailboxLabelsResponse>::decode(const QJsonValue &value,
-                                                                       const QString &path) {
+                                                                       const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ListMailboxLabelsResponse{
         .labels = reader.required<QList<MailboxLabel>>("labels"),

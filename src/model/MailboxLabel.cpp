@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-size_t qHash(const MailboxLabel &value, size_t seed)
-{
+size_t qHash(const MailboxLabel &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.id)
         .add(value.linkedAccountID)
@@ -12,8 +11,7 @@ size_t qHash(const MailboxLabel &value, size_t seed)
         .result();
 }
 
-MailboxLabel JsonCodec<MailboxLabel>::decode(const QJsonValue &value, const QString &path)
-{
+MailboxLabel JsonCodec<MailboxLabel>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return MailboxLabel{
         .id = reader.required<QString>("id"),
@@ -23,8 +21,7 @@ MailboxLabel JsonCodec<MailboxLabel>::decode(const QJsonValue &value, const QStr
     };
 }
 
-QJsonValue JsonCodec<MailboxLabel>::encode(const MailboxLabel &value)
-{
+QJsonValue JsonCodec<MailboxLabel>::encode(const MailboxLabel &value) {
     return JsonObjectWriter()
         .put("id", value.id)
         .put("linkedAccountId", value.linkedAccountID)

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-std::optional<QString> normalizedContentID(const QString &raw)
-{
+std::optional<QString> normalizedContentID(const QString &raw) {
     const QString trimmed = raw.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
@@ -17,8 +16,7 @@ std::optional<QString> normalizedContentID(const QString &raw)
     return trimmed.mid(begin, end - begin);
 }
 
-size_t qHash(const MessageAttachment &value, size_t seed)
-{
+size_t qHash(const MessageAttachment &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.attachmentID)
         .add(value.partID)
@@ -31,14 +29,15 @@ size_t qHash(const MessageAttachment &value, size_t seed)
         .result();
 }
 
-MessageAttachment JsonCodec<MessageAttachment>::decode(const QJsonValue &value, const QString &path)
-{
+MessageAttachment JsonCodec<MessageAttachment>::decode(const QJsonValue &value,
+                                                       const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     const auto contentID = reader.optional<QString>("contentId");
     return MessageAttachment{
         .attachmentID = reader.optional<QString>("attachmentId"),
         .partID = reader.optional<QString>("partId"),
-        .mimeType = reader.defaulted<QString>("mimeType", QStringLiteral("application/octet-stream")),
+        .mimeType =
+            reader.defaulted<QString>("mimeType", QStringLiteral("application/octet-stream")),
         .filename = reader.optional<QString>("filename"),
         .contentID = contentID ? normalizedContentID(*contentID) : std::nullopt,
         .contentDisposition = reader.optional<QString>("contentDisposition"),
@@ -47,8 +46,7 @@ MessageAttachment JsonCodec<MessageAttachment>::decode(const QJsonValue &value, 
     };
 }
 
-QJsonValue JsonCodec<MessageAttachment>::encode(const MessageAttachment &value)
-{
+QJsonValue JsonCodec<MessageAttachment>::encode(const MessageAttachment &value) {
     return JsonObjectWriter()
         .put("attachmentId", value.attachmentID)
         .put("partId", value.partID)

@@ -2,13 +2,12 @@
 
 namespace kestrevale {
 
-size_t qHash(const MessageParticipant &value, size_t seed)
-{
+size_t qHash(const MessageParticipant &value, size_t seed) {
     return FieldHasher(seed).add(value.name).add(value.email).result();
 }
 
-MessageParticipant JsonCodec<MessageParticipant>::decode(const QJsonValue &value, const QString &path)
-{
+MessageParticipant JsonCodec<MessageParticipant>::decode(const QJsonValue &value,
+                                                         const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return MessageParticipant{
         .name = reader.optional<QString>("name"),
@@ -16,8 +15,7 @@ MessageParticipant JsonCodec<MessageParticipant>::decode(const QJsonValue &value
     };
 }
 
-QJsonValue JsonCodec<MessageParticipant>::encode(const MessageParticipant &value)
-{
+QJsonValue JsonCodec<MessageParticipant>::encode(const MessageParticipant &value) {
     return JsonObjectWriter().put("name", value.name).put("email", value.email).object();
 }
 

@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 ScheduleActionRequest JsonCodec<ScheduleActionRequest>::decode(const QJsonValue &value,
-                                                               const QString &path) {
+                                                               const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ScheduleActionRequest{
         .actionType = reader.required<ScheduledActionType>("actionType"),
@@ -29,7 +29,7 @@ QJsonValue JsonCodec<ScheduleActionRequest>::encode(const ScheduleActionRequest 
 }
 
 ScheduleActionResponse JsonCodec<ScheduleActionResponse>::decode(const QJsonValue &value,
-                                                                 const QString &path) {
+                                                                 const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ScheduleActionResponse{
         .ok = reader.required<bool>("ok"),

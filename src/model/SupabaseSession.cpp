@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-SupabaseUser JsonCodec<SupabaseUser>::decode(const QJsonValue &value, const QString &path)
-{
+SupabaseUser JsonCodec<SupabaseUser>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return SupabaseUser{
         .id = reader.required<QString>("id"),
@@ -11,13 +10,11 @@ SupabaseUser JsonCodec<SupabaseUser>::decode(const QJsonValue &value, const QStr
     };
 }
 
-QJsonValue JsonCodec<SupabaseUser>::encode(const SupabaseUser &value)
-{
+QJsonValue JsonCodec<SupabaseUser>::encode(const SupabaseUser &value) {
     return JsonObjectWriter().put("id", value.id).put("email", value.email).object();
 }
 
-SupabaseSession JsonCodec<SupabaseSession>::decode(const QJsonValue &value, const QString &path)
-{
+SupabaseSession JsonCodec<SupabaseSession>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return SupabaseSession{
         .accessToken = reader.required<QString>("access_token"),
@@ -29,8 +26,7 @@ SupabaseSession JsonCodec<SupabaseSession>::decode(const QJsonValue &value, cons
     };
 }
 
-QJsonValue JsonCodec<SupabaseSession>::encode(const SupabaseSession &value)
-{
+QJsonValue JsonCodec<SupabaseSession>::encode(const SupabaseSession &value) {
     return JsonObjectWriter()
         .put("access_token", value.accessToken)
         .put("refresh_token", value.refreshToken)

@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 ThreadLabelMutationRequest JsonCodec<ThreadLabelMutationRequest>::decode(const QJsonValue &value,
-                                                                         const QString &path) {
+                                                                         const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadLabelMutationRequest{
         .labelID = reader.required<QString>("labelId"),
@@ -23,7 +23,7 @@ QJsonValue JsonCodec<ThreadLabelMutationRequest>::encode(const ThreadLabelMutati
 }
 
 ThreadLabelMutationResponse JsonCodec<ThreadLabelMutationResponse>::decode(const QJsonValue &value,
-                                                                           const QString &path) {
+                                                                           const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadLabelMutationResponse{
         .ok = reader.required<bool>("ok"),

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-size_t qHash(const ThreadMessage &value, size_t seed)
-{
+size_t qHash(const ThreadMessage &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.id)
         .add(value.providerMessageID)
@@ -26,8 +25,7 @@ size_t qHash(const ThreadMessage &value, size_t seed)
         .result();
 }
 
-ThreadMessage JsonCodec<ThreadMessage>::decode(const QJsonValue &value, const QString &path)
-{
+ThreadMessage JsonCodec<ThreadMessage>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadMessage{
         .id = reader.required<QString>("id"),
@@ -51,8 +49,7 @@ ThreadMessage JsonCodec<ThreadMessage>::decode(const QJsonValue &value, const QS
     };
 }
 
-QJsonValue JsonCodec<ThreadMessage>::encode(const ThreadMessage &value)
-{
+QJsonValue JsonCodec<ThreadMessage>::encode(const ThreadMessage &value) {
     return JsonObjectWriter()
         .put("id", value.id)
         .put("providerMessageId", value.providerMessageID)

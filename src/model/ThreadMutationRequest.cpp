@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 ThreadMutationRequest JsonCodec<ThreadMutationRequest>::decode(const QJsonValue &value,
-                                                               const QString &path) {
+                                                               const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadMutationRequest{
         .linkedAccountID = reader.required<QString>("linkedAccountId"),
@@ -21,7 +21,7 @@ QJsonValue JsonCodec<ThreadMutationRequest>::encode(const ThreadMutationRequest 
 }
 
 ThreadMutationResponse JsonCodec<ThreadMutationResponse>::decode(const QJsonValue &value,
-                                                                 const QString &path) {
+                                                                 const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadMutationResponse{
         .ok = reader.required<bool>("ok"),

@@ -2,8 +2,7 @@
 
 namespace kestrevale {
 
-size_t qHash(const ThreadSummary &value, size_t seed)
-{
+size_t qHash(const ThreadSummary &value, size_t seed) {
     return FieldHasher(seed)
         .add(value.id)
         .add(value.linkedAccountID)
@@ -21,8 +20,7 @@ size_t qHash(const ThreadSummary &value, size_t seed)
         .result();
 }
 
-ThreadSummary JsonCodec<ThreadSummary>::decode(const QJsonValue &value, const QString &path)
-{
+ThreadSummary JsonCodec<ThreadSummary>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadSummary{
         .id = reader.required<QString>("id"),
@@ -41,8 +39,7 @@ ThreadSummary JsonCodec<ThreadSummary>::decode(const QJsonValue &value, const QS
     };
 }
 
-QJsonValue JsonCodec<ThreadSummary>::encode(const ThreadSummary &value)
-{
+QJsonValue JsonCodec<ThreadSummary>::encode(const ThreadSummary &value) {
     return JsonObjectWriter()
         .put("id", value.id)
         .put("linkedAccountId", value.linkedAccountID)

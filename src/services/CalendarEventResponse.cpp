@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 CalendarEventRequest JsonCodec<CalendarEventRequest>::decode(const QJsonValue &value,
-                                                             const QString &path) {
+                                                             const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return CalendarEventRequest{
         .linkedAccountID = reader.required<QString>("linkedAccountId"),
@@ -19,7 +19,7 @@ QJsonValue JsonCodec<CalendarEventRequest>::encode(const CalendarEventRequest &v
 }
 
 CalendarEventResponse JsonCodec<CalendarEventResponse>::decode(const QJsonValue &value,
-                                                               const QString &path) {
+                                                               const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return CalendarEventResponse{.event = reader.required<ControlPlaneEventLink>("event")};
 }

@@ -3,7 +3,7 @@
 namespace kestrevale {
 
 CancelScheduledActionResponse
-JsonCodec<CancelScheduledActionResponse>::decode(const QJsonValue &value, const QString &path) {
+JsonCodec<CancelScheduledActionResponse>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return CancelScheduledActionResponse{.ok = reader.required<bool>("ok")};
 }

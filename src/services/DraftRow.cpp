@@ -23,7 +23,7 @@ Draft DraftRow::draft() const {
     };
 }
 
-DraftRow JsonCodec<DraftRow>::decode(const QJsonValue &value, const QString &path) {
+DraftRow JsonCodec<DraftRow>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return DraftRow{
         .bcc = reader.optional<QStringList>("bcc"),

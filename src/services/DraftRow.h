@@ -27,7 +27,7 @@ struct DraftRow {
 };
 
 template <> struct JsonCodec<DraftRow> {
-    static DraftRow decode(const QJsonValue &value, const QString &path);
+    static DraftRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale

@@ -30,7 +30,7 @@ ThreadMessage GmailMessageRow::threadMessage() const {
     };
 }
 
-GmailMessageRow JsonCodec<GmailMessageRow>::decode(const QJsonValue &value, const QString &path) {
+GmailMessageRow JsonCodec<GmailMessageRow>::decode(const QJsonValue &value, const JsonPath &path) {
     using Participants = QList<MessageParticipant>;
     const JsonObjectReader reader(value, path);
     return GmailMessageRow{

@@ -33,7 +33,7 @@ struct GmailMessageRow {
 };
 
 template <> struct JsonCodec<GmailMessageRow> {
-    static GmailMessageRow decode(const QJsonValue &value, const QString &path);
+    static GmailMessageRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale

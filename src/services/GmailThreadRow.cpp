@@ -23,7 +23,7 @@ ThreadSummary GmailThreadRow::threadSummary(const ThreadStateRow *state) const {
     };
 }
 
-GmailThreadRow JsonCodec<GmailThreadRow>::decode(const QJsonValue &value, const QString &path) {
+GmailThreadRow JsonCodec<GmailThreadRow>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return GmailThreadRow{
         .id = reader.required<QString>("id"),

@@ -24,7 +24,7 @@ struct GmailThreadRow {
 };
 
 template <> struct JsonCodec<GmailThreadRow> {
-    static GmailThreadRow decode(const QJsonValue &value, const QString &path);
+    static GmailThreadRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale

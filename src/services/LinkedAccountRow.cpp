@@ -20,7 +20,8 @@ LinkedAccount LinkedAccountRow::linkedAccount() const {
     };
 }
 
-LinkedAccountRow JsonCodec<LinkedAccountRow>::decode(const QJsonValue &value, const QString &path) {
+LinkedAccountRow JsonCodec<LinkedAccountRow>::decode(const QJsonValue &value,
+                                                     const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return LinkedAccountRow{
         .accountOrder = reader.required<qint64>("accountOrder"),

@@ -24,7 +24,7 @@ struct LinkedAccountRow {
 };
 
 template <> struct JsonCodec<LinkedAccountRow> {
-    static LinkedAccountRow decode(const QJsonValue &value, const QString &path);
+    static LinkedAccountRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale

@@ -21,7 +21,7 @@ ThreadSummary SearchThreadsRPCRow::threadSummary() const {
 }
 
 SearchThreadsRPCRow JsonCodec<SearchThreadsRPCRow>::decode(const QJsonValue &value,
-                                                           const QString &path) {
+                                                           const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return SearchThreadsRPCRow{
         .labels = reader.optional<QStringList>("labels"),

@@ -25,7 +25,7 @@ struct SearchThreadsRPCRow {
 };
 
 template <> struct JsonCodec<SearchThreadsRPCRow> {
-    static SearchThreadsRPCRow decode(const QJsonValue &value, const QString &path);
+    static SearchThreadsRPCRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale

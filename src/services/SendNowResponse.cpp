@@ -2,7 +2,7 @@
 
 namespace kestrevale {
 
-SendNowResult JsonCodec<SendNowResult>::decode(const QJsonValue &value, const QString &path) {
+SendNowResult JsonCodec<SendNowResult>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return SendNowResult{
         .id = reader.required<QString>("id"),
@@ -14,7 +14,7 @@ QJsonValue JsonCodec<SendNowResult>::encode(const SendNowResult &value) {
     return JsonObjectWriter().put("id", value.id).put("threadId", value.threadID).object();
 }
 
-SendNowResponse JsonCodec<SendNowResponse>::decode(const QJsonValue &value, const QString &path) {
+SendNowResponse JsonCodec<SendNowResponse>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return SendNowResponse{
         .ok = reader.required<bool>("ok"),

@@ -2,7 +2,7 @@
 
 namespace kestrevale {
 
-ThreadStateRow JsonCodec<ThreadStateRow>::decode(const QJsonValue &value, const QString &path) {
+ThreadStateRow JsonCodec<ThreadStateRow>::decode(const QJsonValue &value, const JsonPath &path) {
     const JsonObjectReader reader(value, path);
     return ThreadStateRow{
         .pinned = reader.optional<bool>("pinned"),

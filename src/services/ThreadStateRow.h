@@ -13,7 +13,7 @@ struct ThreadStateRow {
 };
 
 template <> struct JsonCodec<ThreadStateRow> {
-    static ThreadStateRow decode(const QJsonValue &value, const QString &path);
+    static ThreadStateRow decode(const QJsonValue &value, const JsonPath &path);
 };
 
 } // namespace kestrevale
