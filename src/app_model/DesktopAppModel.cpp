@@ -29,6 +29,7 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
       processEnvironment_(
           services.processEnvironment.value_or(QProcessEnvironment::systemEnvironment())) {
     authDebugLoggingEnabled_ = environmentValue(verboseAuthKey) == QLatin1String("1");
+    verboseShortcutLogging_ = environmentValue(verboseShortcutsKey) == QLatin1String("1");
 
     focusCoordinator_ = std::make_unique<WindowFocusCoordinator>();
 
@@ -90,6 +91,8 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
             if (alive)
                 alive->handleFocusChange(target);
         });
+
+    watchThreadListInputs();
 }
 
 DesktopAppModel::~DesktopAppModel() {
@@ -140,6 +143,7 @@ void DesktopAppModel::updateDerivedModeState() {
 void DesktopAppModel::applyMailboxData(QList<LinkedAccount> accounts, QList<Draft> drafts,
                                        QHash<QString, QList<ThreadMessage>> messagesByThread,
                                        QList<ThreadSummary> threads) {
+    const ThreadListBatch batch(*this);
     setAccounts(std::move(accounts));
     setDrafts(std::move(drafts));
     setMessagesByThread(std::move(messagesByThread));

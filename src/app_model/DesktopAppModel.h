@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_model/ActionPromptKind.h"
+#include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
 #include "app_model/TaskToken.h"
 #include "model/DesktopEnvironment.h"
@@ -53,8 +54,10 @@ class WindowFocusCoordinator;
 //
 // The class is defined by concern: state and construction here, sign-in and session in
 // DesktopAppModel_Session.cpp, mailbox loading and realtime in DesktopAppModel_Refresh.cpp,
-// update checks in DesktopAppModel_Updates.cpp, focus in DesktopAppModel_Focus.cpp, thread list,
-// selection and overlays in DesktopAppModel_Navigation.cpp.
+// update checks in DesktopAppModel_Updates.cpp, focus, overlays and Escape in
+// DesktopAppModel_Focus.cpp, the derived thread list in DesktopAppModel_ThreadList.cpp, selection
+// and mailbox views in DesktopAppModel_Navigation.cpp, search in DesktopAppModel_Search.cpp and
+// the UI-test automation state in DesktopAppModel_Automation.cpp.
 class DesktopAppModel final : public QObject {
     Q_OBJECT
 
@@ -79,6 +82,7 @@ public:
 
     static constexpr const char *navRailExpandedKey = "desktopMailboxRailExpanded";
     static constexpr const char *verboseAuthKey = "KESTREVALE_VERBOSE_AUTH";
+    static constexpr const char *verboseShortcutsKey = "KESTREVALE_VERBOSE_SHORTCUTS";
     static constexpr const char *forceSignedOutKey = "KESTREVALE_FORCE_SIGNED_OUT";
 
     explicit DesktopAppModel(DesktopEnvironment environment, Services services = {},
@@ -236,18 +240,101 @@ public:
     // One line of the sign-in trace, written only with verbose auth logging on.
     void authLog(const QString &message) const;
 
-    // --- Focus -------------------------------------------------------------------------------
+    // --- Thread list -------------------------------------------------------------------------
+    // The threads the list shows, in list order: search results (while the query is not blank
+    // and a result is held) or the loaded threads, overrides laid over them, hidden threads,
+    // other accounts, snoozed threads (outside the reminders) and other views left out; pinned
+    // first, then newest first. Derived once per change of those inputs, announced by
+    // visibleThreadsChanged(), and cheap to read as often as needed.
+    const QList<ThreadSummary> &visibleThreads() const;
+    // Bumped whenever visibleThreads() changes; lets other caches tell whether theirs is current.
+    quint64 visibleThreadsRevision() const;
+    // The place of the first visible thread with that identifier, found without a scan.
+    std::optional<qsizetype> visibleThreadIndex(const QString &id) const;
+    // The search results or the loaded threads with the overrides laid over them (a copy).
+    QList<ThreadSummary> baseThreads() const;
+    // The first thread of baseThreads() with that identifier, found without a scan.
+    std::optional<ThreadSummary> baseThread(const QString &id) const;
+    bool isThreadVisible(const ThreadSummary &thread) const;
+    bool isThreadInView(const ThreadSummary &thread, const MailboxView &view) const;
+    // The selected thread, else the first visible one.
+    std::optional<ThreadSummary> selectedThread() const;
+    std::optional<ThreadSummary> openThread() const;
+    // The loaded messages of the open, else the selected, thread; empty until they are loaded.
+    QList<ThreadMessage> openThreadMessages() const;
+
+    // While one is alive, changes to the thread list's inputs are derived and announced once,
+    // when the last one ends, instead of after each change. Operations that change several
+    // inputs together hold one.
+    class ThreadListBatch {
+    public:
+        explicit ThreadListBatch(DesktopAppModel &model);
+        ~ThreadListBatch();
+        ThreadListBatch(const ThreadListBatch &) = delete;
+        ThreadListBatch &operator=(const ThreadListBatch &) = delete;
+
+    private:
+        DesktopAppModel &model_;
+    };
+
+    // --- Selection and mailbox views ---------------------------------------------------------
+    // Keeps the selection and the open thread inside the threads now shown.
+    void reconcileSelection();
+    // Selects a thread (none clears); an open reader follows unless a draft is in the composer.
+    void setSelectedThread(std::optional<QString> id);
+    // Moves the selection `delta` places in the visible list, stopping at either end.
+    void moveSelection(int delta);
+    void openSelectedThread();
+    // Closes the reader, the composer and the send-later panel; the list keeps its selection.
+    void returnToInbox();
+    void selectMailboxView(const MailboxView &view);
+    // One linked account's identifier, or "all".
+    void selectAccount(const QString &accountID);
+    void focusSearch();
+    void hideMailboxRail();
+    void revealMailboxRail();
+    // Loads the open (else selected) thread's messages the first time it is shown.
+    QCoro::Task<> loadThreadMessagesIfNeeded();
+    static QString mailboxViewStatusMessage(const MailboxView &view);
+
+    // --- Search ------------------------------------------------------------------------------
+    // The search field's text: kept as typed; one search starts once typing pauses.
+    void updateSearchQuery(const QString &text);
+    // Searches for `query` from `cursor` (the first page when absent), replacing the results or
+    // appending to them: on the backend when signed in, else over the loaded threads. A reply
+    // that arrives after a newer search started, or for an ended session, is dropped.
+    QCoro::Task<> performSearch(QString query, std::optional<QString> cursor, bool append);
+    // "Load more results": the next page of the current search.
+    QCoro::Task<> loadMoreSearchResults();
+
+    // --- Focus, overlays and Escape ------------------------------------------------------------
     void handleFocusChange(std::optional<DesktopFocusTarget> target);
     void requestFocus(DesktopFocusTarget target);
+    // The composer's body while a draft is open, else the thread list.
+    DesktopFocusTarget defaultFocusTarget() const;
+    // An overlay (the palette or a prompt) opens: remembers where focus goes back to.
+    void rememberOverlayReturnFocus();
+    // An overlay closes with focus hand-back: asks for the remembered target and forgets it.
+    void restoreOverlayReturnFocus();
+    void closeCommandPalette(bool restoreFocus);
+    void closeActionPrompt(bool restoreFocus);
+    // Closes the composer; the draft stays in `drafts`, as last saved.
+    void closeComposer();
+    // Closes the innermost surface: prompt, palette, composer, reader, rail; else focuses the list.
+    void handleEscape();
+
+    // --- Automation (UI-test mode) -------------------------------------------------------------
     // Keeps the last 40 automation events; the caller checks for UI-test mode.
     void recordAutomationEvent(const QString &event);
-
-    // --- Navigation --------------------------------------------------------------------------
-    // Keeps the selection and the open thread valid for the threads now shown.
-    void reconcileSelection();
-    // Searches the backend for `query` from `cursor` (the first page when absent), replacing the
-    // results or appending to them.
-    QCoro::Task<> performSearch(QString query, std::optional<QString> cursor, bool append);
+    // In UI-test mode: the event becomes the last key route and is recorded; otherwise nothing.
+    void recordAutomationRoute(const QString &event);
+    // In UI-test mode: what the key router saw, before it resolved it; otherwise nothing.
+    void recordObservedKeyEvent(const QString &event);
+    // The probe values; "none" each outside UI-test mode.
+    QString automationFocusState() const;
+    QString automationMailboxState() const;
+    QString automationOverlayState() const;
+    QString automationCommandQuery() const;
 
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
@@ -324,6 +411,8 @@ signals:
     void remoteImagesEnabledMessageIDsChanged();
     void hiddenThreadIDsChanged();
     void threadOverridesChanged();
+    // Derived state.
+    void visibleThreadsChanged();
 
 private:
     template <typename T, typename Signal> bool store(T &member, T value, Signal changed) {
@@ -357,6 +446,17 @@ private:
     QCoro::Task<> runRealtimeReloads();
     QCoro::Task<> searchAgainAfterReload();
     QCoro::Task<> runInstallUpdate();
+
+    // The thread list's inputs changed: derive again now, or when the last batch ends.
+    void watchThreadListInputs();
+    void threadListInputsChanged();
+    void settleThreadList();
+    void ensureThreadListCurrent() const;
+    ThreadListSources threadListSources() const;
+    QCoro::Task<> loadAccountLabels(SupabaseSession session, quint64 load);
+    QCoro::Task<> runDebouncedSearch(TaskToken token, QString query);
+    void searchLoadedThreads(const QString &query);
+    void shortcutLog(const QString &line) const;
 
     // Published state, in declaration order.
     bool authResolved_ = false;
@@ -449,6 +549,23 @@ private:
     bool realtimeReloadQueued_ = false;
     bool realtimeSearchQueued_ = false;
     int updateChecksRunning_ = 0;
+
+    // The derived thread list and what keeps it current.
+    mutable DerivedThreadList threadList_;
+    mutable bool threadListStale_ = true;
+    mutable quint64 threadListRevision_ = 0;
+    quint64 announcedThreadListRevision_ = 0;
+    int threadListBatchDepth_ = 0;
+    mutable bool threadListShowsSearch_ = false;
+    QSet<QString> draftThreadIDs_;
+    // Bumped by every search that replaces the results and by clearing the query: a reply for
+    // an older generation is stale.
+    quint64 searchGeneration_ = 0;
+    // Bumped by every account switch: only the latest switch's labels are shown.
+    quint64 accountLabelLoad_ = 0;
+    // Threads whose messages are being fetched, with the session epoch of the fetch.
+    QHash<QString, quint64> messageLoadsInFlight_;
+    bool verboseShortcutLogging_ = false;
 };
 
 } // namespace kestrevale

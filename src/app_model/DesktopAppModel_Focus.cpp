@@ -4,12 +4,6 @@
 
 namespace kestrevale {
 
-namespace {
-
-constexpr qsizetype automationEventLimit = 40;
-
-} // namespace
-
 void DesktopAppModel::handleFocusChange(std::optional<DesktopFocusTarget> target) {
     setActiveFocusTarget(target);
     if (isUITest()) {
@@ -22,19 +16,72 @@ void DesktopAppModel::handleFocusChange(std::optional<DesktopFocusTarget> target
 }
 
 void DesktopAppModel::requestFocus(DesktopFocusTarget target) {
+    // The zone follows at once: keys pressed before the input has focus already belong there.
     setFocusedZone(kestrevale::focusedZone(target));
     if (isUITest())
         recordAutomationEvent(QStringLiteral("model:requestFocus:") + rawValue(target));
     focusCoordinator_->requestFocus(target);
 }
 
-void DesktopAppModel::recordAutomationEvent(const QString &event) {
-    automationRecentEventsBuffer_.append(event);
-    if (automationRecentEventsBuffer_.size() > automationEventLimit) {
-        automationRecentEventsBuffer_.remove(0, automationRecentEventsBuffer_.size() -
-                                                    automationEventLimit);
+DesktopFocusTarget DesktopAppModel::defaultFocusTarget() const {
+    return composerDraft_ ? DesktopFocusTarget::composerBody : DesktopFocusTarget::threadList;
+}
+
+void DesktopAppModel::rememberOverlayReturnFocus() {
+    overlayReturnFocusZone_ = activeFocusTarget_.value_or(defaultFocusTarget());
+}
+
+void DesktopAppModel::restoreOverlayReturnFocus() {
+    const DesktopFocusTarget target = overlayReturnFocusZone_.value_or(defaultFocusTarget());
+    overlayReturnFocusZone_.reset();
+    requestFocus(target);
+}
+
+void DesktopAppModel::closeCommandPalette(bool restoreFocus) {
+    setCommandPaletteOpen(false);
+    setCommandQuery({});
+    setActiveCommandID(std::nullopt);
+    if (restoreFocus)
+        restoreOverlayReturnFocus();
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::closeActionPrompt(bool restoreFocus) {
+    setActionPromptKind(std::nullopt);
+    setActionPromptQuery({});
+    setActionPromptTargetThreadID(std::nullopt);
+    setActiveActionPromptOptionID(std::nullopt);
+    if (restoreFocus)
+        restoreOverlayReturnFocus();
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::closeComposer() {
+    setComposerDraft(std::nullopt);
+    setComposerSelectionText({});
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    requestFocus(DesktopFocusTarget::threadList);
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::handleEscape() {
+    recordAutomationRoute(QStringLiteral("model:escape"));
+    if (actionPromptKind_) {
+        closeActionPrompt(true);
+    } else if (commandPaletteOpen_) {
+        closeCommandPalette(true);
+    } else if (composerDraft_) {
+        // Every draft survives Escape, replies and forwards too: only an explicit discard
+        // deletes one.
+        closeComposer();
+    } else if (openThreadID_) {
+        returnToInbox();
+    } else if (navRailExpanded_) {
+        hideMailboxRail();
+    } else {
+        requestFocus(DesktopFocusTarget::threadList);
     }
-    setAutomationRecentEventsState(automationRecentEventsBuffer_.join(QLatin1Char('\n')));
 }
 
 } // namespace kestrevale

@@ -1,29 +1,261 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "services/DesktopError.h"
+#include "services/SupabaseClient.h"
+
+#include <QDebug>
+#include <QSettings>
+
+#include <algorithm>
+
 namespace kestrevale {
 
-void DesktopAppModel::reconcileSelection() {
-    // The thread list's derivation fills this in; until then an open thread or a selection that
-    // names no loaded thread is dropped, so the reader never shows a thread that is gone.
-    const auto isLoaded = [this](const QString &id) {
-        return std::any_of(threads_.cbegin(), threads_.cend(),
-                           [&id](const ThreadSummary &thread) { return thread.id == id; });
-    };
-    if (selectedThreadID_ && !isLoaded(*selectedThreadID_))
-        setSelectedThreadID(std::nullopt);
-    if (openThreadID_ && !isLoaded(*openThreadID_)) {
-        setOpenThreadID(std::nullopt);
-        updateDerivedModeState();
-    }
+namespace {
+
+const QString allAccounts = QStringLiteral("all");
+
+} // namespace
+
+void DesktopAppModel::shortcutLog(const QString &line) const {
+    if (verboseShortcutLogging_)
+        qInfo().noquote() << QStringLiteral("[desktop-model] ") + line;
 }
 
-QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QString> cursor,
-                                             bool append) {
-    // The search itself comes with the thread list's derivation; nothing to run yet.
-    Q_UNUSED(query);
-    Q_UNUSED(cursor);
-    Q_UNUSED(append);
-    co_return;
+void DesktopAppModel::reconcileSelection() {
+    const QList<ThreadSummary> &visible = visibleThreads();
+    if (visible.isEmpty()) {
+        setSelectedThreadID(std::nullopt);
+        setOpenThreadID(std::nullopt);
+        setComposerDraft(std::nullopt);
+        updateDerivedModeState();
+        return;
+    }
+    // The top of the list, not the neighbour of a thread that went away: the mutations pick
+    // the neighbour themselves before they reconcile.
+    if (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_))
+        setSelectedThreadID(visible.first().id);
+    if (openThreadID_ && !visibleThreadIndex(*openThreadID_)) {
+        setOpenThreadID(std::nullopt);
+        setComposerDraft(std::nullopt);
+        setSchedulePanelOpen(false);
+        setSchedulePreview(std::nullopt);
+        requestFocus(DesktopFocusTarget::threadList);
+    }
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::setSelectedThread(std::optional<QString> id) {
+    recordAutomationRoute(QStringLiteral("model:setSelectedThread:") +
+                          id.value_or(QStringLiteral("none")));
+    setSelectedThreadID(id);
+    // While a draft is open the reader stays on the thread it answers.
+    if (openThreadID_ && !composerDraft_) {
+        setOpenThreadID(std::move(id));
+        updateDerivedModeState();
+    }
+    loadThreadMessagesIfNeeded();
+}
+
+void DesktopAppModel::moveSelection(int delta) {
+    const QList<ThreadSummary> &visible = visibleThreads();
+    if (visible.isEmpty())
+        return;
+    const std::optional<ThreadSummary> current = selectedThread();
+    // A selection outside the visible list (hidden, or of another view) counts from the top.
+    const qsizetype currentIndex = visibleThreadIndex(current->id).value_or(0);
+    const qsizetype nextIndex =
+        std::clamp<qsizetype>(currentIndex + qsizetype(delta), 0, visible.size() - 1);
+    const QString next = visible.at(nextIndex).id;
+
+    if (verboseShortcutLogging_) {
+        shortcutLog(QStringLiteral("moveSelection delta=%1 current=%2 next=%3")
+                        .arg(delta)
+                        .arg(selectedThreadID_.value_or(QStringLiteral("nil")), next));
+    }
+    setSelectedThreadID(next);
+    recordAutomationRoute(QStringLiteral("model:moveSelection:") + next);
+    if (openThreadID_ && !composerDraft_)
+        setOpenThreadID(next);
+    loadThreadMessagesIfNeeded();
+}
+
+void DesktopAppModel::openSelectedThread() {
+    const std::optional<ThreadSummary> thread = selectedThread();
+    if (!thread)
+        return;
+    setSelectedThreadID(thread->id);
+    setOpenThreadID(thread->id);
+    setCommandPaletteOpen(false);
+    closeActionPrompt(true);
+    setStatusMessage(QStringLiteral("Opened ") + thread->subject + QLatin1Char('.'));
+    setActiveFocusTarget(std::nullopt);
+    setFocusedZone(FocusedZone::reader);
+    updateDerivedModeState();
+    loadThreadMessagesIfNeeded();
+}
+
+void DesktopAppModel::returnToInbox() {
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    requestFocus(DesktopFocusTarget::threadList);
+    setStatusMessage(QStringLiteral("Returned to inbox."));
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::selectMailboxView(const MailboxView &view) {
+    setSelectedMailboxView(view);
+    if (view.isLabel())
+        setMailboxLabelsExpanded(true);
+    setActionPromptKind(std::nullopt);
+    setActionPromptQuery({});
+    setActiveActionPromptOptionID(std::nullopt);
+    setActionPromptTargetThreadID(std::nullopt);
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    reconcileSelection();
+    setStatusMessage(mailboxViewStatusMessage(view));
+    requestFocus(DesktopFocusTarget::threadList);
+}
+
+QString DesktopAppModel::mailboxViewStatusMessage(const MailboxView &view) {
+    if (const MailboxLabel *label = view.labelValue())
+        return QStringLiteral("Showing ") + label->name + QLatin1Char('.');
+    switch (*view.named()) {
+    case MailboxView::Named::inbox:
+        return QStringLiteral("Showing inbox.");
+    case MailboxView::Named::done:
+        return QStringLiteral("Showing done.");
+    case MailboxView::Named::drafts:
+        return QStringLiteral("Showing drafts.");
+    case MailboxView::Named::sent:
+        return QStringLiteral("Showing sent.");
+    case MailboxView::Named::reminders:
+        return QStringLiteral("Showing reminders.");
+    case MailboxView::Named::allMail:
+        return QStringLiteral("Showing all mail.");
+    case MailboxView::Named::starred:
+        return QStringLiteral("Showing starred.");
+    case MailboxView::Named::spam:
+        return QStringLiteral("Showing spam.");
+    case MailboxView::Named::trash:
+        return QStringLiteral("Showing trash.");
+    }
+    return {};
+}
+
+void DesktopAppModel::selectAccount(const QString &accountID) {
+    const ThreadListBatch batch(*this);
+    setSelectedAccountID(accountID);
+    setCommandPaletteOpen(false);
+    setActionPromptKind(std::nullopt);
+    setActionPromptQuery({});
+    setActiveActionPromptOptionID(std::nullopt);
+    setActionPromptTargetThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setOpenThreadID(std::nullopt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    // Labels belong to one account.
+    if (selectedMailboxView_.isLabel())
+        setSelectedMailboxView(MailboxView::inbox());
+    setStatusMessage(accountID == allAccounts ? QStringLiteral("Showing all mail.")
+                                              : QStringLiteral("Mailbox switched."));
+    const quint64 load = ++accountLabelLoad_;
+    if (session_)
+        loadAccountLabels(*session_, load);
+    else
+        setMailboxLabels({});
+    reconcileSelection();
+    updateDerivedModeState();
+    requestFocus(DesktopFocusTarget::threadList);
+}
+
+QCoro::Task<> DesktopAppModel::loadAccountLabels(SupabaseSession session, quint64 load) {
+    const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
+    QList<MailboxLabel> labels;
+    try {
+        labels = co_await loadMailboxLabels(std::move(session));
+    } catch (const std::exception &) {
+        // A failed load shows no labels rather than another account's.
+        labels.clear();
+    }
+    // A later switch (or another session) owns the label list now.
+    if (!self || load != accountLabelLoad_ || epoch != sessionEpoch_)
+        co_return;
+    setMailboxLabels(std::move(labels));
+}
+
+void DesktopAppModel::focusSearch() {
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    updateDerivedModeState();
+    requestFocus(DesktopFocusTarget::searchField);
+}
+
+void DesktopAppModel::hideMailboxRail() {
+    shortcutLog(QStringLiteral("hideMailboxRail"));
+    recordAutomationRoute(QStringLiteral("model:hideMailboxRail"));
+    setNavRailExpanded(false);
+    userDefaults_->setValue(QString::fromLatin1(navRailExpandedKey), false);
+    requestFocus(DesktopFocusTarget::threadList);
+}
+
+void DesktopAppModel::revealMailboxRail() {
+    shortcutLog(QStringLiteral("revealMailboxRail"));
+    recordAutomationRoute(QStringLiteral("model:revealMailboxRail"));
+    setNavRailExpanded(true);
+    userDefaults_->setValue(QString::fromLatin1(navRailExpandedKey), true);
+}
+
+QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
+    const Alive self(this);
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self || !session)
+        co_return;
+    const quint64 epoch = sessionEpoch_;
+    // Resolved after the wait: a burst of moves loads the thread they end on.
+    std::optional<ThreadSummary> thread = openThread();
+    if (!thread)
+        thread = selectedThread();
+    if (!thread)
+        co_return;
+    const QString id = thread->id;
+    if (messagesByThread_.contains(id))
+        co_return;
+    // One fetch per thread at a time: the moves of a burst that end on one thread share it.
+    if (const auto running = messageLoadsInFlight_.constFind(id);
+        running != messageLoadsInFlight_.cend() && *running == epoch)
+        co_return;
+    messageLoadsInFlight_.insert(id, epoch);
+    const auto finish = [this, &id, epoch] {
+        if (messageLoadsInFlight_.value(id) == epoch)
+            messageLoadsInFlight_.remove(id);
+    };
+    try {
+        QList<ThreadMessage> messages = co_await supabaseClient_->fetchMessages(id);
+        if (!self)
+            co_return;
+        finish();
+        // Fetched for a session that has ended: not for the next one to see.
+        if (epoch != sessionEpoch_)
+            co_return;
+        QHash<QString, QList<ThreadMessage>> loaded = messagesByThread_;
+        loaded.insert(id, std::move(messages));
+        setMessagesByThread(std::move(loaded));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        finish();
+        if (epoch != sessionEpoch_)
+            co_return;
+        // Nothing stored: the next time the thread is shown it is fetched again.
+        setStatusMessage(describe(error));
+    }
 }
 
 } // namespace kestrevale

@@ -1,0 +1,111 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "app_model/CancellableSleep.h"
+#include "model/DisplayFormatting.h"
+#include "services/DesktopError.h"
+#include "services/SupabaseClient.h"
+
+namespace kestrevale {
+
+void DesktopAppModel::updateSearchQuery(const QString &text) {
+    setSearchQuery(text);
+    if (searchTask_)
+        searchTask_->cancel();
+    const QString query = text.trimmed();
+    if (query.isEmpty()) {
+        // A reply still on its way answers a query that is gone.
+        ++searchGeneration_;
+        setSearchResults(std::nullopt);
+        setSearchNextCursor(std::nullopt);
+        reconcileSelection();
+        return;
+    }
+    const TaskToken token;
+    searchTask_ = token;
+    runDebouncedSearch(token, query);
+}
+
+QCoro::Task<> DesktopAppModel::runDebouncedSearch(TaskToken token, QString query) {
+    const Alive self(this);
+    co_await sleepUnlessCancelled(durations_.searchDebounce, token);
+    if (!self || token.isCancelled())
+        co_return;
+    co_await performSearch(std::move(query), std::nullopt, false);
+}
+
+QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QString> cursor,
+                                             bool append) {
+    const Alive self(this);
+    // A new first page supersedes every search before it; a further page belongs to the search
+    // that is current when it is asked for.
+    if (!append)
+        ++searchGeneration_;
+    const quint64 generation = searchGeneration_;
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self || generation != searchGeneration_)
+        co_return;
+
+    if (!session) {
+        if (isLive()) {
+            // Searching the loaded threads is for the demo and UI-test workspaces only.
+            setStatusMessage(DesktopError::noSession().errorDescription());
+            co_return;
+        }
+        searchLoadedThreads(query);
+        co_return;
+    }
+
+    const quint64 epoch = sessionEpoch_;
+    try {
+        ThreadSearchPage page =
+            co_await supabaseClient_->searchThreads(query, selectedAccountID_, std::move(cursor));
+        if (!self || generation != searchGeneration_ || epoch != sessionEpoch_)
+            co_return;
+        const ThreadListBatch batch(*this);
+        if (append) {
+            QList<ThreadSummary> results = searchResults_.value_or(QList<ThreadSummary>());
+            results.append(page.threads);
+            setSearchResults(std::move(results));
+        } else {
+            setSearchResults(std::move(page.threads));
+        }
+        setSearchNextCursor(std::move(page.nextCursor));
+        reconcileSelection();
+    } catch (const std::exception &error) {
+        // The failure of a superseded search, or of an ended session, is no news to the user.
+        if (!self || generation != searchGeneration_ || epoch != sessionEpoch_)
+            co_return;
+        setStatusMessage(describe(error));
+    }
+}
+
+void DesktopAppModel::searchLoadedThreads(const QString &query) {
+    QList<ThreadSummary> matches;
+    for (const ThreadSummary &thread : threads_) {
+        if (thread.subject.contains(query, Qt::CaseInsensitive) ||
+            thread.snippet.contains(query, Qt::CaseInsensitive) ||
+            participantDisplayList(thread.participants).contains(query, Qt::CaseInsensitive)) {
+            matches.append(thread);
+        }
+    }
+    const ThreadListBatch batch(*this);
+    setSearchResults(std::move(matches));
+    setSearchNextCursor(std::nullopt);
+    reconcileSelection();
+}
+
+QCoro::Task<> DesktopAppModel::loadMoreSearchResults() {
+    if (!searchNextCursor_ || isLoadingMoreSearchResults_)
+        co_return;
+    const QString query = searchQuery_.trimmed();
+    if (query.isEmpty())
+        co_return;
+    const Alive self(this);
+    setIsLoadingMoreSearchResults(true);
+    co_await performSearch(query, searchNextCursor_, true);
+    if (!self)
+        co_return;
+    setIsLoadingMoreSearchResults(false);
+}
+
+} // namespace kestrevale
