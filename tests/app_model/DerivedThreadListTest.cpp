@@ -1,0 +1,131 @@
+#include "app_model/DerivedThreadList.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrevale {
+namespace {
+
+ThreadSummary thread(const char *id, int minute, QStringList labels = {QStringLiteral("INBOX")}) {
+    ThreadSummary summary;
+    summary.id = QString::fromLatin1(id);
+    summary.linkedAccountID = QStringLiteral("acc-1");
+    summary.subject = summary.id;
+    summary.lastMessageAt =
+        QStringLiteral("2026-03-01T12:%1:00Z").arg(minute, 2, 10, QLatin1Char('0'));
+    summary.labels = std::move(labels);
+    return summary;
+}
+
+QStringList idsOf(const QList<ThreadSummary> &threads) {
+    QStringList ids;
+    for (const ThreadSummary &summary : threads)
+        ids.append(summary.id);
+    return ids;
+}
+
+// The model's inputs, held here so the derivation can refer to them.
+struct Inputs {
+    QList<ThreadSummary> threads{thread("t1", 10), thread("t2", 20), thread("t3", 30)};
+    QString searchQuery;
+    std::optional<QList<ThreadSummary>> searchResults;
+    QHash<QString, ThreadSummary> overrides;
+    QSet<QString> hidden;
+    QString account = QStringLiteral("all");
+    MailboxView view = MailboxView::inbox();
+    QSet<QString> drafts;
+
+    QStringList derive(DerivedThreadList &list) const {
+        list.rebuild(ThreadListSources{threads, searchQuery, searchResults, overrides, hidden,
+                                       account, view, drafts});
+        return idsOf(list.visible());
+    }
+};
+
+TEST(DerivedThreadList, SearchResultsShowOnlyWhileTheQueryIsNotBlankAndAResultIsHeld) {
+    const struct {
+        const char *name;
+        QString query;
+        bool resultsHeld;
+        QStringList shown;
+    } cases[] = {
+        {"no query", QString(), false, {"t3", "t2", "t1"}},
+        {"query without a result yet", QStringLiteral("invoice"), false, {"t3", "t2", "t1"}},
+        {"query with results", QStringLiteral("invoice"), true, {"s2", "s1"}},
+        {"blank query with old results", QStringLiteral(" \n\t "), true, {"t3", "t2", "t1"}},
+    };
+    for (const auto &row : cases) {
+        Inputs inputs;
+        inputs.searchQuery = row.query;
+        if (row.resultsHeld)
+            inputs.searchResults = QList<ThreadSummary>{thread("s1", 5), thread("s2", 6)};
+        DerivedThreadList list;
+        EXPECT_EQ(inputs.derive(list), row.shown) << row.name;
+    }
+}
+
+TEST(DerivedThreadList, AnOverrideReplacesTheWholeThreadAndHiddenThreadsLeaveEveryList) {
+    Inputs inputs;
+    ThreadSummary archived = thread("t3", 30, {});
+    ThreadSummary pinned = thread("t1", 10);
+    pinned.pinned = true;
+    inputs.overrides = {{QStringLiteral("t3"), archived},
+                        {QStringLiteral("t1"), pinned},
+                        {QStringLiteral("elsewhere"), thread("elsewhere", 59)}};
+    DerivedThreadList list;
+    // t3 left the inbox with its labels; t1 climbed with its pin; the stray override adds nothing.
+    EXPECT_EQ(inputs.derive(list), (QStringList{"t1", "t2"}));
+    ASSERT_TRUE(list.baseThread(QStringLiteral("t3")));
+    EXPECT_EQ(*list.baseThread(QStringLiteral("t3")), archived);
+    EXPECT_FALSE(list.baseThread(QStringLiteral("elsewhere")));
+    EXPECT_EQ(list.baseCount(), 3);
+
+    inputs.view = MailboxView::done();
+    EXPECT_EQ(inputs.derive(list), (QStringList{"t3"}));
+
+    inputs.searchQuery = QStringLiteral("t");
+    inputs.searchResults = QList<ThreadSummary>{thread("t2", 20), thread("t9", 40)};
+    inputs.hidden = {QStringLiteral("t9")};
+    inputs.view = MailboxView::inbox();
+    EXPECT_EQ(inputs.derive(list), (QStringList{"t2"}));
+    // Hidden, yet still found by its identifier in the base list.
+    ASSERT_TRUE(list.baseThread(QStringLiteral("t9")));
+    EXPECT_FALSE(list.visibleIndexOf(QStringLiteral("t9")));
+}
+
+TEST(DerivedThreadList, IndexesFindTheFirstThreadOfAnIdentifier) {
+    Inputs inputs;
+    inputs.searchQuery = QStringLiteral("q");
+    ThreadSummary older = thread("dup", 1);
+    older.subject = QStringLiteral("first page");
+    ThreadSummary newer = thread("dup", 50);
+    newer.subject = QStringLiteral("second page");
+    inputs.searchResults = QList<ThreadSummary>{older, thread("x", 20), newer};
+    DerivedThreadList list;
+    EXPECT_EQ(inputs.derive(list), (QStringList{"dup", "x", "dup"}));
+    EXPECT_EQ(list.visibleIndexOf(QStringLiteral("dup")), 0);
+    EXPECT_EQ(list.visibleIndexOf(QStringLiteral("x")), 1);
+    EXPECT_FALSE(list.visibleIndexOf(QStringLiteral("missing")));
+    // The base list keeps the order received: its first "dup" is the first page's.
+    EXPECT_EQ(list.baseThread(QStringLiteral("dup"))->subject, QStringLiteral("first page"));
+    EXPECT_EQ(idsOf(list.baseThreads()), (QStringList{"dup", "x", "dup"}));
+}
+
+TEST(DerivedThreadList, RebuildTellsWhetherTheVisibleListChanged) {
+    Inputs inputs;
+    DerivedThreadList list;
+    EXPECT_TRUE(list.rebuild(ThreadListSources{
+        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
+        inputs.account, inputs.view, inputs.drafts}));
+    // Another hidden thread that is not in this view changes nothing that shows.
+    inputs.hidden = {QStringLiteral("not-here")};
+    EXPECT_FALSE(list.rebuild(ThreadListSources{
+        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
+        inputs.account, inputs.view, inputs.drafts}));
+    inputs.hidden = {QStringLiteral("t2")};
+    EXPECT_TRUE(list.rebuild(ThreadListSources{
+        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
+        inputs.account, inputs.view, inputs.drafts}));
+}
+
+} // namespace
+} // namespace kestrevale
