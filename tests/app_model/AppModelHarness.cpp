@@ -101,6 +101,7 @@ DesktopAppModel &AppModelHarness::makeModel(QProcessEnvironment processEnvironme
     services.webAuthentication = webAuthentication.get();
     services.userDefaults = settings.get();
     services.processEnvironment = std::move(processEnvironment);
+    services.durations = durations;
     services.urlOpener = [this](const QUrl &url) {
         pagesOpened.append(url);
         return true;

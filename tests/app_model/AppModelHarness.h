@@ -71,6 +71,8 @@ public:
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> settings;
     QList<QUrl> pagesOpened;
+    // The model's waits; tests that time something set them before makeModel().
+    DesktopAppModelDurations durations;
     std::unique_ptr<DesktopAppModel> model;
 };
 

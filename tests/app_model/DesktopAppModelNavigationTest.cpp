@@ -1,0 +1,415 @@
+#include "app_model/AppModelHarness.h"
+
+#include "design/WindowFocusCoordinator.h"
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace {
+
+ThreadSummary thread(const char *id, int minute, QStringList labels = {QStringLiteral("INBOX")},
+                     const QString &account = QStringLiteral("acc-1")) {
+    ThreadSummary summary;
+    summary.id = QString::fromLatin1(id);
+    summary.linkedAccountID = account;
+    summary.subject = QStringLiteral("Subject ") + summary.id;
+    summary.lastMessageAt =
+        QStringLiteral("2026-03-01T12:%1:00Z").arg(minute, 2, 10, QLatin1Char('0'));
+    summary.labels = std::move(labels);
+    return summary;
+}
+
+QStringList idsOf(const QList<ThreadSummary> &threads) {
+    QStringList ids;
+    for (const ThreadSummary &summary : threads)
+        ids.append(summary.id);
+    return ids;
+}
+
+const MailboxLabel receipts{QStringLiteral("L1"), QStringLiteral("acc-1"),
+                            QStringLiteral("Receipts"), QStringLiteral("user")};
+
+// A model over four inbox threads, newest first: a, b, c, d; selection on a.
+class NavigationTest : public ::testing::TestWithParam<HarnessMode> {
+protected:
+    explicit NavigationTest(HarnessMode mode = HarnessMode::demo) : harness(mode) {}
+
+    void SetUp() override {
+        harness.makeModel();
+        model().setThreads({thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4)});
+        model().reconcileSelection();
+        ASSERT_EQ(model().selectedThreadID(), QStringLiteral("a"));
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+
+    AppModelHarness harness;
+};
+
+TEST_F(NavigationTest, TheSelectionStaysValidWhenTheListChangesUnderIt) {
+    model().setSelectedThread(QStringLiteral("c"));
+    model().openSelectedThread();
+    ASSERT_EQ(model().openThreadID(), QStringLiteral("c"));
+    ASSERT_EQ(model().mode(), DesktopMode::thread);
+
+    // The selected and open thread leaves: the top of the list takes over, the reader closes.
+    model().setHiddenThreadIDs({QStringLiteral("c")});
+    model().reconcileSelection();
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("a"));
+    EXPECT_FALSE(model().openThreadID());
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+
+    // A selection that is still visible stays where it is.
+    model().setSelectedThread(QStringLiteral("b"));
+    model().setThreads({thread("b", 3), thread("new", 9), thread("a", 4)});
+    model().reconcileSelection();
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"new", "a", "b"}));
+
+    // An empty list clears selection, reader and composer and asks for no focus.
+    model().setOpenThreadID(QStringLiteral("b"));
+    model().setComposerDraft(Draft{.id = QStringLiteral("d1")});
+    model().setFocusedZone(FocusedZone::searchField);
+    model().setSelectedMailboxView(MailboxView::trash());
+    model().reconcileSelection();
+    EXPECT_FALSE(model().selectedThreadID());
+    EXPECT_FALSE(model().openThreadID());
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::searchField);
+}
+
+TEST_F(NavigationTest, TheListIsDerivedOncePerChangeAndAnnouncedOnlyWhenItChanged) {
+    QSignalSpy changed(&model(), &DesktopAppModel::visibleThreadsChanged);
+    const quint64 revision = model().visibleThreadsRevision();
+
+    // Selection, typing without results and drafts of no thread leave the list alone.
+    model().moveSelection(1);
+    model().updateSearchQuery(QStringLiteral("x"));
+    model().updateSearchQuery(QString());
+    model().setDrafts({Draft{.id = QStringLiteral("new message")}});
+    EXPECT_EQ(changed.count(), 0);
+
+    // Several inputs changed in one go are announced once.
+    {
+        const DesktopAppModel::ThreadListBatch batch(model());
+        model().setHiddenThreadIDs({QStringLiteral("a")});
+        model().setThreadOverrides({{QStringLiteral("d"), thread("d", 59)}});
+        EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"d", "b", "c"}));
+        EXPECT_EQ(changed.count(), 0);
+    }
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model().visibleThreadsRevision(), revision + 1);
+
+    // A change that leaves the visible list as it was is not announced.
+    model().setHiddenThreadIDs({QStringLiteral("a"), QStringLiteral("not-loaded")});
+    EXPECT_EQ(changed.count(), 1);
+    model().setSelectedAccountID(QStringLiteral("acc-2"));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(model().visibleThreads().isEmpty());
+}
+
+TEST_F(NavigationTest, MovingStopsAtBothEndsAndCountsAnInvisibleSelectionFromTheTop) {
+    const struct {
+        const char *name;
+        const char *from;
+        int delta;
+        const char *to;
+    } cases[] = {
+        {"down", "a", 1, "b"},
+        {"up", "c", -1, "b"},
+        {"down at the end", "d", 1, "d"},
+        {"up at the top", "a", -1, "a"},
+        {"far past the end", "b", 9, "d"},
+        {"hidden counts as the top", "hidden", 1, "b"},
+        {"unknown falls back to the top", "gone", 1, "b"},
+    };
+    model().setThreads(
+        {thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4), thread("hidden", 5)});
+    model().setHiddenThreadIDs({QStringLiteral("hidden")});
+    for (const auto &row : cases) {
+        model().setSelectedThreadID(QString::fromLatin1(row.from));
+        model().moveSelection(row.delta);
+        EXPECT_EQ(model().selectedThreadID(), QString::fromLatin1(row.to)) << row.name;
+    }
+}
+
+TEST_F(NavigationTest, TheReaderFollowsTheSelectionUnlessADraftIsOpen) {
+    model().openSelectedThread();
+    model().moveSelection(1);
+    EXPECT_EQ(model().openThreadID(), QStringLiteral("b"));
+
+    model().setComposerDraft(Draft{.id = QStringLiteral("reply"), .mode = DraftMode::reply});
+    model().moveSelection(1);
+    model().setSelectedThread(QStringLiteral("d"));
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("d"));
+    EXPECT_EQ(model().openThreadID(), QStringLiteral("b"));
+
+    model().setComposerDraft(std::nullopt);
+    model().setSelectedThread(std::nullopt);
+    EXPECT_FALSE(model().openThreadID());
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+    // With nothing selected the selected thread is the top one.
+    EXPECT_EQ(model().selectedThread()->id, QStringLiteral("a"));
+}
+
+TEST_F(NavigationTest, OpeningShowsTheThreadAndSaysSo) {
+    model().setSelectedThreadID(std::nullopt);
+    model().setCommandPaletteOpen(true);
+    model().setActionPromptKind(ActionPromptKind::snooze);
+    model().setActiveFocusTarget(DesktopFocusTarget::threadList);
+    model().openSelectedThread();
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("a"));
+    EXPECT_EQ(model().openThreadID(), QStringLiteral("a"));
+    EXPECT_EQ(model().openThread()->id, QStringLiteral("a"));
+    EXPECT_FALSE(model().commandPaletteOpen());
+    EXPECT_FALSE(model().actionPromptKind());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Opened Subject a."));
+    EXPECT_FALSE(model().activeFocusTarget());
+    EXPECT_EQ(model().focusedZone(), FocusedZone::reader);
+    EXPECT_EQ(model().mode(), DesktopMode::thread);
+
+    ThreadSummary untitled = thread("a", 4);
+    untitled.subject.clear();
+    model().setThreadOverrides({{QStringLiteral("a"), untitled}});
+    model().openSelectedThread();
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Opened ."));
+
+    model().setComposerDraft(Draft{.id = QStringLiteral("reply"), .mode = DraftMode::reply});
+    model().setSchedulePanelOpen(true);
+    model().returnToInbox();
+    EXPECT_FALSE(model().openThreadID());
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_FALSE(model().schedulePanelOpen());
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("a"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Returned to inbox."));
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+
+    // The open thread resolves only while it is in the base list; the messages then fall back
+    // to the selected thread's.
+    model().setMessagesByThread(
+        {{QStringLiteral("b"), {ThreadMessage{.id = QStringLiteral("m")}}}});
+    model().setOpenThreadID(QStringLiteral("gone"));
+    model().setSelectedThreadID(QStringLiteral("b"));
+    EXPECT_FALSE(model().openThread());
+    ASSERT_EQ(model().openThreadMessages().size(), 1);
+}
+
+TEST_F(NavigationTest, ViewSwitchesCloseTheReaderAndSayWhatIsShown) {
+    const struct {
+        MailboxView view;
+        const char *status;
+    } cases[] = {
+        {MailboxView::inbox(), "Showing inbox."},
+        {MailboxView::done(), "Showing done."},
+        {MailboxView::drafts(), "Showing drafts."},
+        {MailboxView::sent(), "Showing sent."},
+        {MailboxView::reminders(), "Showing reminders."},
+        {MailboxView::allMail(), "Showing all mail."},
+        {MailboxView::starred(), "Showing starred."},
+        {MailboxView::spam(), "Showing spam."},
+        {MailboxView::trash(), "Showing trash."},
+        {MailboxView::label(receipts), "Showing Receipts."},
+    };
+    for (const auto &row : cases) {
+        model().setSelectedMailboxView(MailboxView::inbox());
+        model().reconcileSelection();
+        model().openSelectedThread();
+        model().setComposerDraft(Draft{.id = QStringLiteral("d")});
+        model().setActionPromptKind(ActionPromptKind::label);
+        model().setActionPromptQuery(QStringLiteral("rec"));
+        model().setSchedulePanelOpen(true);
+        model().setStatusMessage({});
+
+        model().selectMailboxView(row.view);
+
+        EXPECT_EQ(model().statusMessage(), QString::fromLatin1(row.status));
+        EXPECT_EQ(DesktopAppModel::mailboxViewStatusMessage(row.view),
+                  QString::fromLatin1(row.status));
+        EXPECT_EQ(model().selectedMailboxView(), row.view);
+        EXPECT_FALSE(model().openThreadID());
+        EXPECT_FALSE(model().composerDraft());
+        EXPECT_FALSE(model().actionPromptKind());
+        EXPECT_TRUE(model().actionPromptQuery().isEmpty());
+        // The send-later panel is left as it was.
+        EXPECT_TRUE(model().schedulePanelOpen());
+        EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+    }
+    EXPECT_TRUE(model().mailboxLabelsExpanded());
+}
+
+TEST_F(NavigationTest, AccountSwitchesLeaveLabelViewsAndEmptyTheDemoLabels) {
+    model().setThreads({thread("mine", 1, {QStringLiteral("INBOX"), QStringLiteral("L1")}),
+                        thread("theirs", 2, {QStringLiteral("INBOX"), QStringLiteral("L1")},
+                               QStringLiteral("acc-2"))});
+    model().setMailboxLabels({receipts});
+    model().selectMailboxView(MailboxView::label(receipts));
+    EXPECT_EQ(idsOf(model().visibleThreads()), QStringList{"mine"});
+
+    model().setCommandPaletteOpen(true);
+    model().selectAccount(QStringLiteral("acc-2"));
+    EXPECT_EQ(model().selectedMailboxView(), MailboxView::inbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Mailbox switched."));
+    EXPECT_TRUE(model().mailboxLabels().isEmpty());
+    EXPECT_FALSE(model().commandPaletteOpen());
+    EXPECT_EQ(idsOf(model().visibleThreads()), QStringList{"theirs"});
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("theirs"));
+
+    // A label of acc-1 while acc-2 is shown: nothing.
+    model().selectMailboxView(MailboxView::label(receipts));
+    EXPECT_TRUE(model().visibleThreads().isEmpty());
+
+    model().selectAccount(QStringLiteral("all"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing all mail."));
+    EXPECT_EQ(model().visibleThreads().size(), 2);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+}
+
+TEST_F(NavigationTest, TheRailPreferenceFollowsHideAndReveal) {
+    const QString key = QString::fromLatin1(DesktopAppModel::navRailExpandedKey);
+    model().revealMailboxRail();
+    EXPECT_TRUE(model().navRailExpanded());
+    EXPECT_EQ(harness.settings->value(key), QVariant(true));
+    model().setFocusedZone(FocusedZone::searchField);
+    model().hideMailboxRail();
+    EXPECT_FALSE(model().navRailExpanded());
+    EXPECT_EQ(harness.settings->value(key), QVariant(false));
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+
+    model().focusSearch();
+    EXPECT_EQ(model().focusedZone(), FocusedZone::searchField);
+    EXPECT_EQ(model().focusCoordinator().pendingTarget(), DesktopFocusTarget::searchField);
+}
+
+class UITestNavigationTest : public NavigationTest {
+protected:
+    UITestNavigationTest() : NavigationTest(HarnessMode::uiTest) {}
+};
+
+TEST_F(UITestNavigationTest, SelectionMovesAreRecordedAsRoutes) {
+    model().moveSelection(1);
+    EXPECT_EQ(model().automationLastKeyRouteState(), QStringLiteral("model:moveSelection:b"));
+    model().moveSelection(-5);
+    EXPECT_EQ(model().automationLastKeyRouteState(), QStringLiteral("model:moveSelection:a"));
+    model().setSelectedThread(std::nullopt);
+    EXPECT_EQ(model().automationLastKeyRouteState(),
+              QStringLiteral("model:setSelectedThread:none"));
+    model().revealMailboxRail();
+    model().hideMailboxRail();
+    EXPECT_EQ(model().automationRecentEventsBuffer(),
+              (QStringList{"model:moveSelection:b", "model:moveSelection:a",
+                           "model:setSelectedThread:none", "model:revealMailboxRail",
+                           "model:hideMailboxRail", "model:requestFocus:threadList"}));
+}
+
+// Signed in: messages come from the gateway the first time a thread is shown.
+class LiveNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.seedMailbox();
+        harness.storeSession();
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+        ASSERT_TRUE(model().messagesByThread().contains(QStringLiteral("t1")));
+        ASSERT_FALSE(model().messagesByThread().contains(QStringLiteral("t2")));
+        harness.gateway->addRow(
+            QStringLiteral("gmail_messages"),
+            messageRow(QStringLiteral("m2"), QStringLiteral("t2"), minutesBefore(10)));
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+    int messageReads() const {
+        return int(harness.gateway->requestsTo(QStringLiteral("gmail_messages")).size());
+    }
+
+    AppModelHarness harness;
+};
+
+TEST_F(LiveNavigationTest, AThreadsMessagesAreLoadedOnceWhenItIsFirstShown) {
+    const int before = messageReads();
+    // A burst of moves that ends on t2 fetches it once.
+    model().moveSelection(1);
+    model().moveSelection(-1);
+    model().moveSelection(1);
+    ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().contains("t2"); }));
+    EXPECT_EQ(model().messagesByThread().value("t2").size(), 1);
+    EXPECT_EQ(model().openThreadMessages().size(), 1);
+
+    // Shown again: nothing more is asked; t1 came with the mailbox.
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    model().setSelectedThread(QStringLiteral("t1"));
+    model().openSelectedThread();
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    EXPECT_EQ(messageReads(), before + 1);
+}
+
+TEST_F(LiveNavigationTest, AFailedFetchSaysWhyAndTheNextShowingTriesAgain) {
+    harness.gateway->failTable(QStringLiteral("gmail_messages"),
+                               gatewayError(500, QStringLiteral("XX000"), "messages are down"));
+    model().setSelectedThreadID(QStringLiteral("t2"));
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("messages are down")));
+    EXPECT_FALSE(model().messagesByThread().contains("t2"));
+
+    harness.gateway->clearFailure(QStringLiteral("gmail_messages"));
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    EXPECT_TRUE(model().messagesByThread().contains("t2"));
+}
+
+TEST_F(LiveNavigationTest, MessagesOfASessionThatEndedAreDropped) {
+    harness.gateway->delayTable(QStringLiteral("gmail_messages"), 200ms);
+    model().setSelectedThreadID(QStringLiteral("t2"));
+    const auto load = startTask(model().loadThreadMessagesIfNeeded());
+    ASSERT_TRUE(waitUntil(
+        [&] { return harness.gateway->requestsTo(QStringLiteral("gmail_messages")).size() > 1; }));
+    model().signOut();
+    ASSERT_TRUE(waitUntil([&] { return load->finished; }));
+    EXPECT_FALSE(model().messagesByThread().contains("t2"));
+}
+
+QJsonObject labelJson(const QString &id, const QString &account, const QString &name) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("linkedAccountId"), account},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("type"), QStringLiteral("user")}};
+}
+
+TEST_F(LiveNavigationTest, TheLatestAccountSwitchDecidesTheLabels) {
+    // The first switch's labels come back last.
+    harness.controlPlane.on(
+        "POST", AppModelHarness::labelsPath(), [](const FakeHttpRequest &request) {
+            const QString account =
+                request.jsonBody().toObject().value(QStringLiteral("linkedAccountId")).toString();
+            const QJsonObject body{
+                {QStringLiteral("ok"), true},
+                {QStringLiteral("labels"),
+                 QJsonArray{labelJson("L-" + account, account, "Label of " + account)}}};
+            return FakeHttpReply::json(200, body).after(account == u"acc-1" ? 300ms : 0ms);
+        });
+    const int before = harness.labelReads();
+    model().selectAccount(QStringLiteral("acc-1"));
+    model().selectAccount(QStringLiteral("acc-2"));
+    ASSERT_TRUE(waitUntil([&] { return harness.labelReads() == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return model().mailboxLabels().size() == 1; }));
+    EXPECT_EQ(model().mailboxLabels().first().id, QStringLiteral("L-acc-2"));
+
+    // Past the first reply's arrival: it was dropped.
+    spinFor(600ms);
+    EXPECT_EQ(model().mailboxLabels().first().id, QStringLiteral("L-acc-2"));
+
+    // A failed load after a switch shows no labels, and says nothing.
+    harness.controlPlane.on("POST", AppModelHarness::labelsPath(), FakeHttpReply::status(502));
+    model().setStatusMessage(QStringLiteral("before"));
+    model().selectAccount(QStringLiteral("all"));
+    ASSERT_TRUE(waitUntil([&] { return model().mailboxLabels().isEmpty(); }));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing all mail."));
+}
+
+} // namespace
+} // namespace kestrevale::testing
