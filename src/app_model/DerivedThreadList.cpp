@@ -1,10 +1,8 @@
 #include "app_model/DerivedThreadList.h"
 
 #include "app_model/ThreadListOrder.h"
-#include "app_model/ThreadViewMembership.h"
 
 #include <algorithm>
-#include <deque>
 
 namespace kestrevale {
 
@@ -13,11 +11,28 @@ namespace {
 const QString allAccounts = QStringLiteral("all");
 
 struct SortEntry {
-    const ThreadSummary *thread;
+    const quint64 *words;
     QStringView time;
-    qsizetype baseOrder;
+    qsizetype base;
     bool pinned;
+    bool ascii;
 };
+
+bool listedBefore(const SortEntry &a, const SortEntry &b) {
+    if (a.pinned != b.pinned)
+        return a.pinned;
+    if (a.ascii && b.ascii) {
+        for (int word = 0; word < 3; ++word) {
+            if (a.words[word] != b.words[word])
+                return a.words[word] > b.words[word];
+        }
+    }
+    const int byTime = compareMessageTimes(a.time, b.time);
+    if (byTime != 0)
+        return byTime > 0;
+    // Ties keep the base order, which makes the sort stable.
+    return a.base < b.base;
+}
 
 } // namespace
 
@@ -30,23 +45,89 @@ bool searchResultsShown(const QString &searchQuery,
     return searchResults.has_value() && !isBlank(searchQuery);
 }
 
-bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
-    const QList<ThreadSummary> &source =
-        searchResultsShown(sources.searchQuery, sources.searchResults) ? *sources.searchResults
-                                                                       : sources.threads;
-
-    base_.clear();
-    base_.reserve(size_t(source.size()));
-    const bool anyOverride = !sources.threadOverrides.isEmpty();
-    for (const ThreadSummary &thread : source) {
-        if (anyOverride) {
-            const auto found = sources.threadOverrides.constFind(thread.id);
-            if (found != sources.threadOverrides.cend()) {
-                base_.push_back(&found.value());
-                continue;
-            }
+DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &thread) {
+    Facts facts;
+    facts.labels = SystemLabels::of(thread.labels);
+    const QString &time = thread.lastMessageAt;
+    const qsizetype packed = std::min<qsizetype>(time.size(), 24);
+    for (qsizetype index = 0; index < time.size(); ++index) {
+        const char16_t unit = time.utf16()[index];
+        if (unit >= 0x80) {
+            facts.ascii = false;
+            facts.composedTime = messageTimeSortKey(time);
+            break;
         }
-        base_.push_back(&thread);
+        if (index < packed)
+            facts.words[index / 8] |= quint64(unit) << (56 - 8 * (index % 8));
+    }
+    return facts;
+}
+
+void DerivedThreadList::indexSource(const QList<ThreadSummary> &source) {
+    source_ = &source;
+    const size_t count = size_t(source.size());
+    sourceFacts_.clear();
+    sourceFacts_.reserve(count);
+    for (const ThreadSummary &thread : source)
+        sourceFacts_.push_back(Facts::of(thread));
+
+    // Walked backwards so that each identifier ends up at its first position, with the later
+    // ones chained behind it.
+    firstPosition_.clear();
+    firstPosition_.reserve(qsizetype(count));
+    nextSameID_.assign(count, -1);
+    for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
+        const QStringView id = source.at(index).id;
+        const auto first = firstPosition_.find(id);
+        if (first == firstPosition_.end()) {
+            firstPosition_.insert(id, index);
+        } else {
+            nextSameID_[size_t(index)] = *first;
+            *first = index;
+        }
+    }
+
+    base_.resize(count);
+    for (size_t index = 0; index < count; ++index)
+        base_[index] = &source.at(qsizetype(index));
+    overrideAt_.assign(count, -1);
+    overriddenPositions_.clear();
+}
+
+void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overrides) {
+    for (const qsizetype position : overriddenPositions_) {
+        base_[size_t(position)] = &source_->at(position);
+        overrideAt_[size_t(position)] = -1;
+    }
+    overriddenPositions_.clear();
+    overrideFacts_.clear();
+    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+        const auto first = firstPosition_.constFind(QStringView(it.key()));
+        if (first == firstPosition_.cend())
+            continue;
+        const auto facts = qsizetype(overrideFacts_.size());
+        overrideFacts_.push_back(Facts::of(it.value()));
+        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+            base_[size_t(position)] = &it.value();
+            overrideAt_[size_t(position)] = facts;
+            overriddenPositions_.push_back(position);
+        }
+    }
+}
+
+bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
+    const bool fromSearch = searchResultsShown(sources.searchQuery, sources.searchResults);
+    const std::pair<bool, quint64> sourceKey{fromSearch, fromSearch ? sources.searchResultsRevision
+                                                                    : sources.threadsRevision};
+    const bool sameSource = sourceKey_ == sourceKey;
+    const bool sameOverrides = sameSource && overridesRevision_ == sources.overridesRevision;
+    if (!sameSource) {
+        indexSource(fromSearch ? *sources.searchResults : sources.threads);
+        sourceKey_ = sourceKey;
+    }
+    if (!sameOverrides) {
+        layOverrides(sources.threadOverrides);
+        overridesRevision_ = sources.overridesRevision;
     }
 
     const MailboxView &view = sources.selectedMailboxView;
@@ -55,67 +136,87 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const bool anyHidden = !sources.hiddenThreadIDs.isEmpty();
     std::vector<SortEntry> kept;
     kept.reserve(base_.size());
-    // Composed forms of the rare times that are not plain ASCII; a deque keeps them in place.
-    std::deque<QString> composedTimes;
-    for (size_t index = 0; index < base_.size(); ++index) {
-        const ThreadSummary &thread = *base_[index];
+    for (size_t position = 0; position < base_.size(); ++position) {
+        const ThreadSummary &thread = *base_[position];
+        const qsizetype override = overrideAt_[position];
+        const Facts &facts =
+            override < 0 ? sourceFacts_[position] : overrideFacts_[size_t(override)];
         if (anyHidden && sources.hiddenThreadIDs.contains(thread.id))
             continue;
         if (!everyAccount && thread.linkedAccountID != sources.selectedAccountID)
             continue;
         if (thread.snoozedUntil && !reminders)
             continue;
-        if (!isThreadInView(thread, SystemLabels::of(thread.labels), view, sources.draftThreadIDs))
+        if (!isThreadInView(thread, facts.labels, view, sources.draftThreadIDs))
             continue;
-        QString key = messageTimeSortKey(thread.lastMessageAt);
-        QStringView time = thread.lastMessageAt;
-        if (key.constData() != thread.lastMessageAt.constData()) {
-            composedTimes.push_back(std::move(key));
-            time = composedTimes.back();
-        }
-        kept.push_back({&thread, time, qsizetype(index), thread.pinned});
+        kept.push_back(
+            {facts.words,
+             facts.ascii ? QStringView(thread.lastMessageAt) : QStringView(facts.composedTime),
+             qsizetype(position), thread.pinned, facts.ascii});
     }
+    std::sort(kept.begin(), kept.end(), listedBefore);
 
-    // Ties fall back to the base order, which makes the sort stable.
-    std::sort(kept.begin(), kept.end(), [](const SortEntry &a, const SortEntry &b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        const int byTime = compareMessageTimes(a.time, b.time);
-        if (byTime != 0)
-            return byTime > 0;
-        return a.baseOrder < b.baseOrder;
-    });
+    // Rows whose record is the one already shown are moved over rather than copied: the same
+    // source container, and neither then nor now an override (unless the overrides are the same).
+    std::vector<qsizetype> previousRow(base_.size(), -1);
+    if (sameSource) {
+        for (size_t row = 0; row < visibleBase_.size(); ++row) {
+            if (sameOverrides || !visibleFromOverride_[row])
+                previousRow[size_t(visibleBase_[row])] = qsizetype(row);
+        }
+    }
+    std::vector<qsizetype> reusedRow(kept.size(), -1);
+    bool changed = kept.size() != size_t(visible_.size());
+    for (size_t row = 0; row < kept.size(); ++row) {
+        const auto position = size_t(kept[row].base);
+        if (sameOverrides || overrideAt_[position] < 0)
+            reusedRow[row] = previousRow[position];
+        if (!changed) {
+            changed = reusedRow[row] >= 0 ? reusedRow[row] != qsizetype(row)
+                                          : *base_[position] != visible_.at(qsizetype(row));
+        }
+    }
 
     QList<ThreadSummary> visible;
     visible.reserve(qsizetype(kept.size()));
-    for (const SortEntry &entry : kept)
-        visible.append(*entry.thread);
-
-    // Walked backwards so that the first of several threads with one identifier wins.
-    positions_.clear();
-    positions_.reserve(qsizetype(base_.size()));
-    for (qsizetype index = qsizetype(base_.size()) - 1; index >= 0; --index)
-        positions_.insert(base_[size_t(index)]->id, Position{index, -1});
-    for (qsizetype index = visible.size() - 1; index >= 0; --index)
-        positions_[visible.at(index).id].visible = index;
-
-    const bool changed = visible != visible_;
+    visibleBase_.resize(kept.size());
+    visibleFromOverride_.resize(kept.size());
+    visibleRow_.assign(base_.size(), -1);
+    for (size_t row = 0; row < kept.size(); ++row) {
+        const auto position = size_t(kept[row].base);
+        if (reusedRow[row] >= 0)
+            visible.append(std::move(visible_[reusedRow[row]]));
+        else
+            visible.append(*base_[position]);
+        visibleBase_[row] = qsizetype(position);
+        visibleFromOverride_[row] = overrideAt_[position] >= 0;
+        visibleRow_[position] = qsizetype(row);
+    }
     visible_ = std::move(visible);
     return changed;
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const auto found = positions_.constFind(id);
-    if (found == positions_.cend() || found->visible < 0)
+    const auto first = firstPosition_.constFind(QStringView(id));
+    if (first == firstPosition_.cend())
         return std::nullopt;
-    return found->visible;
+    // Several threads may share the identifier (a search that returned one thread twice).
+    qsizetype found = -1;
+    for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+        const qsizetype row = visibleRow_[size_t(position)];
+        if (row >= 0 && (found < 0 || row < found))
+            found = row;
+    }
+    if (found < 0)
+        return std::nullopt;
+    return found;
 }
 
 const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
-    const auto found = positions_.constFind(id);
-    if (found == positions_.cend())
+    const auto first = firstPosition_.constFind(QStringView(id));
+    if (first == firstPosition_.cend())
         return nullptr;
-    return base_[size_t(found->base)];
+    return base_[size_t(*first)];
 }
 
 QList<ThreadSummary> DerivedThreadList::baseThreads() const {

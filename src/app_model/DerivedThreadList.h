@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_model/ThreadViewMembership.h"
 #include "model/MailboxView.h"
 #include "model/ThreadSummary.h"
 
@@ -13,7 +14,9 @@
 
 namespace kestrevale {
 
-// Everything the thread list is derived from, by reference.
+// Everything the thread list is derived from, by reference, and the revisions that tell which
+// of the three record containers were replaced since the last derivation: each must change
+// whenever its container does (and may change more often).
 struct ThreadListSources {
     const QList<ThreadSummary> &threads;
     const QString &searchQuery;
@@ -24,6 +27,9 @@ struct ThreadListSources {
     const MailboxView &selectedMailboxView;
     // The threads some draft answers (see draftThreadIDs()).
     const QSet<QString> &draftThreadIDs;
+    quint64 threadsRevision = 0;
+    quint64 searchResultsRevision = 0;
+    quint64 overridesRevision = 0;
 };
 
 // True when the text holds nothing but white space and line breaks.
@@ -36,11 +42,14 @@ bool searchResultsShown(const QString &searchQuery,
 
 // The thread list as the workspace shows it, derived once per change of its sources and then
 // read as often as needed: the visible threads in list order, and for any thread identifier its
-// place in that list and its record in the base list (search results or loaded threads, with
-// the overrides laid over them), each found without a scan.
+// place in that list and its record in the base list (search results or loaded threads, with the
+// overrides laid over them), each found without a scan.
 //
-// The base list refers into the sources instead of copying them: after the sources change, call
-// rebuild() again before asking anything about the base list.
+// What depends on the records alone (system labels, sort keys, the identifier index) is kept
+// until their container is replaced, and overrides are laid over it thread by thread, so that
+// hiding a thread, switching the view or the account, or changing one override re-derives only
+// the filter, the sort and the changed rows. The base list refers into the sources rather than
+// copying them: after they change, rebuild() before asking anything about the base list.
 class DerivedThreadList {
 public:
     // Derives everything from `sources`; true when the visible list is not what it was.
@@ -55,14 +64,44 @@ public:
     QList<ThreadSummary> baseThreads() const;
 
 private:
-    struct Position {
-        qsizetype base = -1;
-        qsizetype visible = -1;
+    // What the filter and the sort need of one record, worked out once per record.
+    struct Facts {
+        SystemLabels labels;
+        bool ascii = true;
+        // The first 24 characters of an ASCII time, packed so that comparing the words compares
+        // the text; the full text decides ties and non-ASCII times.
+        quint64 words[3] = {0, 0, 0};
+        // The canonical composition of a non-ASCII time.
+        QString composedTime;
+
+        static Facts of(const ThreadSummary &thread);
     };
 
+    void indexSource(const QList<ThreadSummary> &source);
+    void layOverrides(const QHash<QString, ThreadSummary> &overrides);
+
+    // The container the base list is drawn from, and its revision; none before the first build.
+    const QList<ThreadSummary> *source_ = nullptr;
+    std::optional<std::pair<bool, quint64>> sourceKey_;
+    std::optional<quint64> overridesRevision_;
+    std::vector<Facts> sourceFacts_;
+    // Identifier to the first position with it; views of the source's own identifiers.
+    QHash<QStringView, qsizetype> firstPosition_;
+    // The next position with the same identifier, or -1.
+    std::vector<qsizetype> nextSameID_;
+
     std::vector<const ThreadSummary *> base_;
+    std::vector<Facts> overrideFacts_;
+    // Per base position: the override's facts index, or -1 for the source record.
+    std::vector<qsizetype> overrideAt_;
+    std::vector<qsizetype> overriddenPositions_;
+
     QList<ThreadSummary> visible_;
-    QHash<QString, Position> positions_;
+    // Per visible row: its base position, and whether an override gave it.
+    std::vector<qsizetype> visibleBase_;
+    std::vector<bool> visibleFromOverride_;
+    // Per base position: its visible row, or -1.
+    std::vector<qsizetype> visibleRow_;
 };
 
 } // namespace kestrevale

@@ -557,6 +557,10 @@ private:
     quint64 announcedThreadListRevision_ = 0;
     int threadListBatchDepth_ = 0;
     mutable bool threadListShowsSearch_ = false;
+    // Bumped whenever the container changes, so the derivation knows what it may keep.
+    quint64 threadsRevision_ = 0;
+    quint64 searchResultsRevision_ = 0;
+    quint64 threadOverridesRevision_ = 0;
     QSet<QString> draftThreadIDs_;
     // Bumped by every search that replaces the results and by clearing the query: a reply for
     // an older generation is stale.

@@ -16,8 +16,14 @@ DesktopAppModel::ThreadListBatch::~ThreadListBatch() {
 void DesktopAppModel::watchThreadListInputs() {
     // Connected first, so that these run before any observer of the same signals reads the list.
     const auto changed = [this] { threadListInputsChanged(); };
-    connect(this, &DesktopAppModel::threadsChanged, this, changed);
-    connect(this, &DesktopAppModel::threadOverridesChanged, this, changed);
+    connect(this, &DesktopAppModel::threadsChanged, this, [this] {
+        ++threadsRevision_;
+        threadListInputsChanged();
+    });
+    connect(this, &DesktopAppModel::threadOverridesChanged, this, [this] {
+        ++threadOverridesRevision_;
+        threadListInputsChanged();
+    });
     connect(this, &DesktopAppModel::hiddenThreadIDsChanged, this, changed);
     connect(this, &DesktopAppModel::selectedAccountIDChanged, this, changed);
     connect(this, &DesktopAppModel::selectedMailboxViewChanged, this, changed);
@@ -28,6 +34,7 @@ void DesktopAppModel::watchThreadListInputs() {
             threadListInputsChanged();
     });
     connect(this, &DesktopAppModel::searchResultsChanged, this, [this] {
+        ++searchResultsRevision_;
         if (threadListShowsSearch_ || searchResultsShown(searchQuery_, searchResults_))
             threadListInputsChanged();
     });
@@ -57,8 +64,9 @@ void DesktopAppModel::settleThreadList() {
 
 ThreadListSources DesktopAppModel::threadListSources() const {
     return ThreadListSources{
-        threads_,         searchQuery_,       searchResults_,       threadOverrides_,
-        hiddenThreadIDs_, selectedAccountID_, selectedMailboxView_, draftThreadIDs_};
+        threads_,         searchQuery_,           searchResults_,          threadOverrides_,
+        hiddenThreadIDs_, selectedAccountID_,     selectedMailboxView_,    draftThreadIDs_,
+        threadsRevision_, searchResultsRevision_, threadOverridesRevision_};
 }
 
 void DesktopAppModel::ensureThreadListCurrent() const {

@@ -1,7 +1,6 @@
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace kestrevale {
 
@@ -37,17 +36,6 @@ int compareMessageTimes(QStringView a, QStringView b) {
     if (l != left + shared)
         return codePointRank(*l) - codePointRank(*r);
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool threadListedBefore(const ThreadSummary &a, const ThreadSummary &b) {
-    if (a.pinned != b.pinned)
-        return a.pinned;
-    return compareMessageTimes(messageTimeSortKey(a.lastMessageAt),
-                               messageTimeSortKey(b.lastMessageAt)) > 0;
-}
-
-void sortThreadsForList(QList<ThreadSummary> &threads) {
-    std::stable_sort(threads.begin(), threads.end(), threadListedBefore);
 }
 
 } // namespace kestrevale

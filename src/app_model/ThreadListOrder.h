@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/ThreadSummary.h"
-
 #include <QString>
 #include <QStringView>
 
@@ -19,11 +17,5 @@ QString messageTimeSortKey(const QString &time);
 // Negative when `a` sorts below `b` as text, zero when equal, positive when above. Both must be
 // sort keys.
 int compareMessageTimes(QStringView a, QStringView b);
-
-// True when `a` is listed before `b`; ties keep their order (the caller sorts stably).
-bool threadListedBefore(const ThreadSummary &a, const ThreadSummary &b);
-
-// Sorts the threads into list order, keeping the order of ties.
-void sortThreadsForList(QList<ThreadSummary> &threads);
 
 } // namespace kestrevale

@@ -1,27 +1,39 @@
 #include "app_model/ThreadViewMembership.h"
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
 
 const QString allAccounts = QStringLiteral("all");
 
+template <size_t N> bool is(const QString &label, const char16_t (&name)[N]) {
+    return std::equal(label.utf16(), label.utf16() + label.size(), name);
+}
+
 } // namespace
 
 SystemLabels SystemLabels::of(const QStringList &labels) {
     SystemLabels found;
+    // Exact, case-sensitive identifiers, told apart by their length first: this runs for every
+    // loaded thread whenever the mailbox is replaced.
     for (const QString &label : labels) {
-        // Exact, case-sensitive identifiers; user labels never collide with these.
-        if (label == u"INBOX")
-            found.inbox = true;
-        else if (label == u"TRASH")
-            found.trash = true;
-        else if (label == u"SPAM")
-            found.spam = true;
-        else if (label == u"SENT")
-            found.sent = true;
-        else if (label == u"STARRED")
-            found.starred = true;
+        switch (label.size()) {
+        case 4:
+            found.spam = found.spam || is(label, u"SPAM");
+            found.sent = found.sent || is(label, u"SENT");
+            break;
+        case 5:
+            found.inbox = found.inbox || is(label, u"INBOX");
+            found.trash = found.trash || is(label, u"TRASH");
+            break;
+        case 7:
+            found.starred = found.starred || is(label, u"STARRED");
+            break;
+        default:
+            break;
+        }
     }
     return found;
 }

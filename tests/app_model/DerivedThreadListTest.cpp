@@ -34,11 +34,26 @@ struct Inputs {
     MailboxView view = MailboxView::inbox();
     QSet<QString> drafts;
 
-    QStringList derive(DerivedThreadList &list) const {
-        list.rebuild(ThreadListSources{threads, searchQuery, searchResults, overrides, hidden,
-                                       account, view, drafts});
+    // Every container counts as replaced unless `keepRecords` says they are the same as before.
+    ThreadListSources sources(bool keepRecords = false) {
+        if (!keepRecords) {
+            ++threadsRevision;
+            ++resultsRevision;
+            ++overridesRevision;
+        }
+        return ThreadListSources{
+            threads, searchQuery, searchResults,   overrides,       hidden,           account,
+            view,    drafts,      threadsRevision, resultsRevision, overridesRevision};
+    }
+
+    QStringList derive(DerivedThreadList &list, bool keepRecords = false) {
+        list.rebuild(sources(keepRecords));
         return idsOf(list.visible());
     }
+
+    quint64 threadsRevision = 0;
+    quint64 resultsRevision = 0;
+    quint64 overridesRevision = 0;
 };
 
 TEST(DerivedThreadList, SearchResultsShowOnlyWhileTheQueryIsNotBlankAndAResultIsHeld) {
@@ -113,18 +128,50 @@ TEST(DerivedThreadList, IndexesFindTheFirstThreadOfAnIdentifier) {
 TEST(DerivedThreadList, RebuildTellsWhetherTheVisibleListChanged) {
     Inputs inputs;
     DerivedThreadList list;
-    EXPECT_TRUE(list.rebuild(ThreadListSources{
-        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
-        inputs.account, inputs.view, inputs.drafts}));
+    EXPECT_TRUE(list.rebuild(inputs.sources()));
     // Another hidden thread that is not in this view changes nothing that shows.
     inputs.hidden = {QStringLiteral("not-here")};
-    EXPECT_FALSE(list.rebuild(ThreadListSources{
-        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
-        inputs.account, inputs.view, inputs.drafts}));
+    EXPECT_FALSE(list.rebuild(inputs.sources(true)));
+    // Records replaced by equal ones: nothing shows differently either.
+    inputs.threads = QList<ThreadSummary>{thread("t1", 10), thread("t2", 20), thread("t3", 30)};
+    EXPECT_FALSE(list.rebuild(inputs.sources()));
     inputs.hidden = {QStringLiteral("t2")};
-    EXPECT_TRUE(list.rebuild(ThreadListSources{
-        inputs.threads, inputs.searchQuery, inputs.searchResults, inputs.overrides, inputs.hidden,
-        inputs.account, inputs.view, inputs.drafts}));
+    EXPECT_TRUE(list.rebuild(inputs.sources(true)));
+    inputs.threads[0].subject = QStringLiteral("edited");
+    EXPECT_TRUE(list.rebuild(inputs.sources()));
+}
+
+TEST(DerivedThreadList, RowsKeptAcrossFilterAndOverrideChangesStayTrue) {
+    Inputs inputs;
+    inputs.threads = {thread("a", 1), thread("b", 2, {}), thread("c", 3),
+                      thread("d", 4, {QStringLiteral("SENT")}), thread("e", 5)};
+    DerivedThreadList list;
+    EXPECT_EQ(inputs.derive(list), (QStringList{"e", "c", "a"}));
+
+    // Filters only: the same records, new rows.
+    inputs.view = MailboxView::allMail();
+    EXPECT_EQ(inputs.derive(list, true), (QStringList{"e", "d", "c", "b", "a"}));
+    inputs.hidden = {QStringLiteral("c")};
+    EXPECT_EQ(inputs.derive(list, true), (QStringList{"e", "d", "b", "a"}));
+
+    // An override arrives, changes and goes: each row shows the record that is current.
+    ThreadSummary pinned = thread("a", 1);
+    pinned.pinned = true;
+    pinned.subject = QStringLiteral("pinned a");
+    inputs.overrides = {{QStringLiteral("a"), pinned}};
+    ++inputs.overridesRevision;
+    EXPECT_EQ(inputs.derive(list, true), (QStringList{"a", "e", "d", "b"}));
+    EXPECT_EQ(list.visible().first(), pinned);
+    inputs.overrides[QStringLiteral("a")].subject = QStringLiteral("renamed a");
+    ++inputs.overridesRevision;
+    EXPECT_EQ(list.rebuild(inputs.sources(true)), true);
+    EXPECT_EQ(list.visible().first().subject, QStringLiteral("renamed a"));
+    inputs.overrides.clear();
+    ++inputs.overridesRevision;
+    EXPECT_EQ(inputs.derive(list, true), (QStringList{"e", "d", "b", "a"}));
+    for (qsizetype row = 0; row < list.visible().size(); ++row)
+        EXPECT_EQ(list.visible().at(row), *list.baseThread(list.visible().at(row).id));
+    EXPECT_EQ(list.visible().last().subject, QStringLiteral("a"));
 }
 
 } // namespace

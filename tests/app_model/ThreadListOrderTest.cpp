@@ -1,4 +1,5 @@
 #include "app_model/ThreadListOrder.h"
+#include "app_model/DerivedThreadList.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ ThreadSummary thread(const char *id, const QString &lastMessageAt, bool pinned =
     summary.id = QString::fromLatin1(id);
     summary.lastMessageAt = lastMessageAt;
     summary.pinned = pinned;
+    summary.labels = {QStringLiteral("INBOX")};
     return summary;
 }
 
@@ -46,6 +48,15 @@ TEST(ThreadListOrder, PinnedFirstThenNewestFirstWithTiesInTheirOrder) {
         {"texts, not instants: another offset is not converted",
          {thread("utc", "2026-03-01T12:00:00Z"), thread("plus-two", "2026-03-01T13:00:00+02:00")},
          {"plus-two", "utc"}},
+        {"canonically equal times tie",
+         {thread("decomposed", QStringLiteral("2026-03-01T12:00:00Ze\u0301")),
+          thread("composed", QStringLiteral("2026-03-01T12:00:00Z\u00e9"))},
+         {"decomposed", "composed"}},
+        {"a non-ASCII text beside ASCII ones",
+         {thread("f", "2026-03-01T12:00:00.000Z-f"),
+          thread("e-acute", "2026-03-01T12:00:00.000Z-\u00e9"),
+          thread("later", "2026-03-01T12:00:01Z")},
+         {"later", "e-acute", "f"}},
         {"an empty time sorts last",
          {thread("none", ""), thread("some", "2026-03-01T12:00:00Z")},
          {"some", "none"}},
@@ -53,10 +64,17 @@ TEST(ThreadListOrder, PinnedFirstThenNewestFirstWithTiesInTheirOrder) {
          {thread("short", "2026-03-01"), thread("long", "2026-03-01T00:00:00Z")},
          {"long", "short"}},
     };
+    const QString query;
+    const std::optional<QList<ThreadSummary>> noResults;
+    const QHash<QString, ThreadSummary> noOverrides;
+    const QSet<QString> none;
+    const QString all = QStringLiteral("all");
+    const MailboxView inbox = MailboxView::inbox();
     for (const auto &row : cases) {
-        QList<ThreadSummary> threads = row.threads;
-        sortThreadsForList(threads);
-        EXPECT_EQ(idsOf(threads), row.order) << row.name;
+        DerivedThreadList list;
+        list.rebuild(
+            ThreadListSources{row.threads, query, noResults, noOverrides, none, all, inbox, none});
+        EXPECT_EQ(idsOf(list.visible()), row.order) << row.name;
     }
 }
 
