@@ -48,13 +48,13 @@ bool searchResultsShown(const QString &searchQuery,
 DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &thread) {
     Facts facts;
     facts.labels = SystemLabels::of(thread.labels);
-    const QString &time = thread.lastMessageAt;
+    const QStringView time = thread.lastMessageAt;
     const qsizetype packed = std::min<qsizetype>(time.size(), 24);
     for (qsizetype index = 0; index < time.size(); ++index) {
         const char16_t unit = time.utf16()[index];
         if (unit >= 0x80) {
             facts.ascii = false;
-            facts.composedTime = messageTimeSortKey(time);
+            facts.composedTime = messageTimeSortKey(thread.lastMessageAt);
             break;
         }
         if (index < packed)
@@ -165,6 +165,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
                 previousRow[size_t(visibleBase_[row])] = qsizetype(row);
         }
     }
+    // Moving rows out of a list a reader still shares would copy it whole first.
+    const bool movable = visible_.isDetached();
     std::vector<qsizetype> reusedRow(kept.size(), -1);
     bool changed = kept.size() != size_t(visible_.size());
     for (size_t row = 0; row < kept.size(); ++row) {
@@ -177,14 +179,16 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         }
     }
 
-    QList<ThreadSummary> visible;
+    // Built in the spare list, whose storage is kept from one derivation to the next.
+    QList<ThreadSummary> &visible = spare_;
+    visible.clear();
     visible.reserve(qsizetype(kept.size()));
     visibleBase_.resize(kept.size());
     visibleFromOverride_.resize(kept.size());
     visibleRow_.assign(base_.size(), -1);
     for (size_t row = 0; row < kept.size(); ++row) {
         const auto position = size_t(kept[row].base);
-        if (reusedRow[row] >= 0)
+        if (reusedRow[row] >= 0 && movable)
             visible.append(std::move(visible_[reusedRow[row]]));
         else
             visible.append(*base_[position]);
@@ -192,7 +196,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         visibleFromOverride_[row] = overrideAt_[position] >= 0;
         visibleRow_[position] = qsizetype(row);
     }
-    visible_ = std::move(visible);
+    visible_.swap(spare_);
+    spare_.clear();
     return changed;
 }
 

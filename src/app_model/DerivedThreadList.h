@@ -97,6 +97,7 @@ private:
     std::vector<qsizetype> overriddenPositions_;
 
     QList<ThreadSummary> visible_;
+    QList<ThreadSummary> spare_;
     // Per visible row: its base position, and whether an override gave it.
     std::vector<qsizetype> visibleBase_;
     std::vector<bool> visibleFromOverride_;

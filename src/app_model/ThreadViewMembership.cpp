@@ -9,7 +9,8 @@ namespace {
 const QString allAccounts = QStringLiteral("all");
 
 template <size_t N> bool is(const QString &label, const char16_t (&name)[N]) {
-    return std::equal(label.utf16(), label.utf16() + label.size(), name);
+    const QStringView text = label;
+    return std::equal(text.utf16(), text.utf16() + text.size(), name);
 }
 
 } // namespace
