@@ -174,5 +174,16 @@ TEST(DerivedThreadList, RowsKeptAcrossFilterAndOverrideChangesStayTrue) {
     EXPECT_EQ(list.visible().last().subject, QStringLiteral("a"));
 }
 
+TEST(DerivedThreadList, AReaderKeepsItsCopyWhileTheListMovesOn) {
+    Inputs inputs;
+    DerivedThreadList list;
+    inputs.derive(list);
+    const QList<ThreadSummary> held = list.visible();
+    inputs.hidden = {QStringLiteral("t3")};
+    EXPECT_EQ(inputs.derive(list, true), (QStringList{"t2", "t1"}));
+    EXPECT_EQ(idsOf(held), (QStringList{"t3", "t2", "t1"}));
+    EXPECT_EQ(held.at(1), list.visible().at(0));
+}
+
 } // namespace
 } // namespace kestrevale
