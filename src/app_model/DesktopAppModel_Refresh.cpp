@@ -69,20 +69,26 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
 
     const qsizetype accountCount = snapshot.accounts.size();
     const qsizetype threadCount = snapshot.threads.size();
-    setAccounts(std::move(snapshot.accounts));
-    setDrafts(std::move(snapshot.drafts));
-    QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
-    for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end(); ++it)
-        messages.insert(it.key(), std::move(it.value()));
-    setMessagesByThread(std::move(messages));
-    setThreads(std::move(snapshot.threads));
-    dataOwnerUserID_ = current->user.id;
-    // An account that is gone can neither scope the labels nor the list.
-    if (selectedAccountID_ != allAccounts &&
-        std::none_of(accounts_.cbegin(), accounts_.cend(), [this](const LinkedAccount &account) {
-            return account.id == selectedAccountID_;
-        })) {
-        setSelectedAccountID(allAccounts);
+    {
+        // The drafts, the threads and the account are one change of the thread list.
+        const ThreadListBatch batch(*this);
+        setAccounts(std::move(snapshot.accounts));
+        setDrafts(std::move(snapshot.drafts));
+        QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
+        for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
+             ++it)
+            messages.insert(it.key(), std::move(it.value()));
+        setMessagesByThread(std::move(messages));
+        setThreads(std::move(snapshot.threads));
+        dataOwnerUserID_ = current->user.id;
+        // An account that is gone can neither scope the labels nor the list.
+        if (selectedAccountID_ != allAccounts && std::none_of(accounts_.cbegin(), accounts_.cend(),
+                                                              [this](const LinkedAccount &account) {
+                                                                  return account.id ==
+                                                                         selectedAccountID_;
+                                                              })) {
+            setSelectedAccountID(allAccounts);
+        }
     }
 
     QList<MailboxLabel> labels;

@@ -27,8 +27,10 @@ void DesktopAppModel::updateSearchQuery(const QString &text) {
 
 QCoro::Task<> DesktopAppModel::runDebouncedSearch(TaskToken token, QString query) {
     const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
     co_await sleepUnlessCancelled(durations_.searchDebounce, token);
-    if (!self || token.isCancelled())
+    // Typed before a sign-out: not a search of the next session.
+    if (!self || token.isCancelled() || epoch != sessionEpoch_)
         co_return;
     co_await performSearch(std::move(query), std::nullopt, false);
 }

@@ -44,6 +44,7 @@ void DesktopAppModel::dropSession() {
 }
 
 void DesktopAppModel::resetSessionData() {
+    const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setAccounts({});
     setDrafts({});
@@ -272,6 +273,7 @@ void DesktopAppModel::signOut() {
     stopRealtime();
 
     ++sessionEpoch_;
+    const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);
     setAccounts({});

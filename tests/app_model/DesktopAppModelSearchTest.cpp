@@ -192,6 +192,19 @@ TEST_F(SearchTest, AReplyForASessionThatEndedIsDropped) {
     EXPECT_TRUE(model().visibleThreads().isEmpty());
 }
 
+TEST_F(SearchTest, ASearchTypedBeforeSignOutDoesNotRunAfterIt) {
+    harness.durations.searchDebounce = 30ms;
+    harness.destroyModel();
+    awaitTask(harness.makeModel().bootstrap());
+    const auto requestsBefore = harness.gateway->requestsTo(searchFunction).size();
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    model().signOut();
+    // Past the wait: a search that ran would have replaced the sign-out's status.
+    spinFor(200ms);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out."));
+    EXPECT_EQ(harness.gateway->requestsTo(searchFunction).size(), requestsBefore);
+}
+
 TEST_F(SearchTest, WithoutASessionALiveBuildDoesNotSearchLocally) {
     model().signOut();
     model().setThreads(QList<ThreadSummary>{
