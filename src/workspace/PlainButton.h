@@ -1,0 +1,31 @@
+#pragma once
+
+#include "design/DynamicColor.h"
+
+#include <QAbstractButton>
+#include <QFont>
+
+namespace kestrevale {
+
+// A button drawn as its title alone, without a bezel; dimmed while disabled. Its accessible name
+// is its title.
+class PlainButton final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    PlainButton(const QString &title, const QFont &font, const DynamicColor &color,
+                QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DynamicColor color_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,262 @@
+#include "workspace/ThreadTableModel.h"
+
+#include <algorithm>
+
+namespace kestrevale {
+
+namespace {
+
+// Past this many separate runs of rows leaving or arriving, the new list is a different list
+// rather than an edit of the old one (another mailbox view, another search), and one reset is
+// cheaper than the runs.
+constexpr int maximumEditRuns = 32;
+
+// Marks the old rows that can stay where they are: the longest run of them, in order, whose
+// places in the new list increase. Every other old row leaves (and comes back when it moved).
+QList<bool> rowsThatStay(const QList<int> &target) {
+    const qsizetype count = target.size();
+    QList<qsizetype> tails;
+    QList<qsizetype> previous(count, -1);
+    for (qsizetype row = 0; row < count; ++row) {
+        if (target[row] < 0)
+            continue;
+        const auto found =
+            std::lower_bound(tails.begin(), tails.end(), target[row],
+                             [&target](qsizetype tail, int value) { return target[tail] < value; });
+        const qsizetype position = found - tails.begin();
+        if (position > 0)
+            previous[row] = tails[position - 1];
+        if (position == tails.size())
+            tails.append(row);
+        else
+            tails[position] = row;
+    }
+    QList<bool> stays(count, false);
+    for (qsizetype row = tails.isEmpty() ? -1 : tails.last(); row >= 0; row = previous[row])
+        stays[row] = true;
+    return stays;
+}
+
+int runCount(const QList<bool> &marks) {
+    int runs = 0;
+    for (qsizetype row = 0; row < marks.size(); ++row) {
+        if (marks[row] && (row == 0 || !marks[row - 1]))
+            ++runs;
+    }
+    return runs;
+}
+
+} // namespace
+
+ThreadTableModel::ThreadTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int ThreadTableModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(threads_.size());
+}
+
+int ThreadTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : 1;
+}
+
+QVariant ThreadTableModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const ThreadRowDisplay &display = displays_.at(row);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+    case SubjectRole:
+        return display.subject;
+    case Qt::AccessibleDescriptionRole:
+    case SelectionValueRole:
+        return isSelectedRow(row) ? QStringLiteral("selected") : QStringLiteral("not selected");
+    case ThreadIDRole:
+        return display.threadID;
+    case AutomationIDRole:
+        return display.automationID;
+    case SelectedRole:
+        return isSelectedRow(row);
+    case ParticipantsRole:
+        return display.participants;
+    case SnippetRole:
+        return display.snippet;
+    case TimeRole:
+        return display.time;
+    case BadgesRole:
+        return display.badges;
+    case UnreadRole:
+        return display.unread;
+    case SeparatorShownRole:
+        return display.separatorShown;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ThreadTableModel::roleNames() const {
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(ThreadIDRole, "threadID");
+    names.insert(AutomationIDRole, "automationID");
+    names.insert(SelectedRole, "selected");
+    names.insert(SelectionValueRole, "selectionValue");
+    names.insert(ParticipantsRole, "participants");
+    names.insert(SubjectRole, "subject");
+    names.insert(SnippetRole, "snippet");
+    names.insert(TimeRole, "time");
+    names.insert(BadgesRole, "badges");
+    names.insert(UnreadRole, "unread");
+    names.insert(SeparatorShownRole, "separatorShown");
+    return names;
+}
+
+bool ThreadTableModel::isSelectedRow(int row) const {
+    return selectedThreadID_ && displays_.at(row).threadID == *selectedThreadID_;
+}
+
+std::optional<int> ThreadTableModel::rowOf(const QString &id) const {
+    const auto found = rowByID_.constFind(id);
+    if (found == rowByID_.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
+    if (id == selectedThreadID_)
+        return;
+    const std::optional<int> before = selectedThreadID_ ? rowOf(*selectedThreadID_) : std::nullopt;
+    selectedThreadID_ = id;
+    const std::optional<int> after = id ? rowOf(*id) : std::nullopt;
+    const QList<int> roles{SelectedRole, SelectionValueRole, Qt::AccessibleDescriptionRole};
+    for (const std::optional<int> &row : {before, after}) {
+        if (row)
+            emit dataChanged(index(*row, 0), index(*row, 0), roles);
+    }
+}
+
+void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
+    QHash<QString, int> nextRow;
+    nextRow.reserve(next.size());
+    for (int row = 0; row < next.size(); ++row) {
+        if (nextRow.contains(next[row].id)) {
+            // Rows without a unique identifier cannot be followed from one list to the next.
+            resetTo(next);
+            return;
+        }
+        nextRow.insert(next[row].id, row);
+    }
+    if (rowByID_.size() != threads_.size()) {
+        resetTo(next);
+        return;
+    }
+
+    QList<int> target(threads_.size(), -1);
+    for (qsizetype row = 0; row < threads_.size(); ++row)
+        target[row] = nextRow.value(threads_[row].id, -1);
+    const QList<bool> stays = rowsThatStay(target);
+    QList<bool> leaves(stays.size());
+    qsizetype staying = 0;
+    for (qsizetype row = 0; row < stays.size(); ++row) {
+        leaves[row] = !stays[row];
+        staying += stays[row] ? 1 : 0;
+    }
+    // Rows arriving form at most as many runs as there are gaps between staying rows, plus one.
+    const int arrivingRuns = int(std::min<qsizetype>(next.size() - staying, staying + 1));
+    if (runCount(leaves) + arrivingRuns > maximumEditRuns && !threads_.isEmpty()) {
+        resetTo(next);
+        return;
+    }
+    removeRows(leaves);
+
+    // The rows left are in the new list's order; what is missing between them arrives.
+    int row = 0;
+    for (int position = 0; position < next.size();) {
+        if (row < threads_.size() && threads_[row].id == next[position].id) {
+            ++row;
+            ++position;
+            continue;
+        }
+        int end = position;
+        while (end < next.size() && !(row < threads_.size() && threads_[row].id == next[end].id))
+            ++end;
+        const int arriving = end - position;
+        beginInsertRows({}, row, row + arriving - 1);
+        QList<ThreadRowDisplay> displays;
+        displays.reserve(arriving);
+        for (int item = position; item < end; ++item)
+            displays.append(ThreadRowDisplay::make(next[item]));
+        threads_.insert(row, arriving, ThreadSummary{});
+        std::copy(next.cbegin() + position, next.cbegin() + end, threads_.begin() + row);
+        displays_.insert(row, arriving, ThreadRowDisplay{});
+        std::move(displays.begin(), displays.end(), displays_.begin() + row);
+        endInsertRows();
+        row += arriving;
+        position = end;
+    }
+
+    QList<bool> changed(threads_.size(), false);
+    for (qsizetype index = 0; index < threads_.size(); ++index) {
+        if (threads_[index] == next[index])
+            continue;
+        threads_[index] = next[index];
+        ThreadRowDisplay display = ThreadRowDisplay::make(next[index]);
+        if (display != displays_[index]) {
+            displays_[index] = std::move(display);
+            changed[index] = true;
+        }
+    }
+    rebuildRowIndex();
+    announceChangedRows(changed);
+}
+
+void ThreadTableModel::resetTo(const QList<ThreadSummary> &threads) {
+    beginResetModel();
+    threads_ = threads;
+    displays_.clear();
+    displays_.reserve(threads.size());
+    for (const ThreadSummary &thread : threads)
+        displays_.append(ThreadRowDisplay::make(thread));
+    rebuildRowIndex();
+    endResetModel();
+}
+
+void ThreadTableModel::removeRows(const QList<bool> &removed) {
+    // From the bottom up, so the rows still to remove keep their numbers.
+    for (qsizetype last = removed.size() - 1; last >= 0;) {
+        if (!removed[last]) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && removed[first - 1])
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        threads_.remove(first, last - first + 1);
+        displays_.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+}
+
+void ThreadTableModel::announceChangedRows(const QList<bool> &changed) {
+    for (qsizetype first = 0; first < changed.size();) {
+        if (!changed[first]) {
+            ++first;
+            continue;
+        }
+        qsizetype last = first;
+        while (last + 1 < changed.size() && changed[last + 1])
+            ++last;
+        emit dataChanged(index(int(first), 0), index(int(last), 0));
+        first = last + 1;
+    }
+}
+
+void ThreadTableModel::rebuildRowIndex() {
+    rowByID_.clear();
+    rowByID_.reserve(threads_.size());
+    for (int row = 0; row < threads_.size(); ++row)
+        rowByID_.insert(threads_[row].id, row);
+}
+
+} // namespace kestrevale
