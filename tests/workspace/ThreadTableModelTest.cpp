@@ -1,0 +1,196 @@
+#include "ThreadFixtures.h"
+
+#include "workspace/ThreadTableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+// Collects what QAbstractItemModelTester reports, so a test fails on any complaint.
+class TesterMessages {
+public:
+    TesterMessages() {
+        current = this;
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+                if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+                    current->messages.append(message);
+                else if (current->previous_)
+                    current->previous_(type, context, message);
+            });
+    }
+    ~TesterMessages() {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static inline TesterMessages *current = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+QStringList idsOf(const ThreadTableModel &model) {
+    QStringList ids;
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids.append(model.data(model.index(row, 0), ThreadTableModel::ThreadIDRole).toString());
+    return ids;
+}
+
+QList<ThreadSummary> threadsWithIDs(const QStringList &ids) {
+    QList<ThreadSummary> threads;
+    for (const QString &id : ids)
+        threads.append(inboxThread(id));
+    return threads;
+}
+
+struct Counts {
+    int inserted = 0;
+    int removed = 0;
+    int changed = 0;
+    int resets = 0;
+};
+
+struct Spies {
+    explicit Spies(ThreadTableModel &model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted),
+          removed(&model, &QAbstractItemModel::rowsRemoved),
+          changed(&model, &QAbstractItemModel::dataChanged),
+          resets(&model, &QAbstractItemModel::modelReset) {}
+    Counts counts() const {
+        return {int(inserted.count()), int(removed.count()), int(changed.count()),
+                int(resets.count())};
+    }
+    void clear() {
+        inserted.clear();
+        removed.clear();
+        changed.clear();
+        resets.clear();
+    }
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy changed;
+    QSignalSpy resets;
+};
+
+TEST(ThreadTableModel, AppliesEachNewListAsTheRowsThatChanged) {
+    struct Step {
+        const char *name;
+        QStringList ids;
+        // Rows arriving and leaving, as separate runs; data changes announced; resets.
+        int insertRuns;
+        int removeRuns;
+        int resets;
+    };
+    const QList<Step> steps{
+        {"first fill", {"a", "b", "c", "d", "e"}, 1, 0, 0},
+        {"same list", {"a", "b", "c", "d", "e"}, 0, 0, 0},
+        {"one archived", {"a", "b", "d", "e"}, 0, 1, 0},
+        {"new mail on top", {"n", "a", "b", "d", "e"}, 1, 0, 0},
+        {"a thread moves to the top", {"e", "n", "a", "b", "d"}, 1, 1, 0},
+        {"two gaps filled", {"e", "x", "n", "a", "y", "b", "d"}, 2, 0, 0},
+        {"swap of neighbours", {"e", "x", "n", "y", "a", "b", "d"}, 1, 1, 0},
+        {"everything gone", {}, 0, 1, 0},
+        {"filled again", {"p", "q"}, 1, 0, 0},
+        {"duplicate identifiers reset", {"p", "p"}, 0, 0, 1},
+        {"and back", {"p", "q"}, 0, 0, 1},
+    };
+    TesterMessages messages;
+    ThreadTableModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    Spies spies(model);
+    for (const Step &step : steps) {
+        spies.clear();
+        model.setThreads(threadsWithIDs(step.ids));
+        if (step.resets == 0) {
+            EXPECT_EQ(idsOf(model), step.ids) << step.name;
+        }
+        const Counts counts = spies.counts();
+        EXPECT_EQ(counts.inserted, step.insertRuns) << step.name;
+        EXPECT_EQ(counts.removed, step.removeRuns) << step.name;
+        EXPECT_EQ(counts.resets, step.resets) << step.name;
+        EXPECT_EQ(counts.changed, 0) << step.name;
+    }
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
+TEST(ThreadTableModel, ChangedThreadsAreAnnouncedAndRowsKeepTheirIdentity) {
+    TesterMessages messages;
+    ThreadTableModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QList<ThreadSummary> threads = inboxThreads(6);
+    model.setThreads(threads);
+    const QPersistentModelIndex fourth = model.index(3, 0);
+
+    Spies spies(model);
+    threads[1].unreadCount = 2;
+    threads[2].labels.append(QStringLiteral("Work"));
+    threads[4].messageCount = 9; // not shown: no row repaints
+    threads.removeAt(0);
+    model.setThreads(threads);
+    const Counts counts = spies.counts();
+    EXPECT_EQ(counts.removed, 1);
+    EXPECT_EQ(counts.changed, 1); // rows 0 and 1 now, one run
+    ASSERT_EQ(spies.changed.count(), 1);
+    EXPECT_EQ(spies.changed[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(spies.changed[0][1].toModelIndex().row(), 1);
+    EXPECT_TRUE(model.data(model.index(0, 0), ThreadTableModel::UnreadRole).toBool());
+    EXPECT_EQ(model.data(model.index(1, 0), ThreadTableModel::BadgesRole).toStringList(),
+              QStringList{QStringLiteral("work")});
+    EXPECT_EQ(model.threads(), threads);
+    ASSERT_TRUE(fourth.isValid());
+    EXPECT_EQ(fourth.row(), 2);
+    EXPECT_EQ(fourth.data(ThreadTableModel::ThreadIDRole).toString(), QStringLiteral("t3"));
+    EXPECT_EQ(model.rowOf(QStringLiteral("t3")), 2);
+    EXPECT_EQ(model.rowOf(QStringLiteral("t0")), std::nullopt);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
+TEST(ThreadTableModel, ASelectionMoveTouchesOnlyTheTwoRows) {
+    ThreadTableModel model;
+    model.setThreads(inboxThreads(100));
+    model.setSelectedThreadID(QStringLiteral("t10"));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setSelectedThreadID(QStringLiteral("t11"));
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 10);
+    EXPECT_EQ(changed[1][0].toModelIndex().row(), 11);
+    EXPECT_EQ(model.data(model.index(11, 0), ThreadTableModel::SelectionValueRole).toString(),
+              QStringLiteral("selected"));
+    EXPECT_EQ(model.data(model.index(10, 0), ThreadTableModel::SelectionValueRole).toString(),
+              QStringLiteral("not selected"));
+    EXPECT_EQ(model.data(model.index(11, 0), ThreadTableModel::AutomationIDRole).toString(),
+              QStringLiteral("inbox.thread.t11"));
+    EXPECT_EQ(model.data(model.index(11, 0), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Subject t11"));
+
+    changed.clear();
+    model.setSelectedThreadID(QStringLiteral("elsewhere"));
+    EXPECT_EQ(changed.count(), 1);
+    model.setSelectedThreadID(QStringLiteral("elsewhere"));
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(ThreadTableModel, AWholesaleNewListIsOneReset) {
+    ThreadTableModel model;
+    model.setThreads(inboxThreads(200));
+    // Every pair of neighbours swapped: a hundred separate edits.
+    QList<ThreadSummary> shuffled = inboxThreads(200);
+    for (qsizetype row = 0; row + 1 < shuffled.size(); row += 2)
+        std::swap(shuffled[row], shuffled[row + 1]);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setThreads(shuffled);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(model.threads(), shuffled);
+}
+
+} // namespace
