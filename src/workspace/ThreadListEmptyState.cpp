@@ -5,6 +5,7 @@
 #include "design/AppSymbolView.h"
 #include "design/AppText.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -55,7 +56,6 @@ ThreadListEmptyState::ThreadListEmptyState(QWidget *parent)
     title_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     detail_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     detail_->setWordWrap(true);
-    detail_->setMaximumWidth(detailMaxWidth);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -73,6 +73,11 @@ void ThreadListEmptyState::setSearchQuery(const QString &searchQuery) {
     symbol_->setName(texts.systemImage);
     title_->setText(texts.title);
     detail_->setText(texts.detail);
+    // At most 260 points wide, as tall as its lines need; a centred column only hands its
+    // children their preferred size, so the size is settled here.
+    const int natural = QFontMetrics(detail_->font()).horizontalAdvance(texts.detail) + 1;
+    const int width = std::min(detailMaxWidth, natural);
+    detail_->setFixedSize(width, detail_->heightForWidth(width));
 }
 
 } // namespace kestrevale

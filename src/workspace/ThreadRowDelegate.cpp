@@ -11,14 +11,14 @@ namespace kestrevale {
 namespace {
 
 void drawText(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
-              const QFontMetrics &metrics, const QColor &color,
+              const QFontMetricsF &metrics, const QColor &color,
               Qt::Alignment alignment = Qt::AlignLeft) {
     if (rect.width() <= 0 || text.isEmpty())
         return;
     painter.setFont(font);
     painter.setPen(color);
     painter.drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     metrics.elidedText(text, Qt::ElideRight, rect.width()));
+                     metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void ThreadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QColor muted = AppPalette::tertiaryText().resolve(scheme);
     const QColor secondary = AppPalette::secondaryText().resolve(scheme);
     const QFont &lead = fonts_.lead(display.unread);
-    const QFontMetrics &leadMetrics = fonts_.leadMetrics(display.unread);
+    const QFontMetricsF &leadMetrics = fonts_.leadMetrics(display.unread);
 
     drawText(*painter, layout.participants, display.participants, lead, leadMetrics, body);
     if (!layout.badges.isEmpty()) {

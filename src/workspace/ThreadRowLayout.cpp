@@ -3,6 +3,7 @@
 #include "design/AppFonts.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrevale {
 
@@ -26,55 +27,66 @@ ThreadRowFonts::ThreadRowFonts()
       unreadLeadMetrics(unreadLead), readLeadMetrics(readLead), snippetMetrics(snippet),
       separatorMetrics(separator), timeMetrics(time), badgeMetrics(badge) {}
 
+int ThreadRowFonts::width(const QFontMetricsF &metrics, const QString &text) {
+    return int(std::ceil(metrics.horizontalAdvance(text)));
+}
+
+int ThreadRowFonts::height(const QFontMetricsF &metrics) {
+    return int(std::ceil(metrics.height()));
+}
+
 ThreadRowLayout ThreadRowLayout::make(const ThreadRowDisplay &display, const QRect &row,
                                       const ThreadRowFonts &fonts) {
     ThreadRowLayout layout;
     layout.background = row.adjusted(4, 2, -4, -2);
     const QRect band =
         row.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);
-    const QFontMetrics &lead = fonts.leadMetrics(display.unread);
+    const QFontMetricsF &lead = fonts.leadMetrics(display.unread);
 
     int x = band.left();
     if (display.unread) {
         layout.dot = centred(x, dotSide, dotSide, band);
         x += dotSide + dotSpacing;
     }
-    layout.participants = centred(x, participantsWidth, lead.height(), band);
+    layout.participants = centred(x, participantsWidth, ThreadRowFonts::height(lead), band);
     x += participantsWidth + spacing;
 
     if (!display.badges.isEmpty()) {
-        const int badgeHeight = fonts.badgeMetrics.height() + 2 * badgeVerticalPadding;
+        const int badgeHeight =
+            ThreadRowFonts::height(fonts.badgeMetrics) + 2 * badgeVerticalPadding;
         for (const QString &badge : display.badges) {
             const int width =
-                fonts.badgeMetrics.horizontalAdvance(badge) + 2 * badgeHorizontalPadding;
+                ThreadRowFonts::width(fonts.badgeMetrics, badge) + 2 * badgeHorizontalPadding;
             layout.badges.append(centred(x, width, badgeHeight, band));
             x += width + badgeSpacing;
         }
         x += spacing - badgeSpacing;
     }
 
-    const int timeWidth = fonts.timeMetrics.horizontalAdvance(display.time);
-    layout.time =
-        centred(band.right() + 1 - timeWidth, timeWidth, fonts.timeMetrics.height(), band);
+    const int timeWidth = ThreadRowFonts::width(fonts.timeMetrics, display.time);
+    layout.time = centred(band.right() + 1 - timeWidth, timeWidth,
+                          ThreadRowFonts::height(fonts.timeMetrics), band);
 
     // Between the subject and the time: the separator and the snippet, then the flexible gap,
     // each with the row's spacing before it.
     const int separatorWidth =
-        display.separatorShown ? fonts.separatorMetrics.horizontalAdvance(QStringLiteral("—")) : 0;
+        display.separatorShown ? ThreadRowFonts::width(fonts.separatorMetrics, QStringLiteral("—"))
+                               : 0;
     const int gaps = spacing * (display.separatorShown ? 4 : 3);
     const int room = std::max(0, layout.time.left() - x - gaps - separatorWidth);
-    const int subjectWidth = lead.horizontalAdvance(display.subject);
-    const int snippetWidth = fonts.snippetMetrics.horizontalAdvance(display.snippet);
+    const int subjectWidth = ThreadRowFonts::width(lead, display.subject);
+    const int snippetWidth = ThreadRowFonts::width(fonts.snippetMetrics, display.snippet);
     const int shownSnippet = std::clamp(room - subjectWidth, 0, snippetWidth);
     const int shownSubject = std::min(subjectWidth, room - shownSnippet);
 
-    layout.subject = centred(x, shownSubject, lead.height(), band);
+    layout.subject = centred(x, shownSubject, ThreadRowFonts::height(lead), band);
     x += shownSubject + spacing;
     if (display.separatorShown) {
-        layout.separator = centred(x, separatorWidth, fonts.separatorMetrics.height(), band);
+        layout.separator =
+            centred(x, separatorWidth, ThreadRowFonts::height(fonts.separatorMetrics), band);
         x += separatorWidth + spacing;
     }
-    layout.snippet = centred(x, shownSnippet, fonts.snippetMetrics.height(), band);
+    layout.snippet = centred(x, shownSnippet, ThreadRowFonts::height(fonts.snippetMetrics), band);
     return layout;
 }
 

@@ -3,7 +3,7 @@
 #include "workspace/ThreadRowDisplay.h"
 
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QList>
 #include <QRect>
 
@@ -19,17 +19,20 @@ struct ThreadRowFonts {
     QFont separator;
     QFont time;
     QFont badge;
-    QFontMetrics unreadLeadMetrics;
-    QFontMetrics readLeadMetrics;
-    QFontMetrics snippetMetrics;
-    QFontMetrics separatorMetrics;
-    QFontMetrics timeMetrics;
-    QFontMetrics badgeMetrics;
+    QFontMetricsF unreadLeadMetrics;
+    QFontMetricsF readLeadMetrics;
+    QFontMetricsF snippetMetrics;
+    QFontMetricsF separatorMetrics;
+    QFontMetricsF timeMetrics;
+    QFontMetricsF badgeMetrics;
 
     const QFont &lead(bool unread) const { return unread ? unreadLead : readLead; }
-    const QFontMetrics &leadMetrics(bool unread) const {
+    const QFontMetricsF &leadMetrics(bool unread) const {
         return unread ? unreadLeadMetrics : readLeadMetrics;
     }
+    // Whole pixels that hold the text without cutting it.
+    static int width(const QFontMetricsF &metrics, const QString &text);
+    static int height(const QFontMetricsF &metrics);
 };
 
 // Where each part of one row goes. Parts that do not show have an empty rectangle; a text gets

@@ -63,6 +63,10 @@ ThreadTableView::ThreadTableView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
+    // The rows draw the selected look from the application's selection; the view's own
+    // selection stays invisible.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        colours.setColor(group, QPalette::Highlight, Qt::transparent);
     setPalette(colours);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);

@@ -105,8 +105,8 @@ TEST(ThreadRowLayout, FixedPartsKeepTheirRoomAndTheSnippetGivesWayFirst) {
     thread.subject = QStringLiteral("Quarterly planning review for the whole team");
     thread.snippet = QStringLiteral("Let us meet on Thursday to go through the numbers again");
     const ThreadRowDisplay display = ThreadRowDisplay::make(thread);
-    const int subjectWidth = fonts.unreadLeadMetrics.horizontalAdvance(display.subject);
-    const int snippetWidth = fonts.snippetMetrics.horizontalAdvance(display.snippet);
+    const int subjectWidth = ThreadRowFonts::width(fonts.unreadLeadMetrics, display.subject);
+    const int snippetWidth = ThreadRowFonts::width(fonts.snippetMetrics, display.snippet);
 
     const ThreadRowLayout wide = ThreadRowLayout::make(display, QRect(0, 0, 1400, 60), fonts);
     EXPECT_EQ(wide.background, QRect(4, 2, 1392, 56));
