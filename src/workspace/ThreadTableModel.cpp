@@ -135,62 +135,80 @@ void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
 }
 
 void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
-    QHash<QString, int> nextRow;
-    nextRow.reserve(next.size());
-    for (int row = 0; row < next.size(); ++row) {
+    if (rowByID_.size() != threads_.size()) {
+        // The rows shown repeat an identifier: they cannot be followed into the new list.
+        resetTo(next);
+        return;
+    }
+    // Most changes touch a few rows somewhere in a long list: the rows before and after the
+    // first and last difference are left out of the search for what moved.
+    const qsizetype shared = std::min(threads_.size(), next.size());
+    qsizetype prefix = 0;
+    while (prefix < shared && threads_[prefix].id == next[prefix].id)
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shared - prefix &&
+           threads_[threads_.size() - 1 - suffix].id == next[next.size() - 1 - suffix].id)
+        ++suffix;
+    const qsizetype oldEnd = threads_.size() - suffix;
+    const qsizetype nextEnd = next.size() - suffix;
+
+    QHash<QString, qsizetype> nextRow;
+    nextRow.reserve(nextEnd - prefix);
+    for (qsizetype row = prefix; row < nextEnd; ++row) {
         if (nextRow.contains(next[row].id)) {
-            // Rows without a unique identifier cannot be followed from one list to the next.
             resetTo(next);
             return;
         }
         nextRow.insert(next[row].id, row);
     }
-    if (rowByID_.size() != threads_.size()) {
-        resetTo(next);
-        return;
-    }
 
-    QList<int> target(threads_.size(), -1);
-    for (qsizetype row = 0; row < threads_.size(); ++row)
-        target[row] = nextRow.value(threads_[row].id, -1);
+    QList<int> target(oldEnd - prefix, -1);
+    for (qsizetype row = prefix; row < oldEnd; ++row)
+        target[row - prefix] = int(nextRow.value(threads_[row].id, -1));
     const QList<bool> stays = rowsThatStay(target);
-    QList<bool> leaves(stays.size());
+    QList<bool> leaves(threads_.size(), false);
     qsizetype staying = 0;
     for (qsizetype row = 0; row < stays.size(); ++row) {
-        leaves[row] = !stays[row];
+        leaves[prefix + row] = !stays[row];
         staying += stays[row] ? 1 : 0;
     }
     // Rows arriving form at most as many runs as there are gaps between staying rows, plus one.
-    const int arrivingRuns = int(std::min<qsizetype>(next.size() - staying, staying + 1));
+    const qsizetype arriving = (nextEnd - prefix) - staying;
+    const int arrivingRuns = int(std::min<qsizetype>(arriving, staying + 1));
     if (runCount(leaves) + arrivingRuns > maximumEditRuns && !threads_.isEmpty()) {
         resetTo(next);
         return;
     }
+    for (qsizetype row = prefix; row < oldEnd; ++row) {
+        if (target[row - prefix] < 0)
+            rowByID_.remove(threads_[row].id);
+    }
     removeRows(leaves);
 
     // The rows left are in the new list's order; what is missing between them arrives.
-    int row = 0;
-    for (int position = 0; position < next.size();) {
+    qsizetype row = prefix;
+    for (qsizetype position = prefix; position < nextEnd;) {
         if (row < threads_.size() && threads_[row].id == next[position].id) {
             ++row;
             ++position;
             continue;
         }
-        int end = position;
-        while (end < next.size() && !(row < threads_.size() && threads_[row].id == next[end].id))
+        qsizetype end = position;
+        while (end < nextEnd && !(row < threads_.size() && threads_[row].id == next[end].id))
             ++end;
-        const int arriving = end - position;
-        beginInsertRows({}, row, row + arriving - 1);
+        const qsizetype count = end - position;
+        beginInsertRows({}, int(row), int(row + count - 1));
         QList<ThreadRowDisplay> displays;
-        displays.reserve(arriving);
-        for (int item = position; item < end; ++item)
+        displays.reserve(count);
+        for (qsizetype item = position; item < end; ++item)
             displays.append(ThreadRowDisplay::make(next[item]));
-        threads_.insert(row, arriving, ThreadSummary{});
+        threads_.insert(row, count, ThreadSummary{});
         std::copy(next.cbegin() + position, next.cbegin() + end, threads_.begin() + row);
-        displays_.insert(row, arriving, ThreadRowDisplay{});
+        displays_.insert(row, count, ThreadRowDisplay{});
         std::move(displays.begin(), displays.end(), displays_.begin() + row);
         endInsertRows();
-        row += arriving;
+        row += count;
         position = end;
     }
 
@@ -205,7 +223,11 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
             changed[index] = true;
         }
     }
-    rebuildRowIndex();
+    // Rows before the first difference keep their numbers.
+    if (threads_.size() != next.size() || prefix < threads_.size()) {
+        for (qsizetype index = prefix; index < threads_.size(); ++index)
+            rowByID_.insert(threads_[index].id, int(index));
+    }
     announceChangedRows(changed);
 }
 

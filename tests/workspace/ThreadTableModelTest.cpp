@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -99,8 +100,9 @@ TEST(ThreadTableModel, AppliesEachNewListAsTheRowsThatChanged) {
         {"swap of neighbours", {"e", "x", "n", "y", "a", "b", "d"}, 1, 1, 0},
         {"everything gone", {}, 0, 1, 0},
         {"filled again", {"p", "q"}, 1, 0, 0},
-        {"duplicate identifiers reset", {"p", "p"}, 0, 0, 1},
-        {"and back", {"p", "q"}, 0, 0, 1},
+        {"a repeated identifier", {"p", "p"}, 1, 1, 0},
+        {"rows repeating an identifier are replaced by a reset", {"p", "q"}, 0, 0, 1},
+        {"repeats within the changed rows reset at once", {"p", "x", "x"}, 0, 0, 1},
     };
     TesterMessages messages;
     ThreadTableModel model;
@@ -191,6 +193,48 @@ TEST(ThreadTableModel, AWholesaleNewListIsOneReset) {
     model.setThreads(shuffled);
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model.threads(), shuffled);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ThreadTableModel, RandomEditsEndInTheGivenListWithEveryRowFound) {
+    TesterMessages messages;
+    ThreadTableModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QRandomGenerator random(27);
+    QList<ThreadSummary> threads = inboxThreads(60);
+    int fresh = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int edits = 1 + int(random.bounded(4));
+        for (int edit = 0; edit < edits; ++edit) {
+            switch (random.bounded(4)) {
+            case 0:
+                if (!threads.isEmpty())
+                    threads.removeAt(random.bounded(threads.size()));
+                break;
+            case 1:
+                threads.insert(random.bounded(threads.size() + 1),
+                               inboxThread(QStringLiteral("n%1").arg(fresh++)));
+                break;
+            case 2:
+                if (threads.size() > 1)
+                    threads.move(random.bounded(threads.size()), random.bounded(threads.size()));
+                break;
+            default:
+                if (!threads.isEmpty())
+                    threads[random.bounded(threads.size())].unreadCount += 1;
+                break;
+            }
+        }
+        model.setThreads(threads);
+        ASSERT_EQ(model.threads(), threads) << "round " << round;
+        for (int row = 0; row < threads.size(); ++row)
+            ASSERT_EQ(model.rowOf(threads[row].id), row) << "round " << round;
+    }
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
 }
 
 } // namespace
