@@ -81,6 +81,12 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
     sync();
 }
 
+ThreadListPane::~ThreadListPane() {
+    // The children about to go (the table gives up its focus registration) make the model
+    // publish; none of that may reach a pane that is already half gone.
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
 void ThreadListPane::setOnReply(std::function<void()> callback) {
     ThreadTableView::Callbacks callbacks = table_->callbacks();
     callbacks.onReply = std::move(callback);

@@ -25,6 +25,7 @@ class ThreadListPane final : public QWidget {
 
 public:
     explicit ThreadListPane(DesktopAppModel &model, QWidget *parent = nullptr);
+    ~ThreadListPane() override;
 
     // The two table requests the model has no operation for yet; the workspace sets them.
     void setOnReply(std::function<void()> callback);

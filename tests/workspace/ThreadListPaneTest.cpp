@@ -352,3 +352,18 @@ TEST_F(PaneRenderTest, RowsAndEmptyStatesInBothAppearances) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaneRenderTest, SyncingAndLoadMoreRowsInBothAppearances) {
+    fill(inboxThreads(3));
+    model().setIsLoadingMailbox(true);
+    model().setSearchNextCursor(QStringLiteral("cursor-2"));
+    model().setSearchQuery(QStringLiteral("plan"));
+    settle();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+        render(scheme, QStringLiteral("thread-list-syncing-load-more"));
+    EXPECT_FALSE(pane->header()->clearButton()->isHidden());
+}
+
+} // namespace
