@@ -250,6 +250,19 @@ QModelIndex ThreadTableView::moveCursor(CursorAction cursorAction,
         report(QStringLiteral("threadList:moveRight"));
         run(callbacks_.onShowMailboxRail);
         return currentIndex();
+    // Paging and the ends of the list scroll without touching the selection.
+    case MovePageUp:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return currentIndex();
+    case MovePageDown:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return currentIndex();
+    case MoveHome:
+        scrollToTop();
+        return currentIndex();
+    case MoveEnd:
+        scrollToBottom();
+        return currentIndex();
     default:
         return QTableView::moveCursor(cursorAction, modifiers);
     }

@@ -367,3 +367,27 @@ TEST_F(PaneRenderTest, SyncingAndLoadMoreRowsInBothAppearances) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PaneTest, TheRowUnderThePointerShowsTheHoverLook) {
+    fill(inboxThreads(4));
+    setPreferredColorScheme(&window, ColorScheme::dark);
+    ASSERT_TRUE(showActive());
+    ThreadTableView *table = pane->table();
+    const QRect hovered = table->visualRect(table->threadModel()->index(2, 0))
+                              .translated(table->viewport()->mapTo(&window, QPoint(0, 0)));
+    QTest::mouseMove(window.windowHandle(), hovered.center());
+    settle();
+
+    const QColor canvas = AppPalette::workbench().resolve(ColorScheme::dark);
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(canvas);
+    window.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor hover = over(ThreadRowColors::hoverFill().resolve(ColorScheme::dark), canvas);
+    EXPECT_TRUE(colorNear(image.pixelColor(hovered.left() + 12, hovered.top() + 4), hover, 2));
+    // The row below stays flat.
+    EXPECT_TRUE(colorNear(image.pixelColor(hovered.left() + 12, hovered.top() + 64), canvas, 2));
+}
+
+} // namespace

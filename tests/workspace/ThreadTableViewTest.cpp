@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPaintEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -156,6 +157,19 @@ TEST_F(ThreadTableViewTest, ModifiedArrowsReachTheViewAsCursorMovesAndStillAskTh
     EXPECT_EQ(window.events, (QStringList{QStringLiteral("threadList:keyDown:arrowdown+shift:125"),
                                           QStringLiteral("threadList:moveDown")}));
     EXPECT_EQ(window.calls, QStringList{QStringLiteral("move:1")});
+    EXPECT_EQ(window.selectedRow(), 2);
+}
+
+TEST_F(ThreadTableViewTest, PagingScrollsWithoutSelecting) {
+    QScrollBar *bar = window.table->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+    press(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    press(Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    press(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(window.calls.isEmpty()) << window.calls.join(u' ').toStdString();
     EXPECT_EQ(window.selectedRow(), 2);
 }
 
