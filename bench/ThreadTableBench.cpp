@@ -186,8 +186,19 @@ void tableModelChange(benchmark::State &state) {
     }
 }
 
+// A list shown for the first time: every row formatted once.
+void tableModelFill(benchmark::State &state) {
+    const QList<ThreadSummary> list = threads(int(state.range(0)));
+    for (auto _ : state) {
+        ThreadTableModel model;
+        model.setThreads(list);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
 } // namespace
 
+BENCHMARK(tableModelFill)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(tableModelChange)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(selectionStep)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scrollPage)->Arg(50000)->Unit(benchmark::kMicrosecond);

@@ -62,7 +62,9 @@ QVariant ThreadTableModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const int row = index.row();
-    const ThreadRowDisplay &display = displays_.at(row);
+    if (role == ThreadIDRole)
+        return threads_.at(row).id;
+    const ThreadRowDisplay &display = this->display(row);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -111,7 +113,14 @@ QHash<int, QByteArray> ThreadTableModel::roleNames() const {
 }
 
 bool ThreadTableModel::isSelectedRow(int row) const {
-    return selectedThreadID_ && displays_.at(row).threadID == *selectedThreadID_;
+    return selectedThreadID_ && threads_.at(row).id == *selectedThreadID_;
+}
+
+const ThreadRowDisplay &ThreadTableModel::display(int row) const {
+    std::optional<ThreadRowDisplay> &slot = displays_[row];
+    if (!slot)
+        slot = ThreadRowDisplay::make(threads_.at(row));
+    return *slot;
 }
 
 std::optional<int> ThreadTableModel::rowOf(const QString &id) const {
@@ -199,14 +208,9 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
             ++end;
         const qsizetype count = end - position;
         beginInsertRows({}, int(row), int(row + count - 1));
-        QList<ThreadRowDisplay> displays;
-        displays.reserve(count);
-        for (qsizetype item = position; item < end; ++item)
-            displays.append(ThreadRowDisplay::make(next[item]));
         threads_.insert(row, count, ThreadSummary{});
         std::copy(next.cbegin() + position, next.cbegin() + end, threads_.begin() + row);
-        displays_.insert(row, count, ThreadRowDisplay{});
-        std::move(displays.begin(), displays.end(), displays_.begin() + row);
+        displays_.insert(row, count, std::nullopt);
         endInsertRows();
         row += count;
         position = end;
@@ -217,8 +221,12 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
         if (threads_[index] == next[index])
             continue;
         threads_[index] = next[index];
+        // A row never shown is formatted when it is; one shown is formatted again only if what
+        // it shows differs.
+        if (!displays_[index])
+            continue;
         ThreadRowDisplay display = ThreadRowDisplay::make(next[index]);
-        if (display != displays_[index]) {
+        if (display != *displays_[index]) {
             displays_[index] = std::move(display);
             changed[index] = true;
         }
@@ -234,10 +242,7 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
 void ThreadTableModel::resetTo(const QList<ThreadSummary> &threads) {
     beginResetModel();
     threads_ = threads;
-    displays_.clear();
-    displays_.reserve(threads.size());
-    for (const ThreadSummary &thread : threads)
-        displays_.append(ThreadRowDisplay::make(thread));
+    displays_ = QList<std::optional<ThreadRowDisplay>>(threads.size());
     rebuildRowIndex();
     endResetModel();
 }

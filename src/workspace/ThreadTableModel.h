@@ -52,7 +52,8 @@ public:
 
     // The row showing the thread with that identifier, found without a scan.
     std::optional<int> rowOf(const QString &id) const;
-    const ThreadRowDisplay &display(int row) const { return displays_.at(row); }
+    // What the row shows, formatted the first time it is asked for after its thread changed.
+    const ThreadRowDisplay &display(int row) const;
     bool isSelectedRow(int row) const;
 
 private:
@@ -62,7 +63,8 @@ private:
     void announceChangedRows(const QList<bool> &changed);
 
     QList<ThreadSummary> threads_;
-    QList<ThreadRowDisplay> displays_;
+    // Filled as rows are shown, so a long list costs nothing to format until it is scrolled to.
+    mutable QList<std::optional<ThreadRowDisplay>> displays_;
     QHash<QString, int> rowByID_;
     std::optional<QString> selectedThreadID_;
 };

@@ -134,7 +134,7 @@ void ThreadTableView::userSelectionChanged() {
             run<std::optional<QString>>(callbacks_.onSelect, std::nullopt);
         return;
     }
-    const QString id = model_->display(rows.first().row()).threadID;
+    const QString id = model_->threads().at(rows.first().row()).id;
     if (selected != id)
         run<std::optional<QString>>(callbacks_.onSelect, id);
 }
@@ -142,7 +142,7 @@ void ThreadTableView::userSelectionChanged() {
 void ThreadTableView::openClickedRow(const QModelIndex &index) {
     if (!index.isValid())
         return;
-    const QString id = model_->display(index.row()).threadID;
+    const QString id = model_->threads().at(index.row()).id;
     if (model_->selectedThreadID() != id)
         run<std::optional<QString>>(callbacks_.onSelect, id);
     run(callbacks_.onOpen);

@@ -132,6 +132,9 @@ TEST(ThreadTableModel, ChangedThreadsAreAnnouncedAndRowsKeepTheirIdentity) {
     QList<ThreadSummary> threads = inboxThreads(6);
     model.setThreads(threads);
     const QPersistentModelIndex fourth = model.index(3, 0);
+    // Shown rows, as a view showing all of them would have read them.
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.data(model.index(row, 0), ThreadTableModel::SubjectRole);
 
     Spies spies(model);
     threads[1].unreadCount = 2;
@@ -155,6 +158,26 @@ TEST(ThreadTableModel, ChangedThreadsAreAnnouncedAndRowsKeepTheirIdentity) {
     EXPECT_EQ(model.rowOf(QStringLiteral("t3")), 2);
     EXPECT_EQ(model.rowOf(QStringLiteral("t0")), std::nullopt);
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
+TEST(ThreadTableModel, RowsNeverShownAreFormattedWhenFirstRead) {
+    ThreadTableModel model;
+    QList<ThreadSummary> threads = inboxThreads(10);
+    model.setThreads(threads);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    threads[7].unreadCount = 5;
+    threads[7].subject = QStringLiteral("Changed before it was ever shown");
+    model.setThreads(threads);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(model.data(model.index(7, 0), ThreadTableModel::SubjectRole).toString(),
+              QStringLiteral("Changed before it was ever shown"));
+    EXPECT_TRUE(model.data(model.index(7, 0), ThreadTableModel::UnreadRole).toBool());
+
+    // Once read, a change is announced.
+    threads[7].unreadCount = 0;
+    model.setThreads(threads);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 7);
 }
 
 TEST(ThreadTableModel, ASelectionMoveTouchesOnlyTheTwoRows) {
