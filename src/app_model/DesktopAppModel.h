@@ -16,6 +16,7 @@
 #include "model/UndoState.h"
 #include "model/WorkspaceEnumerations.h"
 #include "services/RealtimeInvalidationSubscription.h"
+#include "services/ThreadStateWriteRow.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -57,7 +58,10 @@ class WindowFocusCoordinator;
 // update checks in DesktopAppModel_Updates.cpp, focus, overlays and Escape in
 // DesktopAppModel_Focus.cpp, the derived thread list in DesktopAppModel_ThreadList.cpp, selection
 // and mailbox views in DesktopAppModel_Navigation.cpp, search in DesktopAppModel_Search.cpp and
-// the UI-test automation state in DesktopAppModel_Automation.cpp.
+// the UI-test automation state in DesktopAppModel_Automation.cpp. Triage: thread mutations in
+// DesktopAppModel_Triage.cpp, undo in DesktopAppModel_Undo.cpp, snooze, labels and pins in
+// DesktopAppModel_Snooze.cpp, _Labels.cpp and _Pins.cpp, the per-thread state rows in
+// DesktopAppModel_ThreadState.cpp.
 class DesktopAppModel final : public QObject {
     Q_OBJECT
 
@@ -336,6 +340,51 @@ public:
     QString automationOverlayState() const;
     QString automationCommandQuery() const;
 
+    // --- Triage --------------------------------------------------------------------------------
+    // Every triage action changes the thread on screen at once, then asks the server; the
+    // server's thread replaces the local copy, and a failure puts the thread back as it was.
+    // The actions never throw; their outcome is in the status line.
+    //
+    // The operation on the open, else the selected, thread; records the undo.
+    QCoro::Task<> mutateThread(ThreadMutationOperation operation);
+    // Mark read while the thread has unread messages, else mark unread.
+    QCoro::Task<> toggleRead();
+    // Unstar a starred thread, else star it.
+    QCoro::Task<> toggleStar();
+    // Closes the reader (and its reply) when it shows that thread.
+    void closeReaderIfShowing(const QString &threadID);
+    // Selects the thread that takes the hidden one's place in `visibleIDs`, the list as it was
+    // before the thread left it.
+    void advanceSelection(const QString &hiddenID, const QStringList &visibleIDs);
+    // Puts a thread back as it stood, hidden or not (undo).
+    void restoreThread(const ThreadSummary &thread, bool wasHidden);
+
+    // --- Undo ----------------------------------------------------------------------------------
+    // Takes back the last mutation, snooze or pin: locally at once, then on the server.
+    QCoro::Task<> undoLastAction();
+
+    // --- Snooze --------------------------------------------------------------------------------
+    // The thread an open action prompt acts on, hidden or not.
+    std::optional<ThreadSummary> actionPromptTargetThread() const;
+    // Snoozes the prompt's target (else the open, else the selected, thread) until the time the
+    // phrase names; a blank phrase means "In 1 hour".
+    QCoro::Task<> snoozeThread(QString phrase);
+
+    // --- Labels and moves ----------------------------------------------------------------------
+    // The label prompt's choice: removes the label when the thread has it, else adds it.
+    QCoro::Task<> applyLabelFromPrompt(MailboxLabel label);
+    // Adds, removes or moves to the label on the open, else the selected, thread.
+    QCoro::Task<> applyLabel(MailboxLabel label, ThreadLabelMutationOperation operation);
+
+    // --- Pins ----------------------------------------------------------------------------------
+    QCoro::Task<> togglePin();
+
+    // --- Thread state --------------------------------------------------------------------------
+    // After fresh threads are installed: a thread that brings newer mail than its local copy
+    // shows again as the server has it, its override and hidden mark dropped. The caller
+    // reconciles the selection once it has installed everything else.
+    void dropSupersededOverrides();
+
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
     QCoro::Task<> bootstrap();
@@ -446,6 +495,37 @@ private:
     QCoro::Task<> runRealtimeReloads();
     QCoro::Task<> searchAgainAfterReload();
     QCoro::Task<> runInstallUpdate();
+
+    // What a triage action changes of one thread, taken before it changes it, so a failure can
+    // put back exactly what was there.
+    struct ThreadTriageSnapshot {
+        ThreadSummary thread;
+        bool wasHidden = false;
+        std::optional<ThreadSummary> override;
+        // The session the action ran in and the thread's edit it made.
+        quint64 sessionEpoch = 0;
+        quint64 edit = 0;
+    };
+    ThreadTriageSnapshot takeTriageSnapshot(const ThreadSummary &thread) const;
+    // Counts the local edits of a thread, so that a reply can tell whether the thread is still
+    // as its action left it (not undone, not changed again since, same session).
+    quint64 markThreadEdited(const QString &threadID);
+    bool isLatestEdit(const ThreadTriageSnapshot &snapshot) const;
+    void rollBack(const ThreadTriageSnapshot &snapshot);
+    // The open, else the selected, thread.
+    std::optional<ThreadSummary> triageTarget() const;
+    QStringList visibleThreadIDs() const;
+    void setThreadOverride(const QString &threadID, const ThreadSummary &thread);
+    void setThreadHidden(const QString &threadID, bool hidden);
+    // Without a session only the demo and UI-test builds keep a local-only change.
+    bool keepsLocalChanges() const { return !isLive(); }
+    static QString signInAgainText() { return QStringLiteral("You need to sign in again."); }
+    void recordUndo(UndoState state);
+    QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
+    // Clears the undo only while it is still the one given.
+    void dropUndo(const UndoState &state);
+    // One row of "thread_state", upserted for the session's user.
+    QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
 
     // The thread list's inputs changed: derive again now, or when the last batch ends.
     void watchThreadListInputs();
@@ -570,6 +650,9 @@ private:
     // Threads whose messages are being fetched, with the session epoch of the fetch.
     QHash<QString, quint64> messageLoadsInFlight_;
     bool verboseShortcutLogging_ = false;
+
+    // Local edits per thread (see markThreadEdited()).
+    QHash<QString, quint64> threadEdits_;
 };
 
 } // namespace kestrevale

@@ -80,6 +80,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
             messages.insert(it.key(), std::move(it.value()));
         setMessagesByThread(std::move(messages));
         setThreads(std::move(snapshot.threads));
+        dropSupersededOverrides();
         dataOwnerUserID_ = current->user.id;
         // An account that is gone can neither scope the labels nor the list.
         if (selectedAccountID_ != allAccounts && std::none_of(accounts_.cbegin(), accounts_.cend(),

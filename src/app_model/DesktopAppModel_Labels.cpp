@@ -1,0 +1,96 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "app_model/ThreadTriageEdits.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+
+namespace kestrevale {
+
+QCoro::Task<> DesktopAppModel::applyLabelFromPrompt(MailboxLabel label) {
+    const std::optional<ThreadSummary> target = triageTarget();
+    if (!target)
+        co_return;
+    co_await applyLabel(label, target->labels.contains(label.id)
+                                   ? ThreadLabelMutationOperation::remove
+                                   : ThreadLabelMutationOperation::add);
+}
+
+QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
+                                          ThreadLabelMutationOperation operation) {
+    const std::optional<ThreadSummary> target = triageTarget();
+    if (!target)
+        co_return;
+    if (label.linkedAccountID != target->linkedAccountID) {
+        setStatusMessage(
+            QStringLiteral("Choose a label from the same mailbox as the selected conversation."));
+        co_return;
+    }
+    const bool move = operation == ThreadLabelMutationOperation::move;
+    const QStringList visibleIDs = visibleThreadIDs();
+    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
+    {
+        const ThreadListBatch batch(*this);
+        snapshot.edit = markThreadEdited(target->id);
+        setThreadOverride(target->id, optimisticThread(*target, label.id, operation));
+        if (move) {
+            setThreadHidden(target->id, true);
+            closeReaderIfShowing(target->id);
+            advanceSelection(target->id, visibleIDs);
+        }
+        closeActionPrompt(true);
+    }
+
+    const Alive self(this);
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!session) {
+        if (keepsLocalChanges()) {
+            setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
+                                   : QStringLiteral("Local demo: updated ")) +
+                             label.name + QLatin1Char('.'));
+            co_return;
+        }
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        if (snapshot.sessionEpoch == sessionEpoch_)
+            setStatusMessage(signInAgainText());
+        co_return;
+    }
+
+    // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary twice.
+    ThreadLabelMutationRequest request{
+        .labelID = label.id,
+        .linkedAccountID = target->linkedAccountID,
+        .operation = operation,
+        .threadID = target->id,
+    };
+    try {
+        ThreadLabelMutationResponse response =
+            co_await controlPlaneClient_->mutateThreadLabel(*session, std::move(request));
+        if (!self || !isLatestEdit(snapshot))
+            co_return;
+        setThreadOverride(target->id, response.thread);
+        QString text;
+        switch (operation) {
+        case ThreadLabelMutationOperation::add:
+            text = QStringLiteral("Added ");
+            break;
+        case ThreadLabelMutationOperation::remove:
+            text = QStringLiteral("Removed ");
+            break;
+        case ThreadLabelMutationOperation::move:
+            text = QStringLiteral("Moved to ");
+            break;
+        }
+        setStatusMessage(text + label.name + QLatin1Char('.'));
+    } catch (const std::exception &error) {
+        if (!self || snapshot.sessionEpoch != sessionEpoch_)
+            co_return;
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        setStatusMessage(describe(error));
+    }
+}
+
+} // namespace kestrevale

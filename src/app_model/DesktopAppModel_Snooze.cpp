@@ -1,0 +1,168 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "model/DisplayFormatting.h"
+#include "model/RelativeTime.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+#include "services/SupabaseClient.h"
+
+#include <QTimeZone>
+
+namespace kestrevale {
+
+namespace {
+
+QString timeZoneIdentifier() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
+}
+
+ThreadSummary snoozed(ThreadSummary thread, const QString &until) {
+    thread.triageStatus = TriageStatus::waiting;
+    thread.snoozedUntil = until;
+    return thread;
+}
+
+} // namespace
+
+std::optional<ThreadSummary> DesktopAppModel::actionPromptTargetThread() const {
+    if (!actionPromptTargetThreadID_)
+        return std::nullopt;
+    return baseThread(*actionPromptTargetThreadID_);
+}
+
+QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
+    std::optional<ThreadSummary> target = actionPromptTargetThread();
+    if (!target)
+        target = triageTarget();
+    if (!target)
+        co_return;
+    const QStringList visibleIDs = visibleThreadIDs();
+    // The server reads the phrase as typed; only a blank one is replaced.
+    const QString scheduleInput =
+        phrase.trimmed().isEmpty() ? QStringLiteral("In 1 hour") : std::move(phrase);
+    const QString localTime = parseRelativeTime(scheduleInput, now());
+    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
+    const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
+    const UndoState undo{
+        .threadID = target->id,
+        .operationLabel = QStringLiteral("snooze"),
+        .expiresAt = now().addDuration(durations_.undoLifetime),
+        // The snooze leaves the hidden set alone, so taking it back leaves it as it is.
+        .wasHidden = snapshot.wasHidden,
+        .originalThread = *target,
+        .providerUndo = std::nullopt,
+        .scheduleCancel = cancellation,
+    };
+    {
+        const ThreadListBatch batch(*this);
+        snapshot.edit = markThreadEdited(target->id);
+        // The snooze time alone keeps the thread out of every view but the reminders, which
+        // list it at once.
+        setThreadOverride(target->id, snoozed(*target, localTime));
+        recordUndo(undo);
+        closeActionPrompt(true);
+        if (!visibleThreadIndex(target->id)) {
+            closeReaderIfShowing(target->id);
+            advanceSelection(target->id, visibleIDs);
+        } else {
+            reconcileSelection();
+        }
+    }
+
+    const Alive self(this);
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!session) {
+        if (keepsLocalChanges()) {
+            setStatusMessage(QStringLiteral("Local demo: snoozed until ") +
+                             formatTimestamp(localTime) + QLatin1Char('.'));
+            co_return;
+        }
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        dropUndo(undo);
+        if (snapshot.sessionEpoch == sessionEpoch_)
+            setStatusMessage(signInAgainText());
+        co_return;
+    }
+
+    // Requests are named, not temporaries of the awaited calls: g++ 12 may destroy such a
+    // temporary twice.
+    ScheduleActionRequest request{
+        .actionType = ScheduledActionType::unsnooze,
+        .draftID = std::nullopt,
+        .linkedAccountID = target->linkedAccountID,
+        .previewOnly = false,
+        .scheduleInput = scheduleInput,
+        .threadID = target->id,
+        .timezone = timeZoneIdentifier(),
+    };
+    QString executeAt;
+    try {
+        ScheduleActionResponse response =
+            co_await controlPlaneClient_->scheduleAction(*session, std::move(request));
+        if (!self)
+            co_return;
+        executeAt = std::move(response.executeAt);
+    } catch (const std::exception &error) {
+        if (!self || snapshot.sessionEpoch != sessionEpoch_)
+            co_return;
+        // The undo stays on offer: its cancellation also covers a schedule whose reply was lost.
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        setStatusMessage(describe(error));
+        co_return;
+    }
+
+    if (!isLatestEdit(snapshot)) {
+        // Undone (or changed again, or signed out) while the schedule was made: the cancellation
+        // the undo sent may have come before the schedule existed, so it goes once more now.
+        try {
+            co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
+        } catch (const std::exception &) {
+        }
+        co_return;
+    }
+
+    ThreadStateWriteRow row{
+        .pinned = target->pinned,
+        .snoozedUntil = executeAt,
+        .threadID = target->id,
+        .triageStatus = TriageStatus::waiting,
+        .userID = session->user.id,
+    };
+    std::optional<QString> writeFailure;
+    try {
+        co_await writeThreadState(std::move(row));
+    } catch (const std::exception &error) {
+        writeFailure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (writeFailure) {
+        const bool current = isLatestEdit(snapshot);
+        if (current)
+            rollBack(snapshot);
+        if (snapshot.sessionEpoch == sessionEpoch_)
+            setStatusMessage(*writeFailure);
+        // The thread is back without a stored snooze: the server must not bring it back later
+        // as if it had been snoozed.
+        if (current) {
+            try {
+                co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
+            } catch (const std::exception &) {
+            }
+        }
+        co_return;
+    }
+
+    if (!isLatestEdit(snapshot))
+        co_return;
+    setThreadOverride(target->id, snoozed(*target, executeAt));
+    setStatusMessage(QStringLiteral("Snoozed until ") + formatTimestamp(executeAt) +
+                     QLatin1Char('.'));
+}
+
+} // namespace kestrevale

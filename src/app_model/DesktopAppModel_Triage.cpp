@@ -1,0 +1,209 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "app_model/ThreadTriageEdits.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+
+namespace kestrevale {
+
+std::optional<ThreadSummary> DesktopAppModel::triageTarget() const {
+    if (std::optional<ThreadSummary> open = openThread())
+        return open;
+    return selectedThread();
+}
+
+QStringList DesktopAppModel::visibleThreadIDs() const {
+    QStringList ids;
+    const QList<ThreadSummary> &visible = visibleThreads();
+    ids.reserve(visible.size());
+    for (const ThreadSummary &thread : visible)
+        ids.append(thread.id);
+    return ids;
+}
+
+DesktopAppModel::ThreadTriageSnapshot
+DesktopAppModel::takeTriageSnapshot(const ThreadSummary &thread) const {
+    ThreadTriageSnapshot snapshot;
+    snapshot.thread = thread;
+    snapshot.wasHidden = hiddenThreadIDs_.contains(thread.id);
+    if (const auto found = threadOverrides_.constFind(thread.id); found != threadOverrides_.cend())
+        snapshot.override = *found;
+    snapshot.sessionEpoch = sessionEpoch_;
+    return snapshot;
+}
+
+quint64 DesktopAppModel::markThreadEdited(const QString &threadID) {
+    return ++threadEdits_[threadID];
+}
+
+bool DesktopAppModel::isLatestEdit(const ThreadTriageSnapshot &snapshot) const {
+    return snapshot.sessionEpoch == sessionEpoch_ &&
+           threadEdits_.value(snapshot.thread.id) == snapshot.edit;
+}
+
+void DesktopAppModel::setThreadOverride(const QString &threadID, const ThreadSummary &thread) {
+    if (threadOverrides_.value(threadID) == thread && threadOverrides_.contains(threadID))
+        return;
+    QHash<QString, ThreadSummary> overrides = threadOverrides_;
+    overrides.insert(threadID, thread);
+    setThreadOverrides(std::move(overrides));
+}
+
+void DesktopAppModel::setThreadHidden(const QString &threadID, bool hidden) {
+    if (hiddenThreadIDs_.contains(threadID) == hidden)
+        return;
+    QSet<QString> ids = hiddenThreadIDs_;
+    if (hidden)
+        ids.insert(threadID);
+    else
+        ids.remove(threadID);
+    setHiddenThreadIDs(std::move(ids));
+}
+
+void DesktopAppModel::rollBack(const ThreadTriageSnapshot &snapshot) {
+    const ThreadListBatch batch(*this);
+    markThreadEdited(snapshot.thread.id);
+    // The override the thread had goes back, or none when it had none: a thread that was shown
+    // as loaded is again shown as loaded, and a later refresh reaches it.
+    if (snapshot.override) {
+        setThreadOverride(snapshot.thread.id, *snapshot.override);
+    } else if (threadOverrides_.contains(snapshot.thread.id)) {
+        QHash<QString, ThreadSummary> overrides = threadOverrides_;
+        overrides.remove(snapshot.thread.id);
+        setThreadOverrides(std::move(overrides));
+    }
+    setThreadHidden(snapshot.thread.id, snapshot.wasHidden);
+    reconcileSelection();
+}
+
+void DesktopAppModel::restoreThread(const ThreadSummary &thread, bool wasHidden) {
+    const ThreadListBatch batch(*this);
+    markThreadEdited(thread.id);
+    setThreadOverride(thread.id, thread);
+    setThreadHidden(thread.id, wasHidden);
+    reconcileSelection();
+}
+
+void DesktopAppModel::closeReaderIfShowing(const QString &threadID) {
+    if (openThreadID_ != threadID)
+        return;
+    setOpenThreadID(std::nullopt);
+    setComposerDraft(std::nullopt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(std::nullopt);
+    requestFocus(DesktopFocusTarget::threadList);
+    updateDerivedModeState();
+}
+
+void DesktopAppModel::advanceSelection(const QString &hiddenID, const QStringList &visibleIDs) {
+    const qsizetype position = visibleIDs.indexOf(hiddenID);
+    if (position < 0) {
+        reconcileSelection();
+        return;
+    }
+    QStringList remaining;
+    remaining.reserve(visibleIDs.size());
+    for (const QString &id : visibleIDs) {
+        if (id != hiddenID && !hiddenThreadIDs_.contains(id))
+            remaining.append(id);
+    }
+    if (position < remaining.size())
+        setSelectedThreadID(remaining.at(position));
+    else if (!remaining.isEmpty())
+        setSelectedThreadID(remaining.last());
+    else
+        setSelectedThreadID(std::nullopt);
+    reconcileSelection();
+}
+
+QCoro::Task<> DesktopAppModel::toggleRead() {
+    const std::optional<ThreadSummary> target = triageTarget();
+    if (!target)
+        co_return;
+    co_await mutateThread(target->unreadCount > 0 ? ThreadMutationOperation::markRead
+                                                  : ThreadMutationOperation::markUnread);
+}
+
+QCoro::Task<> DesktopAppModel::toggleStar() {
+    const std::optional<ThreadSummary> target = triageTarget();
+    if (!target)
+        co_return;
+    co_await mutateThread(target->labels.contains(QStringLiteral("STARRED"))
+                              ? ThreadMutationOperation::unstar
+                              : ThreadMutationOperation::star);
+}
+
+QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
+    const std::optional<ThreadSummary> target = triageTarget();
+    if (!target)
+        co_return;
+    const QString label = operationLabel(operation);
+    const QStringList visibleIDs = visibleThreadIDs();
+    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
+    const ThreadMutationRequest request{
+        .linkedAccountID = target->linkedAccountID,
+        .operation = operation,
+        .threadID = target->id,
+    };
+    UndoState undo{
+        .threadID = target->id,
+        .operationLabel = label,
+        .expiresAt = now().addDuration(durations_.undoLifetime),
+        .wasHidden = snapshot.wasHidden,
+        .originalThread = *target,
+        .providerUndo = reversingRequest(request),
+        .scheduleCancel = std::nullopt,
+    };
+    {
+        const ThreadListBatch batch(*this);
+        snapshot.edit = markThreadEdited(target->id);
+        setThreadOverride(target->id, optimisticThread(*target, operation));
+        if (hidesThread(operation)) {
+            setThreadHidden(target->id, true);
+            closeReaderIfShowing(target->id);
+            advanceSelection(target->id, visibleIDs);
+        }
+    }
+    recordUndo(undo);
+
+    const Alive self(this);
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!session) {
+        if (keepsLocalChanges()) {
+            setStatusMessage(QStringLiteral("Local demo: ") + label + QLatin1Char('.'));
+            co_return;
+        }
+        // Nothing could reach Gmail: a change that only this window shows would be a lie.
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        dropUndo(undo);
+        if (snapshot.sessionEpoch == sessionEpoch_)
+            setStatusMessage(signInAgainText());
+        co_return;
+    }
+
+    try {
+        ThreadMutationResponse response =
+            co_await controlPlaneClient_->mutateThread(*session, request);
+        if (!self)
+            co_return;
+        // Undone, changed again or signed out meanwhile: the later state stands.
+        if (!isLatestEdit(snapshot))
+            co_return;
+        setThreadOverride(target->id, response.thread);
+        setStatusMessage(label + QStringLiteral(" synced to Gmail."));
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        if (snapshot.sessionEpoch != sessionEpoch_)
+            co_return;
+        if (isLatestEdit(snapshot))
+            rollBack(snapshot);
+        dropUndo(undo);
+        setStatusMessage(describe(error));
+    }
+}
+
+} // namespace kestrevale

@@ -1,0 +1,108 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "app_model/CancellableSleep.h"
+#include "services/ControlPlaneClient.h"
+#include "services/SupabaseClient.h"
+
+namespace kestrevale {
+
+void DesktopAppModel::recordUndo(UndoState state) {
+    if (undoTask_)
+        undoTask_->cancel();
+    setUndoState(state);
+    const TaskToken token;
+    undoTask_ = token;
+    runUndoExpiry(token, std::move(state));
+}
+
+QCoro::Task<> DesktopAppModel::runUndoExpiry(TaskToken token, UndoState state) {
+    const Alive self(this);
+    co_await sleepUnlessCancelled(durations_.undoLifetime, token);
+    // A newer action replaced this undo (and started its own expiry), or the model is gone.
+    if (!self || token.isCancelled())
+        co_return;
+    dropUndo(state);
+}
+
+void DesktopAppModel::dropUndo(const UndoState &state) {
+    if (undoState_ == state)
+        setUndoState(std::nullopt);
+}
+
+QCoro::Task<> DesktopAppModel::undoLastAction() {
+    if (!undoState_)
+        co_return;
+    const UndoState undo = *undoState_;
+    const std::optional<ThreadSummary> overrideBefore = threadOverrides_.contains(undo.threadID)
+                                                            ? threadOverrides_.value(undo.threadID)
+                                                            : std::optional<ThreadSummary>();
+    const bool hiddenBefore = hiddenThreadIDs_.contains(undo.threadID);
+    const quint64 epoch = sessionEpoch_;
+
+    restoreThread(undo.originalThread, undo.wasHidden);
+    const quint64 edit = threadEdits_.value(undo.threadID);
+
+    const Alive self(this);
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+    if (!session && !keepsLocalChanges()) {
+        // Nothing can be taken back on the server: the action's state stays, and so does the
+        // offer, for a retry once signed in again.
+        if (epoch == sessionEpoch_ && threadEdits_.value(undo.threadID) == edit) {
+            ThreadTriageSnapshot before;
+            before.thread = undo.originalThread;
+            before.wasHidden = hiddenBefore;
+            before.override = overrideBefore;
+            rollBack(before);
+        }
+        if (epoch == sessionEpoch_)
+            setStatusMessage(signInAgainText());
+        co_return;
+    }
+
+    if (session) {
+        // Every failure here is passed over: the thread is back on screen either way, and the
+        // next refresh shows what the server kept.
+        if (undo.providerUndo) {
+            try {
+                co_await controlPlaneClient_->mutateThread(*session, *undo.providerUndo);
+            } catch (const std::exception &) {
+            }
+            if (!self)
+                co_return;
+        }
+        if (undo.scheduleCancel) {
+            try {
+                co_await controlPlaneClient_->cancelScheduledAction(*session, *undo.scheduleCancel);
+            } catch (const std::exception &) {
+            }
+            if (!self)
+                co_return;
+        }
+        // A snooze or a pin lives in the thread's state row: the row goes back too.
+        if (undo.scheduleCancel || !undo.providerUndo) {
+            // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary
+            // twice.
+            ThreadStateWriteRow row{
+                .pinned = undo.originalThread.pinned,
+                .snoozedUntil = undo.originalThread.snoozedUntil,
+                .threadID = undo.threadID,
+                .triageStatus = undo.originalThread.triageStatus,
+                .userID = session->user.id,
+            };
+            try {
+                co_await writeThreadState(std::move(row));
+            } catch (const std::exception &) {
+            }
+            if (!self)
+                co_return;
+        }
+    }
+
+    // A newer action's undo, recorded while the requests ran, stays on offer.
+    dropUndo(undo);
+    setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
+}
+
+} // namespace kestrevale

@@ -1,0 +1,610 @@
+#include "app_model/AppModelHarness.h"
+#include "app_model/ThreadTriageEdits.h"
+#include "app_model/TriageServer.h"
+
+#include "model/DisplayFormatting.h"
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace {
+
+QStringList idsOf(const QList<ThreadSummary> &threads) {
+    QStringList ids;
+    for (const ThreadSummary &thread : threads)
+        ids.append(thread.id);
+    return ids;
+}
+
+// Everything a rollback must put back as it was.
+struct TriageState {
+    QList<ThreadSummary> visible;
+    QList<ThreadSummary> threads;
+    QHash<QString, ThreadSummary> overrides;
+    QSet<QString> hidden;
+
+    static TriageState of(const DesktopAppModel &model) {
+        return {model.visibleThreads(), model.threads(), model.threadOverrides(),
+                model.hiddenThreadIDs()};
+    }
+    bool operator==(const TriageState &) const = default;
+};
+
+const MailboxLabel receipts{QStringLiteral("L1"), QStringLiteral("acc-1"),
+                            QStringLiteral("Receipts"), QStringLiteral("user")};
+const MailboxLabel otherMailboxLabel{QStringLiteral("L1"), QStringLiteral("acc-2"),
+                                     QStringLiteral("Receipts"), QStringLiteral("user")};
+
+// A signed-in model over four inbox threads of one account, newest first: a, b, c, d; the
+// selection on b. The control plane and the gateway act as the server does.
+struct LiveMailbox {
+    LiveMailbox() {
+        harness.gateway->setRows(QStringLiteral("linked_accounts"),
+                                 {accountRow(QStringLiteral("acc-1"), 0)});
+        harness.gateway->setRows(QStringLiteral("gmail_threads"),
+                                 {threadRow(QStringLiteral("a"), minutesBefore(1)),
+                                  threadRow(QStringLiteral("b"), minutesBefore(2)),
+                                  threadRow(QStringLiteral("c"), minutesBefore(3)),
+                                  threadRow(QStringLiteral("d"), minutesBefore(4))});
+        harness.storeSession();
+        awaitTask(harness.makeModel().bootstrap());
+        EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "b", "c", "d"}));
+        model().setSelectedThread(QStringLiteral("b"));
+        harness.controlPlane.clearRequests();
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+    QList<FakeHttpRequest> sent(const QString &path) const {
+        return harness.controlPlane.requestsTo(path);
+    }
+    QJsonObject lastBody(const QString &path) const {
+        const QList<FakeHttpRequest> requests = sent(path);
+        return requests.isEmpty() ? QJsonObject() : requests.last().jsonBody().toObject();
+    }
+    QList<QJsonObject> stateWrites() const {
+        QList<QJsonObject> bodies;
+        for (const FakeHttpRequest &request :
+             harness.gateway->requestsTo(QStringLiteral("thread_state"))) {
+            if (request.method == "POST")
+                bodies.append(request.jsonBody().toObject());
+        }
+        return bodies;
+    }
+
+    AppModelHarness harness{HarnessMode::live};
+    TriageServer server{harness};
+};
+
+class LiveTriageTest : public ::testing::Test, public LiveMailbox {};
+
+QJsonObject mutationBody(const char *operation, const char *thread) {
+    return QJsonObject{{QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                       {QStringLiteral("operation"), QString::fromLatin1(operation)},
+                       {QStringLiteral("threadId"), QString::fromLatin1(thread)}};
+}
+
+TEST(LiveTriage, EachMutationChangesTheListAtOnceSendsItsBodyAndEndsAsTheServerHasIt) {
+    using Op = ThreadMutationOperation;
+    const struct {
+        Op operation;
+        QStringList visibleAtOnce;
+        QString selectedAfter;
+    } cases[] = {
+        {Op::archive, {"a", "c", "d"}, "c"},         {Op::trash, {"a", "c", "d"}, "c"},
+        {Op::markSpam, {"a", "c", "d"}, "c"},        {Op::markRead, {"a", "b", "c", "d"}, "b"},
+        {Op::markUnread, {"a", "b", "c", "d"}, "b"}, {Op::star, {"a", "b", "c", "d"}, "b"},
+        {Op::unarchive, {"a", "b", "c", "d"}, "b"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(rawValue(row.operation).toStdString());
+        LiveMailbox mailbox;
+        auto &server = mailbox.server;
+        const auto model = [&]() -> DesktopAppModel & { return mailbox.model(); };
+        const auto sent = [&](const QString &path) { return mailbox.sent(path); };
+        const auto lastBody = [&](const QString &path) { return mailbox.lastBody(path); };
+        const ThreadSummary before = *model().selectedThread();
+        server.delay = 100ms;
+
+        const auto outcome = startTask(model().mutateThread(row.operation));
+        EXPECT_EQ(idsOf(model().visibleThreads()), row.visibleAtOnce);
+        EXPECT_EQ(model().selectedThreadID(), row.selectedAfter);
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")),
+                  optimisticThread(before, row.operation));
+        ASSERT_TRUE(model().undoState());
+        EXPECT_EQ(model().undoState()->operationLabel, operationLabel(row.operation));
+        EXPECT_EQ(model().undoState()->originalThread, before);
+        EXPECT_EQ(model().undoState()->providerUndo,
+                  (ThreadMutationRequest{QStringLiteral("acc-1"), inverse(row.operation),
+                                         QStringLiteral("b")}));
+
+        ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
+        ASSERT_EQ(sent(TriageServer::mutatePath()).size(), 1);
+        EXPECT_EQ(lastBody(TriageServer::mutatePath()),
+                  mutationBody(rawValue(row.operation).toLatin1().constData(), "b"));
+        EXPECT_EQ(model().statusMessage(), operationLabel(row.operation) + " synced to Gmail.");
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")),
+                  server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+        EXPECT_TRUE(model().undoState());
+    }
+}
+
+TEST_F(LiveTriageTest, TogglesPickTheOperationFromTheThread) {
+    awaitTask(model().toggleRead());
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("mark_read", "b"));
+    awaitTask(model().toggleRead());
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("mark_unread", "b"));
+    awaitTask(model().toggleStar());
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("star", "b"));
+    awaitTask(model().toggleStar());
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("unstar", "b"));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, TheOpenThreadIsTheTargetAndArchivingItClosesTheReader) {
+    model().setSelectedThread(QStringLiteral("c"));
+    model().openSelectedThread();
+    model().setComposerDraft(Draft{.id = QStringLiteral("reply")});
+    model().updateDerivedModeState();
+    ASSERT_EQ(model().mode(), DesktopMode::composer);
+
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("archive", "c"));
+    EXPECT_FALSE(model().openThreadID());
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("d"));
+
+    // The last one leaves: the new last one is selected; the only one: nothing is.
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+    model().setSelectedThread(QStringLiteral("a"));
+    awaitTask(model().mutateThread(ThreadMutationOperation::trash));
+    awaitTask(model().mutateThread(ThreadMutationOperation::markSpam));
+    EXPECT_TRUE(model().visibleThreads().isEmpty());
+    EXPECT_FALSE(model().selectedThreadID());
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    EXPECT_EQ(model().threads(), QList<ThreadSummary>(model().threads()));
+
+    // Nothing left to act on: no request, no status.
+    harness.controlPlane.clearRequests();
+    model().setStatusMessage(QStringLiteral("before"));
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("before"));
+}
+
+TEST_F(LiveTriageTest, AFailedMutationPutsBackExactlyWhatWasThereAndShowsTheError) {
+    QJsonObject unknownStatus = encodeJson(server.thread(QStringLiteral("b"))).toObject();
+    unknownStatus[QStringLiteral("triageStatus")] = QStringLiteral("snoozed");
+    const struct {
+        const char *name;
+        FakeHttpReply reply;
+        QString status;
+    } cases[] = {
+        {"4xx", FakeHttpReply::status(404, "Thread not found.", "text/plain"),
+         QStringLiteral("Thread not found.")},
+        {"5xx", FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain"),
+         QStringLiteral("Gmail is unavailable.")},
+        {"malformed JSON", FakeHttpReply::json(200, "{\"ok\":true,\"thread\":"), QString()},
+        {"unknown enum",
+         FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                              {QStringLiteral("thread"), unknownStatus}}),
+         QString()},
+        {"dropped connection", FakeHttpReply::dropConnection(), QString()},
+    };
+    // An earlier local edit of the thread must survive the rollback too.
+    awaitTask(model().mutateThread(ThreadMutationOperation::star));
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const TriageState before = TriageState::of(model());
+        model().setUndoState(std::nullopt);
+        server.failure = row.reply;
+
+        awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+        EXPECT_EQ(TriageState::of(model()), before);
+        EXPECT_FALSE(model().undoState());
+        if (!row.status.isEmpty()) {
+            EXPECT_EQ(model().statusMessage(), row.status);
+        }
+        EXPECT_FALSE(model().statusMessage().isEmpty());
+        EXPECT_FALSE(model().statusMessage().contains(QStringLiteral("synced")));
+        model().setSelectedThread(QStringLiteral("b"));
+    }
+    server.failure.reset();
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, AMutationThatTimesOutRollsBack) {
+    const TriageState before = TriageState::of(model());
+    server.failure = FakeHttpReply::never();
+    // The harness's control-plane client gives up after five seconds of silence.
+    const auto outcome = startTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_NE(TriageState::of(model()), before);
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }, 15s));
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_FALSE(model().undoState());
+    harness.controlPlane.closeAllConnections();
+}
+
+TEST_F(LiveTriageTest, AFailureLeavesANewerActionsUndoAlone) {
+    server.failure = FakeHttpReply::status(500, "boom", "text/plain");
+    server.delay = 200ms;
+    const auto first = startTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+    model().setSelectedThread(QStringLiteral("a"));
+    awaitTask(model().togglePin());
+    ASSERT_FALSE(first->finished);
+    ASSERT_TRUE(waitUntil([&] { return first->finished; }));
+    ASSERT_TRUE(model().undoState());
+    EXPECT_EQ(model().undoState()->operationLabel, QStringLiteral("pin"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("boom"));
+}
+
+TEST_F(LiveTriageTest, UndoPutsTheThreadBackAtOnceAndPostsTheInverse) {
+    const TriageState before = TriageState::of(model());
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_NE(TriageState::of(model()).visible, before.visible);
+
+    const auto undo = startTask(model().undoLastAction());
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    ASSERT_TRUE(waitUntil([&] { return undo->finished; }));
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("unarchive", "b"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
+    EXPECT_FALSE(model().undoState());
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+
+    // Nothing left to undo: no request, no status.
+    harness.controlPlane.clearRequests();
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
+}
+
+TEST_F(LiveTriageTest, UndoOfMarkUnreadRestoresTheSavedCopyEvenWhenItsRequestFails) {
+    const ThreadSummary before = *model().selectedThread();
+    awaitTask(model().mutateThread(ThreadMutationOperation::markUnread));
+    server.failure = FakeHttpReply::status(500, "nope", "text/plain");
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("mark_read", "b"));
+    EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid mark unread."));
+}
+
+TEST_F(LiveTriageTest, AReplyAfterTheUserUndidChangesNothing) {
+    const TriageState before = TriageState::of(model());
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing reply" : "successful reply");
+        server.delay = 300ms;
+        server.failure =
+            fails ? std::optional(FakeHttpReply::status(500, "late", "text/plain")) : std::nullopt;
+        const auto action = startTask(model().mutateThread(ThreadMutationOperation::archive));
+        ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+        server.delay = 0ms;
+        server.failure.reset();
+        awaitTask(model().undoLastAction());
+        ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before.visible.at(1));
+        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+        harness.controlPlane.clearRequests();
+    }
+}
+
+TEST_F(LiveTriageTest, AReplyAfterSignOutReachesNothing) {
+    server.delay = 300ms;
+    const auto action = startTask(model().mutateThread(ThreadMutationOperation::star));
+    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+    model().signOut();
+    ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+    EXPECT_TRUE(model().threadOverrides().isEmpty());
+    EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out."));
+}
+
+TEST_F(LiveTriageTest, WithoutASessionALiveBuildRollsBackAndAsksToSignInAgain) {
+    model().signOut();
+    model().setThreads({server.thread(QStringLiteral("a")), server.thread(QStringLiteral("b"))});
+    model().setSelectedThread(QStringLiteral("b"));
+    harness.controlPlane.clearRequests();
+    const TriageState before = TriageState::of(model());
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_FALSE(model().undoState());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
+
+    awaitTask(model().togglePin());
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_FALSE(model().undoState());
+    awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(TriageState::of(model()), before);
+    awaitTask(model().snoozeThread(QString()));
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_FALSE(model().undoState());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+}
+
+TEST_F(LiveTriageTest, AnOverrideLastsUntilARefreshBringsNewerMail) {
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
+    EXPECT_TRUE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
+
+    // New mail in the archived conversation brings it back into the inbox.
+    QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("gmail_threads"));
+    rows[1] = threadRow(QStringLiteral("b"), minutesBefore(0));
+    harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+    awaitTask(model().refreshMailbox());
+    EXPECT_FALSE(model().threadOverrides().contains(QStringLiteral("b")));
+    EXPECT_FALSE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"b", "a", "c", "d"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminders) {
+    const ThreadSummary before = *model().selectedThread();
+    const auto outcome = startTask(model().snoozeThread(QStringLiteral("  Tomorrow 9am ")));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("c"));
+    EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return outcome->finished; }));
+
+    QJsonObject schedule = lastBody(TriageServer::schedulePath());
+    const QString timezone = schedule.take(QStringLiteral("timezone")).toString();
+    EXPECT_FALSE(timezone.isEmpty());
+    EXPECT_EQ(schedule,
+              (QJsonObject{{QStringLiteral("actionType"), QStringLiteral("unsnooze")},
+                           {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("previewOnly"), false},
+                           {QStringLiteral("scheduleInput"), QStringLiteral("  Tomorrow 9am ")},
+                           {QStringLiteral("threadId"), QStringLiteral("b")}}));
+    ASSERT_EQ(stateWrites().size(), 1);
+    EXPECT_EQ(stateWrites().last(),
+              (QJsonObject{{QStringLiteral("pinned"), false},
+                           {QStringLiteral("snoozed_until"), server.executeAt},
+                           {QStringLiteral("thread_id"), QStringLiteral("b")},
+                           {QStringLiteral("triage_status"), QStringLiteral("waiting")},
+                           {QStringLiteral("user_id"), FakeAuthServer::User().id}}));
+    EXPECT_EQ(model().statusMessage(),
+              QStringLiteral("Snoozed until ") + formatTimestamp(server.executeAt) + ".");
+    ThreadSummary expected = before;
+    expected.triageStatus = TriageStatus::waiting;
+    expected.snoozedUntil = server.executeAt;
+    EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), expected);
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+
+    // Reminders lists it at once, and a refresh keeps it there.
+    awaitTask(model().refreshMailbox());
+    model().selectMailboxView(MailboxView::reminders());
+    EXPECT_EQ(idsOf(model().visibleThreads()), QStringList{"b"});
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh(MailboxView::reminders()));
+
+    // Undo cancels the schedule and writes the row back without a snooze time.
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(lastBody(TriageServer::cancelPath()),
+              (QJsonObject{{QStringLiteral("actionType"), QStringLiteral("unsnooze")},
+                           {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("threadId"), QStringLiteral("b")}}));
+    EXPECT_EQ(stateWrites().last(),
+              (QJsonObject{{QStringLiteral("pinned"), false},
+                           {QStringLiteral("thread_id"), QStringLiteral("b")},
+                           {QStringLiteral("triage_status"), QStringLiteral("pending")},
+                           {QStringLiteral("user_id"), FakeAuthServer::User().id}}));
+    EXPECT_TRUE(server.scheduled.isEmpty());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid snooze."));
+    EXPECT_TRUE(model().visibleThreads().isEmpty());
+    model().selectMailboxView(MailboxView::inbox());
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, ABlankPhraseSnoozesForAnHour) {
+    awaitTask(model().snoozeThread(QStringLiteral(" \n ")));
+    EXPECT_EQ(lastBody(TriageServer::schedulePath())[QStringLiteral("scheduleInput")],
+              QStringLiteral("In 1 hour"));
+}
+
+TEST_F(LiveTriageTest, AFailedSnoozeRollsBackAndKeepsItsUndo) {
+    const struct {
+        const char *name;
+        bool scheduleFails;
+    } cases[] = {{"schedule refused", true}, {"state row refused", false}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const TriageState before = TriageState::of(model());
+        if (row.scheduleFails)
+            server.scheduleFailure =
+                FakeHttpReply::status(422, "Cannot read that time.", "text/plain");
+        else
+            harness.gateway->failTable(
+                QStringLiteral("thread_state"),
+                gatewayError(500, QStringLiteral("XX000"), QStringLiteral("database down")));
+        awaitTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+        EXPECT_EQ(TriageState::of(model()), before);
+        ASSERT_TRUE(model().undoState());
+        EXPECT_EQ(model().undoState()->operationLabel, QStringLiteral("snooze"));
+        EXPECT_FALSE(model().statusMessage().startsWith(QStringLiteral("Snoozed")));
+        if (row.scheduleFails) {
+            EXPECT_EQ(model().statusMessage(), QStringLiteral("Cannot read that time."));
+        }
+        // A schedule whose state row could not be stored is called off again.
+        EXPECT_TRUE(server.scheduled.isEmpty());
+        server.scheduleFailure.reset();
+        harness.gateway->clearFailure(QStringLiteral("thread_state"));
+        model().setSelectedThread(QStringLiteral("b"));
+    }
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, LabelsAreAddedRemovedAndMovedAsTheServerDoes) {
+    awaitTask(model().applyLabelFromPrompt(receipts));
+    EXPECT_EQ(lastBody(TriageServer::labelPath()),
+              (QJsonObject{{QStringLiteral("labelId"), QStringLiteral("L1")},
+                           {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("operation"), QStringLiteral("add")},
+                           {QStringLiteral("threadId"), QStringLiteral("b")}}));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Added Receipts."));
+    EXPECT_EQ(model().selectedThread()->labels, (QStringList{"INBOX", "L1"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+
+    awaitTask(model().applyLabelFromPrompt(receipts));
+    EXPECT_EQ(lastBody(TriageServer::labelPath())[QStringLiteral("operation")],
+              QStringLiteral("remove"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Removed Receipts."));
+    EXPECT_EQ(model().selectedThread()->labels, QStringList{"INBOX"});
+
+    const auto move = startTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("c"));
+    ASSERT_TRUE(waitUntil([&] { return move->finished; }));
+    EXPECT_EQ(lastBody(TriageServer::labelPath())[QStringLiteral("operation")],
+              QStringLiteral("move"));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Moved to Receipts."));
+    EXPECT_FALSE(model().undoState());
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    // A moved thread stays hidden for the session, its label's view included.
+    model().selectMailboxView(MailboxView::label(receipts));
+    EXPECT_TRUE(model().visibleThreads().isEmpty());
+    EXPECT_EQ(idsOf(server.listAfterFullRefresh(MailboxView::label(receipts))), QStringList{"b"});
+}
+
+TEST_F(LiveTriageTest, ALabelOfAnotherMailboxIsRefusedAndAFailedMoveRollsBack) {
+    const TriageState before = TriageState::of(model());
+    awaitTask(model().applyLabel(otherMailboxLabel, ThreadLabelMutationOperation::add));
+    EXPECT_EQ(model().statusMessage(),
+              QStringLiteral("Choose a label from the same mailbox as the selected conversation."));
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+
+    server.failure = FakeHttpReply::status(400, "Label not found.", "text/plain");
+    awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Label not found."));
+}
+
+TEST_F(LiveTriageTest, APinIsWrittenToTheStateRowSurvivesARefreshAndItsUndoWritesBack) {
+    awaitTask(model().mutateThread(ThreadMutationOperation::star));
+    model().setSelectedThread(QStringLiteral("c"));
+    const auto pin = startTask(model().togglePin());
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"c", "a", "b", "d"}));
+    ASSERT_TRUE(waitUntil([&] { return pin->finished; }));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Pinned conversation."));
+    EXPECT_EQ(model().undoState()->operationLabel, QStringLiteral("pin"));
+    ASSERT_EQ(stateWrites().size(), 1);
+    EXPECT_EQ(stateWrites().last(),
+              (QJsonObject{{QStringLiteral("pinned"), true},
+                           {QStringLiteral("thread_id"), QStringLiteral("c")},
+                           {QStringLiteral("triage_status"), QStringLiteral("pending")},
+                           {QStringLiteral("user_id"), FakeAuthServer::User().id}}));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"c", "a", "b", "d"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid pin."));
+    EXPECT_FALSE(stateWrites().last()[QStringLiteral("pinned")].toBool());
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+
+    // A refused write puts the pin back and withdraws the undo.
+    const TriageState before = TriageState::of(model());
+    harness.gateway->failTable(
+        QStringLiteral("thread_state"),
+        gatewayError(403, QStringLiteral("42501"), QStringLiteral("permission denied")));
+    awaitTask(model().togglePin());
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_FALSE(model().undoState());
+    EXPECT_NE(model().statusMessage(), QStringLiteral("Pinned conversation."));
+}
+
+TEST_F(LiveTriageTest, APinnedSnoozedThreadKeepsItsSnoozeTimeInTheRow) {
+    awaitTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+    model().selectMailboxView(MailboxView::reminders());
+    awaitTask(model().togglePin());
+    EXPECT_EQ(stateWrites().last(),
+              (QJsonObject{{QStringLiteral("pinned"), true},
+                           {QStringLiteral("snoozed_until"), server.executeAt},
+                           {QStringLiteral("thread_id"), QStringLiteral("b")},
+                           {QStringLiteral("triage_status"), QStringLiteral("waiting")},
+                           {QStringLiteral("user_id"), FakeAuthServer::User().id}}));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Pinned conversation."));
+}
+
+class UndoLifetimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.durations.undoLifetime = 150ms;
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_GE(model().visibleThreads().size(), 3);
+    }
+    DesktopAppModel &model() { return *harness.model; }
+
+    AppModelHarness harness{HarnessMode::demo};
+};
+
+TEST_F(UndoLifetimeTest, InDemoModeActionsStayLocalAndTheUndoLapses) {
+    const QString first = model().selectedThread()->id;
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Local demo: archive."));
+    EXPECT_TRUE(model().hiddenThreadIDs().contains(first));
+    ASSERT_TRUE(model().undoState());
+    ASSERT_TRUE(waitUntil([&] { return !model().undoState(); }));
+    awaitTask(model().undoLastAction());
+    EXPECT_TRUE(model().hiddenThreadIDs().contains(first));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Local demo: archive."));
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+}
+
+TEST_F(UndoLifetimeTest, ASecondActionReplacesTheUndoAndTheFirstsExpiryLeavesItAlone) {
+    harness.model.reset();
+    harness.durations.undoLifetime = 10s;
+    awaitTask(harness.makeModel().bootstrap());
+    const QList<ThreadSummary> before = model().visibleThreads();
+    awaitTask(model().mutateThread(ThreadMutationOperation::star));
+    const UndoState first = *model().undoState();
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    const UndoState second = *model().undoState();
+    EXPECT_NE(first, second);
+    // The first expiry was cancelled by the second action: it ends without touching the undo.
+    spinFor(50ms);
+    EXPECT_EQ(model().undoState(), second);
+
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
+    ThreadSummary starred = before.first();
+    starred.labels.append(QStringLiteral("STARRED"));
+    EXPECT_EQ(model().visibleThreads().first(), starred);
+}
+
+TEST_F(UndoLifetimeTest, DemoSnoozeLabelAndPinTexts) {
+    const bool pinned = model().selectedThread()->pinned;
+    awaitTask(model().togglePin());
+    EXPECT_EQ(model().statusMessage(), pinned ? QStringLiteral("Unpinned conversation.")
+                                              : QStringLiteral("Pinned conversation."));
+    const MailboxLabel label{QStringLiteral("X"), model().selectedThread()->linkedAccountID,
+                             QStringLiteral("Work"), QStringLiteral("user")};
+    awaitTask(model().applyLabel(label, ThreadLabelMutationOperation::add));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Local demo: updated Work."));
+    awaitTask(model().applyLabel(label, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Local demo: moved to Work."));
+    const QString next = model().selectedThread()->id;
+    awaitTask(model().snoozeThread(QString()));
+    EXPECT_TRUE(model().statusMessage().startsWith(QStringLiteral("Local demo: snoozed until ")));
+    EXPECT_FALSE(model().hiddenThreadIDs().contains(next));
+    EXPECT_TRUE(model().threadOverrides().value(next).snoozedUntil);
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid snooze."));
+    EXPECT_FALSE(model().threadOverrides().value(next).snoozedUntil);
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+}
+
+} // namespace
+} // namespace kestrevale::testing

@@ -1,0 +1,108 @@
+#include "app_model/TriageServer.h"
+
+#include "app_model/ThreadTriageEdits.h"
+#include "services/GmailThreadRow.h"
+#include "services/ThreadStateRow.h"
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+
+namespace kestrevale::testing {
+
+namespace {
+
+FakeHttpReply threadReply(const ThreadSummary &thread) {
+    return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                                {QStringLiteral("thread"), encodeJson(thread)}});
+}
+
+} // namespace
+
+TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
+    harness.controlPlane.on("POST", mutatePath(), [this](const FakeHttpRequest &request) {
+        if (failure)
+            return failure->after(delay);
+        const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
+        const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
+        store(updated);
+        return threadReply(updated).after(delay);
+    });
+    harness.controlPlane.on("POST", labelPath(), [this](const FakeHttpRequest &request) {
+        if (failure)
+            return failure->after(delay);
+        const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
+        const ThreadSummary updated =
+            optimisticThread(thread(sent.threadID), sent.labelID, sent.operation);
+        store(updated);
+        return threadReply(updated).after(delay);
+    });
+    harness.controlPlane.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
+        if (scheduleFailure)
+            return *scheduleFailure;
+        scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
+        return FakeHttpReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true},
+                             {QStringLiteral("executeAt"), executeAt},
+                             {QStringLiteral("previewOnly"), false},
+                             {QStringLiteral("scheduledActionId"), QStringLiteral("sa-1")}});
+    });
+    harness.controlPlane.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
+        scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());
+        return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+}
+
+ThreadSummary TriageServer::thread(const QString &id) const {
+    std::optional<ThreadStateRow> state;
+    for (const QJsonObject &row : harness_.gateway->rows(QStringLiteral("thread_state"))) {
+        if (row[QStringLiteral("thread_id")].toString() == id)
+            state =
+                decodeJson<ThreadStateRow>(QJsonValue(row), JsonKeyDecoding::convertFromSnakeCase);
+    }
+    for (const QJsonObject &row : harness_.gateway->rows(QStringLiteral("gmail_threads"))) {
+        if (row[QStringLiteral("id")].toString() == id)
+            return decodeJson<GmailThreadRow>(QJsonValue(row),
+                                              JsonKeyDecoding::convertFromSnakeCase)
+                .threadSummary(state ? &*state : nullptr);
+    }
+    ADD_FAILURE() << "no thread " << id.toStdString();
+    return {};
+}
+
+void TriageServer::store(const ThreadSummary &thread) {
+    QList<QJsonObject> threads = harness_.gateway->rows(QStringLiteral("gmail_threads"));
+    for (QJsonObject &row : threads) {
+        if (row[QStringLiteral("id")].toString() != thread.id)
+            continue;
+        row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(thread.labels);
+        row[QStringLiteral("unread_count")] = thread.unreadCount;
+    }
+    harness_.gateway->setRows(QStringLiteral("gmail_threads"), std::move(threads));
+
+    QList<QJsonObject> states;
+    for (const QJsonObject &row : harness_.gateway->rows(QStringLiteral("thread_state"))) {
+        if (row[QStringLiteral("thread_id")].toString() != thread.id)
+            states.append(row);
+    }
+    QJsonObject state = stateRow(thread.id, rawValue(thread.triageStatus), thread.pinned);
+    if (thread.snoozedUntil)
+        state[QStringLiteral("snoozed_until")] = *thread.snoozedUntil;
+    states.append(state);
+    harness_.gateway->setRows(QStringLiteral("thread_state"), std::move(states));
+}
+
+QList<ThreadSummary> TriageServer::listAfterFullRefresh(const MailboxView &view) {
+    DesktopAppModel::Services services;
+    services.supabaseClient = harness_.supabase.get();
+    services.controlPlaneClient = harness_.controlPlaneClient.get();
+    services.sparkleUpdater = harness_.updater.get();
+    services.webAuthentication = harness_.webAuthentication.get();
+    services.userDefaults = harness_.settings.get();
+    services.processEnvironment = QProcessEnvironment();
+    DesktopAppModel fresh(harness_.environment, std::move(services));
+    awaitTask(fresh.bootstrap());
+    fresh.selectMailboxView(view);
+    return fresh.visibleThreads();
+}
+
+} // namespace kestrevale::testing

@@ -1,0 +1,45 @@
+#pragma once
+
+// The server side of triage for app model tests: the control plane's thread, label and schedule
+// actions applied to the REST gateway's rows, so that a fresh snapshot reads what the actions
+// left, as with the hosted services.
+
+#include "app_model/AppModelHarness.h"
+
+#include <optional>
+
+namespace kestrevale::testing {
+
+class TriageServer {
+public:
+    explicit TriageServer(AppModelHarness &harness);
+
+    // The thread as a fresh snapshot reads it.
+    ThreadSummary thread(const QString &id) const;
+    // Writes the thread's labels, unread count and own state back into the rows.
+    void store(const ThreadSummary &thread);
+
+    // The visible list of a second model that signs in and loads the mailbox afresh.
+    QList<ThreadSummary> listAfterFullRefresh(const MailboxView &view = MailboxView::inbox());
+
+    static QString mutatePath() { return QStringLiteral("/api/actions/thread-mutate"); }
+    static QString labelPath() { return QStringLiteral("/api/actions/thread-label"); }
+    static QString schedulePath() { return QStringLiteral("/api/actions/schedule"); }
+    static QString cancelPath() { return QStringLiteral("/api/actions/schedule/cancel"); }
+
+    // When set, the thread and label actions answer with this and change nothing.
+    std::optional<FakeHttpReply> failure;
+    // When set, the schedule action answers with this and schedules nothing.
+    std::optional<FakeHttpReply> scheduleFailure;
+    // How long the thread and label actions take to answer.
+    std::chrono::milliseconds delay{0};
+    // The time the schedule action names, whatever the phrase.
+    QString executeAt = QStringLiteral("2026-03-02T08:00:00Z");
+    // Scheduled unsnoozes by thread, taken away by a cancellation.
+    QSet<QString> scheduled;
+
+private:
+    AppModelHarness &harness_;
+};
+
+} // namespace kestrevale::testing
