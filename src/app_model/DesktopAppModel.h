@@ -522,6 +522,8 @@ private:
     static QString signInAgainText() { return QStringLiteral("You need to sign in again."); }
     void recordUndo(UndoState state);
     QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
+    // The thread's local copy while it is snoozed; none once the snooze is undone or rolled back.
+    std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
     // Clears the undo only while it is still the one given.
     void dropUndo(const UndoState &state);
     // One row of "thread_state", upserted for the session's user.

@@ -116,9 +116,14 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
-    if (!isLatestEdit(snapshot)) {
-        // Undone (or changed again, or signed out) while the schedule was made: the cancellation
-        // the undo sent may have come before the schedule existed, so it goes once more now.
+    // Signed out meanwhile: nothing of this session may be written any more.
+    if (snapshot.sessionEpoch != sessionEpoch_)
+        co_return;
+    // Undone (or rolled back) while the schedule was made: the cancellation the undo sent may
+    // have arrived before the schedule existed, so it goes once more now. A later pin of the
+    // snoozed thread is no reason to call the snooze off.
+    std::optional<ThreadSummary> current = snoozedOverride(target->id);
+    if (!current) {
         try {
             co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
         } catch (const std::exception &) {
@@ -127,7 +132,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     ThreadStateWriteRow row{
-        .pinned = target->pinned,
+        .pinned = current->pinned,
         .snoozedUntil = executeAt,
         .threadID = target->id,
         .triageStatus = TriageStatus::waiting,
@@ -139,17 +144,16 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     } catch (const std::exception &error) {
         writeFailure = describe(error);
     }
-    if (!self)
+    if (!self || snapshot.sessionEpoch != sessionEpoch_)
         co_return;
     if (writeFailure) {
-        const bool current = isLatestEdit(snapshot);
-        if (current)
+        const bool rolledBack = isLatestEdit(snapshot);
+        if (rolledBack)
             rollBack(snapshot);
-        if (snapshot.sessionEpoch == sessionEpoch_)
-            setStatusMessage(*writeFailure);
+        setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
-        if (current) {
+        if (rolledBack) {
             try {
                 co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
             } catch (const std::exception &) {
@@ -158,11 +162,20 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
-    if (!isLatestEdit(snapshot))
+    // The server's time replaces the local estimate on the thread as it now stands.
+    current = snoozedOverride(target->id);
+    if (!current)
         co_return;
-    setThreadOverride(target->id, snoozed(*target, executeAt));
+    setThreadOverride(target->id, snoozed(*current, executeAt));
     setStatusMessage(QStringLiteral("Snoozed until ") + formatTimestamp(executeAt) +
                      QLatin1Char('.'));
+}
+
+std::optional<ThreadSummary> DesktopAppModel::snoozedOverride(const QString &threadID) const {
+    const auto found = threadOverrides_.constFind(threadID);
+    if (found == threadOverrides_.cend() || !found->snoozedUntil)
+        return std::nullopt;
+    return *found;
 }
 
 } // namespace kestrevale

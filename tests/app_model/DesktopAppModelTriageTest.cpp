@@ -404,6 +404,26 @@ TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminder
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 }
 
+TEST_F(LiveTriageTest, AScheduleThatArrivesAfterTheUndoIsCalledOffAgain) {
+    const TriageState before = TriageState::of(model());
+    server.scheduleDelay = 300ms;
+    const auto snooze = startTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    ASSERT_TRUE(waitUntil([&] { return snooze->finished; }));
+
+    // The undo's own cancellation came first; the late schedule is called off once more and
+    // no snoozed row follows it.
+    EXPECT_EQ(sent(TriageServer::cancelPath()).size(), 2);
+    EXPECT_TRUE(server.scheduled.isEmpty());
+    ASSERT_EQ(stateWrites().size(), 1);
+    EXPECT_FALSE(stateWrites().last().contains(QStringLiteral("snoozed_until")));
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid snooze."));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
 TEST_F(LiveTriageTest, ABlankPhraseSnoozesForAnHour) {
     awaitTask(model().snoozeThread(QStringLiteral(" \n ")));
     EXPECT_EQ(lastBody(TriageServer::schedulePath())[QStringLiteral("scheduleInput")],

@@ -41,10 +41,11 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
             return *scheduleFailure;
         scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
         return FakeHttpReply::json(
-            200, QJsonObject{{QStringLiteral("ok"), true},
-                             {QStringLiteral("executeAt"), executeAt},
-                             {QStringLiteral("previewOnly"), false},
-                             {QStringLiteral("scheduledActionId"), QStringLiteral("sa-1")}});
+                   200, QJsonObject{{QStringLiteral("ok"), true},
+                                    {QStringLiteral("executeAt"), executeAt},
+                                    {QStringLiteral("previewOnly"), false},
+                                    {QStringLiteral("scheduledActionId"), QStringLiteral("sa-1")}})
+            .after(scheduleDelay);
     });
     harness.controlPlane.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
         scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());

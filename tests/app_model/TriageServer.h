@@ -33,6 +33,8 @@ public:
     std::optional<FakeHttpReply> scheduleFailure;
     // How long the thread and label actions take to answer.
     std::chrono::milliseconds delay{0};
+    // How long the schedule action takes to answer.
+    std::chrono::milliseconds scheduleDelay{0};
     // The time the schedule action names, whatever the phrase.
     QString executeAt = QStringLiteral("2026-03-02T08:00:00Z");
     // Scheduled unsnoozes by thread, taken away by a cancellation.
