@@ -424,6 +424,28 @@ TEST_F(LiveTriageTest, AScheduleThatArrivesAfterTheUndoIsCalledOffAgain) {
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 }
 
+TEST_F(LiveTriageTest, SnoozeActsOnThePromptsThreadAndClosesThePrompt) {
+    model().setActionPromptKind(ActionPromptKind::snooze);
+    model().setActionPromptTargetThreadID(QStringLiteral("c"));
+    model().updateDerivedModeState();
+    awaitTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+    EXPECT_EQ(lastBody(TriageServer::schedulePath())[QStringLiteral("threadId")],
+              QStringLiteral("c"));
+    EXPECT_FALSE(model().actionPromptKind());
+    EXPECT_FALSE(model().actionPromptTargetThreadID());
+    // The selection takes the snoozed thread's place, as after any thread that leaves.
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("d"));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "b", "d"}));
+
+    // A target that is gone from the list's threads gives way to the selected thread.
+    model().setActionPromptTargetThreadID(QStringLiteral("gone"));
+    awaitTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+    EXPECT_EQ(lastBody(TriageServer::schedulePath())[QStringLiteral("threadId")],
+              QStringLiteral("d"));
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
 TEST_F(LiveTriageTest, ABlankPhraseSnoozesForAnHour) {
     awaitTask(model().snoozeThread(QStringLiteral(" \n ")));
     EXPECT_EQ(lastBody(TriageServer::schedulePath())[QStringLiteral("scheduleInput")],
