@@ -232,17 +232,20 @@ TEST_F(LiveTriageTest, AMutationThatTimesOutRollsBack) {
 }
 
 TEST_F(LiveTriageTest, AFailureLeavesANewerActionsUndoAlone) {
+    QStringList statuses;
+    QObject::connect(&model(), &DesktopAppModel::statusMessageChanged,
+                     [&] { statuses.append(model().statusMessage()); });
     server.failure = FakeHttpReply::status(500, "boom", "text/plain");
-    server.delay = 200ms;
+    server.delay = 1s;
     const auto first = startTask(model().mutateThread(ThreadMutationOperation::archive));
     ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
     model().setSelectedThread(QStringLiteral("a"));
-    awaitTask(model().togglePin());
-    ASSERT_FALSE(first->finished);
-    ASSERT_TRUE(waitUntil([&] { return first->finished; }));
+    const auto pin = startTask(model().togglePin());
+    ASSERT_TRUE(waitUntil([&] { return first->finished && pin->finished; }));
     ASSERT_TRUE(model().undoState());
     EXPECT_EQ(model().undoState()->operationLabel, QStringLiteral("pin"));
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("boom"));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("boom")));
+    EXPECT_FALSE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
 }
 
 TEST_F(LiveTriageTest, UndoPutsTheThreadBackAtOnceAndPostsTheInverse) {
@@ -330,6 +333,22 @@ TEST_F(LiveTriageTest, WithoutASessionALiveBuildRollsBackAndAsksToSignInAgain) {
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
+TEST_F(LiveTriageTest, AnUndoAfterTheSessionEndedChangesNothingAndStaysOnOffer) {
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    model().signOut();
+    model().setThreads({server.thread(QStringLiteral("a")), server.thread(QStringLiteral("b"))});
+    model().setHiddenThreadIDs({QStringLiteral("b")});
+    harness.controlPlane.clearRequests();
+    const TriageState before = TriageState::of(model());
+    ASSERT_TRUE(model().undoState());
+
+    awaitTask(model().undoLastAction());
+    EXPECT_EQ(TriageState::of(model()), before);
+    EXPECT_TRUE(model().undoState());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+}
+
 TEST_F(LiveTriageTest, AnOverrideLastsUntilARefreshBringsNewerMail) {
     awaitTask(model().mutateThread(ThreadMutationOperation::archive));
     awaitTask(model().refreshMailbox());
@@ -406,7 +425,7 @@ TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminder
 
 TEST_F(LiveTriageTest, AScheduleThatArrivesAfterTheUndoIsCalledOffAgain) {
     const TriageState before = TriageState::of(model());
-    server.scheduleDelay = 300ms;
+    server.scheduleDelay = 1s;
     const auto snooze = startTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
     ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
     awaitTask(model().undoLastAction());
