@@ -62,8 +62,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     }
 
     if (session) {
-        // Every failure here is passed over: the thread is back on screen either way, and the
-        // next refresh shows what the server kept.
+        // Every failure here is passed over: the thread stays as it was put back above.
         if (undo.providerUndo) {
             try {
                 co_await controlPlaneClient_->mutateThread(*session, *undo.providerUndo);
