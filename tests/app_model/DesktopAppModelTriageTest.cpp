@@ -184,17 +184,19 @@ TEST_F(LiveTriageTest, AFailedMutationPutsBackExactlyWhatWasThereAndShowsTheErro
     const struct {
         const char *name;
         FakeHttpReply reply;
+        // What the status line shows of the failure.
         QString status;
     } cases[] = {
         {"4xx", FakeHttpReply::status(404, "Thread not found.", "text/plain"),
          QStringLiteral("Thread not found.")},
         {"5xx", FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain"),
          QStringLiteral("Gmail is unavailable.")},
-        {"malformed JSON", FakeHttpReply::json(200, "{\"ok\":true,\"thread\":"), QString()},
+        {"malformed JSON", FakeHttpReply::json(200, "{\"ok\":true,\"thread\":"),
+         QStringLiteral("The data couldn't be read")},
         {"unknown enum",
          FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
                                               {QStringLiteral("thread"), unknownStatus}}),
-         QString()},
+         QStringLiteral("thread.triageStatus")},
         {"dropped connection", FakeHttpReply::dropConnection(), QString()},
     };
     // An earlier local edit of the thread must survive the rollback too.
@@ -209,7 +211,8 @@ TEST_F(LiveTriageTest, AFailedMutationPutsBackExactlyWhatWasThereAndShowsTheErro
         EXPECT_EQ(TriageState::of(model()), before);
         EXPECT_FALSE(model().undoState());
         if (!row.status.isEmpty()) {
-            EXPECT_EQ(model().statusMessage(), row.status);
+            EXPECT_TRUE(model().statusMessage().contains(row.status))
+                << model().statusMessage().toStdString();
         }
         EXPECT_FALSE(model().statusMessage().isEmpty());
         EXPECT_FALSE(model().statusMessage().contains(QStringLiteral("synced")));
