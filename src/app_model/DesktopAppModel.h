@@ -3,6 +3,7 @@
 #include "app_model/ActionPromptKind.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
+#include "app_model/DraftBuilder.h"
 #include "app_model/TaskToken.h"
 #include "model/DesktopEnvironment.h"
 #include "model/DesktopUpdateInfo.h"
@@ -15,6 +16,7 @@
 #include "model/ThreadSummary.h"
 #include "model/UndoState.h"
 #include "model/WorkspaceEnumerations.h"
+#include "rendering/RenderedMessageBody.h"
 #include "services/RealtimeInvalidationSubscription.h"
 #include "services/ThreadStateWriteRow.h"
 
@@ -412,6 +414,56 @@ public:
     void dismissUpdateDialog();
     void installAvailableUpdate();
 
+    // --- Compose -----------------------------------------------------------------------------
+    // Open the composer on a reply, reply-all or forward of the open (else selected) thread: the
+    // draft the model holds for it, else a new one.
+    void openReply();
+    void openReplyAll();
+    void openForward();
+    void newMessage();
+    // The account a new message is written from: the selected one, else the first in order.
+    std::optional<QString> composeAccountID() const;
+    // The builders read the model's state and change nothing.
+    Draft makeReplyDraft(const ThreadSummary &thread, bool replyAll) const;
+    Draft makeForwardDraft(const ThreadSummary &thread) const;
+    Draft makeComposeDraft(const QString &linkedAccountID) const;
+
+    // --- Drafts ------------------------------------------------------------------------------
+    // Replaces the stored version with the same id in place, else puts the draft first.
+    void upsertLocalDraft(const Draft &draft);
+    // The composer's edit: shown, stored locally and, when signed in, saved on the backend. Saves
+    // of one draft go out one at a time and the newest text always lands last.
+    void editComposerDraft(Draft draft);
+    // The composer's selection; the draft itself is neither stored nor saved.
+    void updateComposerDraft(std::optional<qint64> selectionStart,
+                             std::optional<qint64> selectionEnd, QString selectionText);
+    // Throws away the open reply or forward, here and on the backend; a new message is only
+    // closed.
+    void discardComposer();
+    // Saves one version of a draft in the background; failures are left for the next save.
+    void startDraftSave(SupabaseSession session, Draft draft);
+
+    // --- Send --------------------------------------------------------------------------------
+    // Schedules the open draft for the time in `scheduleInput`.
+    QCoro::Task<> scheduleDraft();
+    // Sends the open draft once its latest text is on the backend. A second press while it is
+    // on its way does nothing.
+    QCoro::Task<> sendNow();
+    bool isSending(const QString &draftID) const { return draftsBeingSent_.contains(draftID); }
+
+    // --- AI assist and calendar events ---------------------------------------------------------
+    // Replaces the open draft's body with the control plane's rewrite of it.
+    QCoro::Task<> runAIAssist();
+    // Creates a meeting about the open (else selected) thread and opens its page.
+    QCoro::Task<> createCalendarEvent();
+
+    // --- Message bodies ----------------------------------------------------------------------
+    // What the reader shows for one message; remote images load only for messages the user
+    // allowed. Never fails.
+    QCoro::Task<RenderedMessageBody> renderedBody(ThreadMessage message);
+    // The reader's "Load remote images": lasts until sign-out.
+    void allowRemoteImages(const QString &messageID);
+
 signals:
     void authResolvedChanged();
     void sessionChanged();
@@ -495,6 +547,15 @@ private:
     QCoro::Task<> runRealtimeReloads();
     QCoro::Task<> searchAgainAfterReload();
     QCoro::Task<> runInstallUpdate();
+    // Compose: the reply, reply-all and forward openers share one road.
+    enum class ThreadComposerKind { reply, replyAll, forward };
+    void openThreadComposer(ThreadComposerKind kind);
+    void presentComposer(Draft draft, DesktopFocusTarget focus, const QString &status);
+    DraftBuilder::Context draftBuilderContext(const QString &linkedAccountID) const;
+    // The stored version of the draft with that id: the composer's, else the list's.
+    std::optional<Draft> currentDraftVersion(const QString &id) const;
+    // Stores a changed version of a draft wherever the model shows it, and saves it.
+    void storeDraftVersion(const Draft &draft);
 
     // What a triage action changes of one thread, taken before it changes it, so a failure can
     // put back exactly what was there.
@@ -631,6 +692,8 @@ private:
     bool realtimeReloadQueued_ = false;
     bool realtimeSearchQueued_ = false;
     int updateChecksRunning_ = 0;
+    // Drafts whose send is under way: a second press must not send them twice.
+    QSet<QString> draftsBeingSent_;
 
     // The derived thread list and what keeps it current.
     mutable DerivedThreadList threadList_;

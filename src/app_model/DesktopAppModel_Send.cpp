@@ -1,0 +1,161 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "model/DisplayFormatting.h"
+#include "model/RelativeTime.h"
+#include "model/ScheduleActionRequest.h"
+#include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
+#include "services/SupabaseClient.h"
+
+#include <QTimeZone>
+
+namespace kestrevale {
+
+namespace {
+
+QString timeZoneIdentifier() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
+}
+
+const QString signInAgain = QStringLiteral("You need to sign in again.");
+
+QString unsavedDraftText(const std::exception &error) {
+    return QStringLiteral("The draft could not be saved, so it was not sent: ") + describe(error);
+}
+
+} // namespace
+
+QCoro::Task<> DesktopAppModel::scheduleDraft() {
+    if (!composerDraft_) {
+        setStatusMessage(QStringLiteral("Open a reply draft before scheduling."));
+        co_return;
+    }
+    const Draft draft = *composerDraft_;
+    const QString phrase = scheduleInput_;
+    const Alive self(this);
+
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+
+    const quint64 epoch = sessionEpoch_;
+    QString executeAt;
+    if (session) {
+        const ScheduleActionRequest request{
+            .actionType = ScheduledActionType::sendLater,
+            .draftID = draft.id,
+            .linkedAccountID = draft.linkedAccountID,
+            .previewOnly = false,
+            .scheduleInput = phrase,
+            .threadID = draft.threadID,
+            .timezone = timeZoneIdentifier(),
+        };
+        try {
+            const ScheduleActionResponse response =
+                co_await controlPlaneClient_->scheduleAction(*session, request);
+            // Signed out meanwhile: nothing of that session's drafts is shown any more.
+            if (!self || epoch != sessionEpoch_)
+                co_return;
+            executeAt = response.executeAt;
+        } catch (const std::exception &error) {
+            if (self && epoch == sessionEpoch_)
+                setStatusMessage(describe(error));
+            co_return;
+        }
+    } else if (isLive()) {
+        // Only the demo and UI-test workspaces keep a schedule on this machine alone.
+        setStatusMessage(signInAgain);
+        co_return;
+    } else {
+        executeAt = parseRelativeTime(phrase, now());
+    }
+
+    // The time belongs to the draft the request named, even when the composer has moved on:
+    // the control plane will send that draft then.
+    Draft scheduled = currentDraftVersion(draft.id).value_or(draft);
+    scheduled.scheduledFor = executeAt;
+    storeDraftVersion(scheduled);
+
+    const QString shown = formatTimestamp(executeAt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(shown);
+    setStatusMessage((session ? QStringLiteral("Send later locked for ")
+                              : QStringLiteral("Draft scheduled locally for ")) +
+                     shown + QLatin1Char('.'));
+}
+
+QCoro::Task<> DesktopAppModel::sendNow() {
+    if (!composerDraft_)
+        co_return;
+    const Draft draft = *composerDraft_;
+    // A second press while this one is on its way would send the draft twice.
+    if (draftsBeingSent_.contains(draft.id))
+        co_return;
+    draftsBeingSent_.insert(draft.id);
+    const Alive self(this);
+    struct SendingMark {
+        const Alive &model;
+        const QString &id;
+        ~SendingMark() {
+            if (model)
+                model->draftsBeingSent_.remove(id);
+        }
+    } mark{self, draft.id};
+
+    const std::optional<SupabaseSession> session = co_await currentSession();
+    if (!self)
+        co_return;
+
+    if (!session) {
+        if (isLive()) {
+            // Nothing was sent: the composer stays open with the draft.
+            setStatusMessage(signInAgain);
+            co_return;
+        }
+        upsertLocalDraft(currentDraftVersion(draft.id).value_or(draft));
+        if (composerDraft_ && composerDraft_->id == draft.id)
+            closeComposer();
+        setStatusMessage(
+            QStringLiteral("Saved draft locally. Configure Supabase + control plane to send live "
+                           "mail."));
+        co_return;
+    }
+
+    const quint64 epoch = sessionEpoch_;
+    // The control plane sends the copy the backend holds. This save joins the draft's queue
+    // behind the edits' saves, so it completes only once the newest text has landed; a draft
+    // that was never edited reaches the backend this way too.
+    try {
+        const Draft latest = currentDraftVersion(draft.id).value_or(draft);
+        co_await supabaseClient_->saveDraft(*session, latest);
+    } catch (const std::exception &error) {
+        if (self && epoch == sessionEpoch_)
+            setStatusMessage(unsavedDraftText(error));
+        co_return;
+    }
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+
+    try {
+        co_await controlPlaneClient_->sendNow(*session, draft.id);
+    } catch (const std::exception &error) {
+        if (self && epoch == sessionEpoch_)
+            setStatusMessage(describe(error));
+        co_return;
+    }
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+
+    // Sent: a copy left behind in the list could be opened and sent again before the refresh
+    // brings the backend's list.
+    QList<Draft> drafts = drafts_;
+    drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
+    setDrafts(std::move(drafts));
+    if (composerDraft_ && composerDraft_->id == draft.id)
+        closeComposer();
+    setStatusMessage(QStringLiteral("Draft sent through the control plane."));
+    co_await refreshMailbox();
+}
+
+} // namespace kestrevale
