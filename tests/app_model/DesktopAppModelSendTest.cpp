@@ -1,0 +1,168 @@
+#include "app_model/SignedInComposeFixture.h"
+
+#include "model/DisplayFormatting.h"
+#include "support/BackendRowFixtures.h"
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace {
+
+using SendTest = SignedInComposeFixture;
+
+TEST_F(SendTest, QuickEditsLandNewestLastAndADoubleSendPostsOnceAfterTheSave) {
+    // A slow database: saves overlap the typing.
+    harness.gateway->delayTable(QStringLiteral("drafts"), 40ms);
+    model().openReply();
+    Draft draft = *model().composerDraft();
+    for (int key = 1; key <= 20; ++key) {
+        draft.htmlBody = QStringLiteral("<p>%1</p>").arg(QString(key, u'x'));
+        model().editComposerDraft(draft);
+    }
+    const QString newest = draft.htmlBody;
+
+    // What the backend held when the send arrived.
+    QStringList heldAtSend;
+    harness.controlPlane.on("POST", sendPath(), [&](const FakeHttpRequest &) {
+        heldAtSend.append(storedDraft(draft.id).value(QStringLiteral("html_body")).toString());
+        return FakeHttpReply::json(200, R"({"ok":true,"result":{"id":"sent-1","threadId":"t1"}})");
+    });
+    const auto first = startTask(model().sendNow());
+    const auto second = startTask(model().sendNow());
+    EXPECT_TRUE(model().isSending(draft.id));
+    ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+    spinFor(100ms);
+
+    EXPECT_EQ(heldAtSend, QStringList{newest});
+    const QList<FakeHttpRequest> sends = harness.controlPlane.requestsTo(sendPath());
+    ASSERT_EQ(sends.size(), 1);
+    EXPECT_EQ(sends.first().jsonBody().toObject(),
+              (QJsonObject{{QStringLiteral("draftId"), draft.id}}));
+    // Twenty edits coalesce into a handful of writes.
+    EXPECT_LE(draftWrites("POST"), 3);
+    EXPECT_EQ(storedDraft(draft.id).value(QStringLiteral("html_body")).toString(), newest);
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_FALSE(model().isSending(draft.id));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft sent through the control plane."));
+    EXPECT_EQ(model().openThreadID(), QStringLiteral("t1"));
+}
+
+TEST_F(SendTest, AReplyNeverEditedIsSavedBeforeItIsSent) {
+    model().openReply();
+    const Draft draft = *model().composerDraft();
+    awaitTask(model().sendNow());
+    ASSERT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 1);
+    EXPECT_EQ(storedDraft(draft.id).value(QStringLiteral("html_body")).toString(), draft.htmlBody);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft sent through the control plane."));
+}
+
+TEST_F(SendTest, ASaveThatFailsStopsTheSendAndSaysSo) {
+    harness.gateway->failTable(QStringLiteral("drafts"),
+                               gatewayError(503, QStringLiteral("XX000"), "database asleep"));
+    const Draft draft = openEditedReply(QStringLiteral("<p>Unsaved</p>"));
+
+    awaitTask(model().sendNow());
+
+    EXPECT_TRUE(harness.controlPlane.requestsTo(sendPath()).isEmpty());
+    EXPECT_TRUE(model().statusMessage().startsWith(
+        QStringLiteral("The draft could not be saved, so it was not sent: ")))
+        << model().statusMessage().toStdString();
+    EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("database asleep")));
+    EXPECT_EQ(model().composerDraft(), draft);
+    EXPECT_EQ(model().drafts().first(), draft);
+    EXPECT_FALSE(model().isSending(draft.id));
+}
+
+TEST_F(SendTest, AFailedSendKeepsTheComposerOpenWithTheError) {
+    harness.controlPlane.on("POST", sendPath(),
+                            FakeHttpReply::status(500, "Gmail refused the message.", "text/plain"));
+    const Draft draft = openEditedReply(QStringLiteral("<p>Hello</p>"));
+
+    awaitTask(model().sendNow());
+
+    EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 1);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Gmail refused the message."));
+    EXPECT_EQ(model().composerDraft(), draft);
+    EXPECT_EQ(model().mode(), DesktopMode::composer);
+    EXPECT_FALSE(model().isSending(draft.id));
+
+    // Pressing again tries again.
+    awaitTask(model().sendNow());
+    EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 2);
+}
+
+TEST_F(SendTest, SendLaterStoresTheControlPlanesTime) {
+    harness.controlPlane.on(
+        "POST", QStringLiteral("/api/actions/schedule"),
+        FakeHttpReply::json(200, R"({"ok":true,"executeAt":"2026-03-06T12:00:00Z",)"
+                                 R"("previewOnly":false,"scheduledActionId":"sa-1"})"));
+    const Draft draft = openEditedReply(QStringLiteral("<p>Later</p>"));
+    model().setScheduleInput(QStringLiteral("Friday at noon"));
+    model().setSchedulePanelOpen(true);
+
+    awaitTask(model().scheduleDraft());
+
+    const FakeHttpRequest request = harness.controlPlane.lastRequest();
+    EXPECT_EQ(request.path, QStringLiteral("/api/actions/schedule"));
+    const QJsonObject body = request.jsonBody().toObject();
+    EXPECT_EQ(body.value(QStringLiteral("draftId")).toString(), draft.id);
+    EXPECT_EQ(body.value(QStringLiteral("scheduleInput")).toString(),
+              QStringLiteral("Friday at noon"));
+    EXPECT_EQ(body.value(QStringLiteral("threadId")).toString(), QStringLiteral("t1"));
+    EXPECT_EQ(body.value(QStringLiteral("linkedAccountId")).toString(), QStringLiteral("acc-1"));
+    EXPECT_FALSE(body.value(QStringLiteral("previewOnly")).toBool(true));
+    EXPECT_FALSE(body.value(QStringLiteral("timezone")).toString().isEmpty());
+
+    const QString executeAt = QStringLiteral("2026-03-06T12:00:00Z");
+    ASSERT_TRUE(model().composerDraft());
+    EXPECT_EQ(model().composerDraft()->scheduledFor, executeAt);
+    EXPECT_EQ(model().composerDraft()->htmlBody, draft.htmlBody);
+    EXPECT_EQ(model().drafts().first().scheduledFor, executeAt);
+    EXPECT_FALSE(model().schedulePanelOpen());
+    EXPECT_EQ(model().schedulePreview(), formatTimestamp(executeAt));
+    EXPECT_EQ(model().statusMessage(),
+              QStringLiteral("Send later locked for ") + formatTimestamp(executeAt) + ".");
+    EXPECT_TRUE(waitUntil([&] {
+        return storedDraft(draft.id).value(QStringLiteral("scheduled_for")).toString() == executeAt;
+    }));
+}
+
+TEST_F(SendTest, AFailedScheduleChangesNothing) {
+    harness.controlPlane.on("POST", QStringLiteral("/api/actions/schedule"),
+                            FakeHttpReply::status(500, "No such time.", "text/plain"));
+    const Draft draft = openEditedReply(QStringLiteral("<p>Later</p>"));
+    model().setSchedulePreview(QStringLiteral("earlier"));
+
+    awaitTask(model().scheduleDraft());
+
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("No such time."));
+    EXPECT_EQ(model().composerDraft(), draft);
+    EXPECT_EQ(model().schedulePreview(), QStringLiteral("earlier"));
+}
+
+TEST_F(SendTest, EscapeKeepsTheSavedDraftAndDiscardDeletesItAfterItsSaves) {
+    harness.gateway->delayTable(QStringLiteral("drafts"), 30ms);
+    const Draft draft = openEditedReply(QStringLiteral("<p>Keep me</p>"));
+    model().handleEscape();
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_TRUE(waitUntil([&] { return !storedDraft(draft.id).isEmpty(); }));
+    EXPECT_EQ(model().drafts().first(), draft);
+
+    model().openReply();
+    ASSERT_EQ(model().composerDraft(), draft);
+    Draft edited = draft;
+    edited.htmlBody = QStringLiteral("<p>Changed my mind</p>");
+    model().editComposerDraft(edited);
+    model().discardComposer();
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Reply discarded."));
+    EXPECT_TRUE(std::none_of(model().drafts().cbegin(), model().drafts().cend(),
+                             [&](const Draft &stored) { return stored.id == draft.id; }));
+
+    // The delete follows the save still under way, which would otherwise bring the draft back.
+    EXPECT_TRUE(waitUntil([&] { return draftWrites("DELETE") == 1; }));
+    spinFor(100ms);
+    EXPECT_TRUE(storedDraft(draft.id).isEmpty());
+}
+
+} // namespace
+} // namespace kestrevale::testing
