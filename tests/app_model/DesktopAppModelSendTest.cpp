@@ -73,6 +73,27 @@ TEST_F(SendTest, ASaveThatFailsStopsTheSendAndSaysSo) {
     EXPECT_FALSE(model().isSending(draft.id));
 }
 
+class StalledSaveTest : public SendTest {
+protected:
+    StalledSaveTest() { gatewayTimeout = 300ms; }
+};
+
+TEST_F(StalledSaveTest, ASaveThatNeverAnswersFailsTheSendWithoutSendingAnything) {
+    harness.gateway->failTable(QStringLiteral("drafts"), FakeHttpReply::never());
+    const Draft draft = openEditedReply(QStringLiteral("<p>Stuck</p>"));
+    const auto send = startTask(model().sendNow());
+    // Pressed again while the save hangs: still one send at most.
+    awaitTask(model().sendNow());
+    ASSERT_TRUE(waitUntil([&] { return send->finished; }));
+
+    EXPECT_TRUE(harness.controlPlane.requestsTo(sendPath()).isEmpty());
+    EXPECT_TRUE(model().statusMessage().startsWith(
+        QStringLiteral("The draft could not be saved, so it was not sent: ")))
+        << model().statusMessage().toStdString();
+    EXPECT_EQ(model().composerDraft(), draft);
+    harness.gateway->server().closeAllConnections();
+}
+
 TEST_F(SendTest, AFailedSendKeepsTheComposerOpenWithTheError) {
     harness.controlPlane.on("POST", sendPath(),
                             FakeHttpReply::status(500, "Gmail refused the message.", "text/plain"));
