@@ -63,7 +63,10 @@ class WindowFocusCoordinator;
 // the UI-test automation state in DesktopAppModel_Automation.cpp. Triage: thread mutations in
 // DesktopAppModel_Triage.cpp, undo in DesktopAppModel_Undo.cpp, snooze, labels and pins in
 // DesktopAppModel_Snooze.cpp, _Labels.cpp and _Pins.cpp, the per-thread state rows in
-// DesktopAppModel_ThreadState.cpp.
+// DesktopAppModel_ThreadState.cpp. The composer: opening drafts in DesktopAppModel_Compose.cpp,
+// editing and discarding them in DesktopAppModel_Drafts.cpp, sending in DesktopAppModel_Send.cpp,
+// AI assist and calendar events in DesktopAppModel_Assist.cpp and the reader's bodies in
+// DesktopAppModel_Bodies.cpp.
 class DesktopAppModel final : public QObject {
     Q_OBJECT
 
