@@ -1,7 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "rendering/MessageBodyRenderService.h"
-#include "rendering/QuotedHistoryDetector.h"
+#include "rendering/MessageBodyWorker.h"
 
 namespace kestrevale {
 
@@ -12,12 +11,11 @@ QCoro::Task<RenderedMessageBody> DesktopAppModel::renderedBody(ThreadMessage mes
         co_return RenderedMessageBody{};
     const bool allowRemote = remoteImagesEnabledMessageIDs_.contains(message.id);
 
-    // The service's shared state keeps a render going when the model goes away meanwhile.
-    const MessageBodyRenderService::RewrittenHtml rewritten =
-        co_await messageBodyRenderService_->render(message, session, allowRemote);
-    co_return RenderedMessageBody::make(
-        QuotedHistoryDetector::detect(rewritten.html, message.plainTextBody),
-        rewritten.blockedRemoteImageCount);
+    // Images are resolved here, on the thread that owns the service's network; the body is read
+    // and split on the worker pool, so a long or hostile one never stalls the window. A render
+    // in flight keeps what it needs of the service when the model goes away meanwhile.
+    co_return co_await MessageBodyWorker::render(*messageBodyRenderService_, message, session,
+                                                 allowRemote);
 }
 
 void DesktopAppModel::allowRemoteImages(const QString &messageID) {

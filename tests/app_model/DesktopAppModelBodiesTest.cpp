@@ -2,6 +2,10 @@
 
 #include "support/HitCountingServer.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
+
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
@@ -47,6 +51,52 @@ TEST_F(BodiesTest, RemoteImagesLoadOnlyForMessagesTheUserAllowed) {
     EXPECT_EQ(awaitTask(model().renderedBody(message)).blockedRemoteImageCount, 2);
     spinFor(50ms);
     EXPECT_EQ(imageHost.hits(), hitsSoFar);
+}
+
+// About a megabyte of markup built to make a reader choke: tags that never close, nesting far
+// beyond any mail program's, and a reply marker at the very end.
+ThreadMessage hostileMessage() {
+    QString html = QStringLiteral("<p>Answer:</p>");
+    while (html.size() < 512 * 1024)
+        html += QStringLiteral("<blockquote type='cit<div class='gmail ");
+    while (html.size() < 1024 * 1024)
+        html += QStringLiteral("<blockquote>");
+    html += QStringLiteral("Old<br>On Mon, Ada wrote:<br>&gt; q");
+    return ThreadMessage{.id = QStringLiteral("m-hostile"),
+                         .plainTextBody = QStringLiteral("Answer:\n\nOn Mon, Ada wrote:\n> q"),
+                         .htmlBody = html};
+}
+
+TEST_F(BodiesTest, AHostileBodyIsReadOffTheGuiThreadWhileItsEventsGoOn) {
+    // The shared pool gets one thread, held busy, so the body's reading can only wait for it:
+    // meanwhile the GUI thread's event loop must keep turning and the render stays unfinished.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore release;
+    QSemaphore holding;
+    pool.start([&] {
+        holding.release();
+        release.acquire();
+    });
+    ASSERT_TRUE(holding.tryAcquire(1, 5000));
+
+    const ThreadMessage message = hostileMessage();
+    const auto render = startTask(model().renderedBody(message));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(1);
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 5; }));
+    EXPECT_FALSE(render->finished);
+
+    release.release();
+    ASSERT_TRUE(waitUntil([&] { return render->finished; }, 60s));
+    timer.stop();
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
+    ASSERT_TRUE(render->value);
+    EXPECT_EQ(render->value->authored.plainText, QStringLiteral("Answer:"));
 }
 
 TEST_F(BodiesTest, AnEmptyHtmlBodyIsReadFromItsPlainText) {
