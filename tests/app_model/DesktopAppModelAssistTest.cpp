@@ -10,13 +10,12 @@ protected:
     static QString aiPath() { return QStringLiteral("/api/actions/ai"); }
     static QString calendarPath() { return QStringLiteral("/api/actions/calendar-event"); }
 
-    void answerAI(const QString &replacement, std::chrono::milliseconds delay = 0ms) {
+    void answerAI(const QString &replacement) {
         harness.controlPlane.on(
             "POST", aiPath(),
             FakeHttpReply::json(200, QJsonObject{{QStringLiteral("action"), "rewrite"},
                                                  {QStringLiteral("replacementText"), replacement},
-                                                 {QStringLiteral("summary"), "Tightened it."}})
-                .after(delay));
+                                                 {QStringLiteral("summary"), "Tightened it."}}));
     }
 };
 
@@ -53,13 +52,15 @@ TEST_F(AssistTest, TheRewriteReplacesTheBodyAsTextNeverAsMarkup) {
 }
 
 TEST_F(AssistTest, ARewriteForAClosedComposerIsDropped) {
-    answerAI(QStringLiteral("Too late"), 100ms);
+    // The user closes the composer while the request is on its way.
+    harness.controlPlane.on("POST", aiPath(), [&](const FakeHttpRequest &) {
+        model().closeComposer();
+        return FakeHttpReply::json(
+            200, R"({"action":"rewrite","replacementText":"Too late","summary":"Tightened it."})");
+    });
     const Draft draft = openEditedReply(QStringLiteral("<p>draft</p>"));
-    const auto assist = startTask(model().runAIAssist());
-    ASSERT_TRUE(
-        harness.controlPlane.waitForRequests(harness.controlPlane.requestsTo(aiPath()).size() + 1));
-    model().closeComposer();
-    ASSERT_TRUE(waitUntil([&] { return assist->finished; }));
+
+    awaitTask(model().runAIAssist());
 
     EXPECT_FALSE(model().composerDraft());
     EXPECT_EQ(model().drafts().first(), draft);

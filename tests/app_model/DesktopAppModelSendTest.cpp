@@ -148,6 +148,19 @@ TEST_F(SendTest, SendLaterStoresTheControlPlanesTime) {
     }));
 }
 
+TEST_F(SendTest, ANewMessageIsScheduledWithoutAThread) {
+    harness.controlPlane.on("POST", QStringLiteral("/api/actions/schedule"),
+                            FakeHttpReply::json(200,
+                                                R"({"ok":true,"executeAt":"2026-03-06T12:00:00Z",)"
+                                                R"("previewOnly":false})"));
+    model().newMessage();
+    awaitTask(model().scheduleDraft());
+    const QJsonObject body = harness.controlPlane.lastRequest().jsonBody().toObject();
+    EXPECT_EQ(body.value(QStringLiteral("draftId")).toString(), model().composerDraft()->id);
+    EXPECT_FALSE(body.contains(QStringLiteral("threadId")));
+    EXPECT_EQ(model().composerDraft()->scheduledFor, QStringLiteral("2026-03-06T12:00:00Z"));
+}
+
 TEST_F(SendTest, AFailedScheduleChangesNothing) {
     harness.controlPlane.on("POST", QStringLiteral("/api/actions/schedule"),
                             FakeHttpReply::status(500, "No such time.", "text/plain"));
