@@ -269,6 +269,29 @@ TEST_F(ComposeTest, TheDemoWorkspaceSendsAndSchedulesLocally) {
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
+TEST_F(ComposeTest, AssistAndCalendarEventsNeedASession) {
+    const QString assistText =
+        QStringLiteral("Open a reply draft and sign in before using AI assist.");
+    const QString calendarText =
+        QStringLiteral("Sign in and select a thread before creating a calendar event.");
+    awaitTask(model().runAIAssist());
+    EXPECT_EQ(model().statusMessage(), assistText);
+    awaitTask(model().createCalendarEvent());
+    EXPECT_EQ(model().statusMessage(), calendarText);
+
+    // A draft and a thread, but no session: no local stand-in either.
+    loadMailbox();
+    model().openReply();
+    const Draft draft = *model().composerDraft();
+    awaitTask(model().runAIAssist());
+    EXPECT_EQ(model().statusMessage(), assistText);
+    EXPECT_EQ(model().composerDraft(), draft);
+    awaitTask(model().createCalendarEvent());
+    EXPECT_EQ(model().statusMessage(), calendarText);
+    EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+    EXPECT_TRUE(harness.pagesOpened.isEmpty());
+}
+
 class SignedOutComposeTest : public ComposeTest {
 protected:
     SignedOutComposeTest() : ComposeTest(HarnessMode::live) {}
