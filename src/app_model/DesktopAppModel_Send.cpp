@@ -18,8 +18,6 @@ QString timeZoneIdentifier() {
     return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
 }
 
-const QString signInAgain = QStringLiteral("You need to sign in again.");
-
 QString unsavedDraftText(const std::exception &error) {
     return QStringLiteral("The draft could not be saved, so it was not sent: ") + describe(error);
 }
@@ -65,7 +63,7 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
         }
     } else if (isLive()) {
         // Only the demo and UI-test workspaces keep a schedule on this machine alone.
-        setStatusMessage(signInAgain);
+        setStatusMessage(signInAgainText());
         co_return;
     } else {
         executeAt = parseRelativeTime(phrase, now());
@@ -110,7 +108,7 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     if (!session) {
         if (isLive()) {
             // Nothing was sent: the composer stays open with the draft.
-            setStatusMessage(signInAgain);
+            setStatusMessage(signInAgainText());
             co_return;
         }
         upsertLocalDraft(currentDraftVersion(draft.id).value_or(draft));
