@@ -1,3 +1,9 @@
+# Precompiled headers: the standard library, Qt, QCoro (and GoogleTest for tests) parsed once per
+# target instead of once per source file. CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them,
+# which shows a source that forgot an include.
+set(KESTREVALE_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+set(KESTREVALE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrevaleTestSuites.cmake)
+
 # kestrevale_library(NAME <target> LINKS <deps...>)
 # One library per source folder; every .cpp/.h in the folder belongs to it.
 function(kestrevale_library)
@@ -12,10 +18,20 @@ function(kestrevale_library)
   add_library(${ARG_NAME} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS} PRIVATE kestrevale_warnings)
+  target_precompile_headers(${ARG_NAME} PRIVATE ${KESTREVALE_PCH_DIR}/KestrevalePch.h)
+endfunction()
+
+# The test support library and each test executable build their own precompiled header: one
+# shared header would need the same definitions everywhere, and Qt's test module defines the
+# test folder.
+function(kestrevale_test_pch target)
+  target_precompile_headers(${target} PRIVATE ${KESTREVALE_PCH_DIR}/KestrevaleTestPch.h)
 endfunction()
 
 # kestrevale_test(NAME <target> LINKS <deps...>)
-# One GoogleTest executable per test folder, each test registered with CTest.
+# One GoogleTest executable per test folder; each test suite is one CTest test (one process for
+# all its cases, run with --gtest_filter=Suite.*), so a failure names the suite in CTest and the
+# case in its output.
 function(kestrevale_test)
   cmake_parse_arguments(ARG "" "NAME" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -24,7 +40,22 @@ function(kestrevale_test)
   endif()
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} kestrevale_test_support kestrevale_warnings)
-  gtest_discover_tests(${ARG_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  kestrevale_test_pch(${ARG_NAME})
+  kestrevale_add_test_suites(${ARG_NAME})
+endfunction()
+
+# Registers one CTest test per GoogleTest suite of <target>. The suites are listed when CTest
+# starts (the executable's --gtest_list_tests, cached until the executable changes), so new
+# suites need no CMake run.
+function(kestrevale_add_test_suites target)
+  string(REGEX REPLACE "^kestrevale_(.*)_tests$" "\\1" prefix ${target})
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(KESTREVALE_TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")
+set(KESTREVALE_TEST_PREFIX \"${prefix}\")
+set(KESTREVALE_TEST_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(KESTREVALE_TEST_SUITES_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
+include(\"${KESTREVALE_TEST_SUITES_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
