@@ -1,0 +1,106 @@
+#include "shell/WorkspacePlaceholderView.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/AppFonts.h"
+#include "design/AppPalette.h"
+#include "design/AppSectionLabel.h"
+#include "design/AppText.h"
+#include "design/AppWindowDragRegion.h"
+#include "design/CenterStage.h"
+#include "design/WindowChromeController.h"
+#include "design/WindowFocusCoordinator.h"
+#include "shell/ViewSync.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+AppButton *windowButton(const QString &text, const QString &name, QWidget *parent) {
+    auto *button = new AppButton(AppButtonLabel{text, {}}, AppChromeButtonStyle{}, parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+WorkspacePlaceholderView::WorkspacePlaceholderView(DesktopAppModel &model,
+                                                   WindowChromeController &chrome, QWidget *parent)
+    : QWidget(parent), model_(model), viewSync_(new ViewSync([this] { sync(); }, this)) {
+    setObjectName(QStringLiteral("inbox.workspace"));
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *band = new QHBoxLayout;
+    band->setContentsMargins(12, 6, 12, 6);
+    band->setSpacing(4);
+    auto *close =
+        windowButton(QStringLiteral("\u00d7"), QStringLiteral("inbox.window.close"), this);
+    auto *minimize =
+        windowButton(QStringLiteral("\u2013"), QStringLiteral("inbox.window.minimize"), this);
+    auto *zoom = windowButton(QStringLiteral("\u25a1"), QStringLiteral("inbox.window.zoom"), this);
+    connect(close, &AppButton::clicked, &chrome, &WindowChromeController::performClose);
+    connect(minimize, &AppButton::clicked, &chrome, &WindowChromeController::performMiniaturize);
+    connect(zoom, &AppButton::clicked, &chrome, &WindowChromeController::performZoom);
+    band->addWidget(close);
+    band->addWidget(minimize);
+    band->addWidget(zoom);
+    auto *drag = new AppWindowDragRegion(this);
+    drag->setMinimumHeight(28);
+    band->addWidget(drag, 1);
+    column->addLayout(band);
+
+    auto *card = new QWidget;
+    auto *cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(10);
+    cardColumn->addWidget(new AppSectionLabel(QStringLiteral("Workspace")));
+    auto *title = new AppText(QStringLiteral("Kestrevale"),
+                              systemFont(30, QFont::DemiBold, FontDesign::rounded),
+                              AppPalette::primaryText());
+    cardColumn->addWidget(title);
+    summary_ = new AppText({}, systemFont(14, QFont::Medium), AppPalette::primaryText());
+    summary_->setObjectName(QStringLiteral("inbox.workspace.summary"));
+    cardColumn->addWidget(summary_);
+    status_ = new AppText({}, systemFont(14), AppPalette::tertiaryText());
+    status_->setObjectName(QStringLiteral("inbox.workspace.status"));
+    status_->setWordWrap(true);
+    cardColumn->addWidget(status_);
+    auto *stage = new CenterStage(560, card);
+    stage->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(stage, 1);
+
+    model.focusCoordinator().registerInput(DesktopFocusTarget::threadList, this);
+    viewSync_->follow(&model, &DesktopAppModel::statusMessageChanged,
+                      &DesktopAppModel::threadsChanged, &DesktopAppModel::accountsChanged);
+    sync();
+}
+
+WorkspacePlaceholderView::~WorkspacePlaceholderView() {
+    model_.focusCoordinator().unregister(DesktopFocusTarget::threadList, this);
+}
+
+void WorkspacePlaceholderView::sync() {
+    const qsizetype threads = model_.threads().size();
+    const qsizetype accounts = model_.accounts().size();
+    const QString summary =
+        QStringLiteral("%1 conversations in %2 mailboxes").arg(threads).arg(accounts);
+    if (summary_->text() != summary)
+        summary_->setText(summary);
+    if (status_->text() != model_.statusMessage())
+        status_->setText(model_.statusMessage());
+}
+
+void WorkspacePlaceholderView::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    model_.focusCoordinator().noteFocusBegan(DesktopFocusTarget::threadList);
+}
+
+} // namespace kestrevale
