@@ -106,8 +106,9 @@ QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {
         notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         notes_->viewport()->setAutoFillBackground(false);
-        notes_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         notes_->setWidget(notesText);
+        // The scroll area fills the widget it is given; the notes sit on the card itself.
+        notesText->setAutoFillBackground(false);
         auto *notesRow = new QHBoxLayout;
         notesRow->setContentsMargins(sectionPadding, 0, sectionPadding, 0);
         notesRow->addWidget(notes_);

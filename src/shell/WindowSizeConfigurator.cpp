@@ -18,6 +18,8 @@ QRect WindowSizeConfigurator::centred(const QSize &size, const QRect &available)
 }
 
 void WindowSizeConfigurator::configure(QWidget &window, bool customTitlebarEnabled) {
+    // Read before the minimum applies: Qt grows a smaller window to its minimum at once.
+    const QSize size = window.size();
     window.setMinimumSize(minimumSize);
     chrome_.attach(&window);
     chrome_.setCustomTitlebarEnabled(customTitlebarEnabled);
@@ -28,7 +30,7 @@ void WindowSizeConfigurator::configure(QWidget &window, bool customTitlebarEnabl
         window.raise();
         window.activateWindow();
     }
-    if (!needsFirstShowSize(window.size()))
+    if (!needsFirstShowSize(size))
         return;
     window.resize(firstShowSize);
     const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
