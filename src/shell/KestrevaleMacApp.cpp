@@ -4,6 +4,7 @@
 #include "design/AppearanceProbe.h"
 #include "design/AppearanceState.h"
 #include "design/WindowChromeController.h"
+#include "keyboard/AppCommands.h"
 #include "platform/BundleInfo.h"
 #include "services/SparkleUpdater.h"
 #include "shell/MainWindow.h"
@@ -31,6 +32,12 @@ std::unique_ptr<DesktopAppModel> makeModel(KestrevaleMacApp::Options &options,
     DesktopEnvironment environment =
         options.environment ? std::move(*options.environment) : processDesktopEnvironment();
     return std::make_unique<DesktopAppModel>(std::move(environment), std::move(services));
+}
+
+// The commands that keys and the menu commands run. The model has no command catalog yet, so
+// every press goes on to the focused control.
+EventMonitor::CommandsProvider commandCatalog(DesktopAppModel &) {
+    return [] { return QList<ShortcutCommand>(); };
 }
 
 } // namespace
@@ -61,7 +68,11 @@ KestrevaleMacApp::KestrevaleMacApp(Options options)
       model_(makeModel(options, *userDefaults_)),
       chrome_(std::make_unique<WindowChromeController>()), configurator_(*chrome_),
       mainWindow_(std::make_unique<MainWindow>()) {
-    mainWindow_->setRootView(new RootView(*model_, *chrome_, views_));
+    auto *root = new RootView(*model_, *chrome_, views_);
+    mainWindow_->setRootView(root);
+    root->installKeyRouter(*mainWindow_, commandCatalog(*model_));
+    appCommands_ = new AppCommands(*mainWindow_, *model_, commandCatalog(*model_),
+                                   [this] { showSettingsWindow(); });
     connect(mainWindow_.get(), &MainWindow::closed, this, [this] {
         // The main window is the application: closing it ends the run.
         if (settingsWindow_)

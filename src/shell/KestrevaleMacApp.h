@@ -17,6 +17,7 @@ class QSettings;
 
 namespace kestrevale {
 
+class AppCommands;
 class AppearanceProbe;
 class AppearanceState;
 class DesktopAppModel;
@@ -82,6 +83,7 @@ public:
     MainWindow &mainWindow() const { return *mainWindow_; }
     RootView &rootView() const;
     SettingsWindow *settingsWindow() const { return settingsWindow_.get(); }
+    AppCommands &appCommands() const { return *appCommands_; }
     QSettings &userDefaults() const { return *userDefaults_; }
     bool launchFinished() const { return launchFinished_; }
     bool uiTestDefaultsPrepared() const { return uiTestDefaultsPrepared_; }
@@ -107,6 +109,7 @@ private:
     WindowSizeConfigurator configurator_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
+    AppCommands *appCommands_ = nullptr;
     ViewSync *windowSync_ = nullptr;
     bool started_ = false;
     bool launchFinished_ = false;

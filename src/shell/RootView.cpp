@@ -45,6 +45,18 @@ void RootView::applyModel() {
     placeLayers();
 }
 
+void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider commands) {
+    if (keyRouter_)
+        return;
+    EventMonitor::Inputs inputs;
+    inputs.commands = std::move(commands);
+    // Read at each press, so a change between the two strokes of a sequence keeps the first.
+    inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
+    inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
+    inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
+    keyRouter_ = new EventMonitor(window, std::move(inputs), this);
+}
+
 void RootView::noteObservedKeyEvent(const QString &text) {
     if (!model_.environment().uiTestMode)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyboard/EventMonitor.h"
 #include "shell/RootViewLayers.h"
 #include "shell/ShellViewFactories.h"
 #include "shell/UndoToastView.h"
@@ -39,6 +40,11 @@ public:
     DesktopAutomationProbeView *probes() const { return probes_; }
     bool showsWorkbenchBackground() const;
 
+    // Routes the key presses of `window` (the main window, and only it) to `commands` in the
+    // model's current focus zone and mode. Once; later calls do nothing.
+    void installKeyRouter(QWidget &window, EventMonitor::CommandsProvider commands);
+    EventMonitor *keyRouter() const { return keyRouter_; }
+
     // The key router's notes: in UI-test mode each becomes the model's last key event or route
     // and one of its recent events; otherwise they change nothing.
     void noteObservedKeyEvent(const QString &text);
@@ -74,6 +80,7 @@ private:
     QPointer<QWidget> overlayWidget_;
     QPointer<UndoToastView> undoToast_;
     DesktopAutomationProbeView *probes_ = nullptr;
+    EventMonitor *keyRouter_ = nullptr;
     ViewSync *viewSync_;
 };
 

@@ -4,6 +4,7 @@
 #include "design/AppPalette.h"
 #include "design/AppText.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsWindow.h"
 #include "shell/ShellHarness.h"
 #include "shell/UndoToastView.h"
 #include "support/AsyncTestHelpers.h"
@@ -248,4 +249,25 @@ TEST(RootView, RendersTheLoadingPageInBothAppearances) {
                                   AppPalette::primaryText().resolve(scheme), 24));
         EXPECT_FALSE(root.showsWorkbenchBackground());
     }
+}
+
+TEST(RootView, RoutesTheKeysOfTheMainWindowOnly) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_NE(app.rootView().keyRouter(), nullptr);
+
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_J);
+    EXPECT_TRUE(
+        model.automationLastKeyEventState().startsWith(QStringLiteral("eventMonitor:observed:j")))
+        << model.automationLastKeyEventState().toStdString();
+    EXPECT_NE(model.automationLastKeyRouteState(), QStringLiteral("none"));
+
+    // mod+comma is the settings command; keys in the settings window are its own.
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(app.settingsWindow(), nullptr);
+    EXPECT_TRUE(app.settingsWindow()->isVisible());
+    const QString lastEvent = model.automationLastKeyEventState();
+    QTest::keyClick(app.settingsWindow()->windowHandle(), Qt::Key_K);
+    EXPECT_EQ(model.automationLastKeyEventState(), lastEvent);
 }
