@@ -219,6 +219,12 @@ TEST(KestrevaleMacApp, RendersTheDemoWindowInBothAppearances) {
     ShellHarness harness(ShellMode::demo);
     KestrevaleMacApp &app = harness.startApp();
     ASSERT_EQ(app.rootView().page(), RootPage::workspace);
+    // With the undo toast in its corner.
+    UndoState undo;
+    undo.threadID = QStringLiteral("thread-1");
+    undo.operationLabel = QStringLiteral("archive");
+    undo.expiresAt = QDateTime::currentDateTimeUtc().addSecs(10);
+    app.model().setUndoState(undo);
     for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
         app.appearance().setMode(mode);
         const ColorScheme scheme =
