@@ -2,6 +2,8 @@
 // memory (PSS) of the demo workspace once started. Each run is a fresh process with settings and
 // a runtime directory of its own. The window goes to the platform named by QT_QPA_PLATFORM
 // (offscreen when unset); run it under a display or Xvfb for a real window. Build in Release.
+// KESTREVALE_START_BENCH_PROGRAM names another program to time the same way (a bare Qt window
+// that prints the same line, for a baseline).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -66,7 +68,9 @@ void StartToFirstPaint(benchmark::State &state) {
         process.setProcessEnvironment(benchEnvironment(runtime.path(), config.path()));
         QElapsedTimer timer;
         timer.start();
-        process.start(QStringLiteral(KESTREVALE_EXECUTABLE), {});
+        process.start(qEnvironmentVariable("KESTREVALE_START_BENCH_PROGRAM",
+                                           QStringLiteral(KESTREVALE_EXECUTABLE)),
+                      {});
         if (!waitForFirstPaint(process)) {
             state.SkipWithError("the program did not report its first paint");
             break;
