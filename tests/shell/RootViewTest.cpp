@@ -132,6 +132,13 @@ TEST(RootView, ShowsThePageTheModelAsksFor) {
         EXPECT_EQ(root.showsWorkbenchBackground(), step.workbench) << step.name;
         EXPECT_EQ(root.pageWidget()->geometry(), root.rect()) << step.name;
     }
+    // Over the sign-in screen the toast and the overlays still follow the model.
+    model.setCommandPaletteOpen(true);
+    model.setUndoState(UndoState{QStringLiteral("thread-1"), QStringLiteral("archive"),
+                                 QDateTime::currentDateTimeUtc().addSecs(10)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nameOf(root.overlayWidget()), QStringLiteral("shell.commandPalettePlaceholder"));
+    EXPECT_NE(root.undoToast(), nullptr);
 }
 
 TEST(RootView, ShowsOneOverlayAndGivesTheDialogBackWhenThePaletteCloses) {
