@@ -49,7 +49,7 @@ bool waitForFirstPaint(QProcess &process) {
     while (limit.elapsed() < 20000) {
         if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
             return false;
-        seen += process.readAllStandardError();
+        seen += process.readAll();
         if (seen.contains("kestrevale: first paint"))
             return true;
     }
@@ -65,6 +65,8 @@ void StartToFirstPaint(benchmark::State &state) {
         QFile::setPermissions(runtime.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess process;
+        // One channel, so that waiting for output wakes on the line as soon as it is written.
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.setProcessEnvironment(benchEnvironment(runtime.path(), config.path()));
         QElapsedTimer timer;
         timer.start();
