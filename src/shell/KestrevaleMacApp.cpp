@@ -26,9 +26,13 @@ std::unique_ptr<QSettings> ownSettingsUnless(QSettings *given) {
 }
 
 std::unique_ptr<DesktopAppModel> makeModel(KestrevaleMacApp::Options &options,
-                                           QSettings &userDefaults) {
+                                           QSettings &userDefaults,
+                                           const QProcessEnvironment &processEnvironment) {
     DesktopAppModelServices services = std::move(options.services);
     services.userDefaults = &userDefaults;
+    // The model's own switches come from the same environment as the application's.
+    if (!services.processEnvironment)
+        services.processEnvironment = processEnvironment;
     DesktopEnvironment environment =
         options.environment ? std::move(*options.environment) : processDesktopEnvironment();
     return std::make_unique<DesktopAppModel>(std::move(environment), std::move(services));
@@ -65,7 +69,7 @@ KestrevaleMacApp::KestrevaleMacApp(Options options)
       appearanceProbe_(std::make_unique<AppearanceProbe>()),
       appearance_(std::make_unique<AppearanceState>(*userDefaults_, *appearanceProbe_)),
       uiTestDefaultsPrepared_(prepareUITestDefaults(processEnvironment_, *userDefaults_)),
-      model_(makeModel(options, *userDefaults_)),
+      model_(makeModel(options, *userDefaults_, processEnvironment_)),
       chrome_(std::make_unique<WindowChromeController>()), configurator_(*chrome_),
       mainWindow_(std::make_unique<MainWindow>()) {
     auto *root = new RootView(*model_, *chrome_, views_);
