@@ -88,10 +88,13 @@ WorkspacePlaceholderView::~WorkspacePlaceholderView() {
 }
 
 void WorkspacePlaceholderView::sync() {
-    const qsizetype threads = model_.threads().size();
-    const qsizetype accounts = model_.accounts().size();
-    const QString summary =
-        QStringLiteral("%1 conversations in %2 mailboxes").arg(threads).arg(accounts);
+    const auto counted = [](qsizetype count, const char *one, const char *many) {
+        return QString::number(count) + QLatin1Char(' ') +
+               QString::fromLatin1(count == 1 ? one : many);
+    };
+    const QString summary = counted(model_.threads().size(), "conversation", "conversations") +
+                            QStringLiteral(" in ") +
+                            counted(model_.accounts().size(), "mailbox", "mailboxes");
     if (summary_->text() != summary)
         summary_->setText(summary);
     if (status_->text() != model_.statusMessage())
