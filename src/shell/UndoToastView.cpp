@@ -3,7 +3,6 @@
 #include "design/AppButton.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
-#include "design/AppPanel.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 
@@ -12,15 +11,7 @@
 
 namespace kestrevale {
 
-namespace {
-
-struct Parts {
-    QWidget *row;
-    AppText *message;
-    AppButton *button;
-};
-
-Parts buildParts(const QString &operationLabel) {
+UndoToastView::Parts UndoToastView::buildParts(const QString &operationLabel) {
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -43,23 +34,18 @@ Parts buildParts(const QString &operationLabel) {
     return {row, message, button};
 }
 
-} // namespace
-
 QString UndoToastView::message(const QString &operationLabel) {
     return QStringLiteral("Undo ") + operationLabel + QStringLiteral(" before it settles.");
 }
 
 UndoToastView::UndoToastView(const QString &operationLabel, std::function<void()> onUndo,
                              QWidget *parent)
-    : QWidget(parent) {
+    : UndoToastView(buildParts(operationLabel), std::move(onUndo), parent) {}
+
+UndoToastView::UndoToastView(const Parts &parts, std::function<void()> onUndo, QWidget *parent)
+    : AppPanel(AppSurfaceLevel::overlay, 14, parts.row, parent), message_(parts.message),
+      button_(parts.button) {
     setObjectName(QStringLiteral("shell.undoToast"));
-    const Parts parts = buildParts(operationLabel);
-    message_ = parts.message;
-    button_ = parts.button;
-    panel_ = new AppPanel(AppSurfaceLevel::overlay, 14, parts.row, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(panel_);
     connect(button_, &AppButton::clicked, this, [onUndo = std::move(onUndo)] {
         if (onUndo)
             onUndo();
@@ -72,8 +58,7 @@ void UndoToastView::setOperationLabel(const QString &operationLabel) {
 
 QRect UndoToastView::placement(const QSize &parentSize) const {
     const int width = std::min(maxWidth, std::max(0, parentSize.width() - 2 * margin));
-    const int height =
-        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
     return {parentSize.width() - margin - width, parentSize.height() - margin - height, width,
             height};
 }

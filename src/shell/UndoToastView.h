@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "design/AppPanel.h"
 
 #include <functional>
 
 namespace kestrevale {
 
 class AppButton;
-class AppPanel;
 class AppText;
 
 // The offer to take back the last thread action: a small overlay card with what would be undone
-// and an "Undo" button. The root view shows it while the model holds an undo state.
-class UndoToastView final : public QWidget {
+// and an "Undo" button. The root view shows it while the model holds an undo state. The card is
+// the toast itself, so its shadow falls on the window around it.
+class UndoToastView final : public AppPanel {
     Q_OBJECT
 public:
     static constexpr int maxWidth = 360;
@@ -32,7 +32,14 @@ public:
     QRect placement(const QSize &parentSize) const;
 
 private:
-    AppPanel *panel_;
+    struct Parts {
+        QWidget *row;
+        AppText *message;
+        AppButton *button;
+    };
+    static Parts buildParts(const QString &operationLabel);
+    UndoToastView(const Parts &parts, std::function<void()> onUndo, QWidget *parent);
+
     AppText *message_;
     AppButton *button_;
 };

@@ -2,6 +2,7 @@
 
 #include "app_model/DesktopAppModel.h"
 #include "design/AppButton.h"
+#include "design/AppChromeDivider.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
@@ -9,8 +10,9 @@
 #include "design/AppWindowDragRegion.h"
 #include "design/CenterStage.h"
 #include "design/WindowChromeController.h"
-#include "design/WindowFocusCoordinator.h"
 #include "shell/ViewSync.h"
+#include "workspace/ThreadListPane.h"
+#include "workspace/ThreadTableView.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -57,6 +59,15 @@ WorkspacePlaceholderView::WorkspacePlaceholderView(DesktopAppModel &model,
     band->addWidget(drag, 1);
     column->addLayout(band);
 
+    column->addWidget(new AppChromeDivider(Qt::Horizontal));
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    threadList_ = new ThreadListPane(model, this);
+    body->addWidget(threadList_, 3);
+    body->addWidget(new AppChromeDivider(Qt::Vertical));
+
     auto *card = new QWidget;
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -71,20 +82,19 @@ WorkspacePlaceholderView::WorkspacePlaceholderView(DesktopAppModel &model,
     cardColumn->addWidget(summary_);
     status_ = new AppText({}, systemFont(14), AppPalette::tertiaryText());
     status_->setObjectName(QStringLiteral("inbox.workspace.status"));
-    status_->setWordWrap(true);
+    // One line at any window width; the whole text stays the element's accessible name.
+    status_->setElidesAtTail(true);
     cardColumn->addWidget(status_);
-    auto *stage = new CenterStage(560, card);
+    auto *stage = new CenterStage(420, card);
     stage->setFocusPolicy(Qt::NoFocus);
-    column->addWidget(stage, 1);
+    body->addWidget(stage, 2);
+    column->addLayout(body, 1);
 
-    model.focusCoordinator().registerInput(DesktopFocusTarget::threadList, this);
+    // The window's first focus, and any focus given to the workspace, lands on the thread table.
+    setFocusProxy(threadList_->table());
     viewSync_->follow(&model, &DesktopAppModel::statusMessageChanged,
                       &DesktopAppModel::threadsChanged, &DesktopAppModel::accountsChanged);
     sync();
-}
-
-WorkspacePlaceholderView::~WorkspacePlaceholderView() {
-    model_.focusCoordinator().unregister(DesktopFocusTarget::threadList, this);
 }
 
 void WorkspacePlaceholderView::sync() {
@@ -99,11 +109,6 @@ void WorkspacePlaceholderView::sync() {
         summary_->setText(summary);
     if (status_->text() != model_.statusMessage())
         status_->setText(model_.statusMessage());
-}
-
-void WorkspacePlaceholderView::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    model_.focusCoordinator().noteFocusBegan(DesktopFocusTarget::threadList);
 }
 
 } // namespace kestrevale

@@ -6,29 +6,28 @@ namespace kestrevale {
 
 class AppText;
 class DesktopAppModel;
+class ThreadListPane;
 class ViewSync;
 class WindowChromeController;
 
-// Stands in for the workspace until its views exist: a title band that moves and closes the
-// frameless window, the mailbox's size and the status line. It registers as the thread list's
-// focus target and takes the window's first focus, as the thread table will.
+// Stands in for the workspace until its layout exists: a title band that moves and closes the
+// frameless window, the thread list pane, and a card with the mailbox's size and the status
+// line. Its focus goes to the thread table, the thread list's focus target.
 class WorkspacePlaceholderView final : public QWidget {
     Q_OBJECT
 public:
     WorkspacePlaceholderView(DesktopAppModel &model, WindowChromeController &chrome,
                              QWidget *parent = nullptr);
-    ~WorkspacePlaceholderView() override;
 
     AppText *statusText() const { return status_; }
     AppText *summaryText() const { return summary_; }
+    ThreadListPane *threadList() const { return threadList_; }
 
     void sync();
 
-protected:
-    void focusInEvent(QFocusEvent *event) override;
-
 private:
     DesktopAppModel &model_;
+    ThreadListPane *threadList_;
     AppText *summary_;
     AppText *status_;
     ViewSync *viewSync_;

@@ -125,11 +125,13 @@ TEST(KestrevaleMacApp, MainWindowStartsAtItsSizeCentredWithTheWorkspaceFocused) 
     ShellHarness harness(ShellMode::demo);
     KestrevaleMacApp &app = harness.makeApp();
     app.start();
-    // The workspace holds the focus from before the window showed, so Qt's own first focus
+    // The thread table holds the focus from before the window showed, so Qt's own first focus
     // never went anywhere else.
     QWidget *const workspace = app.rootView().pageWidget();
     ASSERT_NE(workspace, nullptr);
-    EXPECT_EQ(app.mainWindow().focusWidget(), workspace);
+    ASSERT_NE(workspace->focusProxy(), nullptr);
+    EXPECT_EQ(app.mainWindow().focusWidget(), workspace->focusProxy());
+    EXPECT_STREQ(workspace->focusProxy()->metaObject()->className(), "kestrevale::ThreadTableView");
     ASSERT_TRUE(waitUntil([&] {
         return app.model().activeFocusTarget() == std::optional(DesktopFocusTarget::threadList);
     }));
