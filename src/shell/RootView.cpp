@@ -140,8 +140,9 @@ void RootView::syncUndoToast() {
         undoToast_->setOperationLabel(undo->operationLabel);
         return;
     }
+    // The undo runs as a task of its own; the model clears the state, and the toast with it.
     undoToast_ = new UndoToastView(
-        undo->operationLabel, [] {}, this);
+        undo->operationLabel, [this] { model_.undoLastAction(); }, this);
     undoToast_->show();
 }
 

@@ -8,6 +8,7 @@
 #include "shell/ShellHarness.h"
 #include "shell/UndoToastView.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
 #include "support/WidgetRender.h"
 
 #include <QTest>
@@ -277,4 +278,32 @@ TEST(RootView, RoutesTheKeysOfTheMainWindowOnly) {
     const QString lastEvent = model.automationLastKeyEventState();
     QTest::keyClick(app.settingsWindow()->windowHandle(), Qt::Key_K);
     EXPECT_EQ(model.automationLastKeyEventState(), lastEvent);
+}
+
+TEST(RootView, UndoButtonTakesTheActionBack) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_TRUE(model.selectedThreadID().has_value());
+    const QString archived = *model.selectedThreadID();
+    const qsizetype shown = model.visibleThreads().size();
+
+    awaitTask(model.mutateThread(ThreadMutationOperation::archive));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.rootView().undoToast(), nullptr);
+    EXPECT_EQ(app.rootView().undoToast()->messageText()->text(),
+              QStringLiteral("Undo archive before it settles."));
+    EXPECT_EQ(model.visibleThreads().size(), shown - 1);
+
+    UndoToastView *toast = app.rootView().undoToast();
+    QTest::mouseClick(
+        app.mainWindow().windowHandle(), Qt::LeftButton, {},
+        toast->undoButton()->mapTo(&app.mainWindow(), toast->undoButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return !model.undoState().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.rootView().undoToast(), nullptr);
+    EXPECT_EQ(model.visibleThreads().size(), shown);
+    const auto &threads = model.visibleThreads();
+    EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
+                            [&](const ThreadSummary &thread) { return thread.id == archived; }));
 }
