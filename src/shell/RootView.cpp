@@ -1,0 +1,205 @@
+#include "shell/RootView.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppBackdrop.h"
+#include "design/AppChromeWorkbenchBackground.h"
+#include "design/AppEmptyStateView.h"
+#include "shell/DesktopAutomationProbeView.h"
+#include "shell/UndoToastView.h"
+#include "shell/UpdateDialogView.h"
+#include "shell/ViewSync.h"
+
+namespace kestrevale {
+
+RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, ShellViewFactories views,
+                   QWidget *parent)
+    : QWidget(parent), model_(model), chrome_(chrome), views_(std::move(views)),
+      backdrop_(new AppBackdrop(this)), workbench_(new AppChromeWorkbenchBackground(this)),
+      viewSync_(new ViewSync([this] { applyModel(); }, this)) {
+    setObjectName(QStringLiteral("shell.root"));
+    if (model.environment().uiTestMode)
+        probes_ = new DesktopAutomationProbeView(model, this);
+    viewSync_->follow(
+        &model, &DesktopAppModel::authResolvedChanged, &DesktopAppModel::sessionChanged,
+        &DesktopAppModel::undoStateChanged, &DesktopAppModel::commandPaletteOpenChanged,
+        &DesktopAppModel::actionPromptKindChanged, &DesktopAppModel::updateDialogOpenChanged,
+        &DesktopAppModel::availableUpdateChanged);
+    sync();
+}
+
+RootView::~RootView() = default;
+
+bool RootView::showsWorkbenchBackground() const {
+    return workbench_->isVisibleTo(this);
+}
+
+void RootView::sync() {
+    viewSync_->syncNow();
+}
+
+void RootView::applyModel() {
+    syncPage();
+    syncUndoToast();
+    syncOverlay();
+    restack();
+    placeLayers();
+}
+
+void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider commands) {
+    if (keyRouter_)
+        return;
+    EventMonitor::Inputs inputs;
+    inputs.commands = std::move(commands);
+    // Read at each press, so a change between the two strokes of a sequence keeps the first.
+    inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
+    inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
+    inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
+    keyRouter_ = new EventMonitor(window, std::move(inputs), this);
+}
+
+void RootView::noteObservedKeyEvent(const QString &text) {
+    if (!model_.environment().uiTestMode)
+        return;
+    model_.setAutomationLastKeyEventState(text);
+    model_.recordAutomationEvent(text);
+}
+
+void RootView::noteResolvedKeyEvent(const QString &text) {
+    if (!model_.environment().uiTestMode)
+        return;
+    model_.setAutomationLastKeyRouteState(text);
+    model_.recordAutomationEvent(text);
+}
+
+void RootView::retire(QWidget *widget) {
+    // A layer may be replaced from inside its own click handler: it leaves the screen now and is
+    // deleted once that handler has returned.
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+QWidget *RootView::makePage(RootPage page) {
+    switch (page) {
+    case RootPage::loading:
+        return new AppEmptyStateView(QString::fromLatin1(loadingTitle),
+                                     QString::fromLatin1(loadingMessage),
+                                     QString::fromLatin1(loadingSymbol));
+    case RootPage::signIn:
+        return views_.signIn ? views_.signIn(model_) : nullptr;
+    case RootPage::workspace:
+        return views_.workspace ? views_.workspace(model_, chrome_) : nullptr;
+    }
+    return nullptr;
+}
+
+QWidget *RootView::makeOverlay(RootOverlay overlay) {
+    switch (overlay) {
+    case RootOverlay::none:
+        return nullptr;
+    case RootOverlay::commandPalette:
+        return views_.commandPalette ? views_.commandPalette(model_) : nullptr;
+    case RootOverlay::actionPrompt:
+        return views_.actionPrompt ? views_.actionPrompt(model_) : nullptr;
+    case RootOverlay::updateDialog:
+        return new UpdateDialogView(model_, *model_.availableUpdate());
+    }
+    return nullptr;
+}
+
+void RootView::syncPage() {
+    const RootPage page = rootPage(model_.authResolved(), model_.requiresAuthentication());
+    const bool workbench = rootUsesWorkbenchBackground(page);
+    workbench_->setVisible(workbench);
+    backdrop_->setVisible(!workbench);
+    if (pageBuilt_ && page == page_)
+        return;
+    page_ = page;
+    pageBuilt_ = true;
+    retire(pageWidget_);
+    pageWidget_ = makePage(page);
+    if (pageWidget_) {
+        pageWidget_->setParent(this);
+        pageWidget_->setGeometry(rect());
+        pageWidget_->show();
+        // The workspace takes the first focus itself, before Qt hands it to whatever comes first.
+        if (pageWidget_->focusPolicy() != Qt::NoFocus)
+            pageWidget_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void RootView::syncUndoToast() {
+    const std::optional<UndoState> &undo = model_.undoState();
+    if (!undo) {
+        retire(undoToast_);
+        undoToast_ = nullptr;
+        return;
+    }
+    if (undoToast_) {
+        undoToast_->setOperationLabel(undo->operationLabel);
+        return;
+    }
+    // The undo runs as a task of its own; the model clears the state, and the toast with it.
+    undoToast_ = new UndoToastView(
+        undo->operationLabel, [this] { model_.undoLastAction(); }, this);
+    undoToast_->show();
+}
+
+void RootView::syncOverlay() {
+    const RootOverlay overlay =
+        rootOverlay(model_.commandPaletteOpen(), model_.actionPromptKind().has_value(),
+                    model_.updateDialogOpen(), model_.availableUpdate().has_value());
+    // A different release while the dialog shows gets a fresh dialog.
+    const bool releaseChanged =
+        overlay == RootOverlay::updateDialog && overlayWidget_ &&
+        overlayWidget_->property("release").toString() != model_.availableUpdate()->version;
+    if (overlay == overlay_ && !releaseChanged)
+        return;
+    overlay_ = overlay;
+    retire(overlayWidget_);
+    overlayWidget_ = makeOverlay(overlay);
+    if (overlayWidget_) {
+        if (overlay == RootOverlay::updateDialog)
+            overlayWidget_->setProperty("release", model_.availableUpdate()->version);
+        overlayWidget_->setParent(this);
+        overlayWidget_->setGeometry(rect());
+        overlayWidget_->show();
+    }
+}
+
+void RootView::restack() {
+    workbench_->lower();
+    backdrop_->lower();
+    if (pageWidget_)
+        pageWidget_->raise();
+    if (undoToast_)
+        undoToast_->raise();
+    if (overlayWidget_)
+        overlayWidget_->raise();
+    if (probes_)
+        probes_->raise();
+}
+
+void RootView::placeLayers() {
+    const QRect all = rect();
+    backdrop_->setGeometry(all);
+    workbench_->setGeometry(all);
+    if (pageWidget_)
+        pageWidget_->setGeometry(all);
+    if (overlayWidget_)
+        overlayWidget_->setGeometry(all);
+    if (undoToast_)
+        undoToast_->setGeometry(undoToast_->placement(size()));
+    if (probes_) {
+        probes_->adjustSize();
+        probes_->move(0, 0);
+    }
+}
+
+void RootView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+} // namespace kestrevale

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "keyboard/EventMonitor.h"
+#include "shell/RootViewLayers.h"
+#include "shell/ShellViewFactories.h"
+#include "shell/UndoToastView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kestrevale {
+
+class AppBackdrop;
+class AppChromeWorkbenchBackground;
+class DesktopAppModel;
+class DesktopAutomationProbeView;
+class ViewSync;
+class WindowChromeController;
+
+// The whole content of the main window, back to front: the backdrop, the page (loading, sign-in
+// or workspace), the undo toast, at most one overlay and, in UI-test mode, the automation probes.
+// Every layer follows the model; the view keeps nothing the model does not say.
+class RootView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char *loadingTitle = "Loading Kestrevale";
+    static constexpr const char *loadingMessage =
+        "Preparing the native desktop shell and restoring your current workspace.";
+    static constexpr const char *loadingSymbol = "circle.grid.2x2";
+
+    RootView(DesktopAppModel &model, WindowChromeController &chrome, ShellViewFactories views,
+             QWidget *parent = nullptr);
+    ~RootView() override;
+
+    RootPage page() const { return page_; }
+    RootOverlay overlay() const { return overlay_; }
+    QWidget *pageWidget() const { return pageWidget_; }
+    QWidget *overlayWidget() const { return overlayWidget_; }
+    UndoToastView *undoToast() const { return undoToast_; }
+    DesktopAutomationProbeView *probes() const { return probes_; }
+    bool showsWorkbenchBackground() const;
+
+    // Routes the key presses of `window` (the main window, and only it) to `commands` in the
+    // model's current focus zone and mode. Once; later calls do nothing.
+    void installKeyRouter(QWidget &window, EventMonitor::CommandsProvider commands);
+    EventMonitor *keyRouter() const { return keyRouter_; }
+
+    // The key router's notes: in UI-test mode each becomes the model's last key event or route
+    // and one of its recent events; otherwise they change nothing.
+    void noteObservedKeyEvent(const QString &text);
+    void noteResolvedKeyEvent(const QString &text);
+
+    // Brings every layer up to date with the model now (changes are otherwise applied once per
+    // turn of the event loop).
+    void sync();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyModel();
+    QWidget *makePage(RootPage page);
+    QWidget *makeOverlay(RootOverlay overlay);
+    void syncPage();
+    void syncUndoToast();
+    void syncOverlay();
+    void restack();
+    void placeLayers();
+    static void retire(QWidget *widget);
+
+    DesktopAppModel &model_;
+    WindowChromeController &chrome_;
+    ShellViewFactories views_;
+    AppBackdrop *backdrop_;
+    AppChromeWorkbenchBackground *workbench_;
+    RootPage page_ = RootPage::loading;
+    RootOverlay overlay_ = RootOverlay::none;
+    bool pageBuilt_ = false;
+    QPointer<QWidget> pageWidget_;
+    QPointer<QWidget> overlayWidget_;
+    QPointer<UndoToastView> undoToast_;
+    DesktopAutomationProbeView *probes_ = nullptr;
+    EventMonitor *keyRouter_ = nullptr;
+    ViewSync *viewSync_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrevale {
+
+// What the main window's content shows, from the model's start-up and session state.
+enum class RootPage { loading, signIn, workspace };
+
+// The one overlay the main window shows above its content.
+enum class RootOverlay { none, commandPalette, actionPrompt, updateDialog };
+
+// Loading until start-up has decided about the session, then the sign-in screen while someone
+// has to sign in, else the workspace.
+RootPage rootPage(bool authResolved, bool requiresAuthentication);
+
+// The palette before a prompt before the update dialog; the dialog only with a release to show.
+RootOverlay rootOverlay(bool commandPaletteOpen, bool actionPromptOpen, bool updateDialogOpen,
+                        bool hasAvailableUpdate);
+
+// The workbench colour lies behind the workspace only; every other page sits on the backdrop.
+bool rootUsesWorkbenchBackground(RootPage page);
+
+QString rootPageName(RootPage page);
+QString rootOverlayName(RootOverlay overlay);
+
+} // namespace kestrevale

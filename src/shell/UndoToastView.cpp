@@ -1,0 +1,66 @@
+#include "shell/UndoToastView.h"
+
+#include "design/AppButton.h"
+#include "design/AppFonts.h"
+#include "design/AppPalette.h"
+#include "design/AppSectionLabel.h"
+#include "design/AppText.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+UndoToastView::Parts UndoToastView::buildParts(const QString &operationLabel) {
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(14);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addWidget(new AppSectionLabel(QStringLiteral("Undo")));
+    auto *message = new AppText(UndoToastView::message(operationLabel),
+                                systemFont(14, QFont::Medium), AppPalette::primaryText());
+    message->setObjectName(QStringLiteral("shell.undoToast.message"));
+    column->addWidget(message);
+    rowLayout->addLayout(column);
+    rowLayout->addStretch(1);
+
+    auto *button = new AppButton(AppButtonLabel{QStringLiteral("Undo"), {}},
+                                 AppPillButtonStyle{AppButtonTone::accent, true});
+    button->setObjectName(QStringLiteral("shell.undoToast.undo"));
+    rowLayout->addWidget(button, 0, Qt::AlignVCenter);
+    return {row, message, button};
+}
+
+QString UndoToastView::message(const QString &operationLabel) {
+    return QStringLiteral("Undo ") + operationLabel + QStringLiteral(" before it settles.");
+}
+
+UndoToastView::UndoToastView(const QString &operationLabel, std::function<void()> onUndo,
+                             QWidget *parent)
+    : UndoToastView(buildParts(operationLabel), std::move(onUndo), parent) {}
+
+UndoToastView::UndoToastView(const Parts &parts, std::function<void()> onUndo, QWidget *parent)
+    : AppPanel(AppSurfaceLevel::overlay, 14, parts.row, parent), message_(parts.message),
+      button_(parts.button) {
+    setObjectName(QStringLiteral("shell.undoToast"));
+    connect(button_, &AppButton::clicked, this, [onUndo = std::move(onUndo)] {
+        if (onUndo)
+            onUndo();
+    });
+}
+
+void UndoToastView::setOperationLabel(const QString &operationLabel) {
+    message_->setText(message(operationLabel));
+}
+
+QRect UndoToastView::placement(const QSize &parentSize) const {
+    const int width = std::min(maxWidth, std::max(0, parentSize.width() - 2 * margin));
+    const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+    return {parentSize.width() - margin - width, parentSize.height() - margin - height, width,
+            height};
+}
+
+} // namespace kestrevale

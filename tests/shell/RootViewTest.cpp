@@ -1,0 +1,309 @@
+#include "shell/RootView.h"
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/AppPalette.h"
+#include "design/AppText.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsWindow.h"
+#include "shell/ShellHarness.h"
+#include "shell/UndoToastView.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
+#include "support/WidgetRender.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+SupabaseSession someSession() {
+    SupabaseSession session;
+    session.accessToken = QStringLiteral("access");
+    session.refreshToken = QStringLiteral("refresh");
+    session.user.id = QStringLiteral("6f1c2d7e-0000-4000-8000-000000000001");
+    return session;
+}
+
+DesktopUpdateInfo release(const QString &version) {
+    DesktopUpdateInfo update;
+    update.version = version;
+    update.currentVersion = QStringLiteral("1.0.0");
+    return update;
+}
+
+UndoState undoOf(const QString &label) {
+    UndoState undo;
+    undo.threadID = QStringLiteral("thread-1");
+    undo.operationLabel = label;
+    undo.expiresAt = QDateTime::currentDateTimeUtc().addSecs(10);
+    return undo;
+}
+
+QString nameOf(const QWidget *widget) {
+    return widget ? widget->objectName() : QStringLiteral("(none)");
+}
+
+// The layers the root view holds, front to back by their place among its children.
+int stackIndex(const QWidget *root, const QWidget *layer) {
+    return int(root->children().indexOf(const_cast<QWidget *>(layer)));
+}
+
+} // namespace
+
+TEST(RootViewLayers, PageFollowsStartUpAndSession) {
+    struct Case {
+        bool authResolved;
+        bool requiresAuthentication;
+        RootPage page;
+        bool workbench;
+    };
+    const Case cases[] = {
+        {false, false, RootPage::loading, false},
+        {false, true, RootPage::loading, false},
+        {true, true, RootPage::signIn, false},
+        {true, false, RootPage::workspace, true},
+    };
+    for (const Case &c : cases) {
+        const RootPage page = rootPage(c.authResolved, c.requiresAuthentication);
+        EXPECT_EQ(page, c.page) << c.authResolved << c.requiresAuthentication;
+        EXPECT_EQ(rootUsesWorkbenchBackground(page), c.workbench)
+            << rootPageName(page).toStdString();
+    }
+}
+
+TEST(RootViewLayers, OneOverlayByPrecedence) {
+    struct Case {
+        bool palette;
+        bool prompt;
+        bool dialogOpen;
+        bool hasUpdate;
+        RootOverlay overlay;
+    };
+    const Case cases[] = {
+        {false, false, false, false, RootOverlay::none},
+        {true, true, true, true, RootOverlay::commandPalette},
+        {true, false, true, true, RootOverlay::commandPalette},
+        {false, true, true, true, RootOverlay::actionPrompt},
+        {false, true, false, false, RootOverlay::actionPrompt},
+        {false, false, true, true, RootOverlay::updateDialog},
+        // A dialog without a release to show shows nothing.
+        {false, false, true, false, RootOverlay::none},
+        {false, false, false, true, RootOverlay::none},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(rootOverlay(c.palette, c.prompt, c.dialogOpen, c.hasUpdate), c.overlay)
+            << c.palette << c.prompt << c.dialogOpen << c.hasUpdate;
+    }
+}
+
+TEST(RootView, ShowsThePageTheModelAsksFor) {
+    ShellHarness harness(ShellMode::live);
+    KestrevaleMacApp &app = harness.makeApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        RootPage page;
+        QString widget;
+        bool workbench;
+    };
+    const Step steps[] = {
+        {"start-up undecided", [] {}, RootPage::loading, QString(), false},
+        {"no session", [&] { model.setAuthResolved(true); }, RootPage::signIn,
+         QStringLiteral("auth.screen"), false},
+        {"signed in", [&] { model.setSession(someSession()); }, RootPage::workspace,
+         QStringLiteral("inbox.workspace"), true},
+        {"signed out", [&] { model.setSession(std::nullopt); }, RootPage::signIn,
+         QStringLiteral("auth.screen"), false},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root.page(), step.page) << step.name;
+        ASSERT_NE(root.pageWidget(), nullptr) << step.name;
+        if (!step.widget.isEmpty()) {
+            EXPECT_EQ(root.pageWidget()->objectName(), step.widget) << step.name;
+        }
+        EXPECT_EQ(root.showsWorkbenchBackground(), step.workbench) << step.name;
+        EXPECT_EQ(root.pageWidget()->geometry(), root.rect()) << step.name;
+    }
+    // Over the sign-in screen the toast and the overlays still follow the model.
+    model.setCommandPaletteOpen(true);
+    model.setUndoState(UndoState{QStringLiteral("thread-1"), QStringLiteral("archive"),
+                                 QDateTime::currentDateTimeUtc().addSecs(10)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nameOf(root.overlayWidget()), QStringLiteral("shell.commandPalettePlaceholder"));
+    EXPECT_NE(root.undoToast(), nullptr);
+}
+
+TEST(RootView, ShowsOneOverlayAndGivesTheDialogBackWhenThePaletteCloses) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        QString overlay;
+    };
+    const Step steps[] = {
+        {"nothing open", [] {}, QStringLiteral("(none)")},
+        {"dialog without a release", [&] { model.setUpdateDialogOpen(true); },
+         QStringLiteral("(none)")},
+        {"dialog with a release", [&] { model.setAvailableUpdate(release("2.0.0")); },
+         QStringLiteral("shell.updateDialog")},
+        {"prompt over the dialog", [&] { model.setActionPromptKind(ActionPromptKind::snooze); },
+         QStringLiteral("shell.actionPromptPlaceholder")},
+        {"palette over the prompt", [&] { model.setCommandPaletteOpen(true); },
+         QStringLiteral("shell.commandPalettePlaceholder")},
+        {"prompt closed under the palette", [&] { model.setActionPromptKind(std::nullopt); },
+         QStringLiteral("shell.commandPalettePlaceholder")},
+        {"palette closed: the dialog is back", [&] { model.setCommandPaletteOpen(false); },
+         QStringLiteral("shell.updateDialog")},
+        {"release gone", [&] { model.setAvailableUpdate(std::nullopt); }, QStringLiteral("(none)")},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nameOf(root.overlayWidget()), step.overlay) << step.name;
+        if (root.overlayWidget()) {
+            EXPECT_EQ(root.overlayWidget()->geometry(), root.rect()) << step.name;
+            EXPECT_TRUE(root.overlayWidget()->isVisible()) << step.name;
+        }
+    }
+}
+
+TEST(RootView, UndoToastSitsBottomTrailingUnderAnOpenPalette) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    EXPECT_EQ(root.undoToast(), nullptr);
+
+    model.setUndoState(undoOf(QStringLiteral("mark unread")));
+    QCoreApplication::processEvents();
+    ASSERT_NE(root.undoToast(), nullptr);
+    UndoToastView &toast = *root.undoToast();
+    EXPECT_EQ(toast.messageText()->text(), QStringLiteral("Undo mark unread before it settles."));
+    const QRect placed = toast.geometry();
+    EXPECT_EQ(placed.right() + 1, root.width() - 18);
+    EXPECT_EQ(placed.bottom() + 1, root.height() - 18);
+    EXPECT_EQ(placed.width(), 360);
+
+    // A second undoable action only changes the text.
+    model.setUndoState(undoOf(QStringLiteral("archive")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.undoToast(), &toast);
+    EXPECT_EQ(toast.messageText()->text(), QStringLiteral("Undo archive before it settles."));
+
+    // The palette's backdrop lies over the toast: a click there closes the palette.
+    model.setCommandPaletteOpen(true);
+    QCoreApplication::processEvents();
+    ASSERT_NE(root.overlayWidget(), nullptr);
+    EXPECT_GT(stackIndex(&root, root.overlayWidget()), stackIndex(&root, &toast));
+    const QPoint onToast =
+        toast.undoButton()->mapTo(&app.mainWindow(), toast.undoButton()->rect().center());
+    QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {}, onToast);
+    EXPECT_TRUE(waitUntil([&] { return !model.commandPaletteOpen(); }));
+    EXPECT_TRUE(model.undoState().has_value());
+
+    model.setUndoState(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(root.undoToast(), nullptr);
+}
+
+TEST(RootView, KeyNotesReachTheModelOnlyInUITestMode) {
+    for (const ShellMode mode : {ShellMode::uiTest, ShellMode::demo}) {
+        ShellHarness harness(mode);
+        KestrevaleMacApp &app = harness.startApp();
+        DesktopAppModel &model = app.model();
+        const QString eventsBefore = model.automationRecentEventsState();
+        app.rootView().noteObservedKeyEvent(QStringLiteral("eventMonitor:observed:j:38"));
+        app.rootView().noteResolvedKeyEvent(QStringLiteral("eventMonitor:ignored:j"));
+        if (mode == ShellMode::uiTest) {
+            EXPECT_EQ(model.automationLastKeyEventState(),
+                      QStringLiteral("eventMonitor:observed:j:38"));
+            EXPECT_EQ(model.automationLastKeyRouteState(),
+                      QStringLiteral("eventMonitor:ignored:j"));
+            EXPECT_TRUE(model.automationRecentEventsState().endsWith(
+                QStringLiteral("eventMonitor:observed:j:38\neventMonitor:ignored:j")));
+        } else {
+            EXPECT_EQ(model.automationLastKeyEventState(), QStringLiteral("none"));
+            EXPECT_EQ(model.automationLastKeyRouteState(), QStringLiteral("none"));
+            EXPECT_EQ(model.automationRecentEventsState(), eventsBefore);
+        }
+    }
+}
+
+TEST(RootView, RendersTheLoadingPageInBothAppearances) {
+    ShellHarness harness(ShellMode::live);
+    KestrevaleMacApp &app = harness.makeApp();
+    RootView &root = app.rootView();
+    ASSERT_EQ(root.page(), RootPage::loading);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&app.mainWindow(), scheme);
+        const QImage image = renderWidget(app.mainWindow(), QSize(1440, 900), Qt::black);
+        saveRender(image, scheme == ColorScheme::dark ? QStringLiteral("shell-loading-dark")
+                                                      : QStringLiteral("shell-loading-light"));
+        // The headline in the body text colour sits in the middle of the window.
+        EXPECT_TRUE(containsColor(image, QRect(420, 300, 600, 300),
+                                  AppPalette::primaryText().resolve(scheme), 24));
+        EXPECT_FALSE(root.showsWorkbenchBackground());
+    }
+}
+
+TEST(RootView, RoutesTheKeysOfTheMainWindowOnly) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_NE(app.rootView().keyRouter(), nullptr);
+
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_J);
+    EXPECT_TRUE(
+        model.automationLastKeyEventState().startsWith(QStringLiteral("eventMonitor:observed:j")))
+        << model.automationLastKeyEventState().toStdString();
+    EXPECT_NE(model.automationLastKeyRouteState(), QStringLiteral("none"));
+
+    // mod+comma is the settings command; keys in the settings window are its own.
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(app.settingsWindow(), nullptr);
+    EXPECT_TRUE(app.settingsWindow()->isVisible());
+    const QString lastEvent = model.automationLastKeyEventState();
+    QTest::keyClick(app.settingsWindow()->windowHandle(), Qt::Key_K);
+    EXPECT_EQ(model.automationLastKeyEventState(), lastEvent);
+}
+
+TEST(RootView, UndoButtonTakesTheActionBack) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_TRUE(model.selectedThreadID().has_value());
+    const QString archived = *model.selectedThreadID();
+    const qsizetype shown = model.visibleThreads().size();
+
+    awaitTask(model.mutateThread(ThreadMutationOperation::archive));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.rootView().undoToast(), nullptr);
+    EXPECT_EQ(app.rootView().undoToast()->messageText()->text(),
+              QStringLiteral("Undo archive before it settles."));
+    EXPECT_EQ(model.visibleThreads().size(), shown - 1);
+
+    UndoToastView *toast = app.rootView().undoToast();
+    QTest::mouseClick(
+        app.mainWindow().windowHandle(), Qt::LeftButton, {},
+        toast->undoButton()->mapTo(&app.mainWindow(), toast->undoButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return !model.undoState().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.rootView().undoToast(), nullptr);
+    EXPECT_EQ(model.visibleThreads().size(), shown);
+    const auto &threads = model.visibleThreads();
+    EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
+                            [&](const ThreadSummary &thread) { return thread.id == archived; }));
+}

@@ -1,0 +1,93 @@
+#include "shell/ShellHarness.h"
+
+#include "support/AsyncTestHelpers.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+
+ShellHarness::ShellHarness(ShellMode shellMode) : mode(shellMode) {
+    EXPECT_TRUE(controlPlane.listen());
+    environment.controlPlaneURL = controlPlane.url();
+    if (mode == ShellMode::live) {
+        EXPECT_TRUE(auth.listen());
+        EXPECT_TRUE(realtime.listen());
+        router = std::make_unique<FakeBackendRouter>(auth.http().port(), realtime.port());
+        EXPECT_TRUE(router->listen());
+        gateway = std::make_unique<FakeRestGateway>(auth.http(), auth.publicKey());
+        environment.supabaseURL = router->url();
+        environment.supabaseAnonKey = auth.publicKey();
+    }
+    if (mode == ShellMode::uiTest) {
+        environment.uiTestMode = true;
+        environment.uiTestScenario = DesktopUITestScenario::inboxKeyboard;
+    }
+    webAuthentication = std::make_unique<NativeWebAuthenticationSession>(
+        [this](const QUrl &url) {
+            browserOpened.append(url);
+            return true;
+        },
+        5s);
+    supabase = std::make_unique<SupabaseClient>(environment, *webAuthentication, store);
+    controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
+    updater = std::make_unique<SparkleUpdater>(
+        environment,
+        BundleInfo(
+            QJsonObject{{QLatin1String(BundleInfo::updatePublicKeyKey), QStringLiteral("test-key")},
+                        {QLatin1String(BundleInfo::shortVersionKey), QStringLiteral("1.0.0")}}));
+    EXPECT_TRUE(settingsDir.isValid());
+    settings = std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("settings.ini")),
+                                           QSettings::IniFormat);
+}
+
+ShellHarness::~ShellHarness() {
+    app.reset();
+}
+
+KestrevaleMacApp &ShellHarness::makeApp(QProcessEnvironment processEnvironment) {
+    KestrevaleMacApp::Options options;
+    options.userDefaults = settings.get();
+    options.environment = environment;
+    options.processEnvironment = std::move(processEnvironment);
+    options.services.supabaseClient = supabase.get();
+    options.services.controlPlaneClient = controlPlaneClient.get();
+    options.services.sparkleUpdater = updater.get();
+    options.services.webAuthentication = webAuthentication.get();
+    options.services.urlOpener = [this](const QUrl &url) {
+        pagesOpened.append(url);
+        return true;
+    };
+    app = std::make_unique<KestrevaleMacApp>(std::move(options));
+    return *app;
+}
+
+KestrevaleMacApp &ShellHarness::startApp(QProcessEnvironment processEnvironment) {
+    KestrevaleMacApp &started = makeApp(std::move(processEnvironment));
+    started.start();
+    EXPECT_TRUE(waitUntil([&] { return started.launchFinished(); }));
+    return started;
+}
+
+void ShellHarness::offerRelease(const QString &version) {
+    const QByteArray number = version.toUtf8();
+    controlPlane.on("GET", QStringLiteral("/api/desktop/native/releases/latest"),
+                    FakeHttpReply::json(200, R"({"version":")" + number +
+                                                 R"(","currentVersion":"1.0.0",)"
+                                                 R"("date":"2026-03-01T10:00:00Z",)"
+                                                 R"("body":"Faster search."})"));
+    controlPlane.on("GET", QStringLiteral("/api/desktop/native/appcast.xml"),
+                    FakeHttpReply::status(200,
+                                          R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+  <item><title>Kestrevale )" + number + R"(</title><link>https://kestrevale.app/releases/)" +
+                                              number + R"(</link><sparkle:shortVersionString>)" +
+                                              number +
+                                              R"(</sparkle:shortVersionString></item>
+</channel></rss>)"));
+}
+
+} // namespace kestrevale::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+// The application over real service classes: in UI-test and demo mode nothing leaves the
+// process; in live mode the backend is the loopback fakes, the browser records what it is asked
+// to open, and the control plane is a fake that can serve a release and its feed. Settings live
+// in a file of the harness's own.
+
+#include "platform/MemorySecretStore.h"
+#include "services/ControlPlaneClient.h"
+#include "services/NativeWebAuthenticationSession.h"
+#include "services/SparkleUpdater.h"
+#include "services/SupabaseClient.h"
+#include "shell/KestrevaleMacApp.h"
+#include "support/FakeAuthServer.h"
+#include "support/FakeBackendRouter.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeRealtimeServer.h"
+#include "support/FakeRestGateway.h"
+
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kestrevale::testing {
+
+enum class ShellMode { uiTest, demo, live };
+
+class ShellHarness {
+public:
+    explicit ShellHarness(ShellMode mode);
+    ~ShellHarness();
+
+    // Makes the application with the given start-up switches (the process environment it reads).
+    KestrevaleMacApp &makeApp(QProcessEnvironment processEnvironment = {});
+    // Makes the application and starts it: the main window shows and the launch task runs.
+    KestrevaleMacApp &startApp(QProcessEnvironment processEnvironment = {});
+    // The control plane offers `version` as a newer release, with its feed page.
+    void offerRelease(const QString &version);
+
+    ShellMode mode;
+    DesktopEnvironment environment;
+    FakeAuthServer auth;
+    FakeRealtimeServer realtime;
+    std::unique_ptr<FakeBackendRouter> router;
+    std::unique_ptr<FakeRestGateway> gateway;
+    FakeHttpServer controlPlane;
+    MemorySecretStore store;
+    QList<QUrl> browserOpened;
+    QList<QUrl> pagesOpened;
+    std::unique_ptr<NativeWebAuthenticationSession> webAuthentication;
+    QNetworkAccessManager network;
+    std::unique_ptr<SupabaseClient> supabase;
+    std::unique_ptr<ControlPlaneClient> controlPlaneClient;
+    std::unique_ptr<SparkleUpdater> updater;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<KestrevaleMacApp> app;
+};
+
+} // namespace kestrevale::testing

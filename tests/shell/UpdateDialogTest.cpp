@@ -1,0 +1,170 @@
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/AppPalette.h"
+#include "design/AppText.h"
+#include "shell/MainWindow.h"
+#include "shell/RootView.h"
+#include "shell/ShellHarness.h"
+#include "shell/UpdateDialogView.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
+#include "support/WidgetRender.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+DesktopUpdateInfo release(std::optional<QString> date, std::optional<QString> body) {
+    DesktopUpdateInfo update;
+    update.version = QStringLiteral("1.4.0");
+    update.currentVersion = QStringLiteral("1.0.0");
+    update.date = std::move(date);
+    update.body = std::move(body);
+    return update;
+}
+
+// Opens the dialog for `update` the way an update check does.
+UpdateDialogView *showDialog(KestrevaleMacApp &app, const DesktopUpdateInfo &update) {
+    app.model().setAvailableUpdate(update);
+    app.model().setUpdateDialogOpen(true);
+    QCoreApplication::processEvents();
+    return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+}
+
+void click(KestrevaleMacApp &app, QWidget *widget) {
+    QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(&app.mainWindow(), widget->rect().center()));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(UpdateDialog, InstallStateDecidesTheButtonAndWhetherLaterCloses) {
+    struct Case {
+        UpdateInstallState state;
+        QString title;
+        bool enabled;
+        bool laterCloses;
+    };
+    const Case cases[] = {
+        {UpdateInstallState::idle, QStringLiteral("Install update"), true, true},
+        {UpdateInstallState::prompting, QStringLiteral("Updater open"), false, false},
+        {UpdateInstallState::restarting, QStringLiteral("Install update"), false, false},
+    };
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    for (const Case &c : cases) {
+        const std::string name = QString::number(int(c.state)).toStdString();
+        app.model().setUpdateInstallState(c.state);
+        UpdateDialogView *dialog = showDialog(app, release({}, {}));
+        ASSERT_NE(dialog, nullptr) << name;
+        EXPECT_EQ(dialog->installButton()->label().text, c.title) << name;
+        EXPECT_EQ(dialog->installButton()->isEnabled(), c.enabled) << name;
+
+        click(app, dialog->laterButton());
+        EXPECT_EQ(app.rootView().overlayWidget() == nullptr, c.laterCloses) << name;
+        // The backdrop outside the card does the same as "Later".
+        if (!c.laterCloses) {
+            QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+            QCoreApplication::processEvents();
+            EXPECT_NE(app.rootView().overlayWidget(), nullptr) << name;
+            app.model().setUpdateInstallState(UpdateInstallState::idle);
+            QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(app.rootView().overlayWidget(), nullptr) << name;
+        }
+    }
+}
+
+TEST(UpdateDialog, ShowsTheDateAndNotesOnlyWhenTheReleaseHasThem) {
+    struct Case {
+        const char *name;
+        std::optional<QString> date;
+        std::optional<QString> body;
+        std::optional<QString> dateLine;
+        bool notes;
+    };
+    const Case cases[] = {
+        {"neither", std::nullopt, std::nullopt, std::nullopt, false},
+        {"empty notes", std::nullopt, QString(), std::nullopt, false},
+        {"blank notes still count", std::nullopt, QStringLiteral("   "), std::nullopt, true},
+        {"a date that is not ISO-8601", QStringLiteral("next week"), std::nullopt,
+         QStringLiteral("Published next week"), false},
+    };
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    for (const Case &c : cases) {
+        UpdateDialogView *dialog = showDialog(app, release(c.date, c.body));
+        ASSERT_NE(dialog, nullptr) << c.name;
+        EXPECT_EQ(dialog->titleText()->text(), QStringLiteral("Kestrevale 1.4.0 is ready"))
+            << c.name;
+        EXPECT_EQ(dialog->dateText() ? std::optional(dialog->dateText()->text()) : std::nullopt,
+                  c.dateLine)
+            << c.name;
+        EXPECT_EQ(dialog->notesArea() != nullptr, c.notes) << c.name;
+        app.model().dismissUpdateDialog();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST(UpdateDialog, LongNotesStopGrowingAndScroll) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    QStringList lines;
+    for (int line = 1; line <= 60; ++line)
+        lines.append(QStringLiteral("Line %1 of the release notes.").arg(line));
+    UpdateDialogView *dialog = showDialog(app, release({}, lines.join(QLatin1Char('\n'))));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->notesArea(), nullptr);
+    EXPECT_EQ(dialog->notesArea()->height(), UpdateDialogView::notesMaxHeight);
+    EXPECT_GT(dialog->notesArea()->widget()->height(), UpdateDialogView::notesMaxHeight);
+    EXPECT_GT(dialog->notesArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
+    ShellHarness harness(ShellMode::demo);
+    harness.offerRelease(QStringLiteral("1.4.0"));
+    KestrevaleMacApp &app = harness.startApp();
+    awaitTask(app.model().checkForUpdates(true));
+    QCoreApplication::processEvents();
+    auto *dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    ASSERT_NE(dialog, nullptr);
+
+    click(app, dialog->installButton());
+    EXPECT_EQ(dialog->installButton()->label().text, QStringLiteral("Updater open"));
+    ASSERT_TRUE(waitUntil([&] { return !harness.pagesOpened.isEmpty(); }));
+    EXPECT_EQ(harness.pagesOpened.first(),
+              QUrl(QStringLiteral("https://kestrevale.app/releases/1.4.0")));
+    // The flow ends once the page is open: the dialog can be put away again.
+    ASSERT_TRUE(
+        waitUntil([&] { return app.model().updateInstallState() == UpdateInstallState::idle; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->installButton()->label().text, QStringLiteral("Install update"));
+    EXPECT_TRUE(dialog->installButton()->isEnabled());
+    click(app, dialog->laterButton());
+    EXPECT_EQ(app.rootView().overlayWidget(), nullptr);
+    EXPECT_FALSE(app.model().availableUpdate().has_value());
+}
+
+TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    showDialog(app, release(QStringLiteral("2026-03-01T10:00:00Z"),
+                            QStringLiteral("Faster search.\nThe undo toast stays put.")));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&app.mainWindow(), scheme);
+        const QImage image = renderWidget(app.mainWindow(), QSize(1440, 900), Qt::black);
+        saveRender(image, scheme == ColorScheme::dark
+                              ? QStringLiteral("shell-update-dialog-dark")
+                              : QStringLiteral("shell-update-dialog-light"));
+        EXPECT_TRUE(containsColor(image, QRect(440, 250, 560, 400),
+                                  AppPalette::primaryText().resolve(scheme), 24));
+    }
+}
