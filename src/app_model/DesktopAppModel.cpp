@@ -93,6 +93,7 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
         });
 
     watchThreadListInputs();
+    watchCatalogInputs();
 }
 
 DesktopAppModel::~DesktopAppModel() {

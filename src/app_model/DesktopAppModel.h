@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app_model/ActionPromptKind.h"
+#include "app_model/ActionPromptOption.h"
+#include "app_model/CommandCatalog.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
 #include "app_model/DraftBuilder.h"
@@ -11,6 +13,7 @@
 #include "model/LinkedAccount.h"
 #include "model/MailboxLabel.h"
 #include "model/MailboxView.h"
+#include "model/ShortcutCommand.h"
 #include "model/SupabaseSession.h"
 #include "model/ThreadMessage.h"
 #include "model/ThreadSummary.h"
@@ -467,6 +470,48 @@ public:
     // The reader's "Load remote images": lasts until sign-out.
     void allowRemoteImages(const QString &messageID);
 
+    // --- Command catalog -----------------------------------------------------------------------
+    // Every command of the keys and the palette, in catalog order: the fixed commands, then one
+    // account switch for each of the first nine accounts. Built again only after a change of a
+    // title's or an account row's inputs, so the key router may ask at every press; availability
+    // and handlers look at the model whenever they are called and hold it weakly.
+    const QList<ShortcutCommand> &commands() const;
+    // What the key router is given: the commands that route through it (all of them).
+    const QList<ShortcutCommand> &eventMonitorCommands() const;
+    // Whether a rule of the catalog admits its command now.
+    ShortcutAvailability commandAvailability(CommandAvailabilityRule rule) const;
+
+    // --- Command palette -----------------------------------------------------------------------
+    // The available palette commands whose title, else search text, contains the trimmed,
+    // lower-cased query, in catalog order.
+    QList<ShortcutCommand> filteredCommands() const;
+    void openCommandPalette();
+    // Moves the highlight `delta` rows, stopping at either end.
+    void moveActiveCommand(int delta);
+    // Keeps the highlight while its command is still listed, else highlights the first.
+    void syncActiveCommandToQuery();
+    // Closes the palette, giving focus back, and runs the highlighted command if it still can.
+    void runActiveCommand();
+
+    // --- Action prompts ------------------------------------------------------------------------
+    // Opens (or reopens) a prompt; an open palette closes without taking focus back.
+    void openActionPrompt(ActionPromptKind kind);
+    // The open prompt's rows for the current query.
+    QList<ActionPromptOption> actionPromptOptions() const;
+    // The labels a label prompt offers, in label order: for going to a label those of the
+    // selected account (or all), else those of the prompt's conversation's account.
+    QList<MailboxLabel> labelPromptOptions() const;
+    // The highlighted row, else the first; none when nothing is listed.
+    std::optional<ActionPromptOption> activeActionPromptOption() const;
+    // The label of the highlighted row of a label prompt.
+    std::optional<MailboxLabel> activeActionPromptLabel() const;
+    // What a submit uses: the highlighted row's value, else the trimmed query when not blank.
+    std::optional<QString> resolvedActionPromptInput() const;
+    void moveActiveActionPromptOption(int delta);
+    void syncActiveActionPromptOption();
+    // Carries out the open prompt's choice; a guard text in the status line when there is none.
+    QCoro::Task<> submitActionPrompt();
+
 signals:
     void authResolvedChanged();
     void sessionChanged();
@@ -604,6 +649,17 @@ private:
     void searchLoadedThreads(const QString &query);
     void shortcutLog(const QString &line) const;
 
+    // The catalog's titles and account rows follow these inputs.
+    void watchCatalogInputs();
+    void rebuildCatalog() const;
+    ShortcutCommand makeFixedCommand(const CommandCatalogRow &row) const;
+    ShortcutCommand makeAccountSwitchCommand(qsizetype position,
+                                             const LinkedAccount &account) const;
+    static std::function<void()> commandHandler(ShortcutCommandID id, Alive self);
+    void recordActiveCommand();
+    // The catalog changed under an open palette: its highlight follows the list.
+    void syncOpenPaletteToCatalog();
+
     // Published state, in declaration order.
     bool authResolved_ = false;
     std::optional<SupabaseSession> session_;
@@ -718,6 +774,12 @@ private:
     // Threads whose messages are being fetched, with the session epoch of the fetch.
     QHash<QString, quint64> messageLoadsInFlight_;
     bool verboseShortcutLogging_ = false;
+
+    // The command catalog and the router's share of it, rebuilt on the first read after a
+    // change of their inputs.
+    mutable QList<ShortcutCommand> catalog_;
+    mutable QList<ShortcutCommand> eventMonitorCatalog_;
+    mutable bool catalogStale_ = true;
 
     // Local edits per thread (see markThreadEdited()).
     QHash<QString, quint64> threadEdits_;

@@ -28,6 +28,7 @@ void DesktopAppModel::reconcileSelection() {
         setOpenThreadID(std::nullopt);
         setComposerDraft(std::nullopt);
         updateDerivedModeState();
+        syncOpenPaletteToCatalog();
         return;
     }
     // The top of the list, not the neighbour of a thread that went away: the mutations pick
@@ -42,6 +43,7 @@ void DesktopAppModel::reconcileSelection() {
         requestFocus(DesktopFocusTarget::threadList);
     }
     updateDerivedModeState();
+    syncOpenPaletteToCatalog();
 }
 
 void DesktopAppModel::setSelectedThread(std::optional<QString> id) {
