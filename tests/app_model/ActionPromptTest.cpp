@@ -1,0 +1,287 @@
+#include "app_model/AppModelHarness.h"
+#include "app_model/CatalogTestSupport.h"
+#include "app_model/TriageServer.h"
+
+#include "support/BackendRowFixtures.h"
+
+namespace kestrevale::testing {
+namespace {
+
+QStringList optionIDs(const QList<ActionPromptOption> &options) {
+    QStringList ids;
+    for (const ActionPromptOption &option : options)
+        ids.append(option.id);
+    return ids;
+}
+
+QStringList optionTitles(const QList<ActionPromptOption> &options) {
+    QStringList titles;
+    for (const ActionPromptOption &option : options)
+        titles.append(option.title);
+    return titles;
+}
+
+// A demo model with two accounts, "Zed" (acc-1) and one known by its address (acc-2), two
+// labels each, and an inbox thread of each account; b (acc-2) is the newest and selected.
+class ActionPromptTest : public ::testing::Test {
+protected:
+    explicit ActionPromptTest(HarnessMode mode = HarnessMode::demo) : harness(mode) {}
+
+    void SetUp() override {
+        harness.makeModel();
+        model().setAccounts(
+            {catalogAccount(QStringLiteral("acc-1"), QStringLiteral("zed@x.test"),
+                            QStringLiteral("Zed")),
+             catalogAccount(QStringLiteral("acc-2"), QStringLiteral("amy@x.test"), {}, 1)});
+        model().setThreads({catalogThread(QStringLiteral("a"), 1),
+                            catalogThread(QStringLiteral("b"), 2, {QStringLiteral("INBOX")},
+                                          QStringLiteral("acc-2"))});
+        model().setMailboxLabels(
+            {catalogLabel(QStringLiteral("L2"), QStringLiteral("acc-2"), QStringLiteral("gamma")),
+             catalogLabel(QStringLiteral("L1"), QStringLiteral("acc-1"), QStringLiteral("beta")),
+             catalogLabel(QStringLiteral("L1"), QStringLiteral("acc-2"), QStringLiteral("Delta")),
+             catalogLabel(QStringLiteral("L3"), QStringLiteral("acc-1"), QStringLiteral("Alpha"))});
+        model().reconcileSelection();
+        ASSERT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+
+    void typeQuery(const QString &text) {
+        model().setActionPromptQuery(text);
+        model().syncActiveActionPromptOption();
+    }
+
+    AppModelHarness harness;
+};
+
+TEST_F(ActionPromptTest, TheSnoozePromptOffersFourTimesAndAddsTheTypedOneLast) {
+    model().handleFocusChange(DesktopFocusTarget::threadList);
+    model().openActionPrompt(ActionPromptKind::snooze);
+    EXPECT_EQ(model().actionPromptKind(), ActionPromptKind::snooze);
+    EXPECT_EQ(model().actionPromptTargetThreadID(), QStringLiteral("b"));
+    EXPECT_EQ(model().actionPromptQuery(), QStringLiteral("In 1 hour"));
+    EXPECT_EQ(model().mode(), DesktopMode::actionPrompt);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::actionPrompt);
+    const QList<ActionPromptOption> stock = model().actionPromptOptions();
+    EXPECT_EQ(optionTitles(stock),
+              (QStringList{"In 1 hour", "Later today", "This evening", "Tomorrow 9am"}));
+    EXPECT_EQ(stock.first(), (ActionPromptOption{"in 1 hour", "In 1 hour", "In 1 hour",
+                                                 "Snooze the selected conversation"}));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
+
+    typeQuery(QStringLiteral("  friday 5pm\n"));
+    const QList<ActionPromptOption> typed = model().actionPromptOptions();
+    ASSERT_EQ(typed.size(), 5);
+    EXPECT_EQ(typed.last().title, QStringLiteral("friday 5pm"));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
+    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("In 1 hour"));
+    for (int step = 0; step < 4; ++step)
+        model().moveActiveActionPromptOption(+1);
+    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("friday 5pm"));
+    model().moveActiveActionPromptOption(+1);
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("friday 5pm"));
+
+    // Typing a stock phrase exactly adds nothing.
+    typeQuery(QStringLiteral("This evening"));
+    EXPECT_EQ(model().actionPromptOptions().size(), 4);
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
+
+    // Escape: closed and focus back on the list.
+    model().handleEscape();
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+    EXPECT_EQ(model().actionPromptQuery(), QString());
+    EXPECT_EQ(model().activeActionPromptOptionID(), std::nullopt);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
+}
+
+TEST_F(ActionPromptTest, TheSendLaterPromptStartsFromTheScheduleInput) {
+    model().newMessage();
+    model().openActionPrompt(ActionPromptKind::sendLater);
+    EXPECT_EQ(model().actionPromptTargetThreadID(), std::nullopt);
+    EXPECT_EQ(model().actionPromptQuery(), QStringLiteral("Tomorrow 9am"));
+    const QStringList stock{"Later today 6pm", "Tomorrow 9am", "Next weekday 9am",
+                            "Next Monday 9am", "Custom"};
+    EXPECT_EQ(optionTitles(model().actionPromptOptions()), stock);
+    EXPECT_EQ(model().actionPromptOptions().first().detail,
+              QStringLiteral("Schedule the current draft"));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("later today 6pm"));
+
+    // Case matters for repeats, not for identities: the sixth row shares the second's id, and
+    // moving from it counts from the second.
+    typeQuery(QStringLiteral("tomorrow 9am"));
+    const QList<ActionPromptOption> options = model().actionPromptOptions();
+    ASSERT_EQ(options.size(), 6);
+    EXPECT_EQ(options.at(5).id, options.at(1).id);
+    model().setActiveActionPromptOptionID(options.at(5).id);
+    model().moveActiveActionPromptOption(+1);
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("next weekday 9am"));
+
+    // "Custom" is a phrase like the others.
+    for (int step = 0; step < 2; ++step)
+        model().moveActiveActionPromptOption(+1);
+    ASSERT_EQ(model().activeActionPromptOptionID(), QStringLiteral("custom"));
+    awaitTask(model().submitActionPrompt());
+    EXPECT_EQ(model().scheduleInput(), QStringLiteral("Custom"));
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+    EXPECT_EQ(model().mode(), DesktopMode::composer);
+    EXPECT_TRUE(model().statusMessage().startsWith(QStringLiteral("Draft scheduled locally for")))
+        << model().statusMessage().toStdString();
+}
+
+TEST_F(ActionPromptTest, LabelPromptsListLabelsGroupedByAccountAndFollowTheQuery) {
+    model().openActionPrompt(ActionPromptKind::goToLabel);
+    EXPECT_EQ(model().actionPromptQuery(), QString());
+    // "Zed" sorts before "amy@x.test" (plain text order); names without regard to case.
+    const QList<ActionPromptOption> all = model().actionPromptOptions();
+    EXPECT_EQ(optionIDs(all), (QStringList{"acc-1:L3", "acc-1:L1", "acc-2:L1", "acc-2:L2"}));
+    EXPECT_EQ(optionTitles(all), (QStringList{"Alpha", "beta", "Delta", "gamma"}));
+    EXPECT_EQ(all.at(1), (ActionPromptOption{"acc-1:L1", "L1", "beta", "Zed"}));
+    EXPECT_EQ(all.at(2).detail, QStringLiteral("amy@x.test"));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("acc-1:L3"));
+
+    typeQuery(QStringLiteral(" TA "));
+    EXPECT_EQ(optionTitles(model().actionPromptOptions()), (QStringList{"beta", "Delta"}));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("acc-1:L1"));
+    model().moveActiveActionPromptOption(+1);
+    awaitTask(model().submitActionPrompt());
+    const MailboxLabel delta =
+        catalogLabel(QStringLiteral("L1"), QStringLiteral("acc-2"), QStringLiteral("Delta"));
+    EXPECT_EQ(model().selectedMailboxView(), MailboxView::label(delta));
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+
+    // One account selected: only its labels.
+    model().setSelectedAccountID(QStringLiteral("acc-1"));
+    model().openActionPrompt(ActionPromptKind::goToLabel);
+    EXPECT_EQ(optionTitles(model().actionPromptOptions()), (QStringList{"Alpha", "beta"}));
+
+    // The label and move prompts offer the labels of the conversation's account.
+    model().setSelectedAccountID(QStringLiteral("all"));
+    model().selectMailboxView(MailboxView::inbox());
+    ASSERT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+    for (const ActionPromptKind kind : {ActionPromptKind::label, ActionPromptKind::move}) {
+        model().openActionPrompt(kind);
+        EXPECT_EQ(optionTitles(model().actionPromptOptions()), (QStringList{"Delta", "gamma"}));
+        EXPECT_EQ(model().actionPromptOptions().first().detail, QStringLiteral("amy@x.test"));
+    }
+}
+
+TEST_F(ActionPromptTest, WithoutAMatchingLabelSubmitSaysWhatIsMissing) {
+    const struct {
+        ActionPromptKind kind;
+        const char *text;
+    } cases[] = {
+        {ActionPromptKind::label, "Choose a label first."},
+        {ActionPromptKind::move, "Choose a destination label."},
+        {ActionPromptKind::goToLabel, "Choose a label to open."},
+    };
+    for (const auto &testCase : cases) {
+        model().openActionPrompt(testCase.kind);
+        typeQuery(QStringLiteral("nothing like it"));
+        EXPECT_TRUE(model().actionPromptOptions().isEmpty());
+        EXPECT_EQ(model().activeActionPromptOptionID(), std::nullopt);
+        awaitTask(model().submitActionPrompt());
+        EXPECT_EQ(model().statusMessage(), QString::fromLatin1(testCase.text));
+        // The prompt stays as it was.
+        EXPECT_EQ(model().actionPromptKind(), testCase.kind);
+        EXPECT_EQ(model().actionPromptQuery(), QStringLiteral("nothing like it"));
+    }
+    // No conversation: the label prompts have nothing to offer.
+    model().closeActionPrompt(true);
+    model().setThreads({});
+    model().reconcileSelection();
+    model().openActionPrompt(ActionPromptKind::label);
+    EXPECT_TRUE(model().labelPromptOptions().isEmpty());
+}
+
+TEST_F(ActionPromptTest, TheLabelAndMovePromptsChangeTheirConversation) {
+    model().openActionPrompt(ActionPromptKind::label);
+    ASSERT_EQ(model().activeActionPromptOptionID(), QStringLiteral("acc-2:L1"));
+    awaitTask(model().submitActionPrompt());
+    EXPECT_TRUE(
+        model().threadOverrides().value(QStringLiteral("b")).labels.contains(QStringLiteral("L1")));
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+
+    model().setSelectedThread(QStringLiteral("b"));
+    model().openActionPrompt(ActionPromptKind::move);
+    typeQuery(QStringLiteral("gam"));
+    awaitTask(model().submitActionPrompt());
+    const ThreadSummary moved = model().threadOverrides().value(QStringLiteral("b"));
+    EXPECT_TRUE(moved.labels.contains(QStringLiteral("L2")));
+    EXPECT_FALSE(moved.labels.contains(QStringLiteral("INBOX")));
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+}
+
+TEST_F(ActionPromptTest, APromptTakesThePalettesPlaceWithoutHandingFocusBack) {
+    model().handleFocusChange(DesktopFocusTarget::searchField);
+    model().openCommandPalette();
+    model().setCommandQuery(QStringLiteral("label"));
+    model().openActionPrompt(ActionPromptKind::label);
+    EXPECT_FALSE(model().commandPaletteOpen());
+    EXPECT_EQ(model().commandQuery(), QString());
+    EXPECT_EQ(model().activeCommandID(), std::nullopt);
+    EXPECT_EQ(model().mode(), DesktopMode::actionPrompt);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::actionPrompt);
+
+    // Opening the palette closes an open prompt the same way.
+    model().openCommandPalette();
+    EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+    EXPECT_EQ(model().mode(), DesktopMode::command);
+}
+
+class UITestPromptTest : public ActionPromptTest {
+protected:
+    UITestPromptTest() : ActionPromptTest(HarnessMode::uiTest) {}
+};
+
+TEST_F(UITestPromptTest, OpeningIsRecordedAsTheKeyRoute) {
+    model().openActionPrompt(ActionPromptKind::move);
+    EXPECT_EQ(model().automationLastKeyRouteState(), QStringLiteral("model:openActionPrompt:move"));
+    EXPECT_TRUE(model().automationRecentEventsBuffer().contains(
+        QStringLiteral("model:openActionPrompt:move")));
+}
+
+// Signed in: the chosen time is what the control plane is asked to schedule.
+TEST(LiveActionPromptTest, TheSnoozePromptSchedulesTheHighlightedPhrase) {
+    AppModelHarness harness{HarnessMode::live};
+    TriageServer server{harness};
+    harness.gateway->setRows(QStringLiteral("linked_accounts"),
+                             {accountRow(QStringLiteral("acc-1"), 0)});
+    harness.gateway->setRows(QStringLiteral("gmail_threads"),
+                             {threadRow(QStringLiteral("a"), minutesBefore(1)),
+                              threadRow(QStringLiteral("b"), minutesBefore(2))});
+    harness.storeSession();
+    DesktopAppModel &model = harness.makeModel();
+    awaitTask(model.bootstrap());
+    const auto scheduled = [&harness] {
+        QStringList phrases;
+        for (const FakeHttpRequest &request :
+             harness.controlPlane.requestsTo(TriageServer::schedulePath())) {
+            phrases.append(
+                request.jsonBody().toObject().value(QStringLiteral("scheduleInput")).toString());
+        }
+        return phrases;
+    };
+
+    model.openActionPrompt(ActionPromptKind::snooze);
+    model.setActionPromptQuery(QStringLiteral("friday 5pm"));
+    model.syncActiveActionPromptOption();
+    awaitTask(model.submitActionPrompt());
+    ASSERT_TRUE(waitUntil([&] { return scheduled().size() == 1; }));
+    EXPECT_EQ(scheduled(), QStringList{QStringLiteral("In 1 hour")});
+
+    model.openActionPrompt(ActionPromptKind::snooze);
+    ASSERT_EQ(model.actionPromptTargetThreadID(), QStringLiteral("b"));
+    model.setActionPromptQuery(QStringLiteral("friday 5pm"));
+    model.syncActiveActionPromptOption();
+    for (int step = 0; step < 4; ++step)
+        model.moveActiveActionPromptOption(+1);
+    awaitTask(model.submitActionPrompt());
+    ASSERT_TRUE(waitUntil([&] { return scheduled().size() == 2; }));
+    EXPECT_EQ(scheduled().last(), QStringLiteral("friday 5pm"));
+    EXPECT_TRUE(server.scheduled.contains(QStringLiteral("b")));
+}
+
+} // namespace
+} // namespace kestrevale::testing
