@@ -91,22 +91,40 @@ const QList<ShortcutCommand> &DesktopAppModel::eventMonitorCommands() const {
 }
 
 void DesktopAppModel::rebuildCatalog() const {
+    // The fixed commands are made once; a change renames two of them and redoes the account
+    // rows. A list a reader kept keeps what it had: the edits below detach from it.
     const auto &rows = fixedCommandRows();
+    if (catalog_.isEmpty()) {
+        catalog_.reserve(qsizetype(rows.size()) + maximumAccountSwitchCommands);
+        for (const CommandCatalogRow &row : rows)
+            catalog_.append(makeFixedCommand(row));
+    } else {
+        catalog_.resize(qsizetype(rows.size()));
+    }
+
+    const std::optional<ThreadSummary> target = triageTarget();
+    for (ShortcutCommand &command : catalog_) {
+        if (command.id == ShortcutCommandID::toggleRead) {
+            // Decided again when it runs; the title shows what it would do now.
+            command.title = target && target->unreadCount >= 1 ? QStringLiteral("Mark read")
+                                                               : QStringLiteral("Mark unread");
+        } else if (command.id == ShortcutCommandID::toggleStar) {
+            command.title = target && target->labels.contains(starredLabel)
+                                ? QStringLiteral("Unstar conversation")
+                                : QStringLiteral("Star conversation");
+        }
+    }
+
     const qsizetype accountRows = std::min(accounts_.size(), maximumAccountSwitchCommands);
-    QList<ShortcutCommand> catalog;
-    catalog.reserve(qsizetype(rows.size()) + accountRows);
-    for (const CommandCatalogRow &row : rows)
-        catalog.append(makeFixedCommand(row));
     for (qsizetype position = 0; position < accountRows; ++position)
-        catalog.append(makeAccountSwitchCommand(position, accounts_.at(position)));
+        catalog_.append(makeAccountSwitchCommand(position, accounts_.at(position)));
 
     QList<ShortcutCommand> routed;
-    routed.reserve(catalog.size());
-    for (const ShortcutCommand &command : std::as_const(catalog)) {
+    routed.reserve(catalog_.size());
+    for (const ShortcutCommand &command : std::as_const(catalog_)) {
         if (command.routesThroughEventMonitor)
             routed.append(command);
     }
-    catalog_ = std::move(catalog);
     // Every command routes through the router today: share the list rather than copy it.
     eventMonitorCatalog_ = routed.size() == catalog_.size() ? catalog_ : std::move(routed);
     catalogStale_ = false;
@@ -126,18 +144,6 @@ ShortcutCommand DesktopAppModel::makeFixedCommand(const CommandCatalogRow &row) 
     command.routesThroughEventMonitor = true;
     command.modes = modeSet(row.modes);
     command.focusedZones = zoneSet(row.zones);
-
-    if (row.id == ShortcutCommandID::toggleRead || row.id == ShortcutCommandID::toggleStar) {
-        const std::optional<ThreadSummary> target = triageTarget();
-        if (row.id == ShortcutCommandID::toggleRead) {
-            command.title = target && target->unreadCount >= 1 ? QStringLiteral("Mark read")
-                                                               : QStringLiteral("Mark unread");
-        } else {
-            command.title = target && target->labels.contains(starredLabel)
-                                ? QStringLiteral("Unstar conversation")
-                                : QStringLiteral("Star conversation");
-        }
-    }
 
     const CommandAvailabilityRule rule = row.availability;
     command.availability = [self, rule] {
