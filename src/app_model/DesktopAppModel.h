@@ -69,7 +69,9 @@ class WindowFocusCoordinator;
 // DesktopAppModel_ThreadState.cpp. The composer: opening drafts in DesktopAppModel_Compose.cpp,
 // editing and discarding them in DesktopAppModel_Drafts.cpp, sending in DesktopAppModel_Send.cpp,
 // AI assist and calendar events in DesktopAppModel_Assist.cpp and the reader's bodies in
-// DesktopAppModel_Bodies.cpp.
+// DesktopAppModel_Bodies.cpp. The command surfaces: the command catalog in
+// DesktopAppModel_Catalog.cpp (its fixed rows in CommandCatalog.cpp), the palette in
+// DesktopAppModel_Palette.cpp and the action prompts in DesktopAppModel_Prompts.cpp.
 class DesktopAppModel final : public QObject {
     Q_OBJECT
 
