@@ -38,10 +38,10 @@ std::unique_ptr<DesktopAppModel> makeModel(KestrevaleMacApp::Options &options,
     return std::make_unique<DesktopAppModel>(std::move(environment), std::move(services));
 }
 
-// The commands that keys and the menu commands run. The model has no command catalog yet, so
-// every press goes on to the focused control.
-EventMonitor::CommandsProvider commandCatalog(DesktopAppModel &) {
-    return [] { return QList<ShortcutCommand>(); };
+// The commands that keys and the menu commands run: the model's catalog, read at every press.
+// The model keeps it built between changes, so a read only shares its list.
+EventMonitor::CommandsProvider commandCatalog(DesktopAppModel &model) {
+    return [&model] { return model.eventMonitorCommands(); };
 }
 
 } // namespace

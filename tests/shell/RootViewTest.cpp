@@ -280,6 +280,20 @@ TEST(RootView, RoutesTheKeysOfTheMainWindowOnly) {
     EXPECT_EQ(model.automationLastKeyEventState(), lastEvent);
 }
 
+TEST(RootView, KeysOfTheMainWindowRunTheCatalogsCommands) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_GE(model.visibleThreads().size(), 2);
+    ASSERT_EQ(model.selectedThreadID(), model.visibleThreads().first().id);
+
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_J);
+    EXPECT_EQ(model.selectedThreadID(), model.visibleThreads().at(1).id);
+    QTest::keyClick(app.mainWindow().windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(model.commandPaletteOpen());
+    EXPECT_EQ(model.activeCommandID(), QStringLiteral("focusSearch"));
+}
+
 TEST(RootView, UndoButtonTakesTheActionBack) {
     ShellHarness harness(ShellMode::demo);
     KestrevaleMacApp &app = harness.startApp();
