@@ -91,8 +91,9 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
     ruleColumn->setContentsMargins(0, 6, 0, 0);
     ruleColumn->addWidget(new AppChromeDivider(Qt::Horizontal));
 
+    // Its height comes from the editor's (see fitBodyToText()): a minimum set here would cap
+    // what the editor asks for as it grows.
     auto *bodyArea = new QWidget;
-    bodyArea->setMinimumHeight(bodyMinimumHeight);
     auto *bodyColumn = new QVBoxLayout(bodyArea);
     bodyColumn->setContentsMargins(bodyHorizontalPadding, bodyVerticalPadding,
                                    bodyHorizontalPadding, bodyVerticalPadding);

@@ -98,11 +98,7 @@ protected:
 
     // Lets every save under way reach the gateway.
     void settleSaves() {
-        ASSERT_TRUE(waitUntil([&] {
-            return awaitTask(
-                       model().supabaseClient().waitForDraftWrites(model().composerDraft()->id)),
-                   true;
-        }));
+        awaitTask(model().supabaseClient().waitForDraftWrites(model().composerDraft()->id));
     }
 
     std::unique_ptr<ComposerWindow> ui;
@@ -241,6 +237,24 @@ TEST_F(ComposerViewTest, ModelChangesReachTheFieldsWithoutMovingTheCaret) {
     EXPECT_EQ(body->toPlainText(), QStringLiteral("Shorter."));
     // Taking the patch in wrote nothing back.
     EXPECT_EQ(*model().composerDraft(), patched);
+}
+
+TEST_F(ComposerViewTest, TheBodyGrowsWithItsText) {
+    ComposerView &composer = openReply();
+    const int empty = composer.minimumSizeHint().height();
+    EXPECT_GE(composer.bodyEditor()->parentWidget()->height(), ComposerView::bodyMinimumHeight);
+
+    Draft longer = *model().composerDraft();
+    longer.plainTextBody = QStringLiteral("line\n").repeated(60);
+    longer.htmlBody = ComposerView::htmlBody(longer.plainTextBody);
+    model().editComposerDraft(longer);
+    const int lineHeight = composer.bodyEditor()->fontMetrics().lineSpacing();
+    EXPECT_GE(composer.bodyEditor()->minimumHeight(), 60 * lineHeight);
+    // The layouts around it take the new height up level by level.
+    EXPECT_TRUE(waitUntil([&] {
+        return composer.minimumSizeHint().height() > empty + 40 * lineHeight;
+    })) << composer.minimumSizeHint().height()
+        << " " << empty;
 }
 
 TEST_F(ComposerViewTest, TypingInTheBodyOrLeavingItClearsTheSelection) {
