@@ -58,9 +58,8 @@ ComposerHeaderView::ComposerHeaderView(DesktopAppModel &model, const Draft &draf
         menu->addAction(menuIcon(QStringLiteral("sparkles"), *menu), QStringLiteral("AI rewrite"));
     calendar_ =
         menu->addAction(menuIcon(QStringLiteral("calendar"), *menu), QStringLiteral("Calendar"));
-    connect(sendLater_, &QAction::triggered, this, [] {
-        // Waits for the send-later prompt of the command surfaces.
-    });
+    connect(sendLater_, &QAction::triggered, this,
+            [this] { model_.openActionPrompt(ActionPromptKind::sendLater); });
     connect(aiRewrite_, &QAction::triggered, this, [this] { model_.runAIAssist(); });
     connect(calendar_, &QAction::triggered, this, [this] { model_.createCalendarEvent(); });
 

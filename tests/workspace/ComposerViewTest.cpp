@@ -456,6 +456,11 @@ TEST_F(DemoComposerTest, EditsStayLocalAndTheActionsReportThroughTheStatusLine) 
     spinFor(30ms);
     EXPECT_TRUE(harness.gateway->requestsTo(QStringLiteral("drafts")).isEmpty());
 
+    composer.header()->sendLaterAction()->trigger();
+    EXPECT_EQ(model().actionPromptKind(), ActionPromptKind::sendLater);
+    EXPECT_EQ(model().actionPromptQuery(), model().scheduleInput());
+    model().closeActionPrompt(false);
+
     composer.header()->aiRewriteAction()->trigger();
     ASSERT_TRUE(waitUntil([&] {
         return model().statusMessage() ==
