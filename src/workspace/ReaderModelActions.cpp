@@ -22,9 +22,15 @@ void allowRemoteImages(DesktopAppModel &model, const QString &messageID) {
 
 void reply(DesktopAppModel &) {}
 void forward(DesktopAppModel &) {}
-void archive(DesktopAppModel &) {}
-void trash(DesktopAppModel &) {}
-void togglePin(DesktopAppModel &) {}
+void archive(DesktopAppModel &model) {
+    model.mutateThread(ThreadMutationOperation::archive);
+}
+void trash(DesktopAppModel &model) {
+    model.mutateThread(ThreadMutationOperation::trash);
+}
+void togglePin(DesktopAppModel &model) {
+    model.togglePin();
+}
 void remindMe(DesktopAppModel &) {}
 void createCalendarEvent(DesktopAppModel &) {}
 

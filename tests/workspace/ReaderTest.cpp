@@ -433,3 +433,15 @@ TEST_F(ReaderTest, Renders) {
         EXPECT_EQ(section->authoredView()->shownScheme(), scheme);
     }
 }
+
+TEST_F(ReaderTest, ToolbarActsOnTheOpenThread) {
+    open(QStringLiteral("ui-thread-beta"));
+    reader->pinAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return model().openThread() && model().openThread()->pinned; }));
+    settle();
+    EXPECT_EQ(reader->pinAction()->text(), QStringLiteral("Unpin"));
+
+    QTest::mouseClick(reader->archiveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().openThreadID().has_value(); }));
+    EXPECT_TRUE(model().hiddenThreadIDs().contains(QStringLiteral("ui-thread-beta")));
+}
