@@ -445,3 +445,26 @@ TEST_F(ReaderTest, ToolbarActsOnTheOpenThread) {
     ASSERT_TRUE(waitUntil([&] { return !model().openThreadID().has_value(); }));
     EXPECT_TRUE(model().hiddenThreadIDs().contains(QStringLiteral("ui-thread-beta")));
 }
+
+TEST_F(ReaderTest, StaleRendersWriteNothing) {
+    open(QStringLiteral("ui-thread-gamma"));
+    ThreadMessage message = model().openThreadMessages().first();
+
+    // A section that goes away before its rendering arrives.
+    auto *gone = new MessageBodySection(model(), message, false, opener(), &window);
+    gone->show();
+    delete gone;
+
+    // A new version of the message arrives while the first rendering is in flight: only the
+    // newer one is shown.
+    MessageBodySection section(model(), message, false, opener());
+    section.show();
+    message.htmlBody = QStringLiteral("<p>The second version of the checklist.</p>");
+    message.plainTextBody = QStringLiteral("The second version of the checklist.");
+    section.setMessage(message);
+    ASSERT_TRUE(waitUntil([&] { return section.hasFullRendering(); }));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(section.displayedBody().authored.plainText,
+              QStringLiteral("The second version of the checklist."));
+    EXPECT_EQ(text(section.authoredView()), QStringLiteral("The second version of the checklist."));
+}
