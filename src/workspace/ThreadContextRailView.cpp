@@ -5,8 +5,8 @@
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 #include "model/AutomationIdentifiers.h"
+#include "workspace/LineLimitedText.h"
 
-#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,11 +50,8 @@ QWidget *makeSection(const QString &title, const QList<QWidget *> &items, QWidge
 ContextLineItem::ContextLineItem(const QString &title, const QString &detail, QWidget *parent)
     : QWidget(parent),
       title_(new AppText(title, systemFont(14, QFont::DemiBold), AppPalette::primaryText(), this)),
-      detail_(new AppText(detail, systemFont(12), AppPalette::tertiaryText(), this)) {
+      detail_(new LineLimitedText(detail, systemFont(12), AppPalette::tertiaryText(), 2, this)) {
     title_->setElidesAtTail(true);
-    detail_->setWordWrap(true);
-    // Two lines at most; a longer detail is cut at the second line.
-    detail_->setMaximumHeight(2 * QFontMetrics(detail_->font()).lineSpacing());
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(4);

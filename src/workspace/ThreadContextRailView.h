@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace kestrevale {
 
 class AppText;
+class LineLimitedText;
 
 // A title line over a detail line of up to two lines, spanning the rail's width.
 class ContextLineItem final : public QWidget {
@@ -23,11 +24,11 @@ public:
     ContextLineItem(const QString &title, const QString &detail, QWidget *parent = nullptr);
 
     AppText *titleText() const { return title_; }
-    AppText *detailText() const { return detail_; }
+    LineLimitedText *detailText() const { return detail_; }
 
 private:
     AppText *title_;
-    AppText *detail_;
+    LineLimitedText *detail_;
 };
 
 // One link of the "Links" section: the whole row opens the link (when mail may open it) and

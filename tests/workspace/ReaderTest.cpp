@@ -10,6 +10,7 @@
 #include "rendering/LockedTextDocument.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
+#include "workspace/LineLimitedText.h"
 #include "workspace/MessageBodySection.h"
 #include "workspace/MessageTextView.h"
 #include "workspace/PlainButton.h"
@@ -467,4 +468,17 @@ TEST_F(ReaderTest, StaleRendersWriteNothing) {
     EXPECT_EQ(section.displayedBody().authored.plainText,
               QStringLiteral("The second version of the checklist."));
     EXPECT_EQ(text(section.authoredView()), QStringLiteral("The second version of the checklist."));
+}
+
+TEST(ContextLineItemTexts, DetailStopsAfterTwoLines) {
+    const QString longText =
+        QStringLiteral("https://docs.example.com/") + QString(300, QLatin1Char('a'));
+    ContextLineItem item(QStringLiteral("docs.example.com"), longText);
+    const QStringList lines = item.detailText()->shownLines(200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(item.detailText()->shownLines(2000).size(), 2);
+    EXPECT_EQ(
+        ContextLineItem(QStringLiteral("t"), QStringLiteral("short")).detailText()->shownLines(200),
+        QStringList{"short"});
 }
