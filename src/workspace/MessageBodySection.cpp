@@ -10,7 +10,6 @@
 #include "workspace/MessageTextView.h"
 #include "workspace/PlainButton.h"
 #include "workspace/QuotedHistoryToggle.h"
-#include "workspace/ReaderModelActions.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -164,7 +163,7 @@ void MessageBodySection::startRender() {
 
 QCoro::Task<> MessageBodySection::render(quint64 run, ThreadMessage message) {
     const QPointer<MessageBodySection> self(this);
-    RenderedMessageBody body = co_await ReaderModelActions::renderedBody(model_, message);
+    RenderedMessageBody body = co_await model_.renderedBody(message);
     if (!self || self->renderRun_ != run)
         co_return;
     self->renderedBody_ = std::move(body);
@@ -173,7 +172,7 @@ QCoro::Task<> MessageBodySection::render(quint64 run, ThreadMessage message) {
 
 void MessageBodySection::loadImages() {
     renderedBody_.reset();
-    ReaderModelActions::allowRemoteImages(model_, message_.id);
+    model_.allowRemoteImages(message_.id);
     refresh();
 }
 

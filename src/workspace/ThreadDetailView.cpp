@@ -10,7 +10,6 @@
 #include "model/DisplayFormatting.h"
 #include "workspace/ColorRule.h"
 #include "workspace/MessageBodySection.h"
-#include "workspace/ReaderModelActions.h"
 #include "workspace/SymbolIcon.h"
 
 #include <QAction>
@@ -119,7 +118,7 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     reply_->setObjectName(QStringLiteral("inbox.reader.reply"));
     reply_->setAccessibleName(QStringLiteral("Reply"));
     reply_->setToolTip(QStringLiteral("Reply"));
-    connect(reply_, &QAbstractButton::clicked, this, [this] { ReaderModelActions::reply(model_); });
+    connect(reply_, &QAbstractButton::clicked, this, [this] { model_.openReply(); });
     layout->addWidget(reply_);
 
     archive_ =
@@ -127,7 +126,7 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     archive_->setAccessibleName(QStringLiteral("Archive"));
     archive_->setToolTip(QStringLiteral("Archive"));
     connect(archive_, &QAbstractButton::clicked, this,
-            [this] { ReaderModelActions::archive(model_); });
+            [this] { model_.mutateThread(ThreadMutationOperation::archive); });
     layout->addWidget(archive_);
 
     more_ =
@@ -137,18 +136,20 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     QMenu *menu = more_->menu();
     connect(
         addMenuAction(menu, QStringLiteral("arrowshape.turn.up.right"), QStringLiteral("Forward")),
-        &QAction::triggered, this, [this] { ReaderModelActions::forward(model_); });
+        &QAction::triggered, this, [this] { model_.openForward(); });
     pin_ = addMenuAction(menu, QStringLiteral("pin"), QStringLiteral("Pin"));
-    connect(pin_, &QAction::triggered, this, [this] { ReaderModelActions::togglePin(model_); });
-    connect(addMenuAction(menu, QStringLiteral("clock"), QStringLiteral("Remind me")),
-            &QAction::triggered, this, [this] { ReaderModelActions::remindMe(model_); });
+    connect(pin_, &QAction::triggered, this, [this] { model_.togglePin(); });
+    // The snooze prompt is opened by the model's prompt operation, which the model does not
+    // offer yet; until then the item is there and does nothing.
+    remindMe_ = addMenuAction(menu, QStringLiteral("clock"), QStringLiteral("Remind me"));
     connect(
         addMenuAction(menu, QStringLiteral("calendar"), QStringLiteral("Create calendar event")),
-        &QAction::triggered, this, [this] { ReaderModelActions::createCalendarEvent(model_); });
+        &QAction::triggered, this, [this] { model_.createCalendarEvent(); });
     menu->addSeparator();
     QAction *trash = addMenuAction(menu, QStringLiteral("trash"), QStringLiteral("Trash"));
     trash->setProperty("destructive", true);
-    connect(trash, &QAction::triggered, this, [this] { ReaderModelActions::trash(model_); });
+    connect(trash, &QAction::triggered, this,
+            [this] { model_.mutateThread(ThreadMutationOperation::trash); });
     layout->addWidget(more_);
 }
 

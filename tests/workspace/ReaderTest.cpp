@@ -437,6 +437,15 @@ TEST_F(ReaderTest, Renders) {
 
 TEST_F(ReaderTest, ToolbarActsOnTheOpenThread) {
     open(QStringLiteral("ui-thread-beta"));
+    QTest::mouseClick(reader->replyButton(), Qt::LeftButton);
+    ASSERT_TRUE(model().composerDraft().has_value());
+    EXPECT_EQ(model().composerDraft()->mode, DraftMode::reply);
+    model().closeComposer();
+    reader->moreButton()->menu()->actions().first()->trigger();
+    ASSERT_TRUE(model().composerDraft().has_value());
+    EXPECT_EQ(model().composerDraft()->mode, DraftMode::forward);
+    model().closeComposer();
+
     reader->pinAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return model().openThread() && model().openThread()->pinned; }));
     settle();
