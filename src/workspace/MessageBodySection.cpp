@@ -102,12 +102,12 @@ RenderedMessageBody MessageBodySection::firstRendering(const ThreadMessage &mess
 const RenderedMessageBody &MessageBodySection::displayedBody() const {
     if (renderedBody_)
         return *renderedBody_;
-    // Made once per identity of the message rather than on every refresh: the split reads the
-    // whole body.
-    const QString id = renderTaskID(message_, remoteImagesAllowed());
-    if (!firstRendering_ || firstRenderingID_ != id) {
-        firstRendering_ = firstRendering(message_, remoteImagesAllowed());
-        firstRenderingID_ = id;
+    // Made once per version of the message and permission rather than on every refresh: the
+    // split reads the whole body.
+    const bool allowed = remoteImagesAllowed();
+    if (!firstRendering_ || firstRenderingAllowed_ != allowed) {
+        firstRendering_ = firstRendering(message_, allowed);
+        firstRenderingAllowed_ = allowed;
     }
     return *firstRendering_;
 }

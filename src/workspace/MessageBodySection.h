@@ -78,9 +78,9 @@ private:
     bool expanded_;
     MessageLinkOpener openLink_;
     std::optional<RenderedMessageBody> renderedBody_;
-    // The first rendering for `firstRenderingID_`, made once per identity.
+    // The first rendering of `message_` with remote images allowed or not.
     mutable std::optional<RenderedMessageBody> firstRendering_;
-    mutable QString firstRenderingID_;
+    mutable bool firstRenderingAllowed_ = false;
     QString renderTaskID_;
     quint64 renderRun_ = 0;
     bool started_ = false;
