@@ -139,9 +139,9 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
         &QAction::triggered, this, [this] { model_.openForward(); });
     pin_ = addMenuAction(menu, QStringLiteral("pin"), QStringLiteral("Pin"));
     connect(pin_, &QAction::triggered, this, [this] { model_.togglePin(); });
-    // The snooze prompt is opened by the model's prompt operation, which the model does not
-    // offer yet; until then the item is there and does nothing.
-    remindMe_ = addMenuAction(menu, QStringLiteral("clock"), QStringLiteral("Remind me"));
+    connect(addMenuAction(menu, QStringLiteral("clock"), QStringLiteral("Remind me")),
+            &QAction::triggered, this,
+            [this] { model_.openActionPrompt(ActionPromptKind::snooze); });
     connect(
         addMenuAction(menu, QStringLiteral("calendar"), QStringLiteral("Create calendar event")),
         &QAction::triggered, this, [this] { model_.createCalendarEvent(); });

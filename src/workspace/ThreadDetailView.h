@@ -98,7 +98,6 @@ private:
     AppButton *archive_ = nullptr;
     AppMenuButton *more_ = nullptr;
     QAction *pin_ = nullptr;
-    QAction *remindMe_ = nullptr;
     QWidget *messageList_;
     QVBoxLayout *messageStack_;
     QList<QString> rowOrder_;

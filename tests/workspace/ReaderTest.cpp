@@ -445,6 +445,9 @@ TEST_F(ReaderTest, ToolbarActsOnTheOpenThread) {
     ASSERT_TRUE(model().composerDraft().has_value());
     EXPECT_EQ(model().composerDraft()->mode, DraftMode::forward);
     model().closeComposer();
+    reader->moreButton()->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(model().actionPromptKind(), ActionPromptKind::snooze);
+    model().closeActionPrompt(false);
 
     reader->pinAction()->trigger();
     ASSERT_TRUE(waitUntil([&] { return model().openThread() && model().openThread()->pinned; }));
