@@ -1,0 +1,100 @@
+#pragma once
+
+#include "model/ThreadMessage.h"
+#include "rendering/RenderedMessageBody.h"
+#include "workspace/MessageLinks.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace kestrevale {
+
+class AppSymbolView;
+class AppText;
+class DesktopAppModel;
+class MessageTextView;
+class PlainButton;
+
+// The body of one message in the reader: the "Load image(s)" button while remote images are held
+// back, the authored text, the signature and the quoted history behind a toggle. It shows text
+// at once from a local first rendering that never touches the network, then asks the model for
+// the full rendering and swaps it in; a rendering that arrives after the message changed or the
+// section went away writes nothing.
+class MessageBodySection final : public QWidget {
+    Q_OBJECT
+
+public:
+    MessageBodySection(DesktopAppModel &model, const ThreadMessage &message, bool expanded,
+                       MessageLinkOpener openLink, QWidget *parent = nullptr);
+    ~MessageBodySection() override;
+
+    static constexpr int maximumWidth = 640;
+
+    // A new version of the message (same identifier); the full rendering is redone only when its
+    // identity changes.
+    void setMessage(const ThreadMessage &message);
+    const ThreadMessage &message() const { return message_; }
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return expanded_; }
+
+    // "<id>:remote|blocked:<HTML length in characters>:<attachment count>".
+    static QString renderTaskID(const ThreadMessage &message, bool remoteImagesAllowed);
+    // The body shown now: the full rendering once it arrived, else the first rendering.
+    const RenderedMessageBody &displayedBody() const;
+    bool hasFullRendering() const { return renderedBody_.has_value(); }
+
+    PlainButton *loadImagesButton() const { return loadImages_; }
+    MessageTextView *authoredView() const { return authored_; }
+    MessageTextView *signatureView() const { return signature_; }
+    QWidget *quotedHistoryToggle() const { return toggle_; }
+    MessageTextView *quotedHistoryView() const { return quoted_; }
+    QWidget *quotedHistoryBlock() const { return quotedBlock_; }
+
+    // The first rendering: the message's HTML with only embedded images kept, split into its parts.
+    static RenderedMessageBody firstRendering(const ThreadMessage &message,
+                                              bool remoteImagesAllowed);
+
+signals:
+    void toggleRequested(const QString &messageID);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool remoteImagesAllowed() const;
+    void identityMayHaveChanged();
+    void startRender();
+    QCoro::Task<> render(quint64 run, ThreadMessage message);
+    void loadImages();
+    void refresh();
+    void refreshToggle();
+
+    DesktopAppModel &model_;
+    ThreadMessage message_;
+    bool expanded_;
+    MessageLinkOpener openLink_;
+    std::optional<RenderedMessageBody> renderedBody_;
+    // The first rendering of `message_` with remote images allowed or not.
+    mutable std::optional<RenderedMessageBody> firstRendering_;
+    mutable bool firstRenderingAllowed_ = false;
+    QString renderTaskID_;
+    quint64 renderRun_ = 0;
+    bool started_ = false;
+    std::optional<RenderedMessageBody> shownBody_;
+
+    QVBoxLayout *stack_;
+    PlainButton *loadImages_;
+    MessageTextView *authored_;
+    MessageTextView *signature_;
+    QWidget *toggle_;
+    AppSymbolView *chevron_;
+    AppText *toggleLabel_;
+    QWidget *quotedBlock_;
+    MessageTextView *quoted_;
+};
+
+} // namespace kestrevale

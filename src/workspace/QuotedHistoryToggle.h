@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace kestrevale {
+
+class AppSymbolView;
+class AppText;
+
+// "Quoted history" behind a chevron that points down while the history shows. The whole label is
+// the hit area. Its accessible name says what a press does; the dynamic property
+// "accessibilityValue" says whether the history is "visible" or "hidden".
+class QuotedHistoryToggle final : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    QuotedHistoryToggle(const QString &label, QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return expanded_; }
+    AppSymbolView *chevron() const { return chevron_; }
+    AppText *labelText() const { return label_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AppSymbolView *chevron_;
+    AppText *label_;
+    bool expanded_ = false;
+};
+
+} // namespace kestrevale

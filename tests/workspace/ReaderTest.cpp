@@ -1,0 +1,496 @@
+#include "app_model/AppModelHarness.h"
+
+#include "design/AppButton.h"
+#include "design/AppMenuButton.h"
+#include "design/AppSymbolView.h"
+#include "design/AppText.h"
+#include "design/ColorScheme.h"
+#include "model/DisplayFormatting.h"
+#include "model/SampleMailboxData.h"
+#include "rendering/LockedTextDocument.h"
+#include "support/HitCountingServer.h"
+#include "support/WidgetRender.h"
+#include "workspace/LineLimitedText.h"
+#include "workspace/MessageBodySection.h"
+#include "workspace/MessageTextView.h"
+#include "workspace/PlainButton.h"
+#include "workspace/QuotedHistoryToggle.h"
+#include "workspace/ThreadContextRailView.h"
+#include "workspace/ThreadContextSummary.h"
+#include "workspace/ThreadDetailView.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+const QString authoredLink = QStringLiteral("https://docs.northwindfreight.com/briefs/q2-renewal");
+
+// The reader in a scroll area beside the context rail, over a real model in demo mode.
+class ReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.makeModel();
+        const SampleMailboxData &data = uiTestMailboxData();
+        model().applyMailboxData(data.linkedAccounts, data.drafts, data.messagesByThread,
+                                 data.threads);
+        window.resize(1100, 760);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        row->addWidget(scroll, 1);
+        rail = new ThreadContextRailView(opener(), &window);
+        rail->setFixedWidth(310);
+        row->addWidget(rail);
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+
+    MessageLinkOpener opener() {
+        return [this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        };
+    }
+
+    void open(const QString &threadID) {
+        model().setSelectedThread(threadID);
+        model().openSelectedThread();
+        reader = new ThreadDetailView(
+            model(), [this] { model().returnToInbox(); }, opener());
+        reader->setContentsMargins(28, 24, 28, 28);
+        scroll->setWidget(reader);
+        // The workspace's surface shows through, as in the app.
+        scroll->viewport()->setAutoFillBackground(false);
+        reader->setAutoFillBackground(false);
+        const std::optional<ThreadSummary> thread = model().openThread();
+        rail->setSummary(ThreadContextSummary::make(*thread, model().openThreadMessages(),
+                                                    model().accounts().first()));
+        window.show();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static QString text(const MessageTextView *view) {
+        return view->lockedDocument().toPlainText();
+    }
+
+    // Clicks the first character of the anchor whose target is `href`.
+    static void clickLink(MessageTextView *view, const QString &href) {
+        QTextDocument &document = view->lockedDocument();
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().anchorHref() != href)
+                    continue;
+                QTextCursor cursor(&document);
+                cursor.setPosition(it.fragment().position() + 1);
+                const QPoint point = view->cursorRect(cursor).center();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no link to " << href.toStdString();
+    }
+
+    AppModelHarness harness{HarnessMode::demo};
+    QWidget window;
+    QScrollArea *scroll = nullptr;
+    ThreadContextRailView *rail = nullptr;
+    ThreadDetailView *reader = nullptr;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST(ReaderTexts, MetaLine) {
+    struct Case {
+        qint64 count;
+        qint64 unread;
+        bool pinned;
+        std::optional<QString> snoozed;
+        QString expected;
+    };
+    const QString time = QStringLiteral("2026-03-25T09:00:00Z");
+    const QList<Case> cases{
+        {1, 0, false, std::nullopt, QStringLiteral("1 message")},
+        {0, 0, false, std::nullopt, QStringLiteral("0 messages")},
+        {2, 0, false, std::nullopt, QStringLiteral("2 messages")},
+        {3, 1, true, time,
+         QStringLiteral("3 messages · Unread · Pinned · Snoozed until ") + formatTimestamp(time)},
+        {1, 0, false, QStringLiteral("next week"),
+         QStringLiteral("1 message · Snoozed until next week")},
+        {4, 0, true, std::nullopt, QStringLiteral("4 messages · Pinned")},
+    };
+    for (const Case &c : cases) {
+        const ThreadSummary thread{.unreadCount = c.unread,
+                                   .messageCount = c.count,
+                                   .snoozedUntil = c.snoozed,
+                                   .pinned = c.pinned};
+        EXPECT_EQ(ThreadDetailView::metaLine(thread), c.expected);
+    }
+}
+
+TEST(ReaderTexts, LinkPolicy) {
+    for (const char *url :
+         {"https://a.example/x", "http://a.example", "mailto:ada@example.com", "HTTPS://A.EXAMPLE"})
+        EXPECT_TRUE(isOpenableMessageLink(QUrl(QString::fromLatin1(url)))) << url;
+    for (const char *url :
+         {"file:///etc/passwd", "kestrevale://auth-callback?code=1", "javascript:alert(1)",
+          "ftp://a.example", "data:text/html,x", "", "smb://host/share", "styled-image:1"})
+        EXPECT_FALSE(isOpenableMessageLink(QUrl(QString::fromLatin1(url)))) << url;
+}
+
+TEST_F(ReaderTest, RichMessageFoldsItsQuotedHistoryUntilToggled) {
+    open(QStringLiteral("ui-thread-alpha"));
+    MessageBodySection *section = reader->bodySection(QStringLiteral("ui-message-1a"));
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    settle();
+
+    MessageTextView *authored = section->authoredView();
+    EXPECT_EQ(authored->objectName(), QStringLiteral("inbox.reader.message.ui-message-1a"));
+    EXPECT_EQ(authored->accessibleName(), QStringLiteral("Message body"));
+    EXPECT_TRUE(text(authored).contains(QStringLiteral("thanks for the walkthrough")));
+    EXPECT_FALSE(text(authored).contains(QStringLiteral("Could you send the notes")));
+
+    auto *toggle = qobject_cast<QuotedHistoryToggle *>(section->quotedHistoryToggle());
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->objectName(),
+              QStringLiteral("inbox.reader.quotedHistory.toggle.ui-message-1a"));
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Show quoted history"));
+    EXPECT_EQ(toggle->property("accessibilityValue"), QStringLiteral("hidden"));
+    EXPECT_EQ(toggle->chevron()->name(), QStringLiteral("chevron.right"));
+    EXPECT_FALSE(section->quotedHistoryBlock()->isVisible());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(section->quotedHistoryBlock()->isVisible());
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Hide quoted history"));
+    EXPECT_EQ(toggle->property("accessibilityValue"), QStringLiteral("visible"));
+    EXPECT_EQ(toggle->chevron()->name(), QStringLiteral("chevron.down"));
+    EXPECT_EQ(section->quotedHistoryView()->objectName(),
+              QStringLiteral("inbox.reader.quotedHistory.ui-message-1a"));
+    EXPECT_TRUE(text(section->quotedHistoryView()).contains(QStringLiteral("Could you send")));
+    EXPECT_EQ(reader->expandedQuotedHistoryMessageIDs(), QSet<QString>{"ui-message-1a"});
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(section->quotedHistoryBlock()->isVisible());
+    EXPECT_TRUE(reader->expandedQuotedHistoryMessageIDs().isEmpty());
+}
+
+TEST_F(ReaderTest, HeaderToolbarAndMenu) {
+    open(QStringLiteral("ui-thread-alpha"));
+    const ThreadSummary thread = *model().openThread();
+    EXPECT_EQ(reader->objectName(), QStringLiteral("inbox.reader"));
+    EXPECT_EQ(reader->accessibleName(), QStringLiteral("Reader pane"));
+    EXPECT_EQ(reader->subjectText()->text(), thread.subject);
+    EXPECT_EQ(reader->subjectText()->objectName(),
+              QStringLiteral("inbox.reader.subject.ui-thread-alpha"));
+    EXPECT_EQ(reader->participantsText()->text(), participantDisplayList(thread.participants));
+    EXPECT_EQ(reader->metaText()->text(), QStringLiteral("2 messages · Unread · Pinned"));
+    EXPECT_EQ(reader->timeText()->text(), formatTimestamp(thread.lastMessageAt));
+    EXPECT_EQ(reader->replyButton()->objectName(), QStringLiteral("inbox.reader.reply"));
+    EXPECT_EQ(reader->backButton()->accessibleName(), QStringLiteral("Back to inbox"));
+    EXPECT_EQ(reader->archiveButton()->accessibleName(), QStringLiteral("Archive"));
+    EXPECT_EQ(reader->moreButton()->accessibleName(), QStringLiteral("More"));
+
+    QStringList titles;
+    for (QAction *action : reader->moreButton()->menu()->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"Forward", "Unpin", "Remind me", "Create calendar event", "-",
+                                   "Trash"}));
+    EXPECT_EQ(reader->pinAction()->property("symbol"), QStringLiteral("pin.slash"));
+
+    // The header follows the model: an override unpins the thread.
+    ThreadSummary unpinned = thread;
+    unpinned.pinned = false;
+    model().setThreadOverrides({{thread.id, unpinned}});
+    settle();
+    EXPECT_EQ(reader->pinAction()->text(), QStringLiteral("Pin"));
+    EXPECT_EQ(reader->pinAction()->property("symbol"), QStringLiteral("pin"));
+    EXPECT_EQ(reader->metaText()->text(), QStringLiteral("2 messages · Unread"));
+
+    QTest::mouseClick(reader->backButton(), Qt::LeftButton);
+    EXPECT_FALSE(model().openThreadID().has_value());
+}
+
+TEST_F(ReaderTest, RowsAreKeptByMessageIdentifier) {
+    open(QStringLiteral("ui-thread-alpha"));
+    MessageBodySection *first = reader->bodySection(QStringLiteral("ui-message-1a"));
+    ASSERT_TRUE(waitUntil([&] { return first->hasFullRendering(); }));
+    QTest::mouseClick(first->quotedHistoryToggle(), Qt::LeftButton);
+    EXPECT_EQ(reader->separatorCount(), 0);
+
+    // A refresh brings a second message and a new version of nothing else.
+    auto messages = model().messagesByThread();
+    ThreadMessage second = messages[QStringLiteral("ui-thread-alpha")].first();
+    second.id = QStringLiteral("ui-message-1b");
+    messages[QStringLiteral("ui-thread-alpha")].append(second);
+    model().setMessagesByThread(messages);
+    settle();
+
+    ASSERT_EQ(reader->bodySections().size(), 2);
+    EXPECT_EQ(reader->bodySections().first(), first);
+    EXPECT_TRUE(first->hasFullRendering());
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_FALSE(reader->bodySection(QStringLiteral("ui-message-1b"))->isExpanded());
+    EXPECT_EQ(reader->separatorCount(), 1);
+}
+
+TEST_F(ReaderTest, OnlyWebAndMailLinksOpen) {
+    open(QStringLiteral("ui-thread-alpha"));
+    MessageBodySection *section = reader->bodySection(QStringLiteral("ui-message-1a"));
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    settle();
+
+    MessageTextView *authored = section->authoredView();
+    clickLink(authored, authoredLink);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(authoredLink)});
+
+    for (const QString &target :
+         {QStringLiteral("file:///etc/passwd"), QStringLiteral("kestrevale://auth-callback?x=1")}) {
+        StyledText hostile(QStringLiteral("open me"));
+        StyledAttributes link;
+        link.link = QUrl(target);
+        link.colour = StyledColourRole::link;
+        hostile.append(QStringLiteral(" now"), link);
+        authored->setText(hostile);
+        settle();
+        QSignalSpy refused(authored, &MessageTextView::linkRefused);
+        clickLink(authored, target);
+        EXPECT_EQ(refused.size(), 1) << target.toStdString();
+    }
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ReaderTest, RailListsOnlyTheAuthoredLinkAndOpensIt) {
+    open(QStringLiteral("ui-thread-alpha"));
+    const QList<ContextLinkRow *> links = rail->linkRows();
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links.first()->objectName(),
+              QStringLiteral("inbox.context.link.docs-northwindfreight-com"));
+    const std::optional<QString> selected = model().selectedThreadID();
+    QTest::mouseClick(links.first(), Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(authoredLink)});
+    EXPECT_EQ(model().selectedThreadID(), selected);
+    EXPECT_EQ(rail->findChild<QWidget *>(QStringLiteral("inbox.reader.subject.ui-thread-alpha"))
+                  ->objectName(),
+              reader->subjectText()->objectName());
+
+    // A link a rail row may not open stays closed.
+    ContextLinkRow hostile({.id = QStringLiteral("file:///etc/passwd"),
+                            .title = QStringLiteral("file:///etc/passwd"),
+                            .detail = QStringLiteral("file:///etc/passwd"),
+                            .destination = QUrl(QStringLiteral("file:///etc/passwd"))},
+                           opener());
+    hostile.resize(200, 40);
+    QTest::mouseClick(&hostile, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ReaderTest, RemoteImagesLoadOnlyAfterTheButton) {
+    HitCountingServer images;
+    auto messages = model().messagesByThread();
+    ThreadMessage &message = messages[QStringLiteral("ui-thread-beta")].first();
+    message.htmlBody = QStringLiteral("<p>Pricing</p><img src=\"%1\"><img src=\"%2\">")
+                           .arg(images.url(QStringLiteral("/a.png")).toString(),
+                                images.url(QStringLiteral("/b.png")).toString());
+    model().setMessagesByThread(messages);
+    open(QStringLiteral("ui-thread-beta"));
+
+    MessageBodySection *section = reader->bodySection(QStringLiteral("ui-message-2a"));
+    EXPECT_EQ(section->displayedBody().blockedRemoteImageCount, 2);
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    settle();
+    PlainButton *load = section->loadImagesButton();
+    EXPECT_TRUE(load->isVisible());
+    EXPECT_EQ(load->text(), QStringLiteral("Load images"));
+    EXPECT_EQ(load->accessibleName(), QStringLiteral("Load remote images"));
+    EXPECT_EQ(images.hits(), 0);
+
+    QTest::mouseClick(load, Qt::LeftButton);
+    EXPECT_EQ(model().remoteImagesEnabledMessageIDs(), QSet<QString>{"ui-message-2a"});
+    EXPECT_FALSE(load->isVisible());
+    EXPECT_TRUE(
+        section->renderTaskID(section->message(), true).contains(QStringLiteral(":remote:")));
+    EXPECT_TRUE(waitUntil([&] { return images.hits() > 0; }));
+}
+
+TEST(MessageBodySectionTexts, RenderIdentityAndLoadButtonTitle) {
+    ThreadMessage message{.id = QStringLiteral("m1"),
+                          .htmlBody = QStringLiteral("<p>caf\u00E9 e\u0301</p>")};
+    message.attachments.append(MessageAttachment{});
+    EXPECT_EQ(MessageBodySection::renderTaskID(message, false),
+              QStringLiteral("m1:blocked:%1:1")
+                  .arg(QStringLiteral("<p>caf\u00E9 e\u0301</p>").size() - 1));
+    EXPECT_EQ(MessageBodySection::renderTaskID(message, true).section(QLatin1Char(':'), 1, 1),
+              QStringLiteral("remote"));
+
+    message.htmlBody = QStringLiteral("<img src=\"https://a.example/x.png\">");
+    EXPECT_EQ(MessageBodySection::firstRendering(message, false).blockedRemoteImageCount, 1);
+    EXPECT_EQ(MessageBodySection::firstRendering(message, true).blockedRemoteImageCount, 0);
+}
+
+TEST_F(ReaderTest, TextViewSizesToItsWidthAndPassesWheelTurnsOn) {
+    open(QStringLiteral("ui-thread-alpha"));
+    MessageTextView view(StyledText(QString(400, QLatin1Char('w'))
+                                        .replace(QRegularExpression(QStringLiteral("(w{9})")),
+                                                 QStringLiteral("\\1 "))),
+                         std::nullopt, opener());
+    EXPECT_TRUE(view.objectName().isEmpty());
+    EXPECT_TRUE(view.accessibleName().isEmpty());
+    EXPECT_TRUE(view.isReadOnly());
+    view.show();
+    EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    view.resize(0, 10);
+    const int narrow = view.measuredSize().height();
+    EXPECT_EQ(view.measuredSize().width(), 1);
+    view.resize(400, 10);
+    const int wide = view.height();
+    EXPECT_LT(wide, narrow);
+    EXPECT_EQ(wide, int(std::ceil(view.lockedDocument().size().height())));
+    EXPECT_EQ(view.lockedDocument().documentMargin(), 0);
+    view.resize(400, 500);
+    EXPECT_EQ(view.height(), wide);
+
+    // A wheel turn over a body is left unaccepted, which passes a real (spontaneous) one on to
+    // the reader's scroll area; the body itself never moves.
+    window.resize(1100, 300);
+    settle();
+    MessageTextView *authored =
+        reader->bodySection(QStringLiteral("ui-message-1a"))->authoredView();
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QPoint inside = authored->viewport()->rect().center();
+    QWheelEvent wheel(inside, authored->viewport()->mapToGlobal(inside), {}, {0, -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(authored->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+    EXPECT_EQ(authored->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ReaderTest, RailPlaceholderAndSections) {
+    rail->setSummary(std::nullopt);
+    window.show();
+    settle();
+    EXPECT_EQ(rail->objectName(), QStringLiteral("inbox.contextRail"));
+    EXPECT_TRUE(rail->linkRows().isEmpty());
+    QStringList texts;
+    for (const AppText *text : rail->content()->findChildren<AppText *>())
+        texts.append(text->text());
+    EXPECT_EQ(texts.first(), QStringLiteral("Conversation context"));
+
+    const ThreadSummary bare{.id = QStringLiteral("t"), .messageCount = 0};
+    rail->setSummary(ThreadContextSummary::make(bare, {}, std::nullopt));
+    settle();
+    texts.clear();
+    for (const AppText *text : rail->content()->findChildren<AppText *>())
+        texts.append(text->displayText());
+    EXPECT_EQ(texts, (QStringList{"No sender available", "No sender available", "0 messages"}));
+
+    open(QStringLiteral("ui-thread-alpha"));
+    texts.clear();
+    for (const AppText *text : rail->content()->findChildren<AppText *>())
+        texts.append(text->displayText());
+    EXPECT_TRUE(texts.contains(QStringLiteral("MAIL")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("LINKS")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("DOMAINS")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Detected in sender or thread content")));
+}
+
+TEST_F(ReaderTest, Renders) {
+    open(QStringLiteral("ui-thread-alpha"));
+    MessageBodySection *section = reader->bodySection(QStringLiteral("ui-message-1a"));
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    QTest::mouseClick(section->quotedHistoryToggle(), Qt::LeftButton);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        const QColor canvas = scheme == ColorScheme::dark ? QColor(22, 24, 30) : QColor(Qt::white);
+        const QImage image = renderWidget(window, QSize(1100, 760), canvas);
+        saveRender(image, scheme == ColorScheme::dark
+                              ? QStringLiteral("reader-with-context-dark")
+                              : QStringLiteral("reader-with-context-light"));
+        // The body text follows the appearance.
+        EXPECT_EQ(section->authoredView()->shownScheme(), scheme);
+    }
+}
+
+TEST_F(ReaderTest, ToolbarActsOnTheOpenThread) {
+    open(QStringLiteral("ui-thread-beta"));
+    QTest::mouseClick(reader->replyButton(), Qt::LeftButton);
+    ASSERT_TRUE(model().composerDraft().has_value());
+    EXPECT_EQ(model().composerDraft()->mode, DraftMode::reply);
+    model().closeComposer();
+    reader->moreButton()->menu()->actions().first()->trigger();
+    ASSERT_TRUE(model().composerDraft().has_value());
+    EXPECT_EQ(model().composerDraft()->mode, DraftMode::forward);
+    model().closeComposer();
+    reader->moreButton()->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(model().actionPromptKind(), ActionPromptKind::snooze);
+    model().closeActionPrompt(false);
+
+    reader->pinAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return model().openThread() && model().openThread()->pinned; }));
+    settle();
+    EXPECT_EQ(reader->pinAction()->text(), QStringLiteral("Unpin"));
+
+    QTest::mouseClick(reader->archiveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !model().openThreadID().has_value(); }));
+    EXPECT_TRUE(model().hiddenThreadIDs().contains(QStringLiteral("ui-thread-beta")));
+}
+
+TEST_F(ReaderTest, StaleRendersWriteNothing) {
+    open(QStringLiteral("ui-thread-gamma"));
+    ThreadMessage message = model().openThreadMessages().first();
+
+    // A section that goes away before its rendering arrives.
+    auto *gone = new MessageBodySection(model(), message, false, opener(), &window);
+    gone->show();
+    delete gone;
+
+    // A new version of the message arrives while the first rendering is in flight: only the
+    // newer one is shown.
+    MessageBodySection section(model(), message, false, opener());
+    section.show();
+    message.htmlBody = QStringLiteral("<p>The second version of the checklist.</p>");
+    message.plainTextBody = QStringLiteral("The second version of the checklist.");
+    section.setMessage(message);
+    ASSERT_TRUE(waitUntil([&] { return section.hasFullRendering(); }));
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(section.displayedBody().authored.plainText,
+              QStringLiteral("The second version of the checklist."));
+    EXPECT_EQ(text(section.authoredView()), QStringLiteral("The second version of the checklist."));
+}
+
+TEST(ContextLineItemTexts, DetailStopsAfterTwoLines) {
+    const QString longText =
+        QStringLiteral("https://docs.example.com/") + QString(300, QLatin1Char('a'));
+    ContextLineItem item(QStringLiteral("docs.example.com"), longText);
+    const QStringList lines = item.detailText()->shownLines(200);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(item.detailText()->shownLines(2000).size(), 2);
+    EXPECT_EQ(
+        ContextLineItem(QStringLiteral("t"), QStringLiteral("short")).detailText()->shownLines(200),
+        QStringList{"short"});
+}
