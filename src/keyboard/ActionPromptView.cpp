@@ -1,0 +1,238 @@
+#include "keyboard/ActionPromptView.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppFonts.h"
+#include "design/AppHeroField.h"
+#include "design/AppKeyboardHint.h"
+#include "design/AppOverlayContainer.h"
+#include "design/AppPalette.h"
+#include "design/AppSectionLabel.h"
+#include "design/AppSelectionCard.h"
+#include "design/AppSymbolView.h"
+#include "design/AppText.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/PaletteRowList.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrevale {
+
+namespace {
+
+DynamicColor hintColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.486, 0.537, 0.62),
+                               AppPalette::srgb(0.53, 0.57, 0.64));
+}
+
+DynamicColor emptyStateColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.302, 0.349, 0.431),
+                               AppPalette::srgb(0.72, 0.75, 0.8));
+}
+
+bool isLabelKind(std::optional<ActionPromptKind> kind) {
+    return kind == ActionPromptKind::goToLabel || kind == ActionPromptKind::label ||
+           kind == ActionPromptKind::move;
+}
+
+// Nobody waits for a submission: closing the prompt afterwards is the model's business.
+QCoro::Task<> submit(QPointer<DesktopAppModel> model) {
+    if (model)
+        co_await model->submitActionPrompt();
+}
+
+} // namespace
+
+QString ActionPromptView::title(std::optional<ActionPromptKind> kind) {
+    if (!kind)
+        return QStringLiteral("Action");
+    switch (*kind) {
+    case ActionPromptKind::goToLabel:
+        return QStringLiteral("Go to label");
+    case ActionPromptKind::label:
+        return QStringLiteral("Label conversation");
+    case ActionPromptKind::move:
+        return QStringLiteral("Move conversation");
+    case ActionPromptKind::sendLater:
+        return QStringLiteral("Send later");
+    case ActionPromptKind::snooze:
+        return QStringLiteral("Remind me");
+    }
+    return QStringLiteral("Action");
+}
+
+QString ActionPromptView::prompt(std::optional<ActionPromptKind> kind) {
+    if (!kind)
+        return {};
+    switch (*kind) {
+    case ActionPromptKind::goToLabel:
+        return QStringLiteral("Search labels");
+    case ActionPromptKind::label:
+        return QStringLiteral("Find a label");
+    case ActionPromptKind::move:
+        return QStringLiteral("Move to label");
+    case ActionPromptKind::sendLater:
+        return QStringLiteral("When should this send?");
+    case ActionPromptKind::snooze:
+        return QStringLiteral("When should this come back?");
+    }
+    return {};
+}
+
+QString ActionPromptView::symbol(std::optional<ActionPromptKind> kind) {
+    if (!kind)
+        return QStringLiteral("sparkles");
+    if (isLabelKind(kind))
+        return QStringLiteral("tag");
+    return *kind == ActionPromptKind::sendLater ? QStringLiteral("paperplane")
+                                                : QStringLiteral("clock");
+}
+
+QString ActionPromptView::hint(std::optional<ActionPromptKind> kind) {
+    if (!kind)
+        return {};
+    if (isLabelKind(kind))
+        return QStringLiteral("Results stay constrained to the active mailbox when needed.");
+    return QStringLiteral("Use natural language like tomorrow 9am or Friday at noon.");
+}
+
+ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
+    : OverlayPresenter(parent), model_(model) {
+    setObjectName(QStringLiteral("overlay.actionPrompt"));
+
+    input_ = new FocusableTextField;
+    input_->setObjectName(QStringLiteral("overlay.actionPrompt.input"));
+    input_->setFont(systemFont(20, QFont::Medium));
+    input_->setFocusCoordinator(&model.focusCoordinator());
+    input_->setFocusTarget(DesktopFocusTarget::actionPromptInput);
+    const QPointer<DesktopAppModel> weak(&model);
+    input_->setTextBinding({[weak] { return weak ? weak->actionPromptQuery() : QString(); },
+                            [weak](const QString &text) {
+                                if (weak)
+                                    weak->setActionPromptQuery(text);
+                            }});
+    input_->setOnMoveUp([this] { model_.moveActiveActionPromptOption(-1); });
+    input_->setOnMoveDown([this] { model_.moveActiveActionPromptOption(1); });
+    input_->setOnConfirm([weak] { submit(weak); });
+    input_->setOnCancel([this] { model_.closeActionPrompt(true); });
+
+    title_ = new AppSectionLabel(title(std::nullopt));
+    hero_ = new AppHeroField(symbol(std::nullopt), input_,
+                             new AppKeyboardHint(QStringLiteral("\u21B5")));
+    hint_ = new AppText({}, systemFont(13), hintColor());
+    hint_->setWordWrap(true);
+
+    auto *header = new QWidget;
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(22, 22, 22, 22);
+    headerLayout->setSpacing(14);
+    headerLayout->addWidget(title_);
+    headerLayout->addWidget(hero_);
+    headerLayout->addWidget(hint_);
+
+    rows_ = new PaletteRowList(
+        [this](qsizetype position, const PaletteRowItem &) { select(position); });
+
+    auto *emptyText =
+        new AppText(QStringLiteral("Keep typing to confirm the time, or refine the label search."),
+                    systemFont(14), emptyStateColor());
+    emptyText->setWordWrap(true);
+    emptyText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    emptyState_ = new QWidget;
+    auto *emptyLayout = new QVBoxLayout(emptyState_);
+    emptyLayout->setContentsMargins(22, 0, 22, 22);
+    emptyLayout->setSpacing(10);
+    emptyLayout->addWidget(new AppSelectionCard(emptyText, false));
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header);
+    stack->addWidget(rows_);
+    stack->addWidget(emptyState_);
+
+    container_ =
+        new AppOverlayContainer([this] { model_.closeActionPrompt(true); }, width, content, this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(container_);
+
+    connect(&model, &DesktopAppModel::actionPromptKindChanged, this, [this] {
+        if (model_.actionPromptKind())
+            refreshKind();
+        setOpen(model_.actionPromptKind().has_value());
+        if (isOpen())
+            refreshRows();
+    });
+    connect(&model, &DesktopAppModel::actionPromptQueryChanged, this, [this] {
+        input_->refresh();
+        if (!isOpen())
+            return;
+        model_.syncActiveActionPromptOption();
+        refreshRows();
+    });
+    connect(&model, &DesktopAppModel::activeActionPromptOptionIDChanged, this, [this] {
+        if (isOpen())
+            refreshRows();
+    });
+    // Label options follow the loaded labels and the prompt's conversation.
+    for (const auto signal :
+         {&DesktopAppModel::mailboxLabelsChanged,
+          &DesktopAppModel::actionPromptTargetThreadIDChanged,
+          &DesktopAppModel::selectedAccountIDChanged, &DesktopAppModel::threadsChanged}) {
+        connect(&model, signal, this, [this] {
+            if (isOpen())
+                refreshRows();
+        });
+    }
+    connect(&model, &DesktopAppModel::activeFocusTargetChanged, this, [this] {
+        hero_->setIsFocused(model_.activeFocusTarget() == DesktopFocusTarget::actionPromptInput);
+    });
+    refreshKind();
+    setOpen(model.actionPromptKind().has_value());
+}
+
+void ActionPromptView::refreshKind() {
+    const std::optional<ActionPromptKind> kind = model_.actionPromptKind();
+    title_->setText(title(kind));
+    input_->setPlaceholder(prompt(kind));
+    const QString hintText = hint(kind);
+    hint_->setText(hintText);
+    hint_->setVisible(!hintText.isEmpty());
+    hero_->symbolView()->setName(symbol(kind));
+}
+
+ActionPromptView::~ActionPromptView() {
+    // The children go first, and their inputs tell the model on their way out.
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
+void ActionPromptView::appeared() {
+    input_->refresh();
+    model_.syncActiveActionPromptOption();
+    refreshRows();
+    model_.requestFocus(DesktopFocusTarget::actionPromptInput);
+}
+
+void ActionPromptView::refreshRows() {
+    shown_ = model_.actionPromptOptions();
+    const std::optional<QString> &active = model_.activeActionPromptOptionID();
+    QList<PaletteRowItem> rows;
+    rows.reserve(shown_.size());
+    for (const ActionPromptOption &option : shown_)
+        rows.append(PaletteRowItem::option(option, active && *active == option.id));
+    rows_->setRows(rows);
+    emptyState_->setVisible(shown_.isEmpty());
+}
+
+void ActionPromptView::select(qsizetype position) {
+    if (position >= shown_.size())
+        return;
+    model_.setActiveActionPromptOptionID(shown_.at(position).id);
+    submit(QPointer<DesktopAppModel>(&model_));
+}
+
+} // namespace kestrevale

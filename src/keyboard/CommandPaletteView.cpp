@@ -1,0 +1,145 @@
+#include "keyboard/CommandPaletteView.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppFonts.h"
+#include "design/AppHeroField.h"
+#include "design/AppKeyboardHint.h"
+#include "design/AppOverlayContainer.h"
+#include "design/AppPalette.h"
+#include "design/AppSectionLabel.h"
+#include "design/AppText.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/PaletteRowList.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+DynamicColor captionColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.486, 0.537, 0.62),
+                               AppPalette::srgb(0.53, 0.57, 0.64));
+}
+
+} // namespace
+
+CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
+    : OverlayPresenter(parent), model_(model) {
+    setObjectName(QStringLiteral("overlay.commandPalette"));
+    setAccessibleName(QStringLiteral("Command Palette"));
+
+    query_ = new FocusableTextField;
+    query_->setObjectName(QStringLiteral("overlay.commandPalette.query"));
+    query_->setPlaceholder(QStringLiteral("Run a command"));
+    query_->setFont(systemFont(22, QFont::Medium));
+    query_->setFocusCoordinator(&model.focusCoordinator());
+    query_->setFocusTarget(DesktopFocusTarget::commandPaletteQuery);
+    const QPointer<DesktopAppModel> weak(&model);
+    query_->setTextBinding({[weak] { return weak ? weak->commandQuery() : QString(); },
+                            [weak](const QString &text) {
+                                if (weak)
+                                    weak->setCommandQuery(text);
+                            }});
+    query_->setOnMoveUp([this] { model_.moveActiveCommand(-1); });
+    query_->setOnMoveDown([this] { model_.moveActiveCommand(1); });
+    query_->setOnConfirm([this] { model_.runActiveCommand(); });
+    query_->setOnCancel([this] { model_.closeCommandPalette(true); });
+
+    hero_ = new AppHeroField(QStringLiteral("command"), query_,
+                             new AppKeyboardHint(QStringLiteral("\u21B5")));
+    auto *caption = new AppText(QStringLiteral("The first result should feel ready to execute."),
+                                systemFont(13), captionColor());
+    caption->setWordWrap(true);
+
+    auto *header = new QWidget;
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(22, 22, 22, 22);
+    headerLayout->setSpacing(14);
+    headerLayout->addWidget(new AppSectionLabel(QStringLiteral("Command Palette")));
+    headerLayout->addWidget(hero_);
+    headerLayout->addWidget(caption);
+
+    rows_ = new PaletteRowList(
+        [this](qsizetype position, const PaletteRowItem &) { select(position); });
+
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(header);
+    stack->addWidget(rows_);
+
+    container_ =
+        new AppOverlayContainer([this] { model_.closeCommandPalette(true); }, width, content, this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(container_);
+
+    connect(&model, &DesktopAppModel::commandPaletteOpenChanged, this,
+            [this] { setOpen(model_.commandPaletteOpen()); });
+    connect(&model, &DesktopAppModel::commandQueryChanged, this, [this] {
+        query_->refresh();
+        if (!isOpen())
+            return;
+        if (model_.environment().uiTestMode)
+            model_.recordAutomationEvent(QStringLiteral("view:commandQuery:") +
+                                         model_.commandQuery());
+        model_.syncActiveCommandToQuery();
+        refreshRows();
+    });
+    connect(&model, &DesktopAppModel::activeCommandIDChanged, this, [this] {
+        if (isOpen())
+            refreshRows();
+    });
+    connect(&model, &DesktopAppModel::activeFocusTargetChanged, this, [this] {
+        hero_->setIsFocused(model_.activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery);
+    });
+    // What a command offers follows the rest of the model's state too.
+    for (const auto signal :
+         {&DesktopAppModel::modeChanged, &DesktopAppModel::selectedThreadIDChanged,
+          &DesktopAppModel::threadsChanged, &DesktopAppModel::composerDraftChanged,
+          &DesktopAppModel::accountsChanged, &DesktopAppModel::undoStateChanged}) {
+        connect(&model, signal, this, [this] {
+            if (isOpen())
+                refreshRows();
+        });
+    }
+    setOpen(model.commandPaletteOpen());
+}
+
+CommandPaletteView::~CommandPaletteView() {
+    // The children go first, and their inputs tell the model on their way out.
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
+void CommandPaletteView::appeared() {
+    query_->refresh();
+    model_.syncActiveCommandToQuery();
+    refreshRows();
+    model_.requestFocus(DesktopFocusTarget::commandPaletteQuery);
+}
+
+void CommandPaletteView::refreshRows() {
+    shown_ = model_.filteredCommands();
+    const std::optional<QString> &active = model_.activeCommandID();
+    QList<PaletteRowItem> rows;
+    rows.reserve(shown_.size());
+    for (const ShortcutCommand &command : shown_)
+        rows.append(PaletteRowItem::command(command, active && *active == rawValue(command.id)));
+    rows_->setRows(rows);
+}
+
+void CommandPaletteView::select(qsizetype position) {
+    if (position >= shown_.size())
+        return;
+    // Copied: closing the palette rebuilds the rows.
+    const ShortcutCommand command = shown_.at(position);
+    if (!command.availability().isAvailable())
+        return;
+    model_.closeCommandPalette(true);
+    command.handler();
+}
+
+} // namespace kestrevale

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "keyboard/OverlayPresenter.h"
+#include "model/ShortcutCommand.h"
+
+#include <QList>
+
+namespace kestrevale {
+
+class AppHeroField;
+class AppOverlayContainer;
+class DesktopAppModel;
+class FocusableTextField;
+class PaletteRowList;
+
+// The command palette: a query field over the matching commands, each with its detail and keys.
+// It owns no state: it shows the model's palette state while the palette is open and edits it.
+// The main window's root view places it over its content; it covers its parent.
+class CommandPaletteView final : public OverlayPresenter {
+    Q_OBJECT
+public:
+    explicit CommandPaletteView(DesktopAppModel &model, QWidget *parent = nullptr);
+    ~CommandPaletteView() override;
+
+    FocusableTextField *queryField() const { return query_; }
+    AppHeroField *heroField() const { return hero_; }
+    PaletteRowList *rowList() const { return rows_; }
+    AppOverlayContainer *container() const { return container_; }
+
+    static constexpr int width = 640;
+
+protected:
+    void appeared() override;
+
+private:
+    void refreshRows();
+    void select(qsizetype position);
+
+    DesktopAppModel &model_;
+    FocusableTextField *query_;
+    AppHeroField *hero_;
+    PaletteRowList *rows_;
+    AppOverlayContainer *container_;
+    // The commands the rows show, by position.
+    QList<ShortcutCommand> shown_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,152 @@
+#include "keyboard/PaletteRowList.h"
+
+#include "design/AppFonts.h"
+#include "design/AppKeyboardHint.h"
+#include "design/AppPalette.h"
+#include "design/AppSelectionCard.h"
+#include "design/AppText.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+DynamicColor titleColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.1, 0.117, 0.157),
+                               AppPalette::srgb(0.94, 0.95, 0.97));
+}
+
+DynamicColor detailColor() {
+    return AppPalette::dynamic(AppPalette::srgb(0.302, 0.349, 0.431),
+                               AppPalette::srgb(0.72, 0.75, 0.8));
+}
+
+constexpr int rowSpacing = 10;
+constexpr int sideMargin = 22;
+
+} // namespace
+
+PaletteRow::PaletteRow(QWidget *parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    title_ = new AppText({}, systemFont(15, QFont::DemiBold), titleColor(), content);
+    detail_ = new AppText({}, systemFont(13), detailColor(), content);
+    detail_->setWordWrap(true);
+    hint_ = new AppKeyboardHint({}, content);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(6);
+    texts->addWidget(title_);
+    texts->addWidget(detail_);
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    row->addLayout(texts, 1);
+    row->addWidget(hint_, 0, Qt::AlignTop);
+    row->setAlignment(texts, Qt::AlignTop);
+    card_ = new AppSelectionCard(content, false, this);
+    card_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void PaletteRow::setItem(const PaletteRowItem &item) {
+    if (item == item_ && !objectName().isEmpty())
+        return;
+    item_ = item;
+    setObjectName(item.automationID());
+    setAccessibleName(item.title);
+    setAccessibleDescription(item.isSelected ? QStringLiteral("selected")
+                                             : QStringLiteral("not selected"));
+    title_->setText(item.title);
+    detail_->setText(item.detail);
+    detail_->setVisible(!item.detail.isEmpty());
+    hint_->setText(item.keyHint);
+    hint_->setVisible(!item.keyHint.isEmpty());
+    card_->setIsSelected(item.isSelected);
+    updateGeometry();
+}
+
+QSize PaletteRow::sizeHint() const {
+    return card_->sizeHint();
+}
+
+QSize PaletteRow::minimumSizeHint() const {
+    return card_->minimumSizeHint();
+}
+
+int PaletteRow::heightForWidth(int width) const {
+    return card_->hasHeightForWidth() ? card_->heightForWidth(width) : card_->sizeHint().height();
+}
+
+void PaletteRow::paintEvent(QPaintEvent *) {}
+
+void PaletteRow::resizeEvent(QResizeEvent *event) {
+    QAbstractButton::resizeEvent(event);
+    card_->setGeometry(rect());
+}
+
+PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
+    : QScrollArea(parent), onSelect_(std::move(onSelect)), content_(new QWidget),
+      layout_(new QVBoxLayout(content_)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    layout_->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
+    layout_->setSpacing(rowSpacing);
+    layout_->setAlignment(Qt::AlignTop);
+    content_->setAutoFillBackground(false);
+    content_->setAttribute(Qt::WA_NoSystemBackground);
+    setWidget(content_);
+    viewport()->setAutoFillBackground(false);
+    content_->installEventFilter(this);
+}
+
+void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
+    while (rows_.size() > rows.size())
+        delete rows_.takeLast();
+    while (rows_.size() < rows.size()) {
+        auto *row = new PaletteRow(content_);
+        const qsizetype position = rows_.size();
+        connect(row, &QAbstractButton::clicked, this, [this, position] {
+            if (position < rows_.size() && onSelect_)
+                onSelect_(position, rows_.at(position)->item());
+        });
+        layout_->addWidget(row);
+        rows_.append(row);
+    }
+    for (qsizetype position = 0; position < rows.size(); ++position)
+        rows_.at(position)->setItem(rows.at(position));
+    // An empty list takes no room at all, not even its bottom padding.
+    setVisible(!rows.isEmpty());
+    updateGeometry();
+}
+
+int PaletteRowList::contentHeight() const {
+    const int width = viewport()->width() > 0 ? viewport()->width() : content_->sizeHint().width();
+    return layout_->hasHeightForWidth() ? layout_->heightForWidth(width)
+                                        : content_->sizeHint().height();
+}
+
+QSize PaletteRowList::sizeHint() const {
+    return {content_->sizeHint().width(), std::min(maximumHeight, contentHeight())};
+}
+
+QSize PaletteRowList::minimumSizeHint() const {
+    return {0, std::min(maximumHeight, contentHeight())};
+}
+
+bool PaletteRowList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "keyboard/PaletteRowItem.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QScrollArea>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace kestrevale {
+
+class AppKeyboardHint;
+class AppSelectionCard;
+class AppText;
+
+// One clickable row: a selection card with the title and detail and, for a command with keys,
+// its key hint. Its accessibility value ("selected" or "not selected") is its description.
+class PaletteRow final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PaletteRow(QWidget *parent = nullptr);
+
+    void setItem(const PaletteRowItem &item);
+    const PaletteRowItem &item() const { return item_; }
+    AppSelectionCard *card() const { return card_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    PaletteRowItem item_;
+    AppSelectionCard *card_;
+    AppText *title_;
+    AppText *detail_;
+    AppKeyboardHint *hint_;
+};
+
+// The rows of the palette or of a prompt in a scroll view as tall as they are, up to 360 points,
+// then scrolling. Rows are kept by position and updated in place, so a list whose ids repeat
+// still shows one row per item.
+class PaletteRowList final : public QScrollArea {
+    Q_OBJECT
+public:
+    using OnSelect = std::function<void(qsizetype position, const PaletteRowItem &item)>;
+
+    explicit PaletteRowList(OnSelect onSelect, QWidget *parent = nullptr);
+
+    void setRows(const QList<PaletteRowItem> &rows);
+    qsizetype count() const { return rows_.size(); }
+    PaletteRow *row(qsizetype position) const { return rows_.at(position); }
+
+    static constexpr int maximumHeight = 360;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int contentHeight() const;
+
+    OnSelect onSelect_;
+    QWidget *content_;
+    QVBoxLayout *layout_;
+    QList<PaletteRow *> rows_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,330 @@
+// The palette and the action prompt over a real model in a window routed by the key router, as
+// the main window routes: mod+K opens the palette, typing filters it, Return runs, Escape and the
+// backdrop close it and focus goes back; "h" on a conversation opens the snooze prompt. Renders of
+// both overlays in both appearances.
+#include "app_model/AppModelHarness.h"
+
+#include "design/AppHeroField.h"
+#include "design/AppKeyboardHint.h"
+#include "design/AppOverlayContainer.h"
+#include "design/AppPanel.h"
+#include "design/AppSelectionCard.h"
+#include "design/AppText.h"
+#include "design/ColorScheme.h"
+#include "design/FocusableTextField.h"
+#include "design/WindowFocusCoordinator.h"
+#include "keyboard/ActionPromptView.h"
+#include "keyboard/CommandPaletteView.h"
+#include "keyboard/EventMonitor.h"
+#include "keyboard/PaletteRowList.h"
+#include "model/AutomationIdentifiers.h"
+#include "support/WidgetRender.h"
+
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for the thread list: takes focus but no text.
+class ListStandIn final : public QWidget {
+public:
+    explicit ListStandIn(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+};
+
+class OverlayViewsTest : public ::testing::Test {
+protected:
+    OverlayViewsTest() : model(harness.makeModel()) {
+        LinkedAccount account;
+        account.id = QStringLiteral("acc-1");
+        account.emailAddress = QStringLiteral("a@x.test");
+        model.setAccounts({account});
+        ThreadSummary thread;
+        thread.id = QStringLiteral("t1");
+        thread.linkedAccountID = account.id;
+        thread.subject = QStringLiteral("Quarterly numbers");
+        thread.lastMessageAt = QStringLiteral("2026-03-01T12:00:00Z");
+        thread.labels = {QStringLiteral("INBOX")};
+        model.setThreads({thread});
+        model.reconcileSelection();
+        model.focusCoordinator().setRetryInterval(5ms);
+
+        auto *host = new QWidget;
+        list = new ListStandIn(host);
+        list->setGeometry(0, 0, 300, 700);
+        model.focusCoordinator().registerInput(DesktopFocusTarget::threadList, list);
+        // A second input the window's own focus chain would reach when an overlay hides.
+        search = new FocusableTextField(host);
+        search->setGeometry(320, 10, 200, 30);
+        search->setFocusCoordinator(&model.focusCoordinator());
+        search->setFocusTarget(DesktopFocusTarget::searchField);
+        palette = new CommandPaletteView(model, host);
+        prompt = new ActionPromptView(model, host);
+        window.setCentralWidget(host);
+        window.resize(1000, 760);
+
+        EventMonitor::Inputs inputs;
+        inputs.commands = [this] { return model.eventMonitorCommands(); };
+        inputs.context = [this] { return ShortcutContext{model.focusedZone(), model.mode()}; };
+        monitor = std::make_unique<EventMonitor>(window, std::move(inputs));
+
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        model.requestFocus(DesktopFocusTarget::threadList);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 5000));
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.windowHandle(), key, modifiers);
+    }
+    void type(const QString &text) {
+        for (const QChar c : text)
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+    }
+    QStringList rowIDs(const PaletteRowList &rows) const {
+        QStringList ids;
+        for (qsizetype i = 0; i < rows.count(); ++i)
+            ids.append(rows.row(i)->objectName());
+        return ids;
+    }
+    bool focusBackOnList() const {
+        return list->hasFocus() && model.activeFocusTarget() == DesktopFocusTarget::threadList;
+    }
+    // Clicks the row's middle once the overlay's layout has put it there.
+    void clickRow(PaletteRow *row) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.childAt(row->mapTo(&window, row->rect().center())) == row; },
+            5000));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          row->mapTo(&window, row->rect().center()));
+    }
+    void openPalette() {
+        press(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return palette->queryField()->hasFocus(); }, 5000));
+    }
+
+    AppModelHarness harness{HarnessMode::demo};
+    DesktopAppModel &model;
+    QMainWindow window;
+    ListStandIn *list;
+    FocusableTextField *search;
+    CommandPaletteView *palette;
+    ActionPromptView *prompt;
+    std::unique_ptr<EventMonitor> monitor;
+};
+
+TEST_F(OverlayViewsTest, ModKShowsThePaletteWithItsRowsAndKeyHints) {
+    openPalette();
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_EQ(palette->objectName(), QStringLiteral("overlay.commandPalette"));
+    EXPECT_EQ(palette->queryField()->objectName(), QStringLiteral("overlay.commandPalette.query"));
+    EXPECT_EQ(palette->queryField()->placeholderText(), QStringLiteral("Run a command"));
+    EXPECT_TRUE(palette->heroField()->isFocused());
+    EXPECT_EQ(palette->container()->cardWidth(), 640);
+
+    const QList<ShortcutCommand> commands = model.filteredCommands();
+    const PaletteRowList &rows = *palette->rowList();
+    ASSERT_EQ(rows.count(), commands.size());
+    ASSERT_GT(rows.count(), 3);
+    for (qsizetype i = 0; i < rows.count(); ++i) {
+        const PaletteRow &row = *rows.row(i);
+        const ShortcutCommand &command = commands.at(i);
+        EXPECT_EQ(row.objectName(), commandPaletteOptionAutomationID(rawValue(command.id)));
+        EXPECT_EQ(row.item().title, command.title);
+        EXPECT_EQ(row.item().keyHint, command.shortcuts.isEmpty()
+                                          ? QString()
+                                          : command.shortcuts.first().displayText());
+        const bool selected = model.activeCommandID() == rawValue(command.id);
+        EXPECT_EQ(row.card()->isSelected(), selected);
+        EXPECT_EQ(row.accessibleDescription(),
+                  selected ? QStringLiteral("selected") : QStringLiteral("not selected"));
+    }
+    EXPECT_TRUE(rows.row(0)->card()->isSelected());
+    // The list is as tall as its rows up to its limit, then scrolls.
+    EXPECT_LE(rows.height(), PaletteRowList::maximumHeight);
+    EXPECT_GT(rows.height(), 100);
+
+    // The highlight follows the model.
+    press(Qt::Key_Down);
+    EXPECT_FALSE(rows.row(0)->card()->isSelected());
+    EXPECT_TRUE(rows.row(1)->card()->isSelected());
+}
+
+TEST_F(OverlayViewsTest, TypingFiltersAndReturnRunsTheHighlightedCommand) {
+    openPalette();
+    type(QStringLiteral("starred"));
+    EXPECT_EQ(model.commandQuery(), QStringLiteral("starred"));
+    EXPECT_EQ(rowIDs(*palette->rowList()),
+              QStringList{commandPaletteOptionAutomationID(QStringLiteral("goToStarred"))});
+    EXPECT_TRUE(palette->rowList()->row(0)->card()->isSelected());
+
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model.commandPaletteOpen());
+    EXPECT_EQ(model.selectedMailboxView(), MailboxView::starred());
+    QTRY_VERIFY_WITH_TIMEOUT(!palette->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+
+    // No match: the header stays, the list takes no room, no empty-state text.
+    openPalette();
+    type(QStringLiteral("zzzz"));
+    EXPECT_EQ(palette->rowList()->count(), 0);
+    EXPECT_FALSE(palette->rowList()->isVisible());
+    EXPECT_TRUE(palette->heroField()->isVisible());
+}
+
+TEST_F(OverlayViewsTest, EscapeAndTheBackdropCloseThePaletteAndGiveFocusBack) {
+    openPalette();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(model.commandPaletteOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!palette->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    // Qt's own focus move never reached the model: the search field was never its target.
+    EXPECT_FALSE(search->hasFocus());
+    EXPECT_EQ(model.focusedZone(), FocusedZone::threadList);
+
+    openPalette();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(model.commandPaletteOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!palette->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, ClickingARowClosesThePaletteAndRunsItsCommand) {
+    openPalette();
+    type(QStringLiteral("go to"));
+    const QStringList ids = rowIDs(*palette->rowList());
+    const qsizetype position =
+        ids.indexOf(commandPaletteOptionAutomationID(QStringLiteral("goToSent")));
+    ASSERT_GT(position, 0);
+    PaletteRow *row = palette->rowList()->row(position);
+    palette->rowList()->ensureWidgetVisible(row);
+    clickRow(row);
+    EXPECT_FALSE(model.commandPaletteOpen());
+    EXPECT_EQ(model.selectedMailboxView(), MailboxView::sent());
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, HOnAConversationOpensTheSnoozePromptAndTypingAddsAnOption) {
+    press(Qt::Key_H);
+    ASSERT_EQ(model.actionPromptKind(), ActionPromptKind::snooze);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    EXPECT_EQ(prompt->objectName(), QStringLiteral("overlay.actionPrompt"));
+    EXPECT_EQ(prompt->inputField()->objectName(), QStringLiteral("overlay.actionPrompt.input"));
+    EXPECT_EQ(prompt->inputField()->placeholderText(),
+              QStringLiteral("When should this come back?"));
+    EXPECT_EQ(prompt->heroField()->systemImage(), QStringLiteral("clock"));
+    EXPECT_EQ(prompt->container()->cardWidth(), 620);
+
+    const QList<ActionPromptOption> options = model.actionPromptOptions();
+    ASSERT_FALSE(options.isEmpty());
+    ASSERT_EQ(prompt->rowList()->count(), options.size());
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        EXPECT_EQ(prompt->rowList()->row(i)->objectName(),
+                  actionPromptOptionAutomationID(options.at(i).id));
+        EXPECT_TRUE(prompt->rowList()->row(i)->item().keyHint.isEmpty());
+    }
+    EXPECT_FALSE(prompt->emptyState()->isVisible());
+
+    // The prompt opens with its first phrase typed; the user types over it.
+    EXPECT_EQ(prompt->inputField()->text(), QStringLiteral("In 1 hour"));
+    prompt->inputField()->selectAll();
+    type(QStringLiteral("next tuesday"));
+    EXPECT_EQ(model.actionPromptQuery(), QStringLiteral("next tuesday"));
+    ASSERT_EQ(prompt->rowList()->count(), options.size() + 1);
+    EXPECT_EQ(prompt->rowList()->row(options.size())->item().title,
+              model.actionPromptOptions().last().title);
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(model.actionPromptKind(), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!prompt->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, AClickOnAnOptionHighlightsAndSubmitsIt) {
+    press(Qt::Key_H);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    ASSERT_GT(prompt->rowList()->count(), 1);
+    PaletteRow *second = prompt->rowList()->row(1);
+    const QString secondID = model.actionPromptOptions().at(1).id;
+    ASSERT_NE(model.activeActionPromptOptionID(), secondID);
+    QList<std::optional<QString>> highlights;
+    QObject::connect(&model, &DesktopAppModel::activeActionPromptOptionIDChanged, &model,
+                     [&] { highlights.append(model.activeActionPromptOptionID()); });
+    clickRow(second);
+    // Highlighted, then submitted: the conversation is snoozed and the prompt closes.
+    QTRY_COMPARE_WITH_TIMEOUT(model.actionPromptKind(), std::nullopt, 5000);
+    ASSERT_FALSE(highlights.isEmpty());
+    EXPECT_EQ(highlights.first(), secondID);
+    ASSERT_TRUE(model.undoState().has_value());
+    EXPECT_EQ(model.undoState()->threadID, QStringLiteral("t1"));
+    EXPECT_EQ(model.undoState()->operationLabel, QStringLiteral("snooze"));
+}
+
+TEST_F(OverlayViewsTest, PromptKindsShowTheirTextsAndAnEmptyListShowsTheCard) {
+    struct Texts {
+        std::optional<ActionPromptKind> kind;
+        const char *title, *placeholder, *symbol, *hint;
+    };
+    const char *labels = "Results stay constrained to the active mailbox when needed.";
+    const char *times = "Use natural language like tomorrow 9am or Friday at noon.";
+    const Texts table[] = {
+        {ActionPromptKind::goToLabel, "Go to label", "Search labels", "tag", labels},
+        {ActionPromptKind::label, "Label conversation", "Find a label", "tag", labels},
+        {ActionPromptKind::move, "Move conversation", "Move to label", "tag", labels},
+        {ActionPromptKind::sendLater, "Send later", "When should this send?", "paperplane", times},
+        {ActionPromptKind::snooze, "Remind me", "When should this come back?", "clock", times},
+        {std::nullopt, "Action", "", "sparkles", ""},
+    };
+    for (const Texts &texts : table) {
+        EXPECT_EQ(ActionPromptView::title(texts.kind), QString::fromUtf8(texts.title));
+        EXPECT_EQ(ActionPromptView::prompt(texts.kind), QString::fromUtf8(texts.placeholder));
+        EXPECT_EQ(ActionPromptView::symbol(texts.kind), QString::fromUtf8(texts.symbol));
+        EXPECT_EQ(ActionPromptView::hint(texts.kind), QString::fromUtf8(texts.hint));
+    }
+
+    // No labels loaded: the label prompt offers nothing and shows the card.
+    model.openActionPrompt(ActionPromptKind::label);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    EXPECT_EQ(prompt->heroField()->systemImage(), QStringLiteral("tag"));
+    EXPECT_FALSE(prompt->rowList()->isVisible());
+    EXPECT_TRUE(prompt->emptyState()->isVisible());
+
+    // Backdrop: closed, focus back.
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(model.actionPromptKind(), std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        const QString suffix =
+            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QColor canvas =
+            scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
+
+        openPalette();
+        type(QStringLiteral("go"));
+        saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
+                   QStringLiteral("command-palette-") + suffix);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+
+        press(Qt::Key_H);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+        type(QStringLiteral("friday"));
+        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
+                   QStringLiteral("snooze-prompt-") + suffix);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    }
+}
+
+} // namespace
