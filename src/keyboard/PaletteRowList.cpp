@@ -102,9 +102,11 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
     layout_->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
     layout_->setSpacing(rowSpacing);
     layout_->setAlignment(Qt::AlignTop);
-    content_->setAutoFillBackground(false);
-    content_->setAttribute(Qt::WA_NoSystemBackground);
     setWidget(content_);
+    // The rows sit on the overlay's card: the scroll view draws no ground of its own (and
+    // setWidget turns the content's on, hence after it).
+    setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     content_->installEventFilter(this);
 }

@@ -319,7 +319,8 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
 
         press(Qt::Key_H);
         QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
-        type(QStringLiteral("friday"));
+        prompt->inputField()->selectAll();
+        type(QStringLiteral("friday at noon"));
         saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
                    QStringLiteral("snooze-prompt-") + suffix);
         press(Qt::Key_Escape);
