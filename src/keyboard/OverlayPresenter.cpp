@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 
 namespace kestrevale {
 
@@ -17,10 +19,12 @@ void OverlayPresenter::setOpen(bool open) {
         return;
     open_ = open;
     if (open) {
-        followParent();
-        raise();
-        show();
-        appeared();
+        // Without a parent yet, the root view that takes it shows it.
+        if (parentWidget()) {
+            followParent();
+            raise();
+            show();
+        }
         return;
     }
     QMetaObject::invokeMethod(
@@ -28,11 +32,24 @@ void OverlayPresenter::setOpen(bool open) {
 }
 
 void OverlayPresenter::hideNow() {
-    if (open_)
-        return;
-    if (QWidget *const focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    hide();
+    if (!open_)
+        hide();
+}
+
+void OverlayPresenter::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (open_ && !event->spontaneous())
+        appeared();
+}
+
+void OverlayPresenter::hideEvent(QHideEvent *event) {
+    // Qt hands the focus of a hidden widget to the next one in the chain right after this event;
+    // letting go here leaves the focus to whatever the model asks for instead.
+    if (!event->spontaneous()) {
+        if (QWidget *const focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            focused->clearFocus();
+    }
+    QWidget::hideEvent(event);
 }
 
 bool OverlayPresenter::eventFilter(QObject *watched, QEvent *event) {

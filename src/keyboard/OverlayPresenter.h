@@ -10,15 +10,17 @@ namespace kestrevale {
 // parent, shows while the model says it is open and hides after the model has closed it.
 //
 // The hide waits until the model's close has returned, so the model's request for the return
-// focus target is made first; and the overlay's own input lets go of the keyboard before it
-// hides, so Qt never moves focus to some neighbouring input that the model would then hear of as
-// the user's choice.
+// focus target is made first; and the overlay's own input lets go of the keyboard as it hides,
+// so Qt never moves focus to some neighbouring input that the model would then hear of as the
+// user's choice.
 class OverlayPresenter : public QWidget {
     Q_OBJECT
 public:
     explicit OverlayPresenter(QWidget *parent = nullptr);
 
-    // Shows the overlay (calling `onAppear` when it comes on screen) or hides it.
+    // Shows the overlay or hides it; `appeared` runs each time it comes on screen while open.
+    // Made without a parent, the overlay waits for whoever takes it to show it; hidden by its
+    // taker (a root view that retires it), it behaves as when it hides itself.
     void setOpen(bool open);
     bool isOpen() const { return open_; }
 
@@ -26,6 +28,8 @@ protected:
     virtual void appeared() {}
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void followParent();

@@ -21,6 +21,7 @@
 #include "support/WidgetRender.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -194,6 +195,38 @@ TEST_F(OverlayViewsTest, EscapeAndTheBackdropCloseThePaletteAndGiveFocusBack) {
     EXPECT_FALSE(model.commandPaletteOpen());
     QTRY_VERIFY_WITH_TIMEOUT(!palette->isVisible(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, PlacedAndRetiredByTheRootViewTheFocusStillGoesBack) {
+    // The root view makes an overlay when the model opens it, shows it in its slot, and hides and
+    // deletes it as soon as the model closes it.
+    delete palette;
+    QPointer<CommandPaletteView> placed;
+    QObject::connect(&model, &DesktopAppModel::commandPaletteOpenChanged, &window, [&] {
+        if (model.commandPaletteOpen()) {
+            placed = new CommandPaletteView(model);
+            placed->setParent(window.centralWidget());
+            placed->setGeometry(window.centralWidget()->rect());
+            placed->show();
+        } else if (placed) {
+            placed->hide();
+            placed->deleteLater();
+        }
+    });
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(placed);
+    QTRY_VERIFY_WITH_TIMEOUT(placed->queryField()->hasFocus(), 5000);
+    EXPECT_TRUE(placed->rowList()->count() > 0);
+    EXPECT_TRUE(placed->isWindow() == false);
+
+    QList<std::optional<DesktopFocusTarget>> targets;
+    QObject::connect(&model, &DesktopAppModel::activeFocusTargetChanged, &window,
+                     [&] { targets.append(model.activeFocusTarget()); });
+    press(Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    // The search field, next in the window's chain, never took the focus on the way.
+    EXPECT_FALSE(targets.contains(DesktopFocusTarget::searchField));
+    EXPECT_EQ(targets.last(), DesktopFocusTarget::threadList);
 }
 
 TEST_F(OverlayViewsTest, ClickingARowClosesThePaletteAndRunsItsCommand) {
