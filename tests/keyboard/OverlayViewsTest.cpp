@@ -208,6 +208,8 @@ TEST_F(OverlayViewsTest, PlacedAndRetiredByTheRootViewTheFocusStillGoesBack) {
             placed->setParent(window.centralWidget());
             placed->setGeometry(window.centralWidget()->rect());
             placed->show();
+            // The search field comes next in the window's chain, where Qt would move the focus.
+            QWidget::setTabOrder(placed->queryField(), search);
         } else if (placed) {
             placed->hide();
             placed->deleteLater();
