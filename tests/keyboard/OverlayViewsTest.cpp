@@ -364,3 +364,28 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandPaletteViewAutomation, EachQueryChangeIsRecordedInUITestModeOnly) {
+    for (const HarnessMode mode : {HarnessMode::uiTest, HarnessMode::demo}) {
+        AppModelHarness harness{mode};
+        DesktopAppModel &model = harness.makeModel();
+        QWidget host;
+        host.resize(900, 700);
+        CommandPaletteView palette(model, &host);
+        host.show();
+        model.openCommandPalette();
+        QTest::keyClicks(palette.queryField(), QStringLiteral("ar"));
+        EXPECT_EQ(model.commandQuery(), QStringLiteral("ar"));
+        const QStringList &events = model.automationRecentEventsBuffer();
+        if (mode == HarnessMode::uiTest) {
+            EXPECT_TRUE(events.contains(QStringLiteral("view:commandQuery:a")));
+            EXPECT_TRUE(events.contains(QStringLiteral("view:commandQuery:ar")));
+        } else {
+            EXPECT_TRUE(events.isEmpty());
+        }
+    }
+}
+
+} // namespace
