@@ -1,7 +1,8 @@
 #include "shell/ShellViewFactories.h"
 
 #include "app_model/DesktopAppModel.h"
-#include "shell/OverlayPlaceholderView.h"
+#include "keyboard/ActionPromptView.h"
+#include "keyboard/CommandPaletteView.h"
 #include "shell/SettingsPlaceholderView.h"
 #include "shell/SignInPlaceholderView.h"
 #include "shell/WorkspacePlaceholderView.h"
@@ -17,14 +18,10 @@ ShellViewFactories ShellViewFactories::standard() {
         return new SignInPlaceholderView(model);
     };
     views.commandPalette = [](DesktopAppModel &model) -> QWidget * {
-        return new OverlayPlaceholderView(QStringLiteral("Command palette"),
-                                          QStringLiteral("shell.commandPalettePlaceholder"),
-                                          [&model] { model.closeCommandPalette(true); });
+        return new CommandPaletteView(model);
     };
     views.actionPrompt = [](DesktopAppModel &model) -> QWidget * {
-        return new OverlayPlaceholderView(QStringLiteral("Action prompt"),
-                                          QStringLiteral("shell.actionPromptPlaceholder"),
-                                          [&model] { model.closeActionPrompt(true); });
+        return new ActionPromptView(model);
     };
     views.settings = [](DesktopAppModel &model, AppearanceState &appearance) -> QWidget * {
         return new SettingsPlaceholderView(model, appearance);

@@ -138,7 +138,7 @@ TEST(RootView, ShowsThePageTheModelAsksFor) {
     model.setUndoState(UndoState{QStringLiteral("thread-1"), QStringLiteral("archive"),
                                  QDateTime::currentDateTimeUtc().addSecs(10)});
     QCoreApplication::processEvents();
-    EXPECT_EQ(nameOf(root.overlayWidget()), QStringLiteral("shell.commandPalettePlaceholder"));
+    EXPECT_EQ(nameOf(root.overlayWidget()), QStringLiteral("overlay.commandPalette"));
     EXPECT_NE(root.undoToast(), nullptr);
 }
 
@@ -160,11 +160,11 @@ TEST(RootView, ShowsOneOverlayAndGivesTheDialogBackWhenThePaletteCloses) {
         {"dialog with a release", [&] { model.setAvailableUpdate(release("2.0.0")); },
          QStringLiteral("shell.updateDialog")},
         {"prompt over the dialog", [&] { model.setActionPromptKind(ActionPromptKind::snooze); },
-         QStringLiteral("shell.actionPromptPlaceholder")},
+         QStringLiteral("overlay.actionPrompt")},
         {"palette over the prompt", [&] { model.setCommandPaletteOpen(true); },
-         QStringLiteral("shell.commandPalettePlaceholder")},
+         QStringLiteral("overlay.commandPalette")},
         {"prompt closed under the palette", [&] { model.setActionPromptKind(std::nullopt); },
-         QStringLiteral("shell.commandPalettePlaceholder")},
+         QStringLiteral("overlay.commandPalette")},
         {"palette closed: the dialog is back", [&] { model.setCommandPaletteOpen(false); },
          QStringLiteral("shell.updateDialog")},
         {"release gone", [&] { model.setAvailableUpdate(std::nullopt); }, QStringLiteral("(none)")},
