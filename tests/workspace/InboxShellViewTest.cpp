@@ -138,6 +138,39 @@ TEST_F(InboxShellViewTest, TheWindowButtonsActOnTheWindow) {
     EXPECT_TRUE(waitUntil([&] { return !window.isVisible(); }));
 }
 
+TEST_F(InboxShellViewTest, TheBandMovesTheWindowAndItsEdgesResizeItOverEveryPane) {
+    model().revealMailboxRail();
+    show(QSize(1300, 820));
+    waitForRail();
+    QWindow *handle = window.windowHandle();
+    const QRect start = window.geometry();
+
+    // Between the sidebar button and the right edge the band is the drag region.
+    const QPoint grip(700, 20);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(30, 12));
+    EXPECT_TRUE(waitUntil([&] { return window.pos() == start.topLeft() + QPoint(30, 12); }));
+    // Released where the pointer now is: the same place on screen, the grip in the moved window.
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
+    EXPECT_EQ(window.pos(), start.topLeft() + QPoint(30, 12));
+
+    // The bottom-right corner lies over the context rail, the left edge over the mailbox rail.
+    const QRect moved = window.geometry();
+    const QPoint corner(moved.width() - 2, moved.height() - 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(handle, corner + QPoint(40, 30));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, corner + QPoint(40, 30));
+    EXPECT_TRUE(waitUntil([&] { return window.geometry() == moved.adjusted(0, 0, 40, 30); }));
+    const QRect grown = window.geometry();
+    const QPoint left(2, 400);
+    QTest::mousePress(handle, Qt::LeftButton, {}, left);
+    QTest::mouseMove(handle, left + QPoint(-20, 0));
+    EXPECT_TRUE(waitUntil([&] { return window.geometry() == grown.adjusted(-20, 0, 0, 0); }));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, left);
+    EXPECT_EQ(window.geometry(), grown.adjusted(-20, 0, 0, 0));
+    EXPECT_TRUE(model().navRailExpanded()) << "the edge is not a click on the rail";
+}
+
 TEST_F(InboxShellViewTest, ComingOnScreenGivesTheThreadListTheKeyboardUnlessAnInputHasIt) {
     show();
     EXPECT_TRUE(
