@@ -12,11 +12,11 @@
 #include "design/AppText.h"
 #include "model/AutomationIdentifiers.h"
 #include "workspace/AccountMenuButton.h"
+#include "workspace/CatalogShortcutHover.h"
 #include "workspace/DeferredSync.h"
 #include "workspace/RailLabelsToggle.h"
 #include "workspace/RailPlainButton.h"
 #include "workspace/RailRowButton.h"
-#include "workspace/ShortcutHover.h"
 #include "workspace/WorkspaceTitles.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,11 +1,11 @@
 #include "WorkspaceFixture.h"
 
 #include "workspace/AccountMenuButton.h"
+#include "workspace/CatalogShortcutHover.h"
 #include "workspace/MailboxRail.h"
 #include "workspace/RailLabelsToggle.h"
 #include "workspace/RailPlainButton.h"
 #include "workspace/RailRowButton.h"
-#include "workspace/ShortcutHover.h"
 
 #include "design/AppText.h"
 
