@@ -158,6 +158,10 @@ void InboxShellView::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // Hold the window's first focus until the check below, so the window does not hand it to
+    // whichever input comes first (the search field) when it activates.
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
     // Read on the next turn, when whatever came on screen with the workspace has taken focus.
     QTimer::singleShot(0, this, [this] {
         if (!model_.activeFocusTarget())

@@ -1,7 +1,6 @@
 #include "workspace/WorkspacePlaceholders.h"
 
 #include "app_model/DesktopAppModel.h"
-#include "design/AppEmptyStateView.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
@@ -10,6 +9,8 @@
 #include "design/FocusableTextField.h"
 #include "design/WindowFocusCoordinator.h"
 #include "workspace/DeferredSync.h"
+#include "workspace/ThreadListEmptyState.h"
+#include "workspace/ThreadListPane.h"
 
 #include <QVBoxLayout>
 
@@ -36,40 +37,6 @@ void setTextIfChanged(AppText *text, const QString &value) {
 }
 
 } // namespace
-
-ThreadListPlaceholder::ThreadListPlaceholder(DesktopAppModel &model, QWidget *parent)
-    : QWidget(parent), model_(model),
-      summary_(elidingText(systemFont(24, QFont::DemiBold), AppPalette::primaryText())),
-      selection_(elidingText(systemFont(13), AppPalette::tertiaryText())),
-      sync_(new DeferredSync([this] { sync(); }, this)) {
-    setObjectName(QStringLiteral("inbox.threadList.placeholder"));
-    setFocusPolicy(Qt::StrongFocus);
-    auto *layout = column(this, QMargins(24, 62, 24, 24), 8);
-    layout->addWidget(new AppSectionLabel(QStringLiteral("Conversations")));
-    layout->addWidget(summary_);
-    layout->addWidget(selection_);
-    layout->addStretch(1);
-    model.focusCoordinator().registerInput(DesktopFocusTarget::threadList, this);
-    sync_->follow(&model, &DesktopAppModel::visibleThreadsChanged,
-                  &DesktopAppModel::selectedThreadIDChanged);
-    sync();
-}
-
-ThreadListPlaceholder::~ThreadListPlaceholder() {
-    model_.focusCoordinator().unregister(DesktopFocusTarget::threadList, this);
-}
-
-void ThreadListPlaceholder::focusInEvent(QFocusEvent *event) {
-    QWidget::focusInEvent(event);
-    model_.focusCoordinator().noteFocusBegan(DesktopFocusTarget::threadList);
-}
-
-void ThreadListPlaceholder::sync() {
-    setTextIfChanged(summary_,
-                     QStringLiteral("%1 conversations").arg(model_.visibleThreads().size()));
-    const auto selected = model_.selectedThread();
-    setTextIfChanged(selection_, selected ? selected->subject : QString());
-}
 
 ReaderPlaceholder::ReaderPlaceholder(DesktopAppModel &model, QWidget *parent)
     : QWidget(parent), model_(model),
@@ -187,13 +154,18 @@ void ContextRailPlaceholder::showContext(const std::optional<ThreadContextInputs
 WorkspaceViewFactories WorkspaceViewFactories::standard() {
     WorkspaceViewFactories views;
     views.threadList = [](DesktopAppModel &model) -> QWidget * {
-        return new ThreadListPlaceholder(model);
+        auto *pane = new ThreadListPane(model);
+        pane->setOnReply([&model] { model.openReply(); });
+        return pane;
     };
     views.reader = [](DesktopAppModel &model) -> QWidget * { return new ReaderPlaceholder(model); };
-    views.readerEmptyState = [](DesktopAppModel &) -> QWidget * {
-        return new AppEmptyStateView(QStringLiteral("Inbox zero"),
-                                     QStringLiteral("Nothing needs your attention right now."),
-                                     QStringLiteral("tray"));
+    views.readerEmptyState = [](DesktopAppModel &model) -> QWidget * {
+        // The same texts as the list's, following the search.
+        auto *state = new ThreadListEmptyState;
+        state->setSearchQuery(model.searchQuery());
+        QObject::connect(&model, &DesktopAppModel::searchQueryChanged, state,
+                         [state, &model] { state->setSearchQuery(model.searchQuery()); });
+        return state;
     };
     views.composer = [](DesktopAppModel &model) -> QWidget * {
         return new ComposerPlaceholder(model);

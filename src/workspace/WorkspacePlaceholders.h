@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-ins for the panes whose own views are still to come (the reader, the composer, the
-// context rail and, until it lands, the thread list). Each takes the place and the focus target
-// of the real one, so the layouts, their focus rules and their lifetimes work as they will.
+// Stand-ins for the panes whose own views are still to come (the reader, the composer and the
+// context rail). Each takes the place and the focus targets of the real one, so the layouts, their
+// focus rules and their lifetimes work as they will.
 
 #include "workspace/WorkspaceViewFactories.h"
 
@@ -14,26 +14,6 @@ class AppText;
 class DeferredSync;
 class FocusableTextEditor;
 class FocusableTextField;
-
-// The conversations of the list layout: their number and the selected subject; it is the thread
-// list's focus target.
-class ThreadListPlaceholder final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ThreadListPlaceholder(DesktopAppModel &model, QWidget *parent = nullptr);
-    ~ThreadListPlaceholder() override;
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
-
-private:
-    void sync();
-
-    DesktopAppModel &model_;
-    AppText *summary_;
-    AppText *selection_;
-    DeferredSync *sync_;
-};
 
 // The open conversation: its subject and how many messages are loaded.
 class ReaderPlaceholder final : public QWidget {
