@@ -28,6 +28,8 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
           model, std::move(views),
           [this](const std::optional<ThreadSummary> &thread) { return contextSummary(thread); })),
       railAnimation_(new QVariantAnimation(this)) {
+    if (!catalog_)
+        catalog_ = [&model] { return model.commands(); };
     setObjectName(QStringLiteral("inbox.shell"));
     setAccessibleName(QStringLiteral("Inbox workspace"));
     // The shortcut hover scope of the workspace belongs here, around everything below: the

@@ -34,7 +34,8 @@ class InboxShellView final : public QWidget {
 public:
     using Catalog = std::function<QList<ShortcutCommand>()>;
 
-    // `catalog` gives the command catalog whose titles and keys the rail's hover pills show.
+    // `catalog` gives the command catalog whose titles and keys the rail's hover pills show; the
+    // model's own when none is given.
     InboxShellView(DesktopAppModel &model, WindowChromeController &chrome,
                    QList<MailboxDestination> primaryDestinations = primaryMailboxDestinations(),
                    WorkspaceViewFactories views = WorkspaceViewFactories::standard(),

@@ -156,6 +156,7 @@ WorkspaceViewFactories WorkspaceViewFactories::standard() {
     views.threadList = [](DesktopAppModel &model) -> QWidget * {
         auto *pane = new ThreadListPane(model);
         pane->setOnReply([&model] { model.openReply(); });
+        pane->setOnSnooze([&model] { model.openActionPrompt(ActionPromptKind::snooze); });
         return pane;
     };
     views.reader = [](DesktopAppModel &model) -> QWidget * { return new ReaderPlaceholder(model); };

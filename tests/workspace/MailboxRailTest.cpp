@@ -218,6 +218,28 @@ TEST_F(MailboxRailTest, ComposeAndABlankClick) {
     }
 }
 
+TEST_F(MailboxRailTest, TheModelsCatalogGivesThePillsByDefault) {
+    model().revealMailboxRail();
+    WindowChromeController otherChrome;
+    InboxShellView standalone(model(), otherChrome);
+    MailboxRail *shown = standalone.mailboxRail();
+    ASSERT_TRUE(shown);
+    const QList<ShortcutCommand> &commands = model().commands();
+    for (const auto &[id, control] :
+         {std::pair{ShortcutCommandID::compose, static_cast<QWidget *>(shown->composeButton())},
+          std::pair{ShortcutCommandID::goToInbox,
+                    static_cast<QWidget *>(shown->destinationRows().first())}}) {
+        const auto entry = std::find_if(commands.cbegin(), commands.cend(),
+                                        [id = id](const ShortcutCommand &c) { return c.id == id; });
+        ASSERT_NE(entry, commands.cend());
+        ASSERT_FALSE(entry->shortcuts.isEmpty());
+        const auto descriptor = shortcutHover(control);
+        ASSERT_TRUE(descriptor);
+        EXPECT_EQ(descriptor->label, entry->title);
+        EXPECT_EQ(descriptor->shortcut, entry->shortcuts.first());
+    }
+}
+
 TEST_F(MailboxRailTest, HoverDescriptorsComeFromTheCatalogOrAreFixed) {
     ShortcutCommand compose;
     compose.id = ShortcutCommandID::compose;
