@@ -9,6 +9,7 @@
 #include "design/FocusableTextField.h"
 #include "design/WindowFocusCoordinator.h"
 #include "workspace/DeferredSync.h"
+#include "workspace/ThreadDetailView.h"
 #include "workspace/ThreadListEmptyState.h"
 #include "workspace/ThreadListPane.h"
 
@@ -37,29 +38,6 @@ void setTextIfChanged(AppText *text, const QString &value) {
 }
 
 } // namespace
-
-ReaderPlaceholder::ReaderPlaceholder(DesktopAppModel &model, QWidget *parent)
-    : QWidget(parent), model_(model),
-      subject_(elidingText(systemFont(28, QFont::DemiBold), AppPalette::primaryText())),
-      detail_(elidingText(systemFont(13), AppPalette::tertiaryText())),
-      sync_(new DeferredSync([this] { sync(); }, this)) {
-    setObjectName(QStringLiteral("inbox.reader.placeholder"));
-    auto *layout = column(this, QMargins(), 8);
-    layout->addWidget(new AppSectionLabel(QStringLiteral("Conversation")));
-    layout->addWidget(subject_);
-    layout->addWidget(detail_);
-    sync_->follow(&model, &DesktopAppModel::openThreadIDChanged,
-                  &DesktopAppModel::visibleThreadsChanged,
-                  &DesktopAppModel::messagesByThreadChanged);
-    sync();
-}
-
-void ReaderPlaceholder::sync() {
-    const auto thread = model_.openThread();
-    setTextIfChanged(subject_, thread ? thread->subject : QString());
-    setTextIfChanged(detail_,
-                     QStringLiteral("%1 messages loaded").arg(model_.openThreadMessages().size()));
-}
 
 ComposerPlaceholder::ComposerPlaceholder(DesktopAppModel &model, QWidget *parent)
     : QWidget(parent), model_(model), recipients_(new FocusableTextField),
@@ -159,7 +137,9 @@ WorkspaceViewFactories WorkspaceViewFactories::standard() {
         pane->setOnSnooze([&model] { model.openActionPrompt(ActionPromptKind::snooze); });
         return pane;
     };
-    views.reader = [](DesktopAppModel &model) -> QWidget * { return new ReaderPlaceholder(model); };
+    views.reader = [](DesktopAppModel &model) -> QWidget * {
+        return new ThreadDetailView(model, [&model] { model.returnToInbox(); });
+    };
     views.readerEmptyState = [](DesktopAppModel &model) -> QWidget * {
         // The same texts as the list's, following the search.
         auto *state = new ThreadListEmptyState;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Stand-ins for the panes whose own views are still to come (the reader, the composer and the
-// context rail). Each takes the place and the focus targets of the real one, so the layouts, their
-// focus rules and their lifetimes work as they will.
+// Stand-ins for the panes whose own views are still to come (the composer and the context rail).
+// Each takes the place and the focus targets of the real one, so the layouts, their focus rules and
+// their lifetimes work as they will.
 
 #include "workspace/WorkspaceViewFactories.h"
 
@@ -14,23 +14,6 @@ class AppText;
 class DeferredSync;
 class FocusableTextEditor;
 class FocusableTextField;
-
-// The open conversation: its subject and how many messages are loaded.
-class ReaderPlaceholder final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ReaderPlaceholder(DesktopAppModel &model, QWidget *parent = nullptr);
-
-    AppText *subjectText() const { return subject_; }
-
-private:
-    void sync();
-
-    DesktopAppModel &model_;
-    AppText *subject_;
-    AppText *detail_;
-    DeferredSync *sync_;
-};
 
 // The draft's recipients, subject and body, written back to the model as they are edited.
 class ComposerPlaceholder final : public QWidget {
