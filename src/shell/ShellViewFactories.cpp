@@ -5,14 +5,14 @@
 #include "keyboard/CommandPaletteView.h"
 #include "shell/SettingsPlaceholderView.h"
 #include "shell/SignInPlaceholderView.h"
-#include "shell/WorkspacePlaceholderView.h"
+#include "workspace/InboxShellView.h"
 
 namespace kestrevale {
 
 ShellViewFactories ShellViewFactories::standard() {
     ShellViewFactories views;
     views.workspace = [](DesktopAppModel &model, WindowChromeController &chrome) -> QWidget * {
-        return new WorkspacePlaceholderView(model, chrome);
+        return new InboxShellView(model, chrome);
     };
     views.signIn = [](DesktopAppModel &model) -> QWidget * {
         return new SignInPlaceholderView(model);

@@ -125,16 +125,17 @@ TEST(KestrevaleMacApp, MainWindowStartsAtItsSizeCentredWithTheWorkspaceFocused) 
     ShellHarness harness(ShellMode::demo);
     KestrevaleMacApp &app = harness.makeApp();
     app.start();
-    // The thread table holds the focus from before the window showed, so Qt's own first focus
-    // never went anywhere else.
+    // The workspace holds the window's first focus until it hands it to the thread table, so
+    // Qt's own first focus never goes to the search field.
     QWidget *const workspace = app.rootView().pageWidget();
     ASSERT_NE(workspace, nullptr);
-    ASSERT_NE(workspace->focusProxy(), nullptr);
-    EXPECT_EQ(app.mainWindow().focusWidget(), workspace->focusProxy());
-    EXPECT_STREQ(workspace->focusProxy()->metaObject()->className(), "kestrevale::ThreadTableView");
+    EXPECT_EQ(workspace->objectName(), QStringLiteral("inbox.shell"));
     ASSERT_TRUE(waitUntil([&] {
         return app.model().activeFocusTarget() == std::optional(DesktopFocusTarget::threadList);
     }));
+    ASSERT_NE(app.mainWindow().focusWidget(), nullptr);
+    EXPECT_STREQ(app.mainWindow().focusWidget()->metaObject()->className(),
+                 "kestrevale::ThreadTableView");
 
     MainWindow &window = app.mainWindow();
     EXPECT_EQ(window.minimumSize(), QSize(1180, 760));

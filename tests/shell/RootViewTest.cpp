@@ -118,7 +118,7 @@ TEST(RootView, ShowsThePageTheModelAsksFor) {
         {"no session", [&] { model.setAuthResolved(true); }, RootPage::signIn,
          QStringLiteral("auth.screen"), false},
         {"signed in", [&] { model.setSession(someSession()); }, RootPage::workspace,
-         QStringLiteral("inbox.workspace"), true},
+         QStringLiteral("inbox.shell"), true},
         {"signed out", [&] { model.setSession(std::nullopt); }, RootPage::signIn,
          QStringLiteral("auth.screen"), false},
     };

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace kestrevale {
+
+class DesktopAppModel;
+
+// The scroll view of the reader layout: the reader and, while a draft exists, the reply
+// composer under it. A click on its blank space gives the reader the keyboard attention. When
+// the composer comes it scrolls it into view and, a quarter of a second later, puts the caret in
+// its body unless the draft went away or was replaced, or an overlay opened, meanwhile.
+class ReaderScroll final : public QScrollArea {
+    Q_OBJECT
+public:
+    ReaderScroll(DesktopAppModel &model, QWidget *reader,
+                 std::function<QWidget *(DesktopAppModel &)> makeComposer,
+                 QWidget *parent = nullptr);
+
+    static constexpr int maxContentWidth = 920;
+    static constexpr int spacing = 24;
+    static constexpr std::chrono::milliseconds composerFocusDelay{250};
+
+    QWidget *reader() const { return reader_; }
+    // The reply composer; none while there is no draft.
+    QWidget *composer() const { return composer_; }
+
+    // Adds or removes the reply composer to match the model.
+    void syncComposer();
+    // Where the scroll ends so that the composer's bottom edge meets the visible area's.
+    int composerScrollTarget() const;
+    QVariantAnimation *scrollAnimation() const { return scrollAnimation_; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void composerAppeared();
+
+    DesktopAppModel &model_;
+    std::function<QWidget *(DesktopAppModel &)> makeComposer_;
+    QWidget *column_;
+    QVBoxLayout *stack_;
+    QWidget *reader_;
+    QWidget *composer_ = nullptr;
+    QVariantAnimation *scrollAnimation_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,183 @@
+#include "WorkspaceFixture.h"
+
+#include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
+#include "workspace/MainColumn.h"
+#include "workspace/ReaderScroll.h"
+#include "workspace/WorkspacePlaceholders.h"
+
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace {
+
+class MainColumnTest : public WorkspaceFixture {
+protected:
+    MainColumn &column() { return *shell->mainContent(); }
+    qsizetype composers() { return window.findChildren<ComposerPlaceholder *>().size(); }
+    const ContextRailPlaceholder *contextRail() {
+        return qobject_cast<ContextRailPlaceholder *>(column().contextRail());
+    }
+    Draft replyTo(const ThreadSummary &thread) { return model().makeReplyDraft(thread, false); }
+};
+
+TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
+    show();
+    ASSERT_FALSE(model().visibleThreads().isEmpty());
+
+    // List: the conversations beside the context rail of the selected thread.
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::list);
+    ASSERT_TRUE(column().threadList());
+    EXPECT_TRUE(column().threadList()->isVisible());
+    ASSERT_TRUE(contextRail());
+    EXPECT_EQ(contextRail()->width(), MainColumn::contextRailWidth);
+    EXPECT_GE(column().threadList()->width(), MainColumn::threadListMinimumWidth);
+    const ThreadSummary second = model().visibleThreads().at(1);
+    model().setSelectedThread(second.id);
+    settle();
+    ASSERT_TRUE(contextRail()->context());
+    EXPECT_EQ(contextRail()->context()->thread.id, second.id);
+    EXPECT_EQ(composers(), 0);
+
+    // Reader: the open thread beside its context; the attention moves to the reader.
+    model().setFocusedZone(FocusedZone::mailboxRail);
+    model().openSelectedThread();
+    settle();
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::reader);
+    EXPECT_EQ(model().focusedZone(), FocusedZone::reader);
+    EXPECT_FALSE(column().threadList());
+    ASSERT_TRUE(column().readerScroll());
+    EXPECT_TRUE(column().readerScroll()->reader()->isVisible());
+    ASSERT_TRUE(contextRail());
+    EXPECT_EQ(contextRail()->context()->thread.id, second.id);
+    EXPECT_EQ(composers(), 0);
+
+    // A reply comes under the reader, not as a layout of its own.
+    model().openReply();
+    settle();
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::reader);
+    ASSERT_TRUE(column().readerScroll()->composer());
+    EXPECT_EQ(composers(), 1);
+
+    // Back to the list: the reader and its composer go (the draft is kept, not shown).
+    model().returnToInbox();
+    settle();
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::list);
+    EXPECT_EQ(composers(), 0);
+
+    // A new message alone, without the context rail.
+    model().newMessage();
+    settle();
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::composer);
+    EXPECT_FALSE(column().contextRail());
+    ASSERT_TRUE(column().composer());
+    EXPECT_LE(column().composer()->width(), MainColumn::composerMaxWidth);
+    EXPECT_EQ(composers(), 1);
+    QPointer<QWidget> newMessageComposer = column().composer();
+
+    // Opening a thread while the draft stays: the draft moves under the reader; the composer
+    // alone has gone before the reader's registers the same inputs.
+    model().setOpenThreadID(second.id);
+    settle();
+    EXPECT_EQ(column().shownMode(), InboxLayoutMode::reader);
+    EXPECT_FALSE(newMessageComposer);
+    EXPECT_EQ(composers(), 1);
+    auto *replyComposer = qobject_cast<ComposerPlaceholder *>(column().composer());
+    ASSERT_TRUE(replyComposer);
+    model().requestFocus(DesktopFocusTarget::composerSubject);
+    EXPECT_TRUE(waitUntil([&] { return replyComposer->subjectField()->hasFocus(); }));
+}
+
+TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {
+    show();
+    for (const QString &missing : {QString(), QStringLiteral("no-such-thread")}) {
+        SCOPED_TRACE(missing.toStdString());
+        model().setOpenThreadID(missing);
+        settle();
+        EXPECT_EQ(column().shownMode(), InboxLayoutMode::reader);
+        EXPECT_FALSE(column().readerScroll());
+        ASSERT_TRUE(column().readerEmptyState());
+        EXPECT_TRUE(column().readerEmptyState()->isVisible());
+        ASSERT_TRUE(contextRail());
+        EXPECT_FALSE(contextRail()->context());
+        model().setOpenThreadID(std::nullopt);
+        settle();
+    }
+}
+
+TEST_F(MainColumnTest, TheReplyScrollsIntoViewAndTakesTheCaretAQuarterSecondLater) {
+    show(QSize(1280, 420));
+    model().openSelectedThread();
+    settle();
+    ReaderScroll *scroll = column().readerScroll();
+    ASSERT_TRUE(scroll);
+    // A tall reader, so the composer starts below the visible area.
+    scroll->reader()->setMinimumHeight(900);
+
+    // Set directly, so the only focus request is the reader's own.
+    model().setComposerDraft(replyTo(*model().openThread()));
+    settle();
+    ASSERT_TRUE(scroll->composer());
+    EXPECT_TRUE(waitUntil([&] {
+        return scroll->scrollAnimation()->state() == QAbstractAnimation::Stopped &&
+               scroll->verticalScrollBar()->value() > 0;
+    }));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->composerScrollTarget());
+    const QRect composerInViewport(scroll->composer()->mapTo(scroll->viewport(), QPoint()),
+                                   scroll->composer()->size());
+    EXPECT_EQ(composerInViewport.bottom(), scroll->viewport()->height() - 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::composerBody; }));
+}
+
+TEST_F(MainColumnTest, NoCaretWhenTheDraftWentOrAnOverlayOpenedMeanwhile) {
+    show();
+    model().openSelectedThread();
+    settle();
+    const ThreadSummary thread = *model().openThread();
+    const auto bodyFocused = [&] {
+        return model().activeFocusTarget() == DesktopFocusTarget::composerBody;
+    };
+
+    model().setComposerDraft(replyTo(thread));
+    settle();
+    ASSERT_TRUE(column().composer());
+    model().setComposerDraft(std::nullopt);
+    spinFor(400ms);
+    EXPECT_FALSE(bodyFocused());
+    EXPECT_FALSE(model().focusCoordinator().isRegistered(DesktopFocusTarget::composerBody));
+
+    model().setComposerDraft(replyTo(thread));
+    settle();
+    model().setCommandPaletteOpen(true);
+    spinFor(400ms);
+    EXPECT_FALSE(bodyFocused());
+    model().setCommandPaletteOpen(false);
+
+    Draft other = replyTo(thread);
+    other.id = QStringLiteral("another-draft");
+    model().setComposerDraft(other);
+    spinFor(400ms);
+    EXPECT_FALSE(bodyFocused());
+}
+
+TEST_F(MainColumnTest, ABlankClickInTheReaderGivesItTheAttentionWithoutTakingFocus) {
+    show();
+    model().openSelectedThread();
+    settle();
+    model().setFocusedZone(FocusedZone::threadList);
+    QWidget *const focused = QApplication::focusWidget();
+    ReaderScroll *scroll = column().readerScroll();
+    ASSERT_TRUE(scroll);
+    // Away from the window's edges, which resize the frameless window.
+    click(scroll->viewport(),
+          QPoint(scroll->viewport()->width() - 20, scroll->viewport()->height() - 40));
+    EXPECT_EQ(model().focusedZone(), FocusedZone::reader);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+}
+
+} // namespace
+} // namespace kestrevale::testing
