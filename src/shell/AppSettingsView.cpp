@@ -19,6 +19,7 @@
 #include "shell/AppSettingsSidebarItem.h"
 #include "shell/AppSettingsText.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
@@ -212,10 +213,13 @@ void AppSettingsView::buildSidebar() {
         auto *item = new AppSettingsSidebarItem(pane);
         items_.append(item);
         auto *row = new PaneRow(item);
+        // The list itself takes the clicks, as it takes the arrow keys.
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *listItem = new QListWidgetItem(title(pane), paneList_);
         listItem->setData(Qt::UserRole, rawValue(pane));
         listItem->setForeground(Qt::transparent);
-        listItem->setSizeHint(row->sizeHint());
+        // Rows take the list's width; only their height is their own.
+        listItem->setSizeHint(QSize(0, row->sizeHint().height()));
         paneList_->setItemWidget(listItem, row);
     }
     connect(paneList_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -223,6 +227,7 @@ void AppSettingsView::buildSidebar() {
         const QList<AppSettingsPane> panes = allCases<AppSettingsPane>();
         setSelectedPane(row >= 0 && row < panes.size() ? panes[row] : AppSettingsPane::appearance);
     });
+    paneList_->viewport()->installEventFilter(this);
     column->addWidget(paneList_, 1);
     column->addWidget(new Hairline);
 
@@ -274,9 +279,12 @@ void AppSettingsView::buildDetail() {
     paneColumn_->setSpacing(24);
     column->addLayout(paneColumn_);
     column->addStretch(1);
-    outer->addWidget(block, 1, Qt::AlignLeft | Qt::AlignTop);
+    // At most 820 wide, held to the leading edge; the rest of a wide column stays empty.
+    outer->addWidget(block, 1);
     outer->addStretch(0);
     detailScroll_->setWidget(surface);
+    // The scroll area fills what it hosts; the panel and the wash must show through.
+    surface->setAutoFillBackground(false);
 }
 
 AppSettingsPane AppSettingsView::selectedPane() const {
@@ -374,6 +382,19 @@ void AppSettingsView::sync() {
     }
     paneContent_ = makePane(pane, current);
     paneColumn_->addWidget(paneContent_);
+    paneContent_->show();
+}
+
+bool AppSettingsView::eventFilter(QObject *watched, QEvent *event) {
+    // A row spans the list's width exactly, so its capsule is never cut off at the trailing edge.
+    if (watched == paneList_->viewport() && event->type() == QEvent::Resize) {
+        const int width = paneList_->viewport()->width();
+        for (int row = 0; row < paneList_->count(); ++row) {
+            if (QWidget *widget = paneList_->itemWidget(paneList_->item(row)))
+                widget->setFixedWidth(width);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AppSettingsView::paintEvent(QPaintEvent *) {
