@@ -27,8 +27,9 @@ QWidget *principleRow(const QString &title, const QString &detail) {
     column->setSpacing(8);
     column->addWidget(settingsText(title, 14, QFont::DemiBold, Colors::bodyText()));
     column->addWidget(settingsText(detail, 13, QFont::Normal, Colors::mutedText(), TextWrap::wrap));
-    column->addStretch(1);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    content->setSizePolicy(policy);
     return content;
 }
 
@@ -66,7 +67,10 @@ AuthView::AuthView(DesktopAppModel &model, QWidget *parent)
     for (const auto &[title, detail] : rows) {
         auto *card = new AppSelectionCard(
             principleRow(QString::fromUtf8(title), QString::fromUtf8(detail)), false);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // Wrapped details make a narrow card taller; the card's height follows its width.
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        card->setSizePolicy(policy);
         cards_.append(card);
         principles->addWidget(card, 1);
     }
