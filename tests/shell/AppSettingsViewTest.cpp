@@ -206,6 +206,42 @@ TEST_F(SettingsViewTest, SignedInAccountsPaneAndSignOut) {
               QStringList({"0 mailboxes", "0 aliases", "No default mailbox"}));
 }
 
+TEST_F(SettingsViewTest, AccountsAreListedByOrderWithOneDefault) {
+    SettingsViewHarness harness(HarnessMode::demo);
+    DesktopAppModel &model = harness.startModel();
+    LinkedAccount second;
+    second.id = QStringLiteral("second");
+    second.emailAddress = QStringLiteral("second@example.com");
+    second.displayName = QStringLiteral("Second Desk");
+    second.accountOrder = 2;
+    second.status = LinkedAccountStatus::stale;
+    second.updatedAt = QStringLiteral("not a time");
+    LinkedAccount first;
+    first.id = QStringLiteral("first");
+    first.emailAddress = QStringLiteral("first@example.com");
+    first.accountOrder = 1;
+    first.status = LinkedAccountStatus::reauthRequired;
+    model.setAccounts({second, first});
+    auto view = makeView(harness);
+    show(*view, AppSettingsPane::accounts);
+    const QWidget &pane = *view->paneContent();
+    EXPECT_EQ(pane.findChildren<ProviderBadge *>().size(), 2);
+    EXPECT_EQ(pane.findChildren<AppSettingsDivider *>().size(), 1);
+    const QStringList texts = shownTexts(pane);
+    // The account without a name shows its address as name and as address, and comes first.
+    EXPECT_EQ(texts.count("first@example.com"), 2);
+    EXPECT_LT(texts.indexOf("first@example.com"), texts.indexOf("Second Desk"));
+    EXPECT_EQ(texts.count("Default"), 1);
+    EXPECT_EQ(texts.indexOf("Default"), texts.indexOf("first@example.com") + 1);
+    EXPECT_TRUE(texts.contains("Updated not a time"));
+    QStringList pills;
+    for (auto *pill : pane.findChildren<AppStatusPill *>())
+        pills.append(pill->title());
+    EXPECT_EQ(pills, QStringList({"Reauth", "Needs refresh"}));
+    EXPECT_EQ(view->metadataStrip()->items(),
+              QStringList({"2 mailboxes", "2 aliases", "first@example.com"}));
+}
+
 TEST_F(SettingsViewTest, AdvancedPaneRunsItsMaintenanceThroughTheModel) {
     SettingsViewHarness harness(HarnessMode::live);
     DesktopAppModel &model = harness.startModel();
