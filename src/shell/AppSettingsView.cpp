@@ -312,6 +312,11 @@ AppSettingsSidebarItem *AppSettingsView::sidebarItem(AppSettingsPane pane) const
 }
 
 void AppSettingsView::scheduleSync() {
+    // A closed settings window catches up when it shows again instead of following every change.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     if (syncScheduled_)
         return;
     syncScheduled_ = true;
@@ -349,8 +354,15 @@ QWidget *AppSettingsView::makePane(AppSettingsPane pane, const AppSettingsFacts 
     return new QWidget;
 }
 
+void AppSettingsView::showEvent(QShowEvent *event) {
+    if (stale_)
+        sync();
+    QWidget::showEvent(event);
+}
+
 void AppSettingsView::sync() {
     syncScheduled_ = false;
+    stale_ = false;
     const AppSettingsFacts current = facts();
     const AppSettingsPane pane = selectedPane();
 

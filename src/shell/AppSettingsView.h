@@ -64,6 +64,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildSidebar();
@@ -77,6 +78,7 @@ private:
     CommandCatalog catalog_;
     QString appVersion_;
     bool syncScheduled_ = false;
+    bool stale_ = false;
 
     QSplitter *splitter_ = nullptr;
     QWidget *sidebar_ = nullptr;

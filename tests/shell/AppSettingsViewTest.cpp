@@ -240,6 +240,14 @@ TEST_F(SettingsViewTest, AccountsAreListedByOrderWithOneDefault) {
     EXPECT_EQ(pills, QStringList({"Reauth", "Needs refresh"}));
     EXPECT_EQ(view->metadataStrip()->items(),
               QStringList({"2 mailboxes", "2 aliases", "first@example.com"}));
+
+    // A closed window follows no change until it shows again, and then shows the model as it is.
+    view->hide();
+    model.setAccounts({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->metadataStrip()->items()[0], "2 mailboxes");
+    view->show();
+    EXPECT_EQ(view->metadataStrip()->items()[0], "0 mailboxes");
 }
 
 TEST_F(SettingsViewTest, AdvancedPaneRunsItsMaintenanceThroughTheModel) {
