@@ -1,9 +1,11 @@
 #include "shell/ShellViewFactories.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "platform/BundleInfo.h"
+#include "shell/AppSettingsValues.h"
+#include "shell/AppSettingsView.h"
+#include "shell/AuthView.h"
 #include "shell/OverlayPlaceholderView.h"
-#include "shell/SettingsPlaceholderView.h"
-#include "shell/SignInPlaceholderView.h"
 #include "shell/WorkspacePlaceholderView.h"
 
 namespace kestrevale {
@@ -13,9 +15,7 @@ ShellViewFactories ShellViewFactories::standard() {
     views.workspace = [](DesktopAppModel &model, WindowChromeController &chrome) -> QWidget * {
         return new WorkspacePlaceholderView(model, chrome);
     };
-    views.signIn = [](DesktopAppModel &model) -> QWidget * {
-        return new SignInPlaceholderView(model);
-    };
+    views.signIn = [](DesktopAppModel &model) -> QWidget * { return new AuthView(model); };
     views.commandPalette = [](DesktopAppModel &model) -> QWidget * {
         return new OverlayPlaceholderView(QStringLiteral("Command palette"),
                                           QStringLiteral("shell.commandPalettePlaceholder"),
@@ -27,7 +27,10 @@ ShellViewFactories ShellViewFactories::standard() {
                                           [&model] { model.closeActionPrompt(true); });
     };
     views.settings = [](DesktopAppModel &model, AppearanceState &appearance) -> QWidget * {
-        return new SettingsPlaceholderView(model, appearance);
+        // The model has no command catalog yet, so the shortcuts pane lists none.
+        return new AppSettingsView(
+            model, appearance, [] { return QList<ShortcutCommand>(); },
+            appVersion(BundleInfo::compiled()));
     };
     return views;
 }
