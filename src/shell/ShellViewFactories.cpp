@@ -27,9 +27,8 @@ ShellViewFactories ShellViewFactories::standard() {
                                           [&model] { model.closeActionPrompt(true); });
     };
     views.settings = [](DesktopAppModel &model, AppearanceState &appearance) -> QWidget * {
-        // The model has no command catalog yet, so the shortcuts pane lists none.
         return new AppSettingsView(
-            model, appearance, [] { return QList<ShortcutCommand>(); },
+            model, appearance, [&model] { return model.commands(); },
             appVersion(BundleInfo::compiled()));
     };
     return views;

@@ -350,6 +350,21 @@ TEST_F(SettingsViewTest, ShortcutsPaneListsVisibleCommandsBySection) {
     EXPECT_EQ(empty->metadataStrip()->items()[0], "0 commands");
 }
 
+TEST_F(SettingsViewTest, ShortcutsPaneListsTheModelsCatalog) {
+    SettingsViewHarness harness(HarnessMode::demo);
+    DesktopAppModel &model = harness.startModel();
+    ASSERT_FALSE(model.accounts().isEmpty());
+    AppSettingsView view(
+        model, *harness.appearance, [&model] { return model.commands(); }, QString());
+    view.setSelectedPane(AppSettingsPane::shortcuts);
+    view.syncNow();
+    const QList<ShortcutCommand> visible = visibleShortcutCommands(model.commands());
+    EXPECT_EQ(view.paneContent()->findChildren<AppSettingsInfoRow *>().size(), visible.size());
+    EXPECT_EQ(view.metadataStrip()->items()[0], countText(visible.size(), "command"));
+    EXPECT_EQ(view.metadataStrip()->items()[2],
+              countText(std::min<qsizetype>(model.accounts().size(), 9), "account switch"));
+}
+
 TEST_F(SettingsViewTest, SwitchingTheThemeRepaintsBothWindows) {
     SettingsViewHarness harness(HarnessMode::demo);
     harness.startModel();
