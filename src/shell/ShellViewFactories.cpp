@@ -3,8 +3,10 @@
 #include "app_model/DesktopAppModel.h"
 #include "keyboard/ActionPromptView.h"
 #include "keyboard/CommandPaletteView.h"
-#include "shell/SettingsPlaceholderView.h"
-#include "shell/SignInPlaceholderView.h"
+#include "platform/BundleInfo.h"
+#include "shell/AppSettingsValues.h"
+#include "shell/AppSettingsView.h"
+#include "shell/AuthView.h"
 #include "workspace/InboxShellView.h"
 
 namespace kestrevale {
@@ -14,9 +16,7 @@ ShellViewFactories ShellViewFactories::standard() {
     views.workspace = [](DesktopAppModel &model, WindowChromeController &chrome) -> QWidget * {
         return new InboxShellView(model, chrome);
     };
-    views.signIn = [](DesktopAppModel &model) -> QWidget * {
-        return new SignInPlaceholderView(model);
-    };
+    views.signIn = [](DesktopAppModel &model) -> QWidget * { return new AuthView(model); };
     views.commandPalette = [](DesktopAppModel &model) -> QWidget * {
         return new CommandPaletteView(model);
     };
@@ -24,7 +24,9 @@ ShellViewFactories ShellViewFactories::standard() {
         return new ActionPromptView(model);
     };
     views.settings = [](DesktopAppModel &model, AppearanceState &appearance) -> QWidget * {
-        return new SettingsPlaceholderView(model, appearance);
+        return new AppSettingsView(
+            model, appearance, [&model] { return model.commands(); },
+            appVersion(BundleInfo::compiled()));
     };
     return views;
 }

@@ -116,11 +116,11 @@ TEST(RootView, ShowsThePageTheModelAsksFor) {
     const Step steps[] = {
         {"start-up undecided", [] {}, RootPage::loading, QString(), false},
         {"no session", [&] { model.setAuthResolved(true); }, RootPage::signIn,
-         QStringLiteral("auth.screen"), false},
+         QStringLiteral("kestrevale::AuthView"), false},
         {"signed in", [&] { model.setSession(someSession()); }, RootPage::workspace,
          QStringLiteral("inbox.shell"), true},
         {"signed out", [&] { model.setSession(std::nullopt); }, RootPage::signIn,
-         QStringLiteral("auth.screen"), false},
+         QStringLiteral("kestrevale::AuthView"), false},
     };
     for (const Step &step : steps) {
         step.change();
@@ -128,7 +128,13 @@ TEST(RootView, ShowsThePageTheModelAsksFor) {
         EXPECT_EQ(root.page(), step.page) << step.name;
         ASSERT_NE(root.pageWidget(), nullptr) << step.name;
         if (!step.widget.isEmpty()) {
-            EXPECT_EQ(root.pageWidget()->objectName(), step.widget) << step.name;
+            // The sign-in screen carries no identifier: it is known by its type.
+            const QWidget *page = root.pageWidget();
+            EXPECT_EQ(page->objectName().isEmpty()
+                          ? QString::fromLatin1(page->metaObject()->className())
+                          : page->objectName(),
+                      step.widget)
+                << step.name;
         }
         EXPECT_EQ(root.showsWorkbenchBackground(), step.workbench) << step.name;
         EXPECT_EQ(root.pageWidget()->geometry(), root.rect()) << step.name;

@@ -1,0 +1,85 @@
+#include "SettingsViewHarness.h"
+
+#include "design/ColorScheme.h"
+#include "shell/AuthView.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/WidgetRender.h"
+
+#include <QTest>
+
+namespace kestrevale::testing {
+namespace {
+
+TEST(AuthViewTest, TheButtonFollowsAWaitingSignInAndCancelEndsIt) {
+    SettingsViewHarness harness(HarnessMode::live);
+    // The browser opens but the user never comes back from it.
+    harness.models.browserCompletes = false;
+    DesktopAppModel &model = harness.models.makeModel();
+    awaitTask(model.bootstrap());
+    ASSERT_FALSE(model.session());
+
+    AuthView view(model);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.signInButton()->label().text, "Continue with Google");
+    EXPECT_TRUE(view.signInButton()->isEnabled());
+    EXPECT_FALSE(view.cancelButton()->isVisible());
+    EXPECT_EQ(view.statusText()->text(), model.statusMessage());
+
+    click(view.signInButton());
+    EXPECT_TRUE(model.isSigningIn());
+    EXPECT_EQ(view.signInButton()->label().text, "Signing in...");
+    EXPECT_FALSE(view.signInButton()->isEnabled());
+    EXPECT_TRUE(view.cancelButton()->isVisible());
+    EXPECT_EQ(view.statusText()->text(), model.statusMessage());
+    ASSERT_TRUE(waitUntil([&] { return !harness.models.openedURLs.isEmpty(); }));
+    // A second press cannot start another sign-in.
+    click(view.signInButton());
+    EXPECT_EQ(harness.models.openedURLs.size(), 1);
+
+    click(view.cancelButton());
+    ASSERT_TRUE(waitUntil([&] { return !model.isSigningIn(); }));
+    EXPECT_EQ(view.signInButton()->label().text, "Continue with Google");
+    EXPECT_TRUE(view.signInButton()->isEnabled());
+    EXPECT_FALSE(view.cancelButton()->isVisible());
+    EXPECT_EQ(model.statusMessage(), "Sign-in cancelled.");
+    EXPECT_EQ(view.statusText()->text(), "Sign-in cancelled.");
+}
+
+TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
+    SettingsViewHarness harness(HarnessMode::live);
+    DesktopAppModel &model = harness.models.makeModel();
+    awaitTask(model.bootstrap());
+    AuthView view(model);
+    view.resize(1800, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRect content(view.stageContent()->mapTo(&view, QPoint(0, 0)),
+                        view.stageContent()->size());
+    EXPECT_LE(content.width(), AuthView::stageMaxWidth);
+    EXPECT_NEAR(content.center().x(), view.width() / 2, 2);
+    const QList<QWidget *> cards = view.principleCards();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_LT(cards[0]->x(), cards[1]->x());
+    EXPECT_LT(cards[1]->x(), cards[2]->x());
+    EXPECT_NEAR(cards[0]->width(), cards[2]->width(), 1);
+    EXPECT_TRUE(findText(view, "Quiet mail. Fast decisions."));
+    EXPECT_TRUE(findText(view, "Low chrome"));
+
+    for (const auto &[scheme, name] :
+         {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {
+        setPreferredColorScheme(&view, scheme);
+        saveRender(renderWidget(view, QSize(1280, 800), Qt::black),
+                   QStringLiteral("sign-in-%1").arg(QString::fromLatin1(name)));
+        model.setIsSigningIn(true);
+        model.setStatusMessage(QStringLiteral("Opening secure Google sign-in..."));
+        QCoreApplication::processEvents();
+        saveRender(renderWidget(view, QSize(1280, 800), Qt::black),
+                   QStringLiteral("sign-in-waiting-%1").arg(QString::fromLatin1(name)));
+        model.setIsSigningIn(false);
+    }
+}
+
+} // namespace
+} // namespace kestrevale::testing
