@@ -5,6 +5,7 @@
 #include "design/AppChromeDivider.h"
 #include "design/AppChromeWorkspaceSurface.h"
 #include "design/AppPalette.h"
+#include "keyboard/ShortcutHoverOverlayScope.h"
 #include "workspace/CustomTitlebarChrome.h"
 #include "workspace/MailboxRail.h"
 #include "workspace/MainColumn.h"
@@ -21,9 +22,11 @@ namespace kestrevale {
 
 InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &chrome,
                                QList<MailboxDestination> primaryDestinations,
-                               WorkspaceViewFactories views, Catalog catalog, QWidget *parent)
+                               WorkspaceViewFactories views, Catalog catalog,
+                               ShortcutHoverTiming hoverTiming, QWidget *parent)
     : QWidget(parent), model_(model), destinations_(std::move(primaryDestinations)),
-      catalog_(std::move(catalog)),
+      catalog_(std::move(catalog)), content_(new QWidget),
+      hoverScope_(new ShortcutHoverOverlayScope(content_, this, hoverTiming)),
       mainColumn_(new MainColumn(
           model, std::move(views),
           [this](const std::optional<ThreadSummary> &thread) { return contextSummary(thread); })),
@@ -32,11 +35,11 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
         catalog_ = [&model] { return model.commands(); };
     setObjectName(QStringLiteral("inbox.shell"));
     setAccessibleName(QStringLiteral("Inbox workspace"));
-    // The shortcut hover scope of the workspace belongs here, around everything below: the
-    // rail's controls already carry their hover descriptors (setShortcutHover) for it to read.
-    surface_ = new AppChromeWorkspaceSurface(mainColumn_, this);
-    railDivider_ = new AppChromeDivider(Qt::Vertical, this);
-    titlebar_ = new CustomTitlebarChrome(model, chrome, this);
+    // One hover scope over the whole workspace, so at most one pill shows at a time, wherever its
+    // control is.
+    surface_ = new AppChromeWorkspaceSurface(mainColumn_, content_);
+    railDivider_ = new AppChromeDivider(Qt::Vertical, content_);
+    titlebar_ = new CustomTitlebarChrome(model, chrome, content_);
 
     AppAnimation::standard().configure(*railAnimation_);
     connect(railAnimation_, &QVariantAnimation::valueChanged, this,
@@ -118,7 +121,7 @@ void InboxShellView::railExpandedChanged() {
 void InboxShellView::ensureRail() {
     if (rail_)
         return;
-    rail_ = new MailboxRail(model_, destinations_, catalog_, this);
+    rail_ = new MailboxRail(model_, destinations_, catalog_, content_);
     railFade_ = new QGraphicsOpacityEffect(rail_);
     rail_->setGraphicsEffect(railFade_);
     // Under the title band, which must stay on top.
@@ -134,6 +137,8 @@ void InboxShellView::setRailProgress(double progress) {
 }
 
 void InboxShellView::placeChildren() {
+    // The scope gives its content its own size, the shell's.
+    hoverScope_->setGeometry(rect());
     const int shown = rail_ ? shownRailWidth() : 0;
     if (rail_)
         rail_->setGeometry(shown - railWidth, 0, railWidth, height());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keyboard/ShortcutHoverPlacement.h"
 #include "model/ShortcutCommand.h"
 #include "workspace/InboxLayoutMode.h"
 #include "workspace/MailboxDestination.h"
@@ -23,6 +24,7 @@ class DeferredSync;
 class DesktopAppModel;
 class MailboxRail;
 class MainColumn;
+class ShortcutHoverOverlayScope;
 class WindowChromeController;
 
 // The workspace: the mailbox rail at the left while it is expanded, the main column beside it
@@ -35,11 +37,12 @@ public:
     using Catalog = std::function<QList<ShortcutCommand>()>;
 
     // `catalog` gives the command catalog whose titles and keys the rail's hover pills show; the
-    // model's own when none is given.
+    // model's own when none is given. `hoverTiming` paces the hover pills of the whole workspace.
     InboxShellView(DesktopAppModel &model, WindowChromeController &chrome,
                    QList<MailboxDestination> primaryDestinations = primaryMailboxDestinations(),
                    WorkspaceViewFactories views = WorkspaceViewFactories::standard(),
-                   Catalog catalog = {}, QWidget *parent = nullptr);
+                   Catalog catalog = {}, ShortcutHoverTiming hoverTiming = {},
+                   QWidget *parent = nullptr);
     ~InboxShellView() override;
 
     static constexpr int railWidth = 250;
@@ -56,6 +59,8 @@ public:
     MainColumn *mainContent() const { return mainColumn_; }
     CustomTitlebarChrome *titlebar() const { return titlebar_; }
     AppChromeDivider *railDivider() const { return railDivider_; }
+    // Shows the hover pills of the marked controls of everything above.
+    ShortcutHoverOverlayScope *hoverScope() const { return hoverScope_; }
     // How much of the rail's width is showing, 0 to 250; between the two while it slides.
     int shownRailWidth() const;
     QVariantAnimation *railAnimation() const { return railAnimation_; }
@@ -74,6 +79,9 @@ private:
     DesktopAppModel &model_;
     QList<MailboxDestination> destinations_;
     Catalog catalog_;
+    // Holds the rail, the main column and the title band, placed by hand, under the hover scope.
+    QWidget *content_;
+    ShortcutHoverOverlayScope *hoverScope_;
     AppChromeWorkspaceSurface *surface_;
     MainColumn *mainColumn_;
     AppChromeDivider *railDivider_;

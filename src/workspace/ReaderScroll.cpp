@@ -44,6 +44,12 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     AppAnimation::standard().configure(*scrollAnimation_);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    // The reply's body settles its height only once its text is laid out at its width, which can
+    // be after the scroll towards it began: the scroll follows it while it runs.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (scrollAnimation_->state() == QAbstractAnimation::Running)
+            scrollAnimation_->setEndValue(composerScrollTarget());
+    });
     syncComposer();
 }
 

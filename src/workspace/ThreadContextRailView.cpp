@@ -92,10 +92,18 @@ void ContextLinkRow::paintEvent(QPaintEvent *) {
 }
 
 ThreadContextRailView::ThreadContextRailView(MessageLinkOpener openLink, QWidget *parent)
-    : QWidget(parent), openLink_(std::move(openLink)), layout_(new QVBoxLayout(this)) {
+    : ContextRailSlot(parent), openLink_(std::move(openLink)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("inbox.contextRail"));
     layout_->setContentsMargins(0, 0, 0, 0);
     rebuild();
+}
+
+void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs> &context) {
+    if (!context) {
+        setSummary(std::nullopt);
+        return;
+    }
+    setSummary(ThreadContextSummary::make(context->thread, context->messages, context->account));
 }
 
 void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {

@@ -2,6 +2,7 @@
 
 #include "workspace/MessageLinks.h"
 #include "workspace/ThreadContextSummary.h"
+#include "workspace/WorkspaceViewFactories.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -55,12 +56,15 @@ private:
 // The right-hand column of the list and reader layouts: the summary of the selected or open
 // conversation (sender, digest, mailbox line, then "Mail", "Links" and "Domains"), or a short
 // placeholder without one. Read-only; its only action is opening a link.
-class ThreadContextRailView final : public QWidget {
+class ThreadContextRailView final : public ContextRailSlot {
     Q_OBJECT
 
 public:
     explicit ThreadContextRailView(MessageLinkOpener openLink = desktopLinkOpener(),
                                    QWidget *parent = nullptr);
+
+    // Summarises the given thread, or shows the placeholder without one.
+    void showContext(const std::optional<ThreadContextInputs> &context) override;
 
     // Rebuilds the content only when the summary differs from the one shown.
     void setSummary(const std::optional<ThreadContextSummary> &summary);

@@ -6,8 +6,10 @@
 #include "design/AppMenuButton.h"
 #include "design/AppPalette.h"
 #include "design/AppText.h"
+#include "keyboard/ShortcutHoverDescriptor.h"
 #include "model/AutomationIdentifiers.h"
 #include "model/DisplayFormatting.h"
+#include "workspace/CatalogShortcutHover.h"
 #include "workspace/ColorRule.h"
 #include "workspace/MessageBodySection.h"
 #include "workspace/SymbolIcon.h"
@@ -120,6 +122,9 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     reply_->setToolTip(QStringLiteral("Reply"));
     connect(reply_, &QAbstractButton::clicked, this, [this] { model_.openReply(); });
     layout->addWidget(reply_);
+    const QList<ShortcutCommand> &catalog = model_.commands();
+    setShortcutHover(reply_, catalogShortcutHoverDescriptor(catalog, ShortcutCommandID::reply,
+                                                            rawValue(ShortcutCommandID::reply)));
 
     archive_ =
         new AppButton({.symbol = QStringLiteral("archivebox")}, AppChromeButtonStyle{}, parent);
@@ -128,6 +133,9 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     connect(archive_, &QAbstractButton::clicked, this,
             [this] { model_.mutateThread(ThreadMutationOperation::archive); });
     layout->addWidget(archive_);
+    setShortcutHover(archive_,
+                     catalogShortcutHoverDescriptor(catalog, ShortcutCommandID::archive,
+                                                    rawValue(ShortcutCommandID::archive)));
 
     more_ =
         new AppMenuButton({.symbol = QStringLiteral("ellipsis")}, AppChromeButtonStyle{}, parent);

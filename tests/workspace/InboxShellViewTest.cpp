@@ -2,12 +2,18 @@
 
 #include "design/AppButton.h"
 #include "design/AppChromeDivider.h"
+#include "design/AppText.h"
 #include "design/AppWindowDragRegion.h"
 #include "design/ColorScheme.h"
+#include "keyboard/ShortcutHoverOverlayScope.h"
+#include "keyboard/ShortcutHoverPill.h"
 #include "support/WidgetRender.h"
 #include "workspace/CustomTitlebarChrome.h"
 #include "workspace/MailboxRail.h"
 #include "workspace/MainColumn.h"
+#include "workspace/RailPlainButton.h"
+#include "workspace/ReaderScroll.h"
+#include "workspace/ThreadDetailView.h"
 #include "workspace/WindowControlButton.h"
 
 #include <QLineEdit>
@@ -169,6 +175,37 @@ TEST_F(InboxShellViewTest, TheBandMovesTheWindowAndItsEdgesResizeItOverEveryPane
     QTest::mouseRelease(handle, Qt::LeftButton, {}, left);
     EXPECT_EQ(window.geometry(), grown.adjusted(-20, 0, 0, 0));
     EXPECT_TRUE(model().navRailExpanded()) << "the edge is not a click on the rail";
+}
+
+TEST_F(InboxShellViewTest, RestingOnAControlOfTheRailOrTheReaderShowsItsPill) {
+    hoverTiming = {
+        .showDelay = 40ms, .appearDuration = 30ms, .disappearDuration = 20ms, .clearDelay = 20ms};
+    catalog = model().commands();
+    model().revealMailboxRail();
+    show();
+    waitForRail();
+    ShortcutHoverOverlayScope *scope = shell->hoverScope();
+    const auto pillFor = [&](QWidget *control) -> QString {
+        // From the title band's empty middle, which has no hint, onto the control.
+        QTest::mouseMove(window.windowHandle(),
+                         band().mapTo(&window, QPoint(band().width() / 2, 20)));
+        EXPECT_TRUE(waitUntil([&] { return !scope->displayedDescriptor(); }));
+        QTest::mouseMove(window.windowHandle(), control->mapTo(&window, control->rect().center()));
+        if (!waitUntil([&] { return scope->pill() && scope->presentation() == 1.0; }))
+            return {};
+        return scope->displayedDescriptor()->id + QLatin1Char(':') + scope->pill()->label()->text();
+    };
+
+    ASSERT_TRUE(shell->mailboxRail());
+    EXPECT_EQ(pillFor(shell->mailboxRail()->composeButton()), "compose:Compose");
+
+    model().openSelectedThread();
+    settle();
+    ASSERT_TRUE(shell->mainContent()->readerScroll());
+    auto *reader = qobject_cast<ThreadDetailView *>(shell->mainContent()->readerScroll()->reader());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(pillFor(reader->replyButton()), "reply:Reply");
+    EXPECT_EQ(pillFor(reader->archiveButton()), "archive:Archive conversation");
 }
 
 TEST_F(InboxShellViewTest, ComingOnScreenGivesTheThreadListTheKeyboardUnlessAnInputHasIt) {

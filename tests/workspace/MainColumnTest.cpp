@@ -2,9 +2,11 @@
 
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
+#include "workspace/ComposerFieldRow.h"
+#include "workspace/ComposerView.h"
 #include "workspace/MainColumn.h"
 #include "workspace/ReaderScroll.h"
-#include "workspace/WorkspacePlaceholders.h"
+#include "workspace/ThreadContextRailView.h"
 
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -17,9 +19,9 @@ namespace {
 class MainColumnTest : public WorkspaceFixture {
 protected:
     MainColumn &column() { return *shell->mainContent(); }
-    qsizetype composers() { return window.findChildren<ComposerPlaceholder *>().size(); }
-    const ContextRailPlaceholder *contextRail() {
-        return qobject_cast<ContextRailPlaceholder *>(column().contextRail());
+    qsizetype composers() { return window.findChildren<ComposerView *>().size(); }
+    const ThreadContextRailView *contextRail() {
+        return qobject_cast<ThreadContextRailView *>(column().contextRail());
     }
     Draft replyTo(const ThreadSummary &thread) { return model().makeReplyDraft(thread, false); }
 };
@@ -38,8 +40,8 @@ TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
     const ThreadSummary second = model().visibleThreads().at(1);
     model().setSelectedThread(second.id);
     settle();
-    ASSERT_TRUE(contextRail()->context());
-    EXPECT_EQ(contextRail()->context()->thread.id, second.id);
+    ASSERT_TRUE(contextRail()->summary());
+    EXPECT_EQ(contextRail()->summary()->threadID, second.id);
     EXPECT_EQ(composers(), 0);
 
     // Reader: the open thread beside its context; the attention moves to the reader.
@@ -52,7 +54,8 @@ TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
     ASSERT_TRUE(column().readerScroll());
     EXPECT_TRUE(column().readerScroll()->reader()->isVisible());
     ASSERT_TRUE(contextRail());
-    EXPECT_EQ(contextRail()->context()->thread.id, second.id);
+    ASSERT_TRUE(contextRail()->summary());
+    EXPECT_EQ(contextRail()->summary()->threadID, second.id);
     EXPECT_EQ(composers(), 0);
 
     // A reply comes under the reader, not as a layout of its own.
@@ -85,10 +88,10 @@ TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
     EXPECT_EQ(column().shownMode(), InboxLayoutMode::reader);
     EXPECT_FALSE(newMessageComposer);
     EXPECT_EQ(composers(), 1);
-    auto *replyComposer = qobject_cast<ComposerPlaceholder *>(column().composer());
+    auto *replyComposer = qobject_cast<ComposerView *>(column().composer());
     ASSERT_TRUE(replyComposer);
     model().requestFocus(DesktopFocusTarget::composerSubject);
-    EXPECT_TRUE(waitUntil([&] { return replyComposer->subjectField()->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return replyComposer->subjectRow()->textField()->hasFocus(); }));
 }
 
 TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {
@@ -102,7 +105,7 @@ TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {
         ASSERT_TRUE(column().readerEmptyState());
         EXPECT_TRUE(column().readerEmptyState()->isVisible());
         ASSERT_TRUE(contextRail());
-        EXPECT_FALSE(contextRail()->context());
+        EXPECT_FALSE(contextRail()->summary());
         model().setOpenThreadID(std::nullopt);
         settle();
     }

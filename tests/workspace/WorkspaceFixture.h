@@ -27,9 +27,9 @@ protected:
     // Builds the workspace (once) and shows its window, active.
     InboxShellView &show(QSize size = QSize(1280, 800)) {
         if (!shell) {
-            shell =
-                new InboxShellView(model(), chrome, primaryMailboxDestinations(),
-                                   WorkspaceViewFactories::standard(), [this] { return catalog; });
+            shell = new InboxShellView(
+                model(), chrome, primaryMailboxDestinations(), WorkspaceViewFactories::standard(),
+                [this] { return catalog; }, hoverTiming);
             window.setCentralWidget(shell);
             chrome.attach(&window);
             chrome.setCustomTitlebarEnabled(true);
@@ -58,6 +58,7 @@ protected:
 
     AppModelHarness harness;
     QList<ShortcutCommand> catalog;
+    ShortcutHoverTiming hoverTiming;
     WindowChromeController chrome;
     QMainWindow window;
     InboxShellView *shell = nullptr;
