@@ -584,6 +584,8 @@ private:
     void dropSession();
     // Clears everything that belongs to the signed-in user's mailbox.
     void resetSessionData();
+    // Empties everything one user's session showed; the session itself stays as it is.
+    void clearSessionContent();
 
     QCoro::Task<> runAuthStateObservation(TaskToken token, AuthStateStream *stream);
     QCoro::Task<> runSignIn();

@@ -46,6 +46,14 @@ void DesktopAppModel::dropSession() {
 void DesktopAppModel::resetSessionData() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
+    clearSessionContent();
+    setUndoState(std::nullopt);
+    setSelectedAccountID(QStringLiteral("all"));
+    updateDerivedModeState();
+}
+
+// Callers hold a thread-list batch, so the list sees one change.
+void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
     setMessagesByThread({});
@@ -69,9 +77,6 @@ void DesktopAppModel::resetSessionData() {
     setRemoteImagesEnabledMessageIDs({});
     setHiddenThreadIDs({});
     setThreadOverrides({});
-    setUndoState(std::nullopt);
-    setSelectedAccountID(QStringLiteral("all"));
-    updateDerivedModeState();
 }
 
 QCoro::Task<std::optional<SupabaseSession>> DesktopAppModel::currentSession() {
@@ -276,29 +281,7 @@ void DesktopAppModel::signOut() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);
-    setAccounts({});
-    setDrafts({});
-    setMessagesByThread({});
-    setThreads({});
-    setSearchResults(std::nullopt);
-    setSearchNextCursor(std::nullopt);
-    setSelectedThreadID(std::nullopt);
-    setOpenThreadID(std::nullopt);
-    setComposerDraft(std::nullopt);
-    setComposerSelectionText({});
-    setSchedulePanelOpen(false);
-    setSchedulePreview(std::nullopt);
-    setCommandPaletteOpen(false);
-    setActionPromptKind(std::nullopt);
-    setActionPromptQuery({});
-    setActiveActionPromptOptionID(std::nullopt);
-    setActionPromptTargetThreadID(std::nullopt);
-    setMailboxLabels({});
-    setMailboxLabelsExpanded(false);
-    setSelectedMailboxView(MailboxView::inbox());
-    setRemoteImagesEnabledMessageIDs({});
-    setHiddenThreadIDs({});
-    setThreadOverrides({});
+    clearSessionContent();
     setStatusMessage(QStringLiteral("Signed out."));
     setActiveFocusTarget(std::nullopt);
     setMode(DesktopMode::inbox);
