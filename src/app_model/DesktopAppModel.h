@@ -639,6 +639,8 @@ private:
     std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
     // Clears the undo only while it is still the one given.
     void dropUndo(const UndoState &state);
+    // No session to send an edit with: take it back, with its undo, and ask for a sign-in.
+    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo);
     // One row of "thread_state", upserted for the session's user.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
 

@@ -36,11 +36,7 @@ QCoro::Task<> DesktopAppModel::togglePin() {
             setStatusMessage(status);
             co_return;
         }
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
-        dropUndo(undo);
-        if (snapshot.sessionEpoch == sessionEpoch_)
-            setStatusMessage(signInAgainText());
+        abandonSignedOutEdit(snapshot, undo);
         co_return;
     }
 

@@ -80,11 +80,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
                              formatTimestamp(localTime) + QLatin1Char('.'));
             co_return;
         }
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
-        dropUndo(undo);
-        if (snapshot.sessionEpoch == sessionEpoch_)
-            setStatusMessage(signInAgainText());
+        abandonSignedOutEdit(snapshot, undo);
         co_return;
     }
 

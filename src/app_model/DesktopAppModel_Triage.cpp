@@ -76,6 +76,15 @@ void DesktopAppModel::rollBack(const ThreadTriageSnapshot &snapshot) {
     reconcileSelection();
 }
 
+void DesktopAppModel::abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot,
+                                           const UndoState &undo) {
+    if (isLatestEdit(snapshot))
+        rollBack(snapshot);
+    dropUndo(undo);
+    if (snapshot.sessionEpoch == sessionEpoch_)
+        setStatusMessage(signInAgainText());
+}
+
 void DesktopAppModel::restoreThread(const ThreadSummary &thread, bool wasHidden) {
     const ThreadListBatch batch(*this);
     markThreadEdited(thread.id);
@@ -176,11 +185,7 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
             co_return;
         }
         // Nothing could reach Gmail: a change that only this window shows would be a lie.
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
-        dropUndo(undo);
-        if (snapshot.sessionEpoch == sessionEpoch_)
-            setStatusMessage(signInAgainText());
+        abandonSignedOutEdit(snapshot, undo);
         co_return;
     }
 
