@@ -42,30 +42,37 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         --liveRefreshesRunning_;
         setIsLoadingMailbox(liveRefreshesRunning_ > 0);
     };
-    const auto fail = [this](const std::exception &error) {
+    // A failure still ends this refresh's share of the loading state; one from a session that
+    // has ended since says nothing about the current one.
+    const auto fail = [this, &self, epoch, &finish](const std::exception &error) {
+        if (!self)
+            return;
+        finish();
+        if (epoch != sessionEpoch_)
+            return;
         const QString description = describe(error);
         setStatusMessage(description);
         authLog(QStringLiteral("Mailbox refresh failed: ") + description);
+    };
+    // Read for a session that has ended since: none of it may reach the next one.
+    const auto stale = [this, &self, epoch, &finish] {
+        if (!self)
+            return true;
+        if (epoch == sessionEpoch_)
+            return false;
+        finish();
+        return true;
     };
 
     MailboxSnapshot snapshot;
     try {
         snapshot = co_await supabaseClient_->loadMailboxSnapshot();
     } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        finish();
-        if (epoch == sessionEpoch_)
-            fail(error);
+        fail(error);
         co_return;
     }
-    if (!self)
+    if (stale())
         co_return;
-    // Read for a session that has ended since: none of it may reach the next one.
-    if (epoch != sessionEpoch_) {
-        finish();
-        co_return;
-    }
 
     const qsizetype accountCount = snapshot.accounts.size();
     const qsizetype threadCount = snapshot.threads.size();
@@ -96,19 +103,11 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     try {
         labels = co_await loadMailboxLabels(*current);
     } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        finish();
-        if (epoch == sessionEpoch_)
-            fail(error);
+        fail(error);
         co_return;
     }
-    if (!self)
+    if (stale())
         co_return;
-    if (epoch != sessionEpoch_) {
-        finish();
-        co_return;
-    }
     setMailboxLabels(std::move(labels));
     authLog(QStringLiteral("Mailbox refresh succeeded. Accounts: %1, threads: %2.")
                 .arg(accountCount)
