@@ -25,9 +25,7 @@ std::optional<QUrl> eventPage(const std::optional<QString> &link) {
 QCoro::Task<> DesktopAppModel::runAIAssist() {
     const QString missing =
         QStringLiteral("Open a reply draft and sign in before using AI assist.");
-    std::optional<ThreadSummary> thread = openThread();
-    if (!thread)
-        thread = selectedThread();
+    std::optional<ThreadSummary> thread = triageTarget();
     if (!composerDraft_ || !thread) {
         setStatusMessage(missing);
         co_return;
@@ -83,9 +81,7 @@ QCoro::Task<> DesktopAppModel::runAIAssist() {
 QCoro::Task<> DesktopAppModel::createCalendarEvent() {
     const QString missing =
         QStringLiteral("Sign in and select a thread before creating a calendar event.");
-    std::optional<ThreadSummary> thread = openThread();
-    if (!thread)
-        thread = selectedThread();
+    std::optional<ThreadSummary> thread = triageTarget();
     if (!thread) {
         setStatusMessage(missing);
         co_return;

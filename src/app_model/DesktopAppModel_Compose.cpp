@@ -37,9 +37,7 @@ void DesktopAppModel::openThreadComposer(ThreadComposerKind kind) {
         break;
     }
 
-    std::optional<ThreadSummary> thread = openThread();
-    if (!thread)
-        thread = selectedThread();
+    std::optional<ThreadSummary> thread = triageTarget();
     if (!thread) {
         setStatusMessage(QString::fromLatin1(texts.missingThread));
         return;

@@ -221,9 +221,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
         co_return;
     const quint64 epoch = sessionEpoch_;
     // Resolved after the wait: a burst of moves loads the thread they end on.
-    std::optional<ThreadSummary> thread = openThread();
-    if (!thread)
-        thread = selectedThread();
+    std::optional<ThreadSummary> thread = triageTarget();
     if (!thread)
         co_return;
     const QString id = thread->id;

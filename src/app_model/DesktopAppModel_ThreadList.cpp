@@ -133,9 +133,7 @@ std::optional<ThreadSummary> DesktopAppModel::openThread() const {
 }
 
 QList<ThreadMessage> DesktopAppModel::openThreadMessages() const {
-    std::optional<ThreadSummary> thread = openThread();
-    if (!thread)
-        thread = selectedThread();
+    std::optional<ThreadSummary> thread = triageTarget();
     if (!thread)
         return {};
     return messagesByThread_.value(thread->id);
