@@ -99,7 +99,7 @@ QString ActionPromptView::hint(std::optional<ActionPromptKind> kind) {
 }
 
 ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
-    : OverlayPresenter(parent), model_(model) {
+    : OverlayPresenter(model, parent), model_(model) {
     setObjectName(QStringLiteral("overlay.actionPrompt"));
 
     input_ = new FocusableTextField;
@@ -203,11 +203,6 @@ void ActionPromptView::refreshKind() {
     hint_->setText(hintText);
     hint_->setVisible(!hintText.isEmpty());
     hero_->symbolView()->setName(symbol(kind));
-}
-
-ActionPromptView::~ActionPromptView() {
-    // The children go first, and their inputs tell the model on their way out.
-    disconnect(&model_, nullptr, this, nullptr);
 }
 
 void ActionPromptView::appeared() {

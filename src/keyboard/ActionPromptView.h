@@ -28,7 +28,6 @@ class ActionPromptView final : public OverlayPresenter {
     Q_OBJECT
 public:
     explicit ActionPromptView(DesktopAppModel &model, QWidget *parent = nullptr);
-    ~ActionPromptView() override;
 
     // What each kind of prompt shows; none is the view's answer while no prompt is open.
     static QString title(std::optional<ActionPromptKind> kind);

@@ -26,7 +26,7 @@ DynamicColor captionColor() {
 } // namespace
 
 CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
-    : OverlayPresenter(parent), model_(model) {
+    : OverlayPresenter(model, parent), model_(model) {
     setObjectName(QStringLiteral("overlay.commandPalette"));
     setAccessibleName(QStringLiteral("Command Palette"));
 
@@ -107,11 +107,6 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
         });
     }
     setOpen(model.commandPaletteOpen());
-}
-
-CommandPaletteView::~CommandPaletteView() {
-    // The children go first, and their inputs tell the model on their way out.
-    disconnect(&model_, nullptr, this, nullptr);
 }
 
 void CommandPaletteView::appeared() {

@@ -20,7 +20,6 @@ class CommandPaletteView final : public OverlayPresenter {
     Q_OBJECT
 public:
     explicit CommandPaletteView(DesktopAppModel &model, QWidget *parent = nullptr);
-    ~CommandPaletteView() override;
 
     FocusableTextField *queryField() const { return query_; }
     AppHeroField *heroField() const { return hero_; }

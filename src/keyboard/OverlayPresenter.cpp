@@ -7,11 +7,17 @@
 
 namespace kestrevale {
 
-OverlayPresenter::OverlayPresenter(QWidget *parent) : QWidget(parent) {
+OverlayPresenter::OverlayPresenter(QObject &model, QWidget *parent)
+    : QWidget(parent), model_(model) {
     QWidget::setVisible(false);
     if (parent)
         parent->installEventFilter(this);
     followParent();
+}
+
+OverlayPresenter::~OverlayPresenter() {
+    // The children go first, and their inputs tell the model on their way out.
+    disconnect(&model_, nullptr, this, nullptr);
 }
 
 void OverlayPresenter::setOpen(bool open) {

@@ -16,7 +16,9 @@ namespace kestrevale {
 class OverlayPresenter : public QWidget {
     Q_OBJECT
 public:
-    explicit OverlayPresenter(QWidget *parent = nullptr);
+    // `model` is what the overlay shows; the overlay stops hearing from it as it goes.
+    explicit OverlayPresenter(QObject &model, QWidget *parent = nullptr);
+    ~OverlayPresenter() override;
 
     // Shows the overlay or hides it; `appeared` runs each time it comes on screen while open.
     // Made without a parent, the overlay waits for whoever takes it to show it; hidden by its
@@ -35,6 +37,7 @@ private:
     void followParent();
     void hideNow();
 
+    QObject &model_;
     bool open_ = false;
 };
 
