@@ -28,6 +28,20 @@ QJsonObject labelJson(const QString &id, const QString &accountID, const QString
 
 } // namespace
 
+std::unique_ptr<SparkleUpdater> makeTestUpdater(const DesktopEnvironment &environment) {
+    return std::make_unique<SparkleUpdater>(
+        environment,
+        BundleInfo(
+            QJsonObject{{QLatin1String(BundleInfo::updatePublicKeyKey), QStringLiteral("test-key")},
+                        {QLatin1String(BundleInfo::shortVersionKey), QStringLiteral("1.0.0")}}));
+}
+
+std::unique_ptr<QSettings> makeTestSettings(const QTemporaryDir &dir) {
+    EXPECT_TRUE(dir.isValid());
+    return std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
+                                       QSettings::IniFormat);
+}
+
 AppModelHarness::AppModelHarness(HarnessMode mode) {
     EXPECT_TRUE(auth.listen());
     EXPECT_TRUE(realtime.listen());
@@ -73,15 +87,9 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
         environment, *webAuthentication, store,
         QString::fromLatin1(SupabaseClient::defaultStorageKey), timings);
     controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
-    updater = std::make_unique<SparkleUpdater>(
-        environment,
-        BundleInfo(
-            QJsonObject{{QLatin1String(BundleInfo::updatePublicKeyKey), QStringLiteral("test-key")},
-                        {QLatin1String(BundleInfo::shortVersionKey), QStringLiteral("1.0.0")}}));
+    updater = makeTestUpdater(environment);
 
-    EXPECT_TRUE(settingsDir.isValid());
-    settings = std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("settings.ini")),
-                                           QSettings::IniFormat);
+    settings = makeTestSettings(settingsDir);
 
     controlPlane.on(
         "POST", labelsPath(),

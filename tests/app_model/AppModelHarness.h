@@ -32,6 +32,11 @@ namespace kestrevale::testing {
 
 enum class HarnessMode { live, demo, uiTest };
 
+// An updater for version 1.0.0 that checks releases with a test key.
+std::unique_ptr<SparkleUpdater> makeTestUpdater(const DesktopEnvironment &environment);
+// Settings in a file inside `dir`.
+std::unique_ptr<QSettings> makeTestSettings(const QTemporaryDir &dir);
+
 class AppModelHarness {
 public:
     explicit AppModelHarness(HarnessMode mode = HarnessMode::live);

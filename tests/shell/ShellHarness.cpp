@@ -1,5 +1,6 @@
 #include "shell/ShellHarness.h"
 
+#include "app_model/AppModelHarness.h"
 #include "support/AsyncTestHelpers.h"
 
 #include <QJsonObject>
@@ -34,14 +35,8 @@ ShellHarness::ShellHarness(ShellMode shellMode) : mode(shellMode) {
         5s);
     supabase = std::make_unique<SupabaseClient>(environment, *webAuthentication, store);
     controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
-    updater = std::make_unique<SparkleUpdater>(
-        environment,
-        BundleInfo(
-            QJsonObject{{QLatin1String(BundleInfo::updatePublicKeyKey), QStringLiteral("test-key")},
-                        {QLatin1String(BundleInfo::shortVersionKey), QStringLiteral("1.0.0")}}));
-    EXPECT_TRUE(settingsDir.isValid());
-    settings = std::make_unique<QSettings>(settingsDir.filePath(QStringLiteral("settings.ini")),
-                                           QSettings::IniFormat);
+    updater = makeTestUpdater(environment);
+    settings = makeTestSettings(settingsDir);
 }
 
 ShellHarness::~ShellHarness() {
