@@ -53,7 +53,14 @@ AuthView::AuthView(DesktopAppModel &model, QWidget *parent)
                                              "stays keyboard-first, calm, and sharply focused."),
                               16, QFont::Normal, Colors::mutedText(), TextWrap::wrap);
     lead->setMaximumWidth(520);
-    hero->addWidget(lead);
+    // The stretch keeps the hero column as wide as the stage: a column capped at the lead's
+    // width would be measured at one width and laid out at another, and the cards below would
+    // lose the difference.
+    auto *leadRow = new QHBoxLayout;
+    leadRow->setSpacing(0);
+    leadRow->addWidget(lead);
+    leadRow->addStretch(1);
+    hero->addLayout(leadRow);
     column->addLayout(hero);
 
     auto *principles = new QHBoxLayout;

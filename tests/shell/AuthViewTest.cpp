@@ -1,5 +1,6 @@
 #include "SettingsViewHarness.h"
 
+#include "design/AppText.h"
 #include "design/ColorScheme.h"
 #include "shell/AuthView.h"
 #include "support/AsyncTestHelpers.h"
@@ -64,6 +65,14 @@ TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
     EXPECT_LT(cards[0]->x(), cards[1]->x());
     EXPECT_LT(cards[1]->x(), cards[2]->x());
     EXPECT_NEAR(cards[0]->width(), cards[2]->width(), 1);
+    // Every wrapped line of a card's detail fits inside the card.
+    for (QWidget *card : cards) {
+        for (const AppText *text : card->findChildren<AppText *>()) {
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << text->text().toStdString();
+            EXPECT_LE(text->mapTo(card, QPoint(0, text->height())).y(), card->height());
+        }
+    }
     EXPECT_TRUE(findText(view, "Quiet mail. Fast decisions."));
     EXPECT_TRUE(findText(view, "Low chrome"));
 
