@@ -254,6 +254,8 @@ TEST_F(SignInHarness, LinksOfAnotherSchemeGoToTheDeepLinkHandler) {
     };
     const SupabaseSession session = awaitTask(client->signInWithGoogle());
     EXPECT_TRUE(sentForeign);
+    // The two hand-offs travel on connections of their own: the foreign one may arrive last.
+    EXPECT_TRUE(waitUntil([&] { return !deepLinks.isEmpty(); }));
     EXPECT_EQ(deepLinks, QStringList{QStringLiteral("otherapp://auth/callback?code=abc")});
     EXPECT_EQ(decodeJson<SupabaseSession>(*store.value(storageKey)), session);
 }

@@ -17,9 +17,11 @@
 
 namespace kestrevale {
 
-// Processes events until `condition` holds; false when `timeout` passed first.
+// Processes events until `condition` holds; false when `timeout` passed first. The default bound
+// is generous: a loaded machine running the sanitizer build can take seconds for what usually
+// takes milliseconds, and a wait that holds returns as soon as it does.
 inline bool waitUntil(const std::function<bool()> &condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     QDeadlineTimer deadline(timeout);
     while (!condition()) {
         if (deadline.hasExpired())
