@@ -450,6 +450,10 @@ public:
     void discardComposer();
     // Saves one version of a draft in the background; failures are left for the next save.
     void startDraftSave(SupabaseSession session, Draft draft);
+    // Records whether a save of `draft` reached the backend.
+    void noteDraftSave(const Draft &draft, bool landed);
+    // The backend's drafts with the local copies of those it has not received yet.
+    QList<Draft> withUnsavedDrafts(QList<Draft> backend);
 
     // --- Send --------------------------------------------------------------------------------
     // Schedules the open draft for the time in `scheduleInput`.
@@ -759,6 +763,9 @@ private:
     int updateChecksRunning_ = 0;
     // Drafts whose send is under way: a second press must not send them twice.
     QSet<QString> draftsBeingSent_;
+    // Drafts whose newest text failed to reach the backend: a refresh keeps the local copy,
+    // which the backend's older one would otherwise replace, until a later save lands it.
+    QSet<QString> unsavedDraftIDs_;
 
     // The derived thread list and what keeps it current.
     mutable DerivedThreadList threadList_;

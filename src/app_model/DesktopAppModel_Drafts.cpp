@@ -6,13 +6,11 @@ namespace kestrevale {
 
 namespace {
 
-// Not a member: a save outlives the model that started it, and needs only the client.
-QCoro::Task<> saveQuietly(const SupabaseClient &client, SupabaseSession session, Draft draft) {
-    try {
-        co_await client.saveDraft(std::move(session), std::move(draft));
-    } catch (...) {
-        // The next edit saves again, and a send saves and reports before it goes out.
-    }
+// The selection is the composer's, not part of what a save writes.
+bool sameSavedContent(Draft a, Draft b) {
+    a.selectionStart = b.selectionStart;
+    a.selectionEnd = b.selectionEnd;
+    return a == b;
 }
 
 } // namespace
@@ -37,7 +35,53 @@ void DesktopAppModel::editComposerDraft(Draft draft) {
 }
 
 void DesktopAppModel::startDraftSave(SupabaseSession session, Draft draft) {
-    saveQuietly(*supabaseClient_, std::move(session), std::move(draft));
+    // The save outlives the model that started it, and needs only the client; what it learns
+    // is told to the model while that still stands for the same session. Arguments are named
+    // values: g++ 12 destroys a temporary passed to a coroutine twice.
+    const Alive alive(this);
+    [](const SupabaseClient &client, Alive self, quint64 epoch, SupabaseSession session,
+       Draft draft) -> QCoro::Task<> {
+        bool landed = true;
+        try {
+            co_await client.saveDraft(std::move(session), draft);
+        } catch (...) {
+            // Nothing to show: the next edit saves again, and a send saves and reports first.
+            landed = false;
+        }
+        if (self && epoch == self->sessionEpoch_)
+            self->noteDraftSave(draft, landed);
+    }(*supabaseClient_, alive, sessionEpoch_, std::move(session), std::move(draft));
+}
+
+void DesktopAppModel::noteDraftSave(const Draft &draft, bool landed) {
+    if (!landed) {
+        unsavedDraftIDs_.insert(draft.id);
+        return;
+    }
+    // An older version that landed says nothing of a newer one still on its way.
+    const std::optional<Draft> current = currentDraftVersion(draft.id);
+    if (!current || sameSavedContent(*current, draft))
+        unsavedDraftIDs_.remove(draft.id);
+}
+
+QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend) {
+    for (auto id = unsavedDraftIDs_.begin(); id != unsavedDraftIDs_.end();) {
+        // Sent or discarded here meanwhile: nothing of it is left to keep.
+        const std::optional<Draft> local = currentDraftVersion(*id);
+        if (!local) {
+            id = unsavedDraftIDs_.erase(id);
+            continue;
+        }
+        const auto stored =
+            std::find_if(backend.begin(), backend.end(),
+                         [&](const Draft &candidate) { return candidate.id == *id; });
+        if (stored != backend.end())
+            *stored = *local;
+        else
+            backend.prepend(*local);
+        ++id;
+    }
+    return backend;
 }
 
 void DesktopAppModel::updateComposerDraft(std::optional<qint64> selectionStart,
@@ -64,6 +108,7 @@ void DesktopAppModel::discardComposer() {
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
+    unsavedDraftIDs_.remove(draft.id);
     setComposerDraft(std::nullopt);
     setComposerSelectionText({});
     setSchedulePanelOpen(false);

@@ -80,7 +80,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         // The drafts, the threads and the account are one change of the thread list.
         const ThreadListBatch batch(*this);
         setAccounts(std::move(snapshot.accounts));
-        setDrafts(std::move(snapshot.drafts));
+        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts)));
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it)

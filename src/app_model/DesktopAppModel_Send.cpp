@@ -124,16 +124,19 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     // The control plane sends the copy the backend holds. This save joins the draft's queue
     // behind the edits' saves, so it completes only once the newest text has landed; a draft
     // that was never edited reaches the backend this way too.
+    const Draft latest = currentDraftVersion(draft.id).value_or(draft);
     try {
-        const Draft latest = currentDraftVersion(draft.id).value_or(draft);
         co_await supabaseClient_->saveDraft(*session, latest);
     } catch (const std::exception &error) {
-        if (self && epoch == sessionEpoch_)
+        if (self && epoch == sessionEpoch_) {
+            noteDraftSave(latest, false);
             setStatusMessage(unsavedDraftText(error));
+        }
         co_return;
     }
     if (!self || epoch != sessionEpoch_)
         co_return;
+    noteDraftSave(latest, true);
 
     try {
         co_await controlPlaneClient_->sendNow(*session, draft.id);
@@ -150,6 +153,7 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
+    unsavedDraftIDs_.remove(draft.id);
     if (composerDraft_ && composerDraft_->id == draft.id)
         closeComposer();
     setStatusMessage(QStringLiteral("Draft sent through the control plane."));

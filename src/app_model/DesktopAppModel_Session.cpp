@@ -56,6 +56,7 @@ void DesktopAppModel::resetSessionData() {
 void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
+    unsavedDraftIDs_.clear();
     setMessagesByThread({});
     setThreads({});
     setSearchResults(std::nullopt);

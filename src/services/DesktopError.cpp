@@ -38,11 +38,32 @@ QString DesktopError::errorDescription() const {
     return QString();
 }
 
+namespace {
+
+// Qt's own texts are terse and technical ("Connection closed"); the status line says what
+// happened the way a user would put it, for the failures a flaky network produces.
+QString describeTransport(const NetworkTransportError &error) {
+    switch (error.code()) {
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The network connection was lost.");
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The request timed out.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("A server with the specified hostname could not be found.");
+    default:
+        return error.errorString();
+    }
+}
+
+} // namespace
+
 QString describe(const std::exception &error) {
     if (const auto *desktop = dynamic_cast<const DesktopError *>(&error))
         return desktop->errorDescription();
     if (const auto *transport = dynamic_cast<const NetworkTransportError *>(&error))
-        return transport->errorString();
+        return describeTransport(*transport);
     if (const auto *decoding = dynamic_cast<const JsonDecodingError *>(&error))
         return decoding->message();
     return QString::fromUtf8(error.what());

@@ -57,6 +57,11 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
+        // Only the guard aborts a reply, and only once nobody waits for it any more: a reply
+        // that ends cancelled while awaited outlived its transfer time-out.
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            throw NetworkTransportError(QNetworkReply::TimeoutError,
+                                        QStringLiteral("The server did not answer in time."));
         if (reply->error() != QNetworkReply::NoError)
             throw NetworkTransportError::fromReply(*reply);
         throw DesktopError::invalidResponse();

@@ -287,7 +287,8 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
         const char *name;
         FakeHttpReply reply;
         Kind kind;
-        // requestFailed: the message; decoding: the path that fails.
+        // requestFailed: the message; decoding: the path that fails; transport: the text
+        // shown, when given.
         QString detail;
     };
     const Case cases[] = {
@@ -323,17 +324,16 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
              withThread(QByteArray(threadJson).replace(R"("done")", R"("archived")").constData())),
          Kind::decoding, "thread.triageStatus"},
         {"connection reset", FakeHttpReply::resetConnection(), Kind::transport, {}},
-        {"connection dropped", FakeHttpReply::dropConnection(), Kind::transport, {}},
+        {"connection dropped", FakeHttpReply::dropConnection(), Kind::transport,
+         "The network connection was lost."},
         {"not HTTP", FakeHttpReply::raw("SSH-2.0-OpenSSH_9.2\r\n"), Kind::transport, {}},
         {"body cut short",
          FakeHttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"),
          Kind::transport,
          {}},
-        {"slower than the time-out",
-         FakeHttpReply::json(200, withThread(threadJson)).after(1s),
-         Kind::transport,
-         {}},
-        {"never answered", FakeHttpReply::never(), Kind::transport, {}},
+        {"slower than the time-out", FakeHttpReply::json(200, withThread(threadJson)).after(1s),
+         Kind::transport, "The request timed out."},
+        {"never answered", FakeHttpReply::never(), Kind::transport, "The request timed out."},
     };
 
     const ThreadMutationRequest request{.linkedAccountID = "account-1",
@@ -363,6 +363,9 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
         case Kind::transport:
         case Kind::other:
             EXPECT_FALSE(failure.description.isEmpty());
+            if (!testCase.detail.isEmpty()) {
+                EXPECT_EQ(failure.description, testCase.detail);
+            }
             break;
         }
     }

@@ -50,11 +50,19 @@ TEST(DesktopErrorTest, DescribesEveryFailureAServiceCanThrow) {
 
     EXPECT_EQ(described([] { throw DesktopError::invalidResponse(); }),
               "The server returned an unexpected response.");
-    EXPECT_EQ(described([] {
-                  throw NetworkTransportError(QNetworkReply::RemoteHostClosedError,
-                                              "Connection closed");
-              }),
-              "Connection closed");
+    // The network's usual failures in a user's words; the rarer ones as Qt words them.
+    const std::pair<NetworkTransportError, QString> transport[] = {
+        {{QNetworkReply::RemoteHostClosedError, "Connection closed"},
+         "The network connection was lost."},
+        {{QNetworkReply::TimeoutError, "Socket operation timed out"}, "The request timed out."},
+        {{QNetworkReply::ConnectionRefusedError, "Connection refused"},
+         "Could not connect to the server."},
+        {{QNetworkReply::HostNotFoundError, "Host mail.invalid not found"},
+         "A server with the specified hostname could not be found."},
+        {{QNetworkReply::ProtocolFailure, "Protocol failure"}, "Protocol failure"},
+    };
+    for (const auto &[error, text] : transport)
+        EXPECT_EQ(described([&] { throw error; }), text);
     EXPECT_EQ(described([] { decodeJson<QJsonObject>(QByteArray()); }).isEmpty(), false);
     const QString decoding =
         described([] { JsonObjectReader(QJsonObject{}, QString()).required<QString>("threadId"); });

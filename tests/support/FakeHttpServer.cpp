@@ -333,7 +333,21 @@ void FakeHttpServer::processBuffered(QTcpSocket *socket) {
         request.header("Connection").compare("close", Qt::CaseInsensitive) == 0);
 }
 
-FakeHttpReply FakeHttpServer::replyFor(const FakeHttpRequest &request) const {
+void FakeHttpServer::failNext(const QByteArray &method, const QString &path, FakeHttpReply reply,
+                              int count) {
+    oneShotFailures_.append({method, path, std::move(reply), count});
+}
+
+FakeHttpReply FakeHttpServer::replyFor(const FakeHttpRequest &request) {
+    for (auto failure = oneShotFailures_.begin(); failure != oneShotFailures_.end(); ++failure) {
+        if ((failure->method.isEmpty() || failure->method == request.method) &&
+            failure->path == request.path) {
+            const FakeHttpReply reply = failure->reply;
+            if (--failure->remaining <= 0)
+                oneShotFailures_.erase(failure);
+            return reply;
+        }
+    }
     for (const auto &route : routes_) {
         const auto &[method, path] = route.first;
         if ((method.isEmpty() || method == request.method) && path == request.path)

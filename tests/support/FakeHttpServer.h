@@ -136,6 +136,11 @@ public:
     void on(const QByteArray &method, const QString &path, FakeHttpReply reply);
     void on(const QByteArray &method, const QString &path, Handler handler);
     void setFallback(FakeHttpReply reply);
+    // The next `count` requests matching method (empty matches any) and path get `reply`
+    // instead of their route's answer; later ones are served by the routes again. A fault
+    // that strikes once, amid traffic that otherwise goes through.
+    void failNext(const QByteArray &method, const QString &path, FakeHttpReply reply,
+                  int count = 1);
 
     const QList<FakeHttpRequest> &requests() const { return requests_; }
     qsizetype requestCount() const { return requests_.size(); }
@@ -167,11 +172,18 @@ private:
     void readFrom(QTcpSocket *socket);
     void processBuffered(QTcpSocket *socket);
     void act(QTcpSocket *socket, const FakeHttpReply &reply, bool requestAskedToClose);
-    FakeHttpReply replyFor(const FakeHttpRequest &request) const;
+    FakeHttpReply replyFor(const FakeHttpRequest &request);
 
     QTcpServer *server_;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> routes_;
     FakeHttpReply fallback_;
+    struct OneShotFailure {
+        QByteArray method;
+        QString path;
+        FakeHttpReply reply;
+        int remaining = 0;
+    };
+    QList<OneShotFailure> oneShotFailures_;
     QList<FakeHttpRequest> requests_;
     QHash<QTcpSocket *, Connection> connections_;
 };

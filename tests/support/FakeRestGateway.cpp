@@ -277,6 +277,10 @@ QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const {
     return server_->requestsTo(restPrefix + table);
 }
 
+void FakeRestGateway::failNext(const QString &table, FakeHttpReply reply, int count) {
+    server_->failNext(QByteArray(), restPrefix + table, std::move(reply), count);
+}
+
 void FakeRestGateway::route(const QString &table) {
     if (routed_.contains(table))
         return;

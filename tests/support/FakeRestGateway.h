@@ -70,6 +70,8 @@ public:
     // Every later request of `table` gets `reply` (after the table's delay, if any).
     void failTable(const QString &table, FakeHttpReply reply);
     void clearFailure(const QString &table) { failures_.remove(table); }
+    // Only the next `count` requests of `table` get `reply`; the ones after are served again.
+    void failNext(const QString &table, FakeHttpReply reply, int count = 1);
     void delayTable(const QString &table, std::chrono::milliseconds delay);
     void delayTable(const QString &table, Delay delay);
 
