@@ -60,8 +60,12 @@ QString describeTransport(const NetworkTransportError &error) {
 } // namespace
 
 QString describe(const std::exception &error) {
-    if (const auto *desktop = dynamic_cast<const DesktopError *>(&error))
-        return desktop->errorDescription();
+    if (const auto *desktop = dynamic_cast<const DesktopError *>(&error)) {
+        // A server that fails with an empty body would otherwise leave the status line blank,
+        // as if nothing had gone wrong.
+        const QString description = desktop->errorDescription();
+        return description.trimmed().isEmpty() ? QStringLiteral("Request failed.") : description;
+    }
     if (const auto *transport = dynamic_cast<const NetworkTransportError *>(&error))
         return describeTransport(*transport);
     if (const auto *decoding = dynamic_cast<const JsonDecodingError *>(&error))

@@ -42,9 +42,10 @@ private:
     std::string what_;
 };
 
-// The user-facing description of any failure a service call can throw: a DesktopError's text,
-// the network stack's errorString(), the decoder's message naming the key, and for anything
-// else the exception's what() read as UTF-8.
+// The user-facing description of any failure a service call can throw: a DesktopError's text
+// ("Request failed." when that is blank), the network's common failures in plain words and the
+// rarer ones as Qt words them, the decoder's message naming the key, and for anything else the
+// exception's what() read as UTF-8.
 QString describe(const std::exception &error);
 
 } // namespace kestrevale

@@ -246,6 +246,22 @@ TEST_F(FaultsTest, ASendRefusedOnceKeepsANewMessageWhole) {
     EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 2);
 }
 
+TEST_F(FaultsTest, AnErrorStatusWithoutABodyStillSaysTheActionFailed) {
+    const MailboxLabel receipts{QStringLiteral("L2"), QStringLiteral("acc-1"),
+                                QStringLiteral("Receipts"), QStringLiteral("user")};
+    const QList<ThreadSummary> visible = model().visibleThreads();
+    server.failure = FakeHttpReply::status(500);
+
+    awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(model().visibleThreads(), visible);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Request failed."));
+
+    server.failure.reset();
+    awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Moved to Receipts."));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
 TEST_F(FaultsTest, AfterTheSocketIsLostTheChannelsAreJoinedAgainAndNoticesLoadMail) {
     const struct {
         const char *name;

@@ -27,8 +27,13 @@ TEST(DesktopErrorTest, DescriptionsAreTheMessagesOrTheFixedTexts) {
         SCOPED_TRACE(testCase.description.toStdString());
         EXPECT_EQ(testCase.error.errorDescription(), testCase.description);
         EXPECT_EQ(QString::fromUtf8(testCase.error.what()), testCase.description);
-        EXPECT_EQ(describe(testCase.error), testCase.description);
+        if (!testCase.description.trimmed().isEmpty()) {
+            EXPECT_EQ(describe(testCase.error), testCase.description);
+        }
     }
+    // The status line is never left blank by a failure.
+    EXPECT_EQ(describe(DesktopError::requestFailed(QString())), "Request failed.");
+    EXPECT_EQ(describe(DesktopError::requestFailed(" \n")), "Request failed.");
 }
 
 TEST(DesktopErrorTest, CasesCompareByKindAndMessage) {
