@@ -43,6 +43,15 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes) {
     return text;
 }
 
+NetworkTransportError transportFailure(const QNetworkReply &reply) {
+    // Only the guard aborts a reply, and only once nobody waits for it any more: a reply that
+    // ends cancelled while awaited outlived its transfer time-out.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return NetworkTransportError(QNetworkReply::TimeoutError,
+                                     QStringLiteral("The server did not answer in time."));
+    return NetworkTransportError::fromReply(reply);
+}
+
 } // namespace
 
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
@@ -57,19 +66,14 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        // Only the guard aborts a reply, and only once nobody waits for it any more: a reply
-        // that ends cancelled while awaited outlived its transfer time-out.
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            throw NetworkTransportError(QNetworkReply::TimeoutError,
-                                        QStringLiteral("The server did not answer in time."));
         if (reply->error() != QNetworkReply::NoError)
-            throw NetworkTransportError::fromReply(*reply);
+            throw transportFailure(*reply);
         throw DesktopError::invalidResponse();
     }
     HttpReply result;
     result.status = status.toInt();
     if (result.isSuccess() && reply->error() != QNetworkReply::NoError)
-        throw NetworkTransportError::fromReply(*reply);
+        throw transportFailure(*reply);
     if (reply->isOpen())
         result.body = reply->readAll();
     const QByteArray contentType = reply->rawHeader("Content-Type");

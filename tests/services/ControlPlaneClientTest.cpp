@@ -334,6 +334,9 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
         {"slower than the time-out", FakeHttpReply::json(200, withThread(threadJson)).after(1s),
          Kind::transport, "The request timed out."},
         {"never answered", FakeHttpReply::never(), Kind::transport, "The request timed out."},
+        {"silent after the headers",
+         FakeHttpReply::stall("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"), Kind::transport,
+         "The request timed out."},
     };
 
     const ThreadMutationRequest request{.linkedAccountID = "account-1",
