@@ -178,6 +178,10 @@ void ThreadListPane::showThreads(bool shown) {
     if (shown) {
         emptyState_->hide();
         table_->show();
+        // The pane kept the focus while the list was empty; the list that is back takes it again
+        // (an undone archive of the last thread leaves the keys where they were).
+        if (hasFocus())
+            table_->setFocus(Qt::OtherFocusReason);
         // Also when already shown: a request for the list made meanwhile is served now.
         table_->registerForFocus();
         return;

@@ -249,7 +249,7 @@ TEST_F(PaneTest, KeysOnTheListDriveTheModelAndTheListFollows) {
     EXPECT_EQ(model().selectedThreadID(), QStringLiteral("t4"));
 }
 
-TEST_F(PaneTest, ArchivingTheLastThreadLeavesFocusWithNoInput) {
+TEST_F(PaneTest, ArchivingTheLastThreadParksFocusUntilTheListIsBack) {
     fill(inboxThreads(1));
     ASSERT_TRUE(showActive());
     model().requestFocus(DesktopFocusTarget::threadList);
@@ -260,6 +260,8 @@ TEST_F(PaneTest, ArchivingTheLastThreadLeavesFocusWithNoInput) {
     EXPECT_FALSE(model().focusCoordinator().isRegistered(DesktopFocusTarget::threadList));
     fill(inboxThreads(2));
     EXPECT_TRUE(model().focusCoordinator().isRegistered(DesktopFocusTarget::threadList));
+    EXPECT_TRUE(pane->table()->hasFocus());
+    EXPECT_EQ(model().activeFocusTarget(), DesktopFocusTarget::threadList);
 }
 
 class UITestPaneTest : public PaneTest {
