@@ -1,0 +1,418 @@
+// The "inbox_keyboard" scenario from start to end: the real application in UI-test mode, driven
+// by key presses on the main window alone, each step checked through the automation probes (and
+// through what the list or the status line shows where no probe tells).
+
+#include "app_model/DesktopAppModel.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellHarness.h"
+#include "support/AsyncTestHelpers.h"
+#include "workspace/ThreadTableModel.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+constexpr auto probeWait = std::chrono::seconds(10);
+
+const QString alphaID = QStringLiteral("ui-thread-alpha");
+const QString betaID = QStringLiteral("ui-thread-beta");
+const QString gammaID = QStringLiteral("ui-thread-gamma");
+
+class InboxKeyboardScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness_.startApp();
+        window_ = app().mainWindow().windowHandle();
+        ASSERT_NE(window_, nullptr);
+        expectProbe("automation.inboxReady", "ready", "the scenario has loaded");
+        expectProbe("automation.focusOwner", "threadList", "the list holds the first focus");
+        expectProbe("automation.selectedThread", alphaID, "the first thread is selected");
+    }
+
+    KestrevaleMacApp &app() { return *harness_.app; }
+    DesktopAppModel &model() { return app().model(); }
+
+    QString probe(const char *identifier) {
+        const auto *label = app().mainWindow().findChild<QLabel *>(QString::fromLatin1(identifier));
+        return label ? label->text() : QStringLiteral("(no such probe)");
+    }
+
+    // Waits for the probe to read `value`; a failure names the step and what the probe read.
+    void expectProbe(const char *identifier, const QString &value, const char *step) {
+        if (waitUntil([&] { return probe(identifier) == value; }, probeWait))
+            return;
+        ADD_FAILURE() << "step \"" << step << "\": " << identifier << " reads \""
+                      << probe(identifier).toStdString() << "\", expected \"" << value.toStdString()
+                      << "\"";
+    }
+    void expectProbe(const char *identifier, const char *value, const char *step) {
+        expectProbe(identifier, QString::fromUtf8(value), step);
+    }
+
+    // The status line is the model's; no probe carries it.
+    void expectStatus(const QString &text, const char *step) {
+        if (waitUntil([&] { return model().statusMessage() == text; }, probeWait))
+            return;
+        ADD_FAILURE() << "step \"" << step << "\": the status line reads \""
+                      << model().statusMessage().toStdString() << "\", expected \""
+                      << text.toStdString() << "\"";
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_, key, modifiers);
+    }
+    // Each character goes through the router like a press of its own.
+    void type(const QString &text) {
+        for (const QChar character : text)
+            QTest::keyClick(window_, character.toLatin1());
+    }
+
+    // What the thread list shows for one thread; empty when it shows no row for it.
+    const QAbstractItemModel *listModel() {
+        const auto *list =
+            app().mainWindow().findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+        return list ? list->model() : nullptr;
+    }
+    std::optional<QModelIndex> rowOf(const QString &threadID) {
+        const QAbstractItemModel *rows = listModel();
+        if (!rows)
+            return std::nullopt;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QModelIndex index = rows->index(row, 0);
+            if (index.data(ThreadTableModel::ThreadIDRole).toString() == threadID)
+                return index;
+        }
+        return std::nullopt;
+    }
+    QStringList listedThreads() {
+        QStringList ids;
+        if (const QAbstractItemModel *rows = listModel()) {
+            for (int row = 0; row < rows->rowCount(); ++row)
+                ids.append(rows->index(row, 0).data(ThreadTableModel::ThreadIDRole).toString());
+        }
+        return ids;
+    }
+    void expectListed(const QStringList &ids, const char *step) {
+        if (waitUntil([&] { return listedThreads() == ids; }, probeWait))
+            return;
+        ADD_FAILURE() << "step \"" << step << "\": the list shows "
+                      << listedThreads().join(u',').toStdString() << ", expected "
+                      << ids.join(u',').toStdString();
+    }
+    // A row role of one thread as the list shows it.
+    QVariant shown(const QString &threadID, ThreadTableModel::Role role) {
+        const std::optional<QModelIndex> index = rowOf(threadID);
+        return index ? index->data(role) : QVariant();
+    }
+
+    ShellHarness harness_{ShellMode::uiTest};
+    QWindow *window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
+    press(Qt::Key_J);
+    expectProbe("automation.selectedThread", betaID, "j moves down");
+    expectProbe("automation.lastKeyEvent", "eventMonitor:observed:j:38", "j is observed");
+    expectProbe("automation.lastKeyRoute", "model:moveSelection:ui-thread-beta", "j is routed");
+    press(Qt::Key_Down);
+    expectProbe("automation.selectedThread", gammaID, "arrow down moves down");
+    press(Qt::Key_J);
+    expectProbe("automation.selectedThread", gammaID, "j stops at the last thread");
+    press(Qt::Key_K);
+    expectProbe("automation.selectedThread", betaID, "k moves up");
+    press(Qt::Key_Up);
+    expectProbe("automation.selectedThread", alphaID, "arrow up moves up");
+    expectProbe("automation.lastKeyEvent", "eventMonitor:observed:arrowup:126",
+                "arrow up is observed");
+
+    // Open and back.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == alphaID; }, probeWait))
+        << "Return opens the selected thread";
+    expectStatus(QStringLiteral("Opened ") + model().openThread()->subject + QLatin1Char('.'),
+                 "Return opens the reader");
+    press(Qt::Key_J);
+    expectProbe("automation.selectedThread", betaID, "j in the reader moves to the next thread");
+    EXPECT_EQ(model().openThreadID(), betaID) << "the reader follows the selection";
+    press(Qt::Key_K);
+    expectProbe("automation.selectedThread", alphaID, "k in the reader moves back");
+    press(Qt::Key_Escape);
+    expectProbe("automation.lastKeyRoute", "model:escape", "Escape in the reader");
+    expectProbe("automation.focusOwner", "threadList", "Escape gives the list its focus back");
+    EXPECT_EQ(model().openThreadID(), std::nullopt) << "Escape closes the reader";
+    expectStatus(QStringLiteral("Returned to inbox."), "Escape returns to the inbox");
+    expectProbe("automation.selectedThread", alphaID, "the selection stays after the reader");
+
+    // Read state and star, as the list row shows them.
+    EXPECT_TRUE(shown(alphaID, ThreadTableModel::UnreadRole).toBool()) << "alphaID starts unread";
+    press(Qt::Key_U);
+    ASSERT_TRUE(waitUntil([&] { return !shown(alphaID, ThreadTableModel::UnreadRole).toBool(); },
+                          probeWait))
+        << "u marks the thread read";
+    press(Qt::Key_U);
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(alphaID, ThreadTableModel::UnreadRole).toBool(); }, probeWait))
+        << "u again marks it unread";
+    press(Qt::Key_S);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shown(alphaID, ThreadTableModel::BadgesRole)
+                .toStringList()
+                .contains(QStringLiteral("starred"));
+        },
+        probeWait))
+        << "s stars the thread";
+    press(Qt::Key_S);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !shown(alphaID, ThreadTableModel::BadgesRole)
+                        .toStringList()
+                        .contains(QStringLiteral("starred"));
+        },
+        probeWait))
+        << "s again takes the star off";
+
+    // Archive and undo.
+    press(Qt::Key_E);
+    expectListed({betaID, gammaID}, "e archives the selected thread");
+    expectProbe("automation.selectedThread", betaID, "the next thread takes the selection");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    expectListed({alphaID, betaID, gammaID}, "mod+z brings the thread back");
+    expectStatus(QStringLiteral("Undid archive."), "mod+z says what it undid");
+    expectProbe("automation.selectedThread", betaID, "the selection stays where it was");
+
+    // No labels exist in this scenario: the label and move keys are known but do nothing.
+    press(Qt::Key_L);
+    expectProbe("automation.lastKeyRoute", "eventMonitor:disabled:l", "l without labels");
+    expectProbe("automation.overlayState", "none", "no label prompt without labels");
+    press(Qt::Key_V);
+    expectProbe("automation.lastKeyRoute", "eventMonitor:disabled:v", "v without labels");
+    expectProbe("automation.overlayState", "none", "no move prompt without labels");
+
+    // The mailbox rail.
+    press(Qt::Key_Right);
+    expectProbe("automation.mailboxRailState", "visible", "arrow right shows the rail");
+    press(Qt::Key_Left);
+    expectProbe("automation.mailboxRailState", "hidden", "arrow left hides it");
+    expectProbe("automation.focusOwner", "threadList", "the list keeps focus after the rail");
+
+    // Go-to sequences. An archived thread stays out of every list until the mailbox reloads,
+    // so done is empty here; the starred view shows a starred thread.
+    press(Qt::Key_K);
+    expectProbe("automation.selectedThread", alphaID, "k back to the first thread");
+    press(Qt::Key_S);
+    press(Qt::Key_G);
+    expectProbe("automation.lastKeyRoute", "eventMonitor:pending:g", "g waits for its second key");
+    press(Qt::Key_S);
+    expectListed({alphaID}, "g s shows the starred thread");
+    expectStatus(QStringLiteral("Showing starred."), "g s names the view");
+    press(Qt::Key_G);
+    press(Qt::Key_E);
+    expectListed({}, "g e shows done, empty in this mailbox");
+    expectProbe("automation.selectedThread", "none", "an empty view selects nothing");
+    expectProbe("automation.inboxReady", "ready", "an empty view is ready");
+    press(Qt::Key_G);
+    press(Qt::Key_I);
+    expectListed({alphaID, betaID, gammaID}, "g i shows the inbox");
+    expectProbe("automation.selectedThread", alphaID, "the inbox selects its first thread");
+    expectProbe("automation.focusOwner", "threadList", "the list has focus in every view");
+    press(Qt::Key_G);
+    press(Qt::Key_Escape);
+    expectProbe("automation.lastKeyEvent", "eventMonitor:observed:escape:53",
+                "Escape after g is observed");
+    press(Qt::Key_E);
+    expectListed({betaID, gammaID}, "e after a broken-off sequence archives, not goes to done");
+    expectStatus(QStringLiteral("Local demo: archive."), "the archive stays on this machine");
+
+    // Inbox zero and back: the list that returns takes the keys again.
+    press(Qt::Key_E);
+    press(Qt::Key_E);
+    expectListed({}, "e twice empties the inbox");
+    expectProbe("automation.focusOwner", "none", "no input is focused over an empty list");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    expectListed({gammaID}, "mod+z brings the last thread back");
+    expectProbe("automation.selectedThread", gammaID, "the thread that is back is selected");
+    expectProbe("automation.focusOwner", "threadList", "the list takes focus again");
+}
+
+TEST_F(InboxKeyboardScenario, PaletteFiltersAndRunsACommand) {
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready", "mod+K opens the palette");
+    expectProbe("automation.focusOwner", "commandPaletteQuery", "the query field takes focus");
+    expectProbe("automation.activeCommand", "focusSearch", "the first command is highlighted");
+    expectProbe("automation.commandPaletteQuery", "none", "the query starts empty");
+
+    type(QStringLiteral("star"));
+    expectProbe("automation.commandPaletteQuery", "star", "typing filters the palette");
+    expectProbe("automation.activeCommand", "toggleStar", "the first match is highlighted");
+    press(Qt::Key_Down);
+    expectProbe("automation.activeCommand", "goToStarred", "arrow down moves the highlight");
+    press(Qt::Key_Up);
+    expectProbe("automation.activeCommand", "toggleStar", "arrow up moves it back");
+    press(Qt::Key_Return);
+    expectProbe("automation.overlayState", "none", "Return runs the command and closes");
+    expectProbe("automation.focusOwner", "threadList", "the list has its focus back");
+    expectProbe("automation.commandPaletteQuery", "none", "the query is cleared");
+    expectProbe("automation.activeCommand", "none", "nothing is highlighted any more");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shown(alphaID, ThreadTableModel::BadgesRole)
+                .toStringList()
+                .contains(QStringLiteral("starred"));
+        },
+        probeWait))
+        << "the palette's command starred the thread";
+
+    // A command run from the palette by its second row: the starred view lists the thread.
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready", "the palette opens again");
+    type(QStringLiteral("starred"));
+    expectProbe("automation.activeCommand", "goToStarred", "only the view matches");
+    press(Qt::Key_Return);
+    expectListed({alphaID}, "the starred view lists the starred thread");
+    expectStatus(QStringLiteral("Showing starred."), "the view is named");
+
+    // Commands that cannot run are left out: without labels nothing matches "label", and
+    // Return with no row runs nothing.
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready", "the palette opens for labels");
+    type(QStringLiteral("label"));
+    expectProbe("automation.commandPaletteQuery", "label", "the query reads label");
+    expectProbe("automation.activeCommand", "none", "no label command is offered");
+    press(Qt::Key_Return);
+    expectProbe("automation.lastKeyEvent", "eventMonitor:observed:enter:36", "Return is observed");
+    expectProbe("automation.overlayState", "commandPalette:ready", "the palette stays open");
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the empty palette");
+    expectProbe("automation.focusOwner", "threadList", "focus is back on the list");
+
+    // Escape closes the palette with nothing run.
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready",
+                "the palette opens a third time");
+    type(QStringLiteral("archive"));
+    expectProbe("automation.activeCommand", "archive", "archive is the match");
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the palette");
+    expectProbe("automation.focusOwner", "threadList", "focus returns to the list");
+    expectProbe("automation.commandPaletteQuery", "none", "the typed query is gone");
+    expectListed({alphaID}, "Escape ran nothing");
+}
+
+TEST_F(InboxKeyboardScenario, SnoozesWithATypedPhrase) {
+    press(Qt::Key_H);
+    expectProbe("automation.overlayState", "actionPrompt:ready", "h opens the snooze prompt");
+    expectProbe("automation.focusOwner", "actionPromptInput", "the prompt's field takes focus");
+    expectProbe("automation.lastKeyRoute", "model:openActionPrompt:snooze", "h is routed");
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the prompt");
+    expectProbe("automation.focusOwner", "threadList", "focus returns to the list");
+    expectListed({alphaID, betaID, gammaID}, "Escape snoozed nothing");
+
+    press(Qt::Key_H);
+    expectProbe("automation.overlayState", "actionPrompt:ready", "the prompt opens again");
+    // The field offers a default phrase; select it all and type over it.
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("tomorrow 9am"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }, probeWait))
+        << "the typed phrase is the prompt's query, not "
+        << model().actionPromptQuery().toStdString();
+    press(Qt::Key_Return);
+    expectProbe("automation.overlayState", "none", "Return snoozes and closes the prompt");
+    expectListed({betaID, gammaID}, "the snoozed thread leaves the inbox");
+    expectProbe("automation.selectedThread", betaID, "the next thread is selected");
+    expectProbe("automation.focusOwner", "threadList", "the list has focus after the prompt");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model().statusMessage().startsWith(QLatin1String("Local demo: snoozed until "));
+        },
+        probeWait))
+        << "the status line says until when, not " << model().statusMessage().toStdString();
+
+    press(Qt::Key_G);
+    press(Qt::Key_H);
+    expectListed({alphaID}, "g h lists the reminder");
+    EXPECT_TRUE(shown(alphaID, ThreadTableModel::BadgesRole)
+                    .toStringList()
+                    .contains(QStringLiteral("snoozed")));
+    press(Qt::Key_G);
+    press(Qt::Key_I);
+    expectListed({betaID, gammaID}, "g i back to the inbox");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    expectListed({alphaID, betaID, gammaID}, "mod+z calls the snooze off");
+    expectStatus(QStringLiteral("Undid snooze."), "the status line names the undo");
+}
+
+TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
+    press(Qt::Key_R);
+    expectProbe("automation.focusOwner", "composerBody", "r opens a reply at its body");
+    expectStatus(QStringLiteral("Reply composer opened."), "r says so");
+    expectProbe("automation.composerBodyText", "", "the reply starts empty");
+    type(QStringLiteral("Thanks, the launch notes look good."));
+    expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
+                "typed text reaches the draft");
+
+    // Send later, with a typed phrase.
+    press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    expectProbe("automation.overlayState", "actionPrompt:ready", "mod+shift+L asks when");
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("tomorrow 9am"));
+    press(Qt::Key_Return);
+    expectProbe("automation.overlayState", "none", "Return schedules");
+    expectProbe("automation.focusOwner", "composerBody", "focus returns to the body");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model().statusMessage().startsWith(
+                QLatin1String("Draft scheduled locally for "));
+        },
+        probeWait))
+        << "the status line says when, not " << model().statusMessage().toStdString();
+    expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
+                "the text survives the prompt");
+
+    // Escape keeps the draft; the reader it answers stays, and holds no input focus.
+    press(Qt::Key_Escape);
+    expectProbe("automation.composerBodyText", "none", "Escape closes the composer");
+    expectProbe("automation.focusOwner", "none", "the reader stays, with no input focused");
+    EXPECT_EQ(model().openThreadID(), alphaID) << "the reader of the reply stays open";
+    press(Qt::Key_R);
+    expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
+                "the reply is kept as it was left");
+
+    // Sending needs a backend: the UI-test workspace keeps the draft on this machine.
+    press(Qt::Key_Return, Qt::ControlModifier);
+    expectProbe("automation.composerBodyText", "none", "mod+Return closes the composer");
+    expectStatus(QStringLiteral("Saved draft locally. Configure Supabase + control plane to send "
+                                "live mail."),
+                 "the status line says nothing was sent");
+    expectProbe("automation.focusOwner", "none", "the reader stays after the send");
+
+    // Forward from the reader.
+    press(Qt::Key_Escape);
+    expectStatus(QStringLiteral("Returned to inbox."), "Escape leaves the reader of the reply");
+    press(Qt::Key_J);
+    expectProbe("automation.selectedThread", betaID, "j to the second thread");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == betaID; }, probeWait));
+    press(Qt::Key_F);
+    expectProbe("automation.focusOwner", "composerBody", "f opens a forward at its body");
+    expectStatus(QStringLiteral("Forward composer opened."), "f says so");
+    type(QStringLiteral("FYI"));
+    expectProbe("automation.composerBodyText", "FYI", "typed forward text");
+    press(Qt::Key_Escape);
+    expectProbe("automation.composerBodyText", "none", "Escape closes the forward");
+    expectProbe("automation.focusOwner", "none", "and leaves the reader");
+    press(Qt::Key_Escape);
+    expectProbe("automation.focusOwner", "threadList", "Escape in the reader returns to the list");
+    EXPECT_EQ(model().openThreadID(), std::nullopt);
+}
