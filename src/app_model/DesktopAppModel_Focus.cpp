@@ -62,7 +62,9 @@ void DesktopAppModel::closeComposer() {
     setSchedulePanelOpen(false);
     setSchedulePreview(std::nullopt);
     requestFocus(DesktopFocusTarget::threadList);
-    updateDerivedModeState();
+    // A new message cleared the selection: the list selects again the thread that the keys
+    // would act on, rather than acting on a row that does not look selected.
+    reconcileSelection();
 }
 
 void DesktopAppModel::handleEscape() {

@@ -171,6 +171,11 @@ TEST_F(ComposeTest, ANewMessageUsesTheComposeAccount) {
     EXPECT_EQ(model().focusedZone(), FocusedZone::composerRecipients);
     EXPECT_EQ(model().statusMessage(), QStringLiteral("New message ready."));
     EXPECT_EQ(model().mode(), DesktopMode::composer);
+
+    // Closed, the list selects again the thread that the keys act on.
+    model().closeComposer();
+    EXPECT_EQ(model().selectedThreadID(), model().visibleThreads().first().id);
+    EXPECT_EQ(model().mode(), DesktopMode::inbox);
 }
 
 TEST_F(ComposeTest, EditsAreKeptLocallyNewestFirst) {
