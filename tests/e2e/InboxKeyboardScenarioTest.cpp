@@ -3,9 +3,11 @@
 // through what the list or the status line shows where no probe tells).
 
 #include "app_model/DesktopAppModel.h"
+#include "design/AppText.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
+#include "workspace/ScheduledDraftBanner.h"
 #include "workspace/ThreadTableModel.h"
 
 #include <QAbstractItemView>
@@ -112,6 +114,13 @@ protected:
         return index ? index->data(role) : QVariant();
     }
 
+    // The undo toast's message, or nothing while no toast is shown.
+    QString undoToast() {
+        const auto *message =
+            app().mainWindow().findChild<AppText *>(QStringLiteral("shell.undoToast.message"));
+        return message && message->isVisible() ? message->text() : QString();
+    }
+
     ShellHarness harness_{ShellMode::uiTest};
     QWindow *window_ = nullptr;
 };
@@ -123,6 +132,11 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     expectProbe("automation.selectedThread", betaID, "j moves down");
     expectProbe("automation.lastKeyEvent", "eventMonitor:observed:j:38", "j is observed");
     expectProbe("automation.lastKeyRoute", "model:moveSelection:ui-thread-beta", "j is routed");
+    EXPECT_TRUE(probe("automation.recentEvents")
+                    .endsWith(QStringLiteral("eventMonitor:observed:j:38\n"
+                                             "model:moveSelection:ui-thread-beta")))
+        << "the recent events end with the press and its route: "
+        << probe("automation.recentEvents").toStdString();
     press(Qt::Key_Down);
     expectProbe("automation.selectedThread", gammaID, "arrow down moves down");
     press(Qt::Key_J);
@@ -185,10 +199,15 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     press(Qt::Key_E);
     expectListed({betaID, gammaID}, "e archives the selected thread");
     expectProbe("automation.selectedThread", betaID, "the next thread takes the selection");
+    ASSERT_TRUE(waitUntil([&] { return !undoToast().isEmpty(); }, probeWait))
+        << "the undo toast shows";
+    EXPECT_EQ(undoToast(), QStringLiteral("Undo archive before it settles."));
     press(Qt::Key_Z, Qt::ControlModifier);
     expectListed({alphaID, betaID, gammaID}, "mod+z brings the thread back");
     expectStatus(QStringLiteral("Undid archive."), "mod+z says what it undid");
     expectProbe("automation.selectedThread", betaID, "the selection stays where it was");
+    EXPECT_TRUE(waitUntil([&] { return undoToast().isEmpty(); }, probeWait))
+        << "the undo toast goes with the undo";
 
     // No labels exist in this scenario: the label and move keys are known but do nothing.
     press(Qt::Key_L);
@@ -379,6 +398,11 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
         << "the status line says when, not " << model().statusMessage().toStdString();
     expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
                 "the text survives the prompt");
+    const auto *banner = app().mainWindow().findChild<ScheduledDraftBanner *>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return banner->isVisible(); }, probeWait))
+        << "the composer shows when the draft goes";
+    EXPECT_TRUE(banner->messageText()->text().startsWith(QLatin1String("Sends ")));
 
     // Escape keeps the draft; the reader it answers stays, and holds no input focus.
     press(Qt::Key_Escape);
@@ -404,6 +428,13 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     expectProbe("automation.selectedThread", betaID, "j to the second thread");
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == betaID; }, probeWait));
+    expectProbe("automation.focusOwner", "none", "the reader holds no input focus");
+    // Return in the reader answers the thread.
+    press(Qt::Key_Return);
+    expectProbe("automation.focusOwner", "composerBody", "Return in the reader opens a reply");
+    expectStatus(QStringLiteral("Reply composer opened."), "the reply is named");
+    press(Qt::Key_Escape);
+    expectProbe("automation.composerBodyText", "none", "Escape closes the reply");
     press(Qt::Key_F);
     expectProbe("automation.focusOwner", "composerBody", "f opens a forward at its body");
     expectStatus(QStringLiteral("Forward composer opened."), "f says so");
@@ -415,4 +446,24 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     press(Qt::Key_Escape);
     expectProbe("automation.focusOwner", "threadList", "Escape in the reader returns to the list");
     EXPECT_EQ(model().openThreadID(), std::nullopt);
+
+    // A new message: recipients first, Tab to the subject and on to the body.
+    press(Qt::Key_C);
+    expectProbe("automation.focusOwner", "composerRecipients", "c opens a new message");
+    expectStatus(QStringLiteral("New message ready."), "c says so");
+    type(QStringLiteral("dana@example.com"));
+    press(Qt::Key_Tab);
+    expectProbe("automation.focusOwner", "composerSubject", "Tab moves to the subject");
+    type(QStringLiteral("Launch"));
+    press(Qt::Key_Tab);
+    expectProbe("automation.focusOwner", "composerBody", "Tab moves to the body");
+    type(QStringLiteral("See you there."));
+    expectProbe("automation.composerBodyText", "See you there.", "the new message's body");
+    ASSERT_TRUE(model().composerDraft().has_value());
+    EXPECT_EQ(model().composerDraft()->to, QStringList{QStringLiteral("dana@example.com")});
+    EXPECT_EQ(model().composerDraft()->subject, QStringLiteral("Launch"));
+    press(Qt::Key_Escape);
+    expectProbe("automation.composerBodyText", "none", "Escape closes the new message");
+    expectProbe("automation.focusOwner", "threadList", "the list has focus after it");
+    expectProbe("automation.inboxReady", "ready", "the inbox selects a thread again");
 }
