@@ -4,6 +4,16 @@
 
 namespace kestrevale {
 
+namespace {
+
+// The inputs of the palette and the prompts, which exist only while their overlay is open.
+bool isOverlayInput(DesktopFocusTarget target) {
+    return target == DesktopFocusTarget::commandPaletteQuery ||
+           target == DesktopFocusTarget::actionPromptInput;
+}
+
+} // namespace
+
 void DesktopAppModel::handleFocusChange(std::optional<DesktopFocusTarget> target) {
     setActiveFocusTarget(target);
     if (isUITest()) {
@@ -28,7 +38,15 @@ DesktopFocusTarget DesktopAppModel::defaultFocusTarget() const {
 }
 
 void DesktopAppModel::rememberOverlayReturnFocus() {
-    overlayReturnFocusZone_ = activeFocusTarget_.value_or(defaultFocusTarget());
+    std::optional<DesktopFocusTarget> target = activeFocusTarget_;
+    if (target && isOverlayInput(*target)) {
+        // Focus is still in the overlay that gives way to this one (the palette running a prompt
+        // command, or opened over a prompt). That input will be gone when this overlay closes:
+        // focus goes back where the first overlay was sending it, or where it came from.
+        const std::optional<DesktopFocusTarget> pending = focusCoordinator_->pendingTarget();
+        target = pending && !isOverlayInput(*pending) ? pending : overlayReturnFocusZone_;
+    }
+    overlayReturnFocusZone_ = target.value_or(defaultFocusTarget());
 }
 
 void DesktopAppModel::restoreOverlayReturnFocus() {

@@ -110,6 +110,30 @@ TEST_F(FocusTest, OverlaysGiveFocusBackToWhereItWas) {
     EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
 }
 
+TEST_F(FocusTest, AnOverlayThatTakesAnothersPlaceNeverReturnsIntoIt) {
+    // The palette runs a prompt command: it closes with hand-back while its field still has the
+    // focus, and the prompt returns to where the palette was sending it.
+    model().handleFocusChange(DesktopFocusTarget::searchField);
+    model().rememberOverlayReturnFocus();
+    model().handleFocusChange(DesktopFocusTarget::commandPaletteQuery);
+    model().closeCommandPalette(true);
+    model().rememberOverlayReturnFocus();
+    EXPECT_EQ(model().overlayReturnFocusZone(), DesktopFocusTarget::searchField);
+
+    // The palette opens over a prompt: it returns to where the prompt would have.
+    model().handleFocusChange(DesktopFocusTarget::actionPromptInput);
+    model().rememberOverlayReturnFocus();
+    EXPECT_EQ(model().overlayReturnFocusZone(), DesktopFocusTarget::searchField);
+    model().restoreOverlayReturnFocus();
+    EXPECT_EQ(model().focusedZone(), FocusedZone::searchField);
+
+    // Nothing remembered: the default place.
+    model().handleFocusChange(DesktopFocusTarget::actionPromptInput);
+    model().requestFocus(DesktopFocusTarget::actionPromptInput);
+    model().rememberOverlayReturnFocus();
+    EXPECT_EQ(model().overlayReturnFocusZone(), DesktopFocusTarget::threadList);
+}
+
 TEST_F(FocusTest, TheProbesReadTheModel) {
     // Loaded, one thread selected.
     EXPECT_EQ(model().automationMailboxState(), QStringLiteral("ready"));

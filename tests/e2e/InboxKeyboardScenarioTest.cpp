@@ -337,6 +337,28 @@ TEST_F(InboxKeyboardScenario, SnoozesWithATypedPhrase) {
     expectProbe("automation.focusOwner", "threadList", "focus returns to the list");
     expectListed({alphaID, betaID, gammaID}, "Escape snoozed nothing");
 
+    // The prompt opened from the palette, and the palette opened over the prompt: Escape hands
+    // the keys back to the list each time.
+    press(Qt::Key_K, Qt::ControlModifier);
+    type(QStringLiteral("remind"));
+    expectProbe("automation.activeCommand", "promptSnooze", "the palette finds the snooze");
+    press(Qt::Key_Return);
+    expectProbe("automation.overlayState", "actionPrompt:ready", "the palette opens the prompt");
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the prompt from the palette");
+    expectProbe("automation.focusOwner", "threadList", "the list, not the gone palette, has focus");
+    press(Qt::Key_J);
+    expectProbe("automation.selectedThread", betaID, "j works after the prompt from the palette");
+    press(Qt::Key_H);
+    expectProbe("automation.overlayState", "actionPrompt:ready", "h opens the prompt");
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready", "mod+K replaces the prompt");
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the palette");
+    expectProbe("automation.focusOwner", "threadList", "the list, not the gone prompt, has focus");
+    press(Qt::Key_K);
+    expectProbe("automation.selectedThread", alphaID, "k works after the palette");
+
     press(Qt::Key_H);
     expectProbe("automation.overlayState", "actionPrompt:ready", "the prompt opens again");
     // The field offers a default phrase; select it all and type over it.
