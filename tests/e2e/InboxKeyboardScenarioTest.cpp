@@ -4,6 +4,7 @@
 
 #include "app_model/DesktopAppModel.h"
 #include "design/AppText.h"
+#include "model/DisplayFormatting.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
@@ -361,24 +362,37 @@ TEST_F(InboxKeyboardScenario, SnoozesWithATypedPhrase) {
 
     press(Qt::Key_H);
     expectProbe("automation.overlayState", "actionPrompt:ready", "the prompt opens again");
-    // The field offers a default phrase; select it all and type over it.
+    // The field offers a default phrase; select it all and type over it. The typed phrase
+    // joins the stock rows at the end while the first row stays highlighted, so the arrows
+    // choose the row that Return applies.
     press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("tomorrow 9am"));
     ASSERT_TRUE(waitUntil(
         [&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }, probeWait))
         << "the typed phrase is the prompt's query, not "
         << model().actionPromptQuery().toStdString();
+    ASSERT_FALSE(model().actionPromptOptions().isEmpty());
+    EXPECT_EQ(model().actionPromptOptions().last().inputValue, QStringLiteral("tomorrow 9am"))
+        << "the typed phrase is offered";
+    for (int step = 0; step < 3; ++step)
+        press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am"); },
+        probeWait))
+        << "the arrows reach tomorrow 9am";
     press(Qt::Key_Return);
     expectProbe("automation.overlayState", "none", "Return snoozes and closes the prompt");
     expectListed({betaID, gammaID}, "the snoozed thread leaves the inbox");
     expectProbe("automation.selectedThread", betaID, "the next thread is selected");
     expectProbe("automation.focusOwner", "threadList", "the list has focus after the prompt");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return model().statusMessage().startsWith(QLatin1String("Local demo: snoozed until "));
-        },
-        probeWait))
-        << "the status line says until when, not " << model().statusMessage().toStdString();
+    const QDateTime tomorrowAtNine(model().now().toLocalTime().date().addDays(1), QTime(9, 0));
+    const std::optional<QString> until = model().threadOverrides().value(alphaID).snoozedUntil;
+    ASSERT_TRUE(until.has_value());
+    EXPECT_EQ(QDateTime::fromString(*until, Qt::ISODate).toLocalTime(), tomorrowAtNine)
+        << "snoozed until " << until->toStdString();
+    expectStatus(QStringLiteral("Local demo: snoozed until ") + formatTimestamp(*until) +
+                     QLatin1Char('.'),
+                 "the status line says until when");
 
     press(Qt::Key_G);
     press(Qt::Key_H);
@@ -406,25 +420,39 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     // Send later, with a typed phrase.
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     expectProbe("automation.overlayState", "actionPrompt:ready", "mod+shift+L asks when");
+    // The prompt lists the stock times with the first highlighted; the typed phrase equals the
+    // second, which one arrow down reaches.
     press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("tomorrow 9am"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }, probeWait));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am"); },
+        probeWait))
+        << "arrow down reaches tomorrow 9am";
     press(Qt::Key_Return);
     expectProbe("automation.overlayState", "none", "Return schedules");
     expectProbe("automation.focusOwner", "composerBody", "focus returns to the body");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return model().statusMessage().startsWith(
-                QLatin1String("Draft scheduled locally for "));
-        },
-        probeWait))
-        << "the status line says when, not " << model().statusMessage().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return model().composerDraft() && model().composerDraft()->scheduledFor; },
+                  probeWait))
+        << "the draft has a time";
+    const QString sendsAt = *model().composerDraft()->scheduledFor;
+    const QDateTime tomorrowAtNine(model().now().toLocalTime().date().addDays(1), QTime(9, 0));
+    EXPECT_EQ(QDateTime::fromString(sendsAt, Qt::ISODate).toLocalTime(), tomorrowAtNine)
+        << "scheduled for " << sendsAt.toStdString();
+    expectStatus(QStringLiteral("Draft scheduled locally for ") + formatTimestamp(sendsAt) +
+                     QLatin1Char('.'),
+                 "the status line says when");
     expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
                 "the text survives the prompt");
     const auto *banner = app().mainWindow().findChild<ScheduledDraftBanner *>();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(waitUntil([&] { return banner->isVisible(); }, probeWait))
         << "the composer shows when the draft goes";
-    EXPECT_TRUE(banner->messageText()->text().startsWith(QLatin1String("Sends ")));
+    EXPECT_EQ(banner->messageText()->text(),
+              QStringLiteral("Sends ") + formatTimestamp(sendsAt) + QLatin1Char('.'));
 
     // Escape keeps the draft; the reader it answers stays, and holds no input focus.
     press(Qt::Key_Escape);
