@@ -517,3 +517,65 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     expectProbe("automation.focusOwner", "threadList", "the list has focus after it");
     expectProbe("automation.inboxReady", "ready", "the inbox selects a thread again");
 }
+
+TEST_F(InboxKeyboardScenario, SearchesBinsAndSwitchesMailboxesWithKeys) {
+    press(Qt::Key_Slash);
+    expectProbe("automation.focusOwner", "searchField", "/ focuses the search");
+    type(QStringLiteral("gamma"));
+    expectListed({gammaID}, "typing searches the mailbox");
+    expectProbe("automation.selectedThread", gammaID, "the match is selected");
+    press(Qt::Key_Escape);
+    expectProbe("automation.focusOwner", "threadList", "Escape leaves the search for the list");
+    expectListed({gammaID}, "the search stays");
+
+    // Trash and spam, each undone; the list that empties and comes back keeps the keys.
+    press(Qt::Key_NumberSign);
+    expectListed({}, "# trashes the match");
+    expectStatus(QStringLiteral("Local demo: trash."), "the trash stays on this machine");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    expectListed({gammaID}, "mod+z takes the trash back");
+    expectProbe("automation.focusOwner", "threadList", "the list has the keys again");
+
+    press(Qt::Key_Slash);
+    expectProbe("automation.focusOwner", "searchField", "/ returns to the search");
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    expectListed({alphaID, betaID, gammaID}, "a cleared search shows the inbox");
+    press(Qt::Key_Escape);
+    expectProbe("automation.focusOwner", "threadList", "Escape leaves the empty search");
+    press(Qt::Key_K);
+    press(Qt::Key_K);
+    expectProbe("automation.selectedThread", alphaID, "k to the top");
+    press(Qt::Key_Exclam);
+    expectListed({betaID, gammaID}, "! marks the thread as spam");
+    expectStatus(QStringLiteral("Local demo: mark spam."), "spam stays on this machine");
+    press(Qt::Key_Z, Qt::ControlModifier);
+    expectListed({alphaID, betaID, gammaID}, "mod+z takes the spam back");
+
+    // The other go-to views: sent, spam and trash are empty here; all mail lists everything.
+    press(Qt::Key_G);
+    press(Qt::Key_T);
+    expectStatus(QStringLiteral("Showing sent."), "g t shows sent");
+    expectListed({}, "nothing was sent");
+    press(Qt::Key_G);
+    press(Qt::Key_A);
+    expectListed({alphaID, betaID, gammaID}, "g a shows all mail");
+    press(Qt::Key_G);
+    press(Qt::Key_NumberSign);
+    expectListed({}, "g # shows the empty trash");
+    press(Qt::Key_G);
+    press(Qt::Key_L);
+    expectProbe("automation.lastKeyRoute", "eventMonitor:disabled:l",
+                "g l needs labels, which this mailbox has none of");
+    expectProbe("automation.overlayState", "none", "no label prompt opens");
+    press(Qt::Key_G);
+    press(Qt::Key_I);
+    expectListed({alphaID, betaID, gammaID}, "g i back to the inbox");
+
+    // The one mailbox by its number.
+    press(Qt::Key_1, Qt::ControlModifier);
+    expectStatus(QStringLiteral("Mailbox switched."), "mod+1 switches to the first mailbox");
+    EXPECT_EQ(model().selectedAccountID(), model().accounts().first().id);
+    expectListed({alphaID, betaID, gammaID}, "the mailbox holds every thread");
+    expectProbe("automation.focusOwner", "threadList", "the list keeps the keys");
+}
