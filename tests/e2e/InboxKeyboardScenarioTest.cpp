@@ -77,7 +77,13 @@ protected:
             QTest::keyClick(window_, character.toLatin1());
     }
 
-    // What the thread list shows for one thread; empty when it shows no row for it.
+    // Waits for something the views show that no probe carries.
+    void expectShown(const std::function<bool()> &condition, const char *step) {
+        if (!waitUntil(condition, probeWait))
+            ADD_FAILURE() << "step \"" << step << "\": not shown";
+    }
+
+    // The rows of the thread list as the view holds them.
     const QAbstractItemModel *listModel() {
         const auto *list =
             app().mainWindow().findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
@@ -109,10 +115,16 @@ protected:
                       << listedThreads().join(u',').toStdString() << ", expected "
                       << ids.join(u',').toStdString();
     }
-    // A row role of one thread as the list shows it.
+    // A row role of one thread as the list shows it; nothing when it shows no row for it.
     QVariant shown(const QString &threadID, ThreadTableModel::Role role) {
         const std::optional<QModelIndex> index = rowOf(threadID);
         return index ? index->data(role) : QVariant();
+    }
+    bool shownUnread(const QString &threadID) {
+        return shown(threadID, ThreadTableModel::UnreadRole).toBool();
+    }
+    bool shownWithBadge(const QString &threadID, const QString &badge) {
+        return shown(threadID, ThreadTableModel::BadgesRole).toStringList().contains(badge);
     }
 
     // The undo toast's message, or nothing while no toast is shown.
@@ -168,33 +180,16 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     expectProbe("automation.selectedThread", alphaID, "the selection stays after the reader");
 
     // Read state and star, as the list row shows them.
-    EXPECT_TRUE(shown(alphaID, ThreadTableModel::UnreadRole).toBool()) << "alphaID starts unread";
+    EXPECT_TRUE(shownUnread(alphaID)) << "alpha starts unread";
     press(Qt::Key_U);
-    ASSERT_TRUE(waitUntil([&] { return !shown(alphaID, ThreadTableModel::UnreadRole).toBool(); },
-                          probeWait))
-        << "u marks the thread read";
+    expectShown([&] { return !shownUnread(alphaID); }, "u marks the thread read");
     press(Qt::Key_U);
-    ASSERT_TRUE(
-        waitUntil([&] { return shown(alphaID, ThreadTableModel::UnreadRole).toBool(); }, probeWait))
-        << "u again marks it unread";
+    expectShown([&] { return shownUnread(alphaID); }, "u again marks it unread");
+    const QString starred = QStringLiteral("starred");
     press(Qt::Key_S);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return shown(alphaID, ThreadTableModel::BadgesRole)
-                .toStringList()
-                .contains(QStringLiteral("starred"));
-        },
-        probeWait))
-        << "s stars the thread";
+    expectShown([&] { return shownWithBadge(alphaID, starred); }, "s stars the thread");
     press(Qt::Key_S);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return !shown(alphaID, ThreadTableModel::BadgesRole)
-                        .toStringList()
-                        .contains(QStringLiteral("starred"));
-        },
-        probeWait))
-        << "s again takes the star off";
+    expectShown([&] { return !shownWithBadge(alphaID, starred); }, "s again takes the star off");
 
     // Archive and undo.
     press(Qt::Key_E);
@@ -283,14 +278,8 @@ TEST_F(InboxKeyboardScenario, PaletteFiltersAndRunsACommand) {
     expectProbe("automation.focusOwner", "threadList", "the list has its focus back");
     expectProbe("automation.commandPaletteQuery", "none", "the query is cleared");
     expectProbe("automation.activeCommand", "none", "nothing is highlighted any more");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return shown(alphaID, ThreadTableModel::BadgesRole)
-                .toStringList()
-                .contains(QStringLiteral("starred"));
-        },
-        probeWait))
-        << "the palette's command starred the thread";
+    expectShown([&] { return shownWithBadge(alphaID, QStringLiteral("starred")); },
+                "the palette's command starred the thread");
 
     // A command run from the palette by its second row: the starred view lists the thread.
     press(Qt::Key_K, Qt::ControlModifier);
@@ -397,9 +386,7 @@ TEST_F(InboxKeyboardScenario, SnoozesWithATypedPhrase) {
     press(Qt::Key_G);
     press(Qt::Key_H);
     expectListed({alphaID}, "g h lists the reminder");
-    EXPECT_TRUE(shown(alphaID, ThreadTableModel::BadgesRole)
-                    .toStringList()
-                    .contains(QStringLiteral("snoozed")));
+    EXPECT_TRUE(shownWithBadge(alphaID, QStringLiteral("snoozed"))) << "the reminder is marked";
     press(Qt::Key_G);
     press(Qt::Key_I);
     expectListed({betaID, gammaID}, "g i back to the inbox");
