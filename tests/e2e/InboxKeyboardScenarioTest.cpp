@@ -180,7 +180,7 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     expectProbe("automation.selectedThread", alphaID, "the selection stays after the reader");
 
     // Read state and star, as the list row shows them.
-    EXPECT_TRUE(shownUnread(alphaID)) << "alpha starts unread";
+    expectShown([&] { return shownUnread(alphaID); }, "alpha starts unread");
     press(Qt::Key_U);
     expectShown([&] { return !shownUnread(alphaID); }, "u marks the thread read");
     press(Qt::Key_U);
@@ -403,6 +403,16 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     type(QStringLiteral("Thanks, the launch notes look good."));
     expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
                 "typed text reaches the draft");
+
+    // The palette over the composer gives the body its focus back, the text untouched.
+    press(Qt::Key_K, Qt::ControlModifier);
+    expectProbe("automation.overlayState", "commandPalette:ready", "mod+K over the composer");
+    type(QStringLiteral("zz"));
+    press(Qt::Key_Escape);
+    expectProbe("automation.overlayState", "none", "Escape closes the palette");
+    expectProbe("automation.focusOwner", "composerBody", "the body has focus again");
+    expectProbe("automation.composerBodyText", "Thanks, the launch notes look good.",
+                "nothing typed in the palette reached the body");
 
     // Send later, with a typed phrase.
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
