@@ -22,8 +22,6 @@ using namespace kestrevale::testing;
 
 namespace {
 
-constexpr auto probeWait = std::chrono::seconds(10);
-
 const QString alphaID = QStringLiteral("ui-thread-alpha");
 const QString betaID = QStringLiteral("ui-thread-beta");
 const QString gammaID = QStringLiteral("ui-thread-gamma");
@@ -49,7 +47,7 @@ protected:
 
     // Waits for the probe to read `value`; a failure names the step and what the probe read.
     void expectProbe(const char *identifier, const QString &value, const char *step) {
-        if (waitUntil([&] { return probe(identifier) == value; }, probeWait))
+        if (waitUntil([&] { return probe(identifier) == value; }))
             return;
         ADD_FAILURE() << "step \"" << step << "\": " << identifier << " reads \""
                       << probe(identifier).toStdString() << "\", expected \"" << value.toStdString()
@@ -61,7 +59,7 @@ protected:
 
     // The status line is the model's; no probe carries it.
     void expectStatus(const QString &text, const char *step) {
-        if (waitUntil([&] { return model().statusMessage() == text; }, probeWait))
+        if (waitUntil([&] { return model().statusMessage() == text; }))
             return;
         ADD_FAILURE() << "step \"" << step << "\": the status line reads \""
                       << model().statusMessage().toStdString() << "\", expected \""
@@ -79,7 +77,7 @@ protected:
 
     // Waits for something the views show that no probe carries.
     void expectShown(const std::function<bool()> &condition, const char *step) {
-        if (!waitUntil(condition, probeWait))
+        if (!waitUntil(condition))
             ADD_FAILURE() << "step \"" << step << "\": not shown";
     }
 
@@ -109,7 +107,7 @@ protected:
         return ids;
     }
     void expectListed(const QStringList &ids, const char *step) {
-        if (waitUntil([&] { return listedThreads() == ids; }, probeWait))
+        if (waitUntil([&] { return listedThreads() == ids; }))
             return;
         ADD_FAILURE() << "step \"" << step << "\": the list shows "
                       << listedThreads().join(u',').toStdString() << ", expected "
@@ -163,7 +161,7 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
 
     // Open and back.
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == alphaID; }, probeWait))
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == alphaID; }))
         << "Return opens the selected thread";
     expectStatus(QStringLiteral("Opened ") + model().openThread()->subject + QLatin1Char('.'),
                  "Return opens the reader");
@@ -195,14 +193,13 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     press(Qt::Key_E);
     expectListed({betaID, gammaID}, "e archives the selected thread");
     expectProbe("automation.selectedThread", betaID, "the next thread takes the selection");
-    ASSERT_TRUE(waitUntil([&] { return !undoToast().isEmpty(); }, probeWait))
-        << "the undo toast shows";
+    ASSERT_TRUE(waitUntil([&] { return !undoToast().isEmpty(); })) << "the undo toast shows";
     EXPECT_EQ(undoToast(), QStringLiteral("Undo archive before it settles."));
     press(Qt::Key_Z, Qt::ControlModifier);
     expectListed({alphaID, betaID, gammaID}, "mod+z brings the thread back");
     expectStatus(QStringLiteral("Undid archive."), "mod+z says what it undid");
     expectProbe("automation.selectedThread", betaID, "the selection stays where it was");
-    EXPECT_TRUE(waitUntil([&] { return undoToast().isEmpty(); }, probeWait))
+    EXPECT_TRUE(waitUntil([&] { return undoToast().isEmpty(); }))
         << "the undo toast goes with the undo";
 
     // No labels exist in this scenario: the label and move keys are known but do nothing.
@@ -356,19 +353,18 @@ TEST_F(InboxKeyboardScenario, SnoozesWithATypedPhrase) {
     // choose the row that Return applies.
     press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("tomorrow 9am"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }, probeWait))
-        << "the typed phrase is the prompt's query, not "
+    ASSERT_TRUE(waitUntil([&] {
+        return model().actionPromptQuery() == QLatin1String("tomorrow 9am");
+    })) << "the typed phrase is the prompt's query, not "
         << model().actionPromptQuery().toStdString();
     ASSERT_FALSE(model().actionPromptOptions().isEmpty());
     EXPECT_EQ(model().actionPromptOptions().last().inputValue, QStringLiteral("tomorrow 9am"))
         << "the typed phrase is offered";
     for (int step = 0; step < 3; ++step)
         press(Qt::Key_Down);
-    ASSERT_TRUE(waitUntil(
-        [&] { return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am"); },
-        probeWait))
-        << "the arrows reach tomorrow 9am";
+    ASSERT_TRUE(waitUntil([&] {
+        return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am");
+    })) << "the arrows reach tomorrow 9am";
     press(Qt::Key_Return);
     expectProbe("automation.overlayState", "none", "Return snoozes and closes the prompt");
     expectListed({betaID, gammaID}, "the snoozed thread leaves the inbox");
@@ -421,20 +417,18 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     // second, which one arrow down reaches.
     press(Qt::Key_A, Qt::ControlModifier);
     type(QStringLiteral("tomorrow 9am"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }, probeWait));
+    ASSERT_TRUE(
+        waitUntil([&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }));
     press(Qt::Key_Down);
-    ASSERT_TRUE(waitUntil(
-        [&] { return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am"); },
-        probeWait))
-        << "arrow down reaches tomorrow 9am";
+    ASSERT_TRUE(waitUntil([&] {
+        return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am");
+    })) << "arrow down reaches tomorrow 9am";
     press(Qt::Key_Return);
     expectProbe("automation.overlayState", "none", "Return schedules");
     expectProbe("automation.focusOwner", "composerBody", "focus returns to the body");
-    ASSERT_TRUE(
-        waitUntil([&] { return model().composerDraft() && model().composerDraft()->scheduledFor; },
-                  probeWait))
-        << "the draft has a time";
+    ASSERT_TRUE(waitUntil([&] {
+        return model().composerDraft() && model().composerDraft()->scheduledFor;
+    })) << "the draft has a time";
     const QString sendsAt = *model().composerDraft()->scheduledFor;
     const QDateTime tomorrowAtNine(model().now().toLocalTime().date().addDays(1), QTime(9, 0));
     EXPECT_EQ(QDateTime::fromString(sendsAt, Qt::ISODate).toLocalTime(), tomorrowAtNine)
@@ -446,7 +440,7 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
                 "the text survives the prompt");
     const auto *banner = app().mainWindow().findChild<ScheduledDraftBanner *>();
     ASSERT_NE(banner, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return banner->isVisible(); }, probeWait))
+    EXPECT_TRUE(waitUntil([&] { return banner->isVisible(); }))
         << "the composer shows when the draft goes";
     EXPECT_EQ(banner->messageText()->text(),
               QStringLiteral("Sends ") + formatTimestamp(sendsAt) + QLatin1Char('.'));
@@ -474,7 +468,7 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     press(Qt::Key_J);
     expectProbe("automation.selectedThread", betaID, "j to the second thread");
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == betaID; }, probeWait));
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == betaID; }));
     expectProbe("automation.focusOwner", "none", "the reader holds no input focus");
     // Return in the reader answers the thread.
     press(Qt::Key_Return);
