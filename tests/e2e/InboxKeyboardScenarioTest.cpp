@@ -303,8 +303,7 @@ TEST_F(InboxKeyboardScenario, PaletteFiltersAndRunsACommand) {
 
     // Escape closes the palette with nothing run.
     press(Qt::Key_K, Qt::ControlModifier);
-    expectProbe("automation.overlayState", "commandPalette:ready",
-                "the palette opens a third time");
+    expectProbe("automation.overlayState", "commandPalette:ready", "the palette opens once more");
     type(QStringLiteral("archive"));
     expectProbe("automation.activeCommand", "archive", "archive is the match");
     press(Qt::Key_Escape);
