@@ -1,9 +1,10 @@
-// The real program from process start to its first painted main window, and the proportional
-// memory (PSS) of the demo workspace once started. Each run is a fresh process with settings and
-// a runtime directory of its own. The window goes to the platform named by QT_QPA_PLATFORM
-// (offscreen when unset); run it under a display or Xvfb for a real window. Build in Release.
-// KESTREVALE_START_BENCH_PROGRAM names another program to time the same way (a bare Qt window
-// that prints the same line, for a baseline).
+// The real program from process start to its first painted workspace (the demo workspace: no
+// backend is configured), and the memory of that workspace once started: resident (VmRSS), peak
+// resident (VmHWM) and proportional (PSS) memory of the process. Each run is a fresh process with
+// settings and a runtime directory of its own. The window goes to the platform named by
+// QT_QPA_PLATFORM (offscreen when unset); run it under a display or Xvfb for a real window.
+// Build in Release. KESTREVALE_START_BENCH_PROGRAM names another program to time the same way (a
+// bare Qt window that prints the same line, for a baseline).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -30,17 +31,37 @@ QProcessEnvironment benchEnvironment(const QString &runtime, const QString &conf
     return environment;
 }
 
-// The "Pss:" total of a running process, in kB.
-std::optional<double> pssKilobytes(qint64 pid) {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
+// The value of a "Name:   1234 kB" line of a /proc file of a running process, in kB.
+std::optional<double> procKilobytes(qint64 pid, const char *file, const QByteArray &name) {
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toDouble();
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').first().toDouble();
     }
     return std::nullopt;
 }
+
+// Averages of one memory figure over the runs, in MB.
+struct MemoryFigure {
+    const char *file;
+    QByteArray name;
+    const char *counter;
+    double total = 0;
+    int samples = 0;
+
+    void sample(qint64 pid) {
+        if (const std::optional<double> kilobytes = procKilobytes(pid, file, name)) {
+            total += *kilobytes;
+            ++samples;
+        }
+    }
+    void report(benchmark::State &state) const {
+        if (samples > 0)
+            state.counters[counter] = total / samples / 1024.0;
+    }
+};
 
 bool waitForFirstPaint(QProcess &process) {
     QByteArray seen;
@@ -50,15 +71,16 @@ bool waitForFirstPaint(QProcess &process) {
         if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
             return false;
         seen += process.readAll();
-        if (seen.contains("kestrevale: first paint"))
+        if (seen.contains("kestrevale: first paint: workspace\n"))
             return true;
     }
     return false;
 }
 
 void StartToFirstPaint(benchmark::State &state) {
-    double pssTotal = 0;
-    int pssSamples = 0;
+    MemoryFigure memory[] = {{"status", "VmRSS", "VmRSS_MB"},
+                             {"status", "VmHWM", "VmHWM_MB"},
+                             {"smaps_rollup", "Pss", "PSS_MB"}};
     for (auto _ : state) {
         QTemporaryDir runtime;
         QTemporaryDir config;
@@ -74,23 +96,21 @@ void StartToFirstPaint(benchmark::State &state) {
                                            QStringLiteral(KESTREVALE_EXECUTABLE)),
                       {});
         if (!waitForFirstPaint(process)) {
-            state.SkipWithError("the program did not report its first paint");
+            state.SkipWithError("the program did not report a painted workspace");
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         // Settled: the demo workspace is idle by now.
         QThread::msleep(500);
-        if (const std::optional<double> pss = pssKilobytes(process.processId())) {
-            pssTotal += *pss;
-            ++pssSamples;
-        }
+        for (MemoryFigure &figure : memory)
+            figure.sample(process.processId());
         process.terminate();
         if (!process.waitForFinished(5000))
             process.kill();
         process.waitForFinished(5000);
     }
-    if (pssSamples > 0)
-        state.counters["PSS_MB"] = pssTotal / pssSamples / 1024.0;
+    for (const MemoryFigure &figure : memory)
+        figure.report(state);
 }
 BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

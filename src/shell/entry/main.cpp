@@ -4,6 +4,7 @@
 #include "platform/SingleInstanceHandoff.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
+#include "shell/RootView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,10 +52,12 @@ int main(int argc, char **argv) {
     QObject::connect(&handoff, &SingleInstanceHandoff::urlReceived, &app,
                      &KestrevaleMacApp::openURL);
     QObject::connect(&app.mainWindow(), &MainWindow::closed, &application, &QApplication::quit);
-    // For the start-up measurement: one line on standard error once the window has painted.
+    // For the start-up measurement: one line on standard error once the window has painted,
+    // naming the page it painted (a loading screen is not a started workspace).
     if (qEnvironmentVariable("KESTREVALE_REPORT_FIRST_PAINT") == QLatin1String("1")) {
-        QObject::connect(&app.mainWindow(), &MainWindow::firstPainted, [] {
-            std::fputs("kestrevale: first paint\n", stderr);
+        QObject::connect(&app.mainWindow(), &MainWindow::firstPainted, [&app] {
+            const QByteArray page = rootPageName(app.rootView().page()).toLatin1();
+            std::fprintf(stderr, "kestrevale: first paint: %s\n", page.constData());
             std::fflush(stderr);
         });
     }
