@@ -3,6 +3,7 @@
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestrevale {
 
@@ -32,6 +33,14 @@ bool listedBefore(const SortEntry &a, const SortEntry &b) {
         return byTime > 0;
     // Ties keep the base order, which makes the sort stable.
     return a.base < b.base;
+}
+
+// The sort key of a record at base position `base`, from its facts.
+template <typename Facts>
+SortEntry sortEntry(const ThreadSummary &thread, const Facts &facts, qsizetype base) {
+    return {facts.words,
+            facts.ascii ? QStringView(thread.lastMessageAt) : QStringView(facts.composedTime), base,
+            thread.pinned, facts.ascii};
 }
 
 } // namespace
@@ -92,6 +101,18 @@ void DerivedThreadList::indexSource(const QList<ThreadSummary> &source) {
         base_[index] = &source.at(qsizetype(index));
     overrideAt_.assign(count, -1);
     overriddenPositions_.clear();
+
+    // The order of the records as they came, sorted once per source: the list's order is this
+    // one with the overridden records taken out and put back where they now belong.
+    std::vector<SortEntry> entries;
+    entries.reserve(count);
+    for (size_t index = 0; index < count; ++index)
+        entries.push_back(
+            sortEntry(source.at(qsizetype(index)), sourceFacts_[index], qsizetype(index)));
+    std::sort(entries.begin(), entries.end(), listedBefore);
+    sourceOrder_.resize(count);
+    for (size_t rank = 0; rank < count; ++rank)
+        sourceOrder_[rank] = entries[rank].base;
 }
 
 void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overrides) {
@@ -133,28 +154,47 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const MailboxView &view = sources.selectedMailboxView;
     const bool reminders = view == MailboxView::reminders();
     const bool everyAccount = sources.selectedAccountID == allAccounts;
-    const bool anyHidden = !sources.hiddenThreadIDs.isEmpty();
-    std::vector<SortEntry> kept;
-    kept.reserve(base_.size());
-    for (size_t position = 0; position < base_.size(); ++position) {
-        const ThreadSummary &thread = *base_[position];
-        const qsizetype override = overrideAt_[position];
-        const Facts &facts =
-            override < 0 ? sourceFacts_[position] : overrideFacts_[size_t(override)];
-        if (anyHidden && sources.hiddenThreadIDs.contains(thread.id))
+    // Hidden identifiers become positions, so that the filter asks no hash per record.
+    std::vector<bool> hidden(base_.size(), false);
+    for (const QString &id : sources.hiddenThreadIDs) {
+        const auto first = firstPosition_.constFind(QStringView(id));
+        if (first == firstPosition_.cend())
             continue;
-        if (!everyAccount && thread.linkedAccountID != sources.selectedAccountID)
-            continue;
-        if (thread.snoozedUntil && !reminders)
-            continue;
-        if (!isThreadInView(thread, facts.labels, view, sources.draftThreadIDs))
-            continue;
-        kept.push_back(
-            {facts.words,
-             facts.ascii ? QStringView(thread.lastMessageAt) : QStringView(facts.composedTime),
-             qsizetype(position), thread.pinned, facts.ascii});
+        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+            hidden[size_t(position)] = true;
     }
-    std::sort(kept.begin(), kept.end(), listedBefore);
+    const auto shown = [&](size_t position, const Facts &facts) {
+        const ThreadSummary &thread = *base_[position];
+        if (hidden[position])
+            return false;
+        if (!everyAccount && thread.linkedAccountID != sources.selectedAccountID)
+            return false;
+        if (thread.snoozedUntil && !reminders)
+            return false;
+        return isThreadInView(thread, facts.labels, view, sources.draftThreadIDs);
+    };
+    // The records as they came are already in order; only the overridden ones are sorted here,
+    // and the two runs merged (the order is total, so this is the order a full sort gives).
+    std::vector<SortEntry> inOrder;
+    inOrder.reserve(base_.size());
+    for (const qsizetype ranked : sourceOrder_) {
+        const auto position = size_t(ranked);
+        if (overrideAt_[position] >= 0 || !shown(position, sourceFacts_[position]))
+            continue;
+        inOrder.push_back(sortEntry(*base_[position], sourceFacts_[position], ranked));
+    }
+    std::vector<SortEntry> overridden;
+    for (const qsizetype overriddenPosition : overriddenPositions_) {
+        const auto position = size_t(overriddenPosition);
+        const Facts &facts = overrideFacts_[size_t(overrideAt_[position])];
+        if (shown(position, facts))
+            overridden.push_back(sortEntry(*base_[position], facts, overriddenPosition));
+    }
+    std::sort(overridden.begin(), overridden.end(), listedBefore);
+    std::vector<SortEntry> kept;
+    kept.reserve(inOrder.size() + overridden.size());
+    std::merge(inOrder.begin(), inOrder.end(), overridden.begin(), overridden.end(),
+               std::back_inserter(kept), listedBefore);
 
     // Rows whose record is the one already shown are moved over rather than copied: the same
     // source container, and neither then nor now an override (unless the overrides are the same).

@@ -45,11 +45,12 @@ bool searchResultsShown(const QString &searchQuery,
 // place in that list and its record in the base list (search results or loaded threads, with the
 // overrides laid over them), each found without a scan.
 //
-// What depends on the records alone (system labels, sort keys, the identifier index) is kept
-// until their container is replaced, and overrides are laid over it thread by thread, so that
-// hiding a thread, switching the view or the account, or changing one override re-derives only
-// the filter, the sort and the changed rows. The base list refers into the sources rather than
-// copying them: after they change, rebuild() before asking anything about the base list.
+// What depends on the records alone (system labels, sort keys and their order, the identifier
+// index) is kept until their container is replaced, and overrides are laid over it thread by
+// thread, so that hiding a thread, switching the view or the account, or changing one override
+// re-derives only the filter, the place of the overridden rows and the changed rows. The base list
+// refers into the sources rather than copying them: after they change, rebuild() before asking
+// anything about the base list.
 class DerivedThreadList {
 public:
     // Derives everything from `sources`; true when the visible list is not what it was.
@@ -85,6 +86,8 @@ private:
     std::optional<std::pair<bool, quint64>> sourceKey_;
     std::optional<quint64> overridesRevision_;
     std::vector<Facts> sourceFacts_;
+    // Every source position, in list order by the source records alone.
+    std::vector<qsizetype> sourceOrder_;
     // Identifier to the first position with it; views of the source's own identifiers.
     QHash<QStringView, qsizetype> firstPosition_;
     // The next position with the same identifier, or -1.

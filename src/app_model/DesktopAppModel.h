@@ -363,9 +363,16 @@ public:
     QCoro::Task<> toggleStar();
     // Closes the reader (and its reply) when it shows that thread.
     void closeReaderIfShowing(const QString &threadID);
-    // Selects the thread that takes the hidden one's place in `visibleIDs`, the list as it was
-    // before the thread left it.
-    void advanceSelection(const QString &hiddenID, const QStringList &visibleIDs);
+    // The threads on either side of one in the visible list, taken before it leaves the list.
+    struct ListNeighbours {
+        bool listed = false;
+        std::optional<QString> next;
+        std::optional<QString> previous;
+    };
+    ListNeighbours listNeighbours(const QString &threadID) const;
+    // Selects the thread that takes the hidden one's place: the one that followed it, else the
+    // one before it, as the list stood when `neighbours` were taken.
+    void advanceSelection(const ListNeighbours &neighbours);
     // Puts a thread back as it stood, hidden or not (undo).
     void restoreThread(const ThreadSummary &thread, bool wasHidden);
 
@@ -631,7 +638,6 @@ private:
     void rollBack(const ThreadTriageSnapshot &snapshot);
     // The open, else the selected, thread.
     std::optional<ThreadSummary> triageTarget() const;
-    QStringList visibleThreadIDs() const;
     void setThreadOverride(const QString &threadID, const ThreadSummary &thread);
     void setThreadHidden(const QString &threadID, bool hidden);
     // Without a session only the demo and UI-test builds keep a local-only change.

@@ -26,7 +26,7 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         co_return;
     }
     const bool move = operation == ThreadLabelMutationOperation::move;
-    const QStringList visibleIDs = visibleThreadIDs();
+    const ListNeighbours neighbours = listNeighbours(target->id);
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     {
         const ThreadListBatch batch(*this);
@@ -35,7 +35,7 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         if (move) {
             setThreadHidden(target->id, true);
             closeReaderIfShowing(target->id);
-            advanceSelection(target->id, visibleIDs);
+            advanceSelection(neighbours);
         }
         closeActionPrompt(true);
     }

@@ -37,7 +37,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         target = triageTarget();
     if (!target)
         co_return;
-    const QStringList visibleIDs = visibleThreadIDs();
+    const ListNeighbours neighbours = listNeighbours(target->id);
     // The server reads the phrase as typed; only a blank one is replaced.
     const QString scheduleInput =
         phrase.trimmed().isEmpty() ? QStringLiteral("In 1 hour") : std::move(phrase);
@@ -64,7 +64,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
             closeReaderIfShowing(target->id);
-            advanceSelection(target->id, visibleIDs);
+            advanceSelection(neighbours);
         } else {
             reconcileSelection();
         }

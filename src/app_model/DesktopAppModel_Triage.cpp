@@ -12,13 +12,23 @@ std::optional<ThreadSummary> DesktopAppModel::triageTarget() const {
     return selectedThread();
 }
 
-QStringList DesktopAppModel::visibleThreadIDs() const {
-    QStringList ids;
+DesktopAppModel::ListNeighbours DesktopAppModel::listNeighbours(const QString &threadID) const {
+    ListNeighbours neighbours;
+    const std::optional<qsizetype> position = visibleThreadIndex(threadID);
+    if (!position)
+        return neighbours;
+    neighbours.listed = true;
+    // A search may list one thread twice; every row of it leaves.
     const QList<ThreadSummary> &visible = visibleThreads();
-    ids.reserve(visible.size());
-    for (const ThreadSummary &thread : visible)
-        ids.append(thread.id);
-    return ids;
+    for (qsizetype row = *position + 1; row < visible.size(); ++row) {
+        if (visible.at(row).id != threadID) {
+            neighbours.next = visible.at(row).id;
+            break;
+        }
+    }
+    if (*position > 0)
+        neighbours.previous = visible.at(*position - 1).id;
+    return neighbours;
 }
 
 DesktopAppModel::ThreadTriageSnapshot
@@ -104,24 +114,20 @@ void DesktopAppModel::closeReaderIfShowing(const QString &threadID) {
     updateDerivedModeState();
 }
 
-void DesktopAppModel::advanceSelection(const QString &hiddenID, const QStringList &visibleIDs) {
-    const qsizetype position = visibleIDs.indexOf(hiddenID);
-    if (position < 0) {
-        reconcileSelection();
-        return;
+void DesktopAppModel::advanceSelection(const ListNeighbours &neighbours) {
+    // Only the thread itself left the list since the neighbours were taken, so the one after it
+    // now stands in its place; at the end of the list the one before it is the last.
+    const auto stays = [this](const std::optional<QString> &id) {
+        return id && !hiddenThreadIDs_.contains(*id);
+    };
+    if (neighbours.listed) {
+        if (stays(neighbours.next))
+            setSelectedThreadID(neighbours.next);
+        else if (stays(neighbours.previous))
+            setSelectedThreadID(neighbours.previous);
+        else
+            setSelectedThreadID(std::nullopt);
     }
-    QStringList remaining;
-    remaining.reserve(visibleIDs.size());
-    for (const QString &id : visibleIDs) {
-        if (id != hiddenID && !hiddenThreadIDs_.contains(id))
-            remaining.append(id);
-    }
-    if (position < remaining.size())
-        setSelectedThreadID(remaining.at(position));
-    else if (!remaining.isEmpty())
-        setSelectedThreadID(remaining.last());
-    else
-        setSelectedThreadID(std::nullopt);
     reconcileSelection();
 }
 
@@ -147,7 +153,7 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     if (!target)
         co_return;
     const QString label = operationLabel(operation);
-    const QStringList visibleIDs = visibleThreadIDs();
+    const ListNeighbours neighbours = listNeighbours(target->id);
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     const ThreadMutationRequest request{
         .linkedAccountID = target->linkedAccountID,
@@ -170,7 +176,7 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         if (hidesThread(operation)) {
             setThreadHidden(target->id, true);
             closeReaderIfShowing(target->id);
-            advanceSelection(target->id, visibleIDs);
+            advanceSelection(neighbours);
         }
     }
     recordUndo(undo);

@@ -231,11 +231,16 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
             changed[index] = true;
         }
     }
-    // Rows before the first difference keep their numbers.
-    if (threads_.size() != next.size() || prefix < threads_.size()) {
-        for (qsizetype index = prefix; index < threads_.size(); ++index)
-            rowByID_.insert(threads_[index].id, int(index));
+    // Rows before the first difference keep their numbers, and those after the last one all move
+    // by the same amount: only the rows between are looked up again.
+    if (const int shift = int(nextEnd - oldEnd); shift != 0) {
+        for (int &row : rowByID_) {
+            if (row >= oldEnd)
+                row += shift;
+        }
     }
+    for (qsizetype index = prefix; index < nextEnd; ++index)
+        rowByID_.insert(threads_[index].id, int(index));
     announceChangedRows(changed);
 }
 

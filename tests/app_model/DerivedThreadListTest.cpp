@@ -1,6 +1,10 @@
 #include "app_model/DerivedThreadList.h"
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kestrevale {
 namespace {
@@ -183,6 +187,77 @@ TEST(DerivedThreadList, AReaderKeepsItsCopyWhileTheListMovesOn) {
     EXPECT_EQ(inputs.derive(list, true), (QStringList{"t2", "t1"}));
     EXPECT_EQ(idsOf(held), (QStringList{"t3", "t2", "t1"}));
     EXPECT_EQ(held.at(1), list.visible().at(0));
+}
+
+// Random overrides (a new time, a pin, a label gone), hidden threads and new record lists, each
+// derived list checked against the list worked out from scratch: the base records with their
+// overrides, filtered, in a stable sort by pin and then newest first.
+TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
+    QRandomGenerator random(31);
+    const auto freshThreads = [&random] {
+        QList<ThreadSummary> threads;
+        for (int index = 0; index < 40; ++index) {
+            ThreadSummary summary = thread(QByteArray::number(index).constData(),
+                                           int(random.bounded(20))); // ties on purpose
+            summary.pinned = random.bounded(8) == 0;
+            threads.append(summary);
+        }
+        return threads;
+    };
+    Inputs inputs;
+    inputs.threads = freshThreads();
+    DerivedThreadList list;
+    for (int round = 0; round < 300; ++round) {
+        bool keepRecords = true;
+        const QString id = QString::number(random.bounded(40));
+        switch (random.bounded(5)) {
+        case 0:
+        case 1: {
+            ThreadSummary changed = inputs.overrides.value(id, inputs.threads.at(id.toInt()));
+            changed.lastMessageAt = thread("x", int(random.bounded(20))).lastMessageAt;
+            changed.pinned = random.bounded(4) == 0;
+            if (random.bounded(6) == 0)
+                changed.labels.clear();
+            inputs.overrides.insert(id, changed);
+            ++inputs.overridesRevision;
+            break;
+        }
+        case 2:
+            if (inputs.overrides.remove(id))
+                ++inputs.overridesRevision;
+            break;
+        case 3:
+            if (!inputs.hidden.remove(id))
+                inputs.hidden.insert(id);
+            break;
+        default:
+            if (random.bounded(10) == 0) {
+                inputs.threads = freshThreads();
+                keepRecords = false;
+            }
+            break;
+        }
+
+        QList<std::pair<qsizetype, ThreadSummary>> expected;
+        for (qsizetype base = 0; base < inputs.threads.size(); ++base) {
+            const ThreadSummary &record = inputs.threads.at(base);
+            const ThreadSummary current = inputs.overrides.value(record.id, record);
+            if (!inputs.hidden.contains(current.id) &&
+                current.labels.contains(QStringLiteral("INBOX")))
+                expected.append({base, current});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+            if (a.second.pinned != b.second.pinned)
+                return a.second.pinned;
+            return a.second.lastMessageAt > b.second.lastMessageAt;
+        });
+        QStringList expectedIDs;
+        for (const auto &entry : expected)
+            expectedIDs.append(entry.second.id);
+        ASSERT_EQ(inputs.derive(list, keepRecords), expectedIDs) << "round " << round;
+        for (qsizetype row = 0; row < expected.size(); ++row)
+            ASSERT_EQ(list.visible().at(row), expected.at(row).second) << "round " << round;
+    }
 }
 
 } // namespace
