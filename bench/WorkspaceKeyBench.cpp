@@ -2,8 +2,9 @@
 // application object, main window, root view and key router, in demo mode) with 50,000 threads
 // in the model. Each press goes through Qt's real delivery to the main window; the time runs
 // until the view the key changes has painted and every view the press touched has finished
-// painting (the event loop then turns without another paint). "frames" counts the turns of the
-// event loop that painted something, "paints" the paint events of one press. Offscreen unless
+// painting (the event loop then turns without another paint). "first_ms" is the time until the
+// first frame in which the view the key changes painted, "frames" counts the turns of the event
+// loop that painted something, "paints" the paint events of one press. Offscreen unless
 // QT_QPA_PLATFORM says otherwise; build in Release. Numbers are tracked, not asserted.
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
@@ -72,6 +73,8 @@ public:
 
 struct Frame {
     double seconds = 0;
+    // Until the first frame in which the view the key changes painted.
+    double firstSeconds = 0;
     int frames = 0;
     int paints = 0;
     bool complete = false;
@@ -150,6 +153,10 @@ struct Workspace {
             }
             if (watch.paints != before) {
                 frame.seconds = double(timer.nsecsElapsed()) / 1e9;
+                if (frame.firstSeconds == 0) {
+                    if (const QObject *target = changed(); target && watch.hasPainted(target))
+                        frame.firstSeconds = frame.seconds;
+                }
                 ++frame.frames;
                 quiet = 0;
             } else if (const QObject *target = changed(); target && watch.hasPainted(target)) {
@@ -170,12 +177,15 @@ struct Workspace {
     PaintWatch watch;
 };
 
+// Per press: the turns that painted, the paint events, and the milliseconds until the view the
+// key changes first painted (the press's time runs on until every view has finished).
 void reportFrames(benchmark::State &state, const Workspace &workspace, double frames, double paints,
-                  qint64 presses) {
+                  double firstSeconds, qint64 presses) {
     state.counters["threads"] = double(workspace.model().threads().size());
     state.counters["visible"] = double(workspace.model().visibleThreads().size());
     state.counters["frames"] = presses ? frames / double(presses) : 0;
     state.counters["paints"] = presses ? paints / double(presses) : 0;
+    state.counters["first_ms"] = presses ? firstSeconds * 1000 / double(presses) : 0;
 }
 
 // One step down (j), then one back up (k), alternately.
@@ -187,7 +197,7 @@ void moveSelectionKey(benchmark::State &state) {
     }
     const auto viewport = [&workspace]() -> const QObject * { return workspace.table->viewport(); };
     bool down = true;
-    double frames = 0, paints = 0;
+    double frames = 0, paints = 0, first = 0;
     qint64 presses = 0;
     for (auto _ : state) {
         const QString before = workspace.model().selectedThreadID().value_or(QString());
@@ -199,10 +209,11 @@ void moveSelectionKey(benchmark::State &state) {
         state.SetIterationTime(frame.seconds);
         frames += frame.frames;
         paints += frame.paints;
+        first += frame.firstSeconds;
         ++presses;
         down = !down;
     }
-    reportFrames(state, workspace, frames, paints, presses);
+    reportFrames(state, workspace, frames, paints, first, presses);
 }
 
 // Archives the selected thread (applied at once, locally in demo mode); the thread comes back
@@ -216,7 +227,7 @@ void archiveKey(benchmark::State &state) {
     DesktopAppModel &model = workspace.model();
     const auto viewport = [&workspace]() -> const QObject * { return workspace.table->viewport(); };
     const qsizetype shown = model.visibleThreads().size();
-    double frames = 0, paints = 0;
+    double frames = 0, paints = 0, first = 0;
     qint64 presses = 0;
     for (auto _ : state) {
         const Frame frame = workspace.press(Qt::Key_E, Qt::NoModifier, viewport);
@@ -227,6 +238,7 @@ void archiveKey(benchmark::State &state) {
         state.SetIterationTime(frame.seconds);
         frames += frame.frames;
         paints += frame.paints;
+        first += frame.firstSeconds;
         ++presses;
 
         {
@@ -238,7 +250,7 @@ void archiveKey(benchmark::State &state) {
         model.setSelectedThreadID(workspace.firstSelection);
         Workspace::settle();
     }
-    reportFrames(state, workspace, frames, paints, presses);
+    reportFrames(state, workspace, frames, paints, first, presses);
 }
 
 // Opens the command palette; it closes with Escape outside the timed part.
@@ -246,7 +258,7 @@ void commandPaletteKey(benchmark::State &state) {
     Workspace workspace(int(state.range(0)));
     RootView &root = workspace.app->rootView();
     const auto palette = [&root]() -> const QObject * { return root.overlayWidget(); };
-    double frames = 0, paints = 0;
+    double frames = 0, paints = 0, first = 0;
     qint64 presses = 0;
     for (auto _ : state) {
         const Frame frame = workspace.press(Qt::Key_K, Qt::ControlModifier, palette);
@@ -257,6 +269,7 @@ void commandPaletteKey(benchmark::State &state) {
         state.SetIterationTime(frame.seconds);
         frames += frame.frames;
         paints += frame.paints;
+        first += frame.firstSeconds;
         ++presses;
 
         QTest::keyClick(workspace.window().windowHandle(), Qt::Key_Escape);
@@ -266,7 +279,7 @@ void commandPaletteKey(benchmark::State &state) {
             break;
         }
     }
-    reportFrames(state, workspace, frames, paints, presses);
+    reportFrames(state, workspace, frames, paints, first, presses);
 }
 
 // Closes the open command palette with Escape; it opens again outside the timed part.
@@ -276,7 +289,7 @@ void commandPaletteEscape(benchmark::State &state) {
     const auto list = [&workspace]() -> const QObject * {
         return workspace.table ? workspace.table->viewport() : nullptr;
     };
-    double frames = 0, paints = 0;
+    double frames = 0, paints = 0, first = 0;
     qint64 presses = 0;
     for (auto _ : state) {
         QTest::keyClick(workspace.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
@@ -293,9 +306,10 @@ void commandPaletteEscape(benchmark::State &state) {
         state.SetIterationTime(frame.seconds);
         frames += frame.frames;
         paints += frame.paints;
+        first += frame.firstSeconds;
         ++presses;
     }
-    reportFrames(state, workspace, frames, paints, presses);
+    reportFrames(state, workspace, frames, paints, first, presses);
 }
 
 } // namespace
