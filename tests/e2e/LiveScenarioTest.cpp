@@ -1,5 +1,6 @@
-// The live story end to end; afterwards the requests the fakes recorded are held against the
-// wire forms the backend and the control plane expect.
+// The live story end to end, once as it should go and once with the services failing on the
+// way; after the clean run the requests the fakes recorded are held against the wire forms the
+// backend and the control plane expect.
 #include "LiveStory.h"
 
 #include "support/BackendRowFixtures.h"
@@ -222,6 +223,15 @@ TEST(LiveScenario, TheStoryReachesTheServicesInTheirWireForms) {
     // Nothing after sign-out goes to the services.
     for (qsizetype index = story.signOutStart; index < story.requests.size(); ++index)
         EXPECT_EQ(story.requests[index].line(), QStringLiteral("POST /auth/v1/logout"));
+}
+
+TEST(LiveScenario, TheStoryRecoversWhenTheServicesFail) {
+    LiveStory story(LiveFaultPlan::everything());
+    ASSERT_NO_FATAL_FAILURE(runStory(story));
+    // Each failed call was made once and then again by the user, never behind the user's back.
+    EXPECT_EQ(
+        story.services.controlPlane.requestsTo(QStringLiteral("/api/actions/send-now")).size(), 2);
+    EXPECT_EQ(story.services.controlPlane.requestsTo(TriageServer::mutatePath()).size(), 3);
 }
 
 } // namespace

@@ -31,6 +31,7 @@ const QString sendPath = QStringLiteral("/api/actions/send-now");
 const QString signedIn = QStringLiteral("Signed in.");
 const QString inboxUpdated = QStringLiteral("Inbox updated.");
 const QString sent = QStringLiteral("Draft sent through the control plane.");
+const QString archiveFailure = QStringLiteral("Gmail did not answer in time.");
 
 QJsonObject labelJson(const QString &id, const QString &name) {
     return QJsonObject{{QStringLiteral("id"), id},
@@ -77,7 +78,7 @@ QString LiveRequest::line() const {
     return QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
 }
 
-LiveStory::LiveStory() {
+LiveStory::LiveStory(LiveFaultPlan plan) : faults(plan) {
     // The browser only records where it was sent: the test plays the user in it.
     services.browserCompletes = false;
     services.makeClients(controlPlaneTimeout, gatewayTimeout);
@@ -154,6 +155,8 @@ void LiveStory::seedServer() {
                                               QString::fromLatin1(moveLabelName))}}}));
     // The send delivers the draft the backend holds and files the sent message in its thread.
     services.controlPlane.on("POST", sendPath, [this](const FakeHttpRequest &request) {
+        if (faults.stallSend && services.controlPlane.requestsTo(sendPath).size() == 1)
+            return FakeHttpReply::never();
         const QString id = request.jsonBody()[QStringLiteral("draftId")].toString();
         QString threadID;
         for (const QJsonObject &row : services.gateway->rows(QStringLiteral("drafts"))) {
@@ -274,6 +277,17 @@ void LiveStory::signIn() {
 void LiveStory::receiveNewThread() {
     noticeStart = requests.size();
     FakeRealtimeServer &realtime = services.realtime;
+    if (faults.dropRealtime) {
+        // The socket dies without a close handshake; the client opens a new one and joins both
+        // channels again.
+        const int accepted = realtime.acceptedConnectionCount();
+        realtime.dropConnections();
+        ASSERT_TRUE(waitUntil([&] {
+            return realtime.acceptedConnectionCount() > accepted &&
+                   realtime.isJoined(services.mailboxTopic()) &&
+                   realtime.isJoined(services.draftsTopic());
+        }));
+    }
 
     // The server-side sync files a new conversation, then tells the app.
     services.gateway->addRow(
@@ -281,19 +295,50 @@ void LiveStory::receiveNewThread() {
         conversation(QStringLiteral("t00"), 1, QStringLiteral("Gate change for flight 204"), true));
     services.gateway->addRow(messagesTable, messageRow(QStringLiteral("m-t00"),
                                                        QStringLiteral("t00"), minutesBefore(1)));
+    if (faults.dropSnapshotRead)
+        services.gateway->failTable(threadsTable, FakeHttpReply::dropConnection());
+    const qsizetype reads = services.gateway->requestsTo(threadsTable).size();
     realtime.broadcast(services.mailboxTopic(), QStringLiteral("invalidate"));
 
+    if (faults.dropSnapshotRead) {
+        // The refresh fails, says so, and leaves the list as it was.
+        ASSERT_TRUE(waitUntil([&] {
+            return services.gateway->requestsTo(threadsTable).size() > reads &&
+                   !model().isLoadingMailbox() && model().statusMessage() != inboxUpdated;
+        }));
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("The network connection was lost."));
+        EXPECT_FALSE(shows(model(), QStringLiteral("t00")));
+        EXPECT_EQ(model().visibleThreads().size(), 30);
+        services.gateway->clearFailure(threadsTable);
+        // The user refreshes by hand.
+        ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_R, Qt::ControlModifier); }));
+    }
     ASSERT_TRUE(waitUntil([&] { return shows(model(), QStringLiteral("t00")); }));
     EXPECT_EQ(model().visibleThreads().first().id, QStringLiteral("t00"));
-    EXPECT_EQ(model().statusMessage(), inboxUpdated);
+    if (!faults.dropSnapshotRead) {
+        EXPECT_EQ(model().statusMessage(), inboxUpdated);
+    }
 }
 
 void LiveStory::archiveAndUndo() {
-    triageStart = requests.size();
     const QString first = selectedID(model());
     press(Qt::Key_J);
     ASSERT_TRUE(waitUntil([&] { return selectedID(model()) != first; }));
     archivedID = selectedID(model());
+
+    if (faults.failArchive) {
+        triage.failure = FakeHttpReply::status(500, archiveFailure.toUtf8());
+        press(Qt::Key_E);
+        // Rolled back: the conversation is in the list again and there is nothing to undo.
+        ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == archiveFailure; }));
+        EXPECT_TRUE(shows(model(), archivedID));
+        EXPECT_FALSE(model().hiddenThreadIDs().contains(archivedID));
+        EXPECT_FALSE(model().undoState().has_value());
+        triage.failure.reset();
+        // The selection had moved on; back to the conversation and archive it again.
+        press(Qt::Key_K);
+        ASSERT_TRUE(waitUntil([&] { return selectedID(model()) == archivedID; }));
+    }
 
     press(Qt::Key_E);
     EXPECT_FALSE(shows(model(), archivedID));
@@ -348,9 +393,33 @@ void LiveStory::replyAndSend() {
     ASSERT_TRUE(model().composerDraft());
     ASSERT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
 
+    if (faults.stallSend) {
+        press(Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(
+            waitUntil([&] { return services.controlPlane.requestsTo(sendPath).size() == 1; }));
+        // While the send waits the user goes on writing.
+        const QString more = QStringLiteral(" at ten");
+        type(more);
+        typedReply += more;
+        // No answer: the client gives up, the composer stays with every word typed.
+        ASSERT_TRUE(
+            waitUntil([&] { return !model().isSending(draftID); }, controlPlaneTimeout + 20s));
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("The request timed out."));
+        ASSERT_TRUE(model().composerDraft());
+        EXPECT_EQ(model().composerDraft()->id, draftID);
+        EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
+        EXPECT_EQ(model().focusedZone(), FocusedZone::composerBody);
+    }
+
     ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
     EXPECT_EQ(model().statusMessage(), sent);
     EXPECT_FALSE(model().composerDraft().has_value());
+    // The copy the control plane sent, the backend's, holds every word.
+    const QList<QJsonObject> savedDrafts = services.gateway->rows(QStringLiteral("drafts"));
+    EXPECT_TRUE(std::any_of(savedDrafts.begin(), savedDrafts.end(), [&](const QJsonObject &row) {
+        return row[QStringLiteral("id")].toString() == draftID &&
+               row[QStringLiteral("plain_text_body")].toString().contains(typedReply);
+    }));
     // The refresh after the send brought the sent message into its conversation.
     const QList<ThreadMessage> messages = model().messagesByThread().value(repliedID);
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const ThreadMessage &message) {
