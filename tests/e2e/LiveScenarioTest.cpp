@@ -232,6 +232,17 @@ TEST(LiveScenario, TheStoryRecoversWhenTheServicesFail) {
     EXPECT_EQ(
         story.services.controlPlane.requestsTo(QStringLiteral("/api/actions/send-now")).size(), 2);
     EXPECT_EQ(story.services.controlPlane.requestsTo(TriageServer::mutatePath()).size(), 3);
+    // After the lost socket both channels were joined again, with the same token.
+    QStringList joined;
+    for (const QJsonObject &join :
+         story.services.realtime.receivedFrames(QStringLiteral("phx_join"))) {
+        joined.append(join[QStringLiteral("topic")].toString());
+        EXPECT_EQ(join[QStringLiteral("payload")][QStringLiteral("access_token")].toString(),
+                  story.accessToken);
+    }
+    const QString mailbox = story.services.mailboxTopic();
+    const QString drafts = story.services.draftsTopic();
+    EXPECT_EQ(lines(joined), lines({mailbox, drafts, mailbox, drafts}));
 }
 
 } // namespace

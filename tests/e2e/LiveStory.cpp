@@ -1,5 +1,6 @@
 #include "LiveStory.h"
 
+#include "design/AppButton.h"
 #include "shell/AuthView.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
@@ -8,8 +9,6 @@
 #include "workspace/PlainButton.h"
 #include "workspace/RailPlainButton.h"
 #include "workspace/ThreadListPane.h"
-
-#include "design/AppButton.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,13 +39,17 @@ QJsonObject labelJson(const QString &id, const QString &name) {
                        {QStringLiteral("type"), QStringLiteral("user")}};
 }
 
-QJsonObject conversation(const QString &id, int minutesAgo, const QString &subject, bool unread) {
+QJsonObject conversation(const QString &id, int minutesAgo, const QString &subject, bool unread,
+                         bool starred = false) {
     QJsonObject row = threadRow(id, minutesBefore(minutesAgo));
     row[QStringLiteral("subject")] = subject;
     row[QStringLiteral("unread_count")] = unread ? 1 : 0;
-    row[QStringLiteral("label_ids")] =
-        unread ? QJsonArray{QStringLiteral("INBOX"), QStringLiteral("UNREAD")}
-               : QJsonArray{QStringLiteral("INBOX")};
+    QJsonArray labels{QStringLiteral("INBOX")};
+    if (unread)
+        labels.append(QStringLiteral("UNREAD"));
+    if (starred)
+        labels.append(QStringLiteral("STARRED"));
+    row[QStringLiteral("label_ids")] = labels;
     return row;
 }
 
@@ -128,7 +131,8 @@ LiveStory::~LiveStory() {
 void LiveStory::seedServer() {
     FakeRestGateway &gateway = *services.gateway;
     gateway.setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
-    // 27 invoices among 30 conversations, ten minutes apart, each with a message.
+    // 27 invoices among 30 conversations, ten minutes apart, each with a message; some unread,
+    // some starred.
     QList<QJsonObject> threads;
     QList<QJsonObject> messages;
     for (int index = 1; index <= 30; ++index) {
@@ -136,7 +140,7 @@ void LiveStory::seedServer() {
         const QString subject = index <= matchingThreads
                                     ? QStringLiteral("Invoice %1 from Northwind").arg(index)
                                     : QStringLiteral("Team offsite, part %1").arg(index);
-        threads.append(conversation(id, index * 10, subject, index % 3 != 0));
+        threads.append(conversation(id, index * 10, subject, index % 3 != 0, index % 4 == 0));
         messages.append(messageRow(QStringLiteral("m-") + id, id, minutesBefore(index * 10)));
     }
     gateway.setRows(threadsTable, std::move(threads));
