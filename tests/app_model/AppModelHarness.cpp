@@ -78,15 +78,7 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
         },
         2s);
 
-    RealtimeTimings timings;
-    timings.heartbeatInterval = 10s;
-    timings.timeout = 2s;
-    timings.reconnectDelay = 5ms;
-    timings.joinRetryDelay = 5ms;
-    supabase = std::make_unique<SupabaseClient>(
-        environment, *webAuthentication, store,
-        QString::fromLatin1(SupabaseClient::defaultStorageKey), timings);
-    controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
+    makeClients(5s, PostgrestClient::defaultTimeout);
     updater = makeTestUpdater(environment);
 
     settings = makeTestSettings(settingsDir);
@@ -99,6 +91,20 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
 
 AppModelHarness::~AppModelHarness() {
     model.reset();
+}
+
+void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,
+                                  std::chrono::milliseconds gatewayTimeout) {
+    RealtimeTimings timings;
+    timings.heartbeatInterval = 10s;
+    timings.timeout = 2s;
+    timings.reconnectDelay = 5ms;
+    timings.joinRetryDelay = 5ms;
+    supabase = std::make_unique<SupabaseClient>(
+        environment, *webAuthentication, store,
+        QString::fromLatin1(SupabaseClient::defaultStorageKey), timings, gatewayTimeout);
+    controlPlaneClient =
+        std::make_unique<ControlPlaneClient>(environment, network, controlPlaneTimeout);
 }
 
 DesktopAppModel &AppModelHarness::makeModel(QProcessEnvironment processEnvironment) {

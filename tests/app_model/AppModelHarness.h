@@ -42,6 +42,10 @@ public:
     explicit AppModelHarness(HarnessMode mode = HarnessMode::live);
     ~AppModelHarness();
 
+    // Makes the data layer and the control-plane client afresh with these time-outs (how long
+    // a request may go without bytes moving); before makeModel(), since the model keeps them.
+    void makeClients(std::chrono::milliseconds controlPlaneTimeout,
+                     std::chrono::milliseconds gatewayTimeout);
     // Makes the model (again, after a previous one is destroyed).
     DesktopAppModel &makeModel(QProcessEnvironment processEnvironment = {});
     void destroyModel() { model.reset(); }

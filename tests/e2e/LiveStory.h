@@ -1,0 +1,109 @@
+#pragma once
+
+// The whole application in live mode over the loopback fakes, driven by keys as a user drives
+// it: sign-in in the browser with the callback handed over by a second start of the real
+// program, the mailbox, a realtime notice that brings a new thread, archive and undo, a move to
+// a label, a reply typed and sent, a search with a second page, a refresh and sign-out. A fault
+// plan makes the services fail along the way; each step then checks that the app recovers.
+
+#include "app_model/AppModelHarness.h"
+#include "app_model/TriageServer.h"
+#include "platform/SingleInstanceHandoff.h"
+#include "shell/KestrevaleMacApp.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace kestrevale::testing {
+
+// What goes wrong during a run; nothing by default.
+struct LiveFaultPlan {
+    // The realtime socket goes down without a close handshake before the notice arrives.
+    bool dropRealtime = false;
+    // The snapshot read that the notice starts loses its connection.
+    bool dropSnapshotRead = false;
+    // The first archive is answered with a server error.
+    bool failArchive = false;
+    // The first send is never answered.
+    bool stallSend = false;
+
+    static LiveFaultPlan everything() { return {true, true, true, true}; }
+};
+
+// One request to the backend (auth and data) or the control plane, in arrival order across
+// both.
+struct LiveRequest {
+    enum class Service { backend, controlPlane };
+
+    Service service;
+    FakeHttpRequest request;
+
+    // "GET /rest/v1/gmail_threads", "POST /api/actions/thread-mutate".
+    QString line() const;
+};
+
+class LiveStory {
+public:
+    // The client's time-outs in this run; the stalled send waits for the control plane's.
+    static constexpr std::chrono::milliseconds controlPlaneTimeout{3000};
+    static constexpr std::chrono::milliseconds gatewayTimeout{5000};
+    // The label the move picks, and what the search looks for (27 threads match).
+    static constexpr const char *moveLabelID = "L2";
+    static constexpr const char *moveLabelName = "Travel";
+    static constexpr const char *searchTerm = "invoice";
+    static constexpr int matchingThreads = 27;
+
+    explicit LiveStory(LiveFaultPlan faults = {});
+    ~LiveStory();
+
+    // The steps, in order; each starts where the one before left the app.
+    void signIn();
+    void receiveNewThread();
+    void archiveAndUndo();
+    void moveToLabel();
+    void replyAndSend();
+    void searchAndLoadMore();
+    void refreshAndCompareWithServer();
+    void signOut();
+
+    DesktopAppModel &model() const { return app->model(); }
+    // The requests from `first` on whose line starts with `prefix`.
+    QList<FakeHttpRequest> requestsStartingWith(const QString &prefix, qsizetype first = 0) const;
+
+    const LiveFaultPlan faults;
+    AppModelHarness services{HarnessMode::live};
+    TriageServer triage{services};
+    QTemporaryDir runtimeDir;
+    QTemporaryDir configDir;
+    std::unique_ptr<SingleInstanceHandoff> handoff;
+    std::unique_ptr<KestrevaleMacApp> app;
+    QList<LiveRequest> requests;
+
+    // What the steps did, for the comparison afterwards.
+    QString callbackLink;
+    int secondInstanceExit = -1;
+    QString accessToken;
+    QString archivedID;
+    QString movedID;
+    QString repliedID;
+    QString draftID;
+    QString typedReply;
+    // Where in `requests` each step began.
+    qsizetype noticeStart = 0;
+    qsizetype replyStart = 0;
+    qsizetype searchStart = 0;
+    qsizetype signOutStart = 0;
+
+private:
+    void seedServer();
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void type(const QString &text);
+    void click(QWidget *widget);
+    int runSecondInstance(const QString &link);
+    // Waits for a refresh started now to end; false when none ended in time.
+    bool waitForRefresh(const std::function<void()> &start);
+    QWindow *window() const;
+};
+
+} // namespace kestrevale::testing
