@@ -2,6 +2,7 @@
 
 #include "app_model/CancellableSleep.h"
 #include "services/ControlPlaneClient.h"
+#include "services/DesktopError.h"
 #include "services/SupabaseClient.h"
 
 namespace kestrevale {
@@ -62,11 +63,16 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     }
 
     if (session) {
-        // Every failure here is passed over: the thread stays as it was put back above.
+        // The server still holds the action when taking it back fails there: the list shows
+        // that again (unless the user has touched the thread since) and the undo stays on offer
+        // for another try. A scheduled unsnooze that cannot be called off is passed over: the
+        // state row below puts the thread back, and the unsnooze then finds nothing to do.
+        std::optional<QString> failure;
         if (undo.providerUndo) {
             try {
                 co_await controlPlaneClient_->mutateThread(*session, *undo.providerUndo);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                failure = describe(error);
             }
             if (!self)
                 co_return;
@@ -80,7 +86,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
                 co_return;
         }
         // A snooze or a pin lives in the thread's state row: the row goes back too.
-        if (undo.scheduleCancel || !undo.providerUndo) {
+        if (!failure && (undo.scheduleCancel || !undo.providerUndo)) {
             // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary
             // twice.
             ThreadStateWriteRow row{
@@ -92,10 +98,25 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
             };
             try {
                 co_await writeThreadState(std::move(row));
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                failure = describe(error);
             }
             if (!self)
                 co_return;
+        }
+        if (failure) {
+            if (epoch != sessionEpoch_)
+                co_return;
+            if (threadEdits_.value(undo.threadID) == edit) {
+                ThreadTriageSnapshot before;
+                before.thread = undo.originalThread;
+                before.wasHidden = hiddenBefore;
+                before.override = overrideBefore;
+                rollBack(before);
+            }
+            setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
+                             QStringLiteral(": ") + *failure);
+            co_return;
         }
     }
 

@@ -272,14 +272,43 @@ TEST_F(LiveTriageTest, UndoPutsTheThreadBackAtOnceAndPostsTheInverse) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
 }
 
-TEST_F(LiveTriageTest, UndoOfMarkUnreadRestoresTheSavedCopyEvenWhenItsRequestFails) {
-    const ThreadSummary before = *model().selectedThread();
-    awaitTask(model().mutateThread(ThreadMutationOperation::markUnread));
-    server.failure = FakeHttpReply::status(500, "nope", "text/plain");
-    awaitTask(model().undoLastAction());
-    EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("mark_read", "b"));
-    EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before);
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid mark unread."));
+TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOnOffer) {
+    const TriageState before = TriageState::of(model());
+    const struct {
+        ThreadMutationOperation operation;
+        const char *inverse;
+        const char *label;
+    } cases[] = {
+        {ThreadMutationOperation::archive, "unarchive", "archive"},
+        {ThreadMutationOperation::star, "unstar", "star"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.label);
+        model().setSelectedThread(QStringLiteral("b"));
+        awaitTask(model().mutateThread(row.operation));
+        const TriageState acted = TriageState::of(model());
+        server.failure = FakeHttpReply::status(500, "nope", "text/plain");
+        const auto undo = startTask(model().undoLastAction());
+        // Put back at once, as ever.
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        ASSERT_TRUE(waitUntil([&] { return undo->finished; }));
+        EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody(row.inverse, "b"));
+        // The server still holds the action: so does the list, and the status says why.
+        EXPECT_EQ(TriageState::of(model()), acted);
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+        EXPECT_EQ(model().statusMessage(),
+                  QStringLiteral("Could not undo %1: nope").arg(QLatin1String(row.label)));
+        ASSERT_TRUE(model().undoState());
+
+        // Another try goes through.
+        server.failure.reset();
+        awaitTask(model().undoLastAction());
+        EXPECT_EQ(model().statusMessage(),
+                  QStringLiteral("Undid %1.").arg(QLatin1String(row.label)));
+        EXPECT_FALSE(model().undoState());
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    }
 }
 
 TEST_F(LiveTriageTest, AReplyAfterTheUserUndidChangesNothing) {
