@@ -27,14 +27,22 @@ void OverlayPresenter::setOpen(bool open) {
     if (open) {
         // Without a parent yet, the root view that takes it shows it.
         if (parentWidget()) {
-            followParent();
-            raise();
-            show();
+            QMetaObject::invokeMethod(
+                this, [this] { showNow(); }, Qt::QueuedConnection);
         }
         return;
     }
     QMetaObject::invokeMethod(
         this, [this] { hideNow(); }, Qt::QueuedConnection);
+}
+
+void OverlayPresenter::showNow() {
+    // Already up (its taker showed it first, or it was reopened before it hid): nothing to do.
+    if (!open_ || !parentWidget() || isVisible())
+        return;
+    followParent();
+    raise();
+    show();
 }
 
 void OverlayPresenter::hideNow() {

@@ -9,8 +9,11 @@ namespace kestrevale {
 // What the palette and the prompts share as overlays of the main window: each covers its whole
 // parent, shows while the model says it is open and hides after the model has closed it.
 //
-// The hide waits until the model's close has returned, so the model's request for the return
-// focus target is made first; and the overlay's own input lets go of the keyboard as it hides,
+// The show waits until the model's open has returned, so the overlay comes up once, with the
+// query and highlight the model has settled on rather than half-way through them (an overlay
+// kept built between openings is then only brought up to date, never rebuilt). The hide waits
+// until the model's close has returned, so the model's request for the return focus target is
+// made first; and the overlay's own input lets go of the keyboard as it hides,
 // so Qt never moves focus to some neighbouring input that the model would then hear of as the
 // user's choice.
 class OverlayPresenter : public QWidget {
@@ -35,6 +38,7 @@ protected:
 
 private:
     void followParent();
+    void showNow();
     void hideNow();
 
     QObject &model_;

@@ -4,6 +4,7 @@
 #include "design/AppBackdrop.h"
 #include "design/AppChromeWorkbenchBackground.h"
 #include "design/AppEmptyStateView.h"
+#include "keyboard/OverlayPresenter.h"
 #include "shell/DesktopAutomationProbeView.h"
 #include "shell/UndoToastView.h"
 #include "shell/UpdateDialogView.h"
@@ -157,9 +158,22 @@ void RootView::syncOverlay() {
     if (overlay == overlay_ && !releaseChanged)
         return;
     overlay_ = overlay;
-    retire(overlayWidget_);
+    // The palette opens far more often than anything else here and looks the same every time: it
+    // stays built, and hides itself once the model has closed it.
+    if (overlayWidget_ != palette_)
+        retire(overlayWidget_);
+    overlayWidget_ = nullptr;
+    if (overlay == RootOverlay::commandPalette && palette_) {
+        // Shown here rather than left to itself, so the restack that follows lays the probes
+        // over it again.
+        overlayWidget_ = palette_;
+        palette_->show();
+        return;
+    }
     overlayWidget_ = makeOverlay(overlay);
     if (overlayWidget_) {
+        if (overlay == RootOverlay::commandPalette)
+            palette_ = qobject_cast<OverlayPresenter *>(overlayWidget_.data());
         if (overlay == RootOverlay::updateDialog)
             overlayWidget_->setProperty("release", model_.availableUpdate()->version);
         overlayWidget_->setParent(this);

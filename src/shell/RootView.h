@@ -14,6 +14,7 @@ class AppBackdrop;
 class AppChromeWorkbenchBackground;
 class DesktopAppModel;
 class DesktopAutomationProbeView;
+class OverlayPresenter;
 class ViewSync;
 class WindowChromeController;
 
@@ -78,6 +79,8 @@ private:
     bool pageBuilt_ = false;
     QPointer<QWidget> pageWidget_;
     QPointer<QWidget> overlayWidget_;
+    // Kept from its first opening on; the overlay while the model has it open.
+    QPointer<OverlayPresenter> palette_;
     QPointer<UndoToastView> undoToast_;
     DesktopAutomationProbeView *probes_ = nullptr;
     EventMonitor *keyRouter_ = nullptr;

@@ -1,8 +1,13 @@
 #include "shell/RootView.h"
 #include "app_model/DesktopAppModel.h"
 #include "design/AppButton.h"
+#include "design/AppHeroField.h"
 #include "design/AppPalette.h"
+#include "design/AppSelectionCard.h"
 #include "design/AppText.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/CommandPaletteView.h"
+#include "keyboard/PaletteRowList.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsWindow.h"
 #include "shell/ShellHarness.h"
@@ -183,6 +188,73 @@ TEST(RootView, ShowsOneOverlayAndGivesTheDialogBackWhenThePaletteCloses) {
             EXPECT_EQ(root.overlayWidget()->geometry(), root.rect()) << step.name;
             EXPECT_TRUE(root.overlayWidget()->isVisible()) << step.name;
         }
+    }
+}
+
+TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    QWindow *const window = app.mainWindow().windowHandle();
+    QStringList events;
+    // Gone before `events` is: the application still records as it shuts down.
+    const QObject listener;
+    QObject::connect(&model, &DesktopAppModel::automationRecentEventsStateChanged, &listener,
+                     [&] { events.append(model.automationRecentEventsBuffer().last()); });
+
+    // The events of one opening, from the key press until the query field has the focus.
+    const auto open = [&]() -> CommandPaletteView * {
+        events.clear();
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        auto *const palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+        if (!palette || !waitUntil([&] {
+                return palette->queryField()->hasFocus() && palette->heroField()->isFocused();
+            }))
+            return nullptr;
+        return palette;
+    };
+    const auto closed = [&] {
+        return !model.commandPaletteOpen() && root.overlayWidget() == nullptr &&
+               model.activeFocusTarget() == DesktopFocusTarget::threadList;
+    };
+
+    // The start-up focus has reached the list before the first opening.
+    ASSERT_TRUE(waitUntil(closed));
+    const QPointer<CommandPaletteView> first = open();
+    ASSERT_NE(first, nullptr);
+    const QStringList firstEvents = events;
+    ASSERT_TRUE(firstEvents.contains(QStringLiteral("focus:commandPaletteQuery")));
+    // Left with a query typed and another command highlighted.
+    QTest::keyClicks(first->queryField(), QStringLiteral("go"));
+    QTest::keyClick(window, Qt::Key_Down);
+    ASSERT_NE(model.activeCommandID(), rawValue(model.filteredCommands().first().id));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+
+    for (int opening = 2; opening <= 3; ++opening) {
+        CommandPaletteView *const again = open();
+        ASSERT_NE(again, nullptr) << opening;
+        // Kept built between openings, not made anew.
+        EXPECT_EQ(again, first.data()) << opening;
+        EXPECT_EQ(events.join(QLatin1Char('\n')).toStdString(),
+                  firstEvents.join(QLatin1Char('\n')).toStdString())
+            << opening;
+        EXPECT_TRUE(again->isVisible()) << opening;
+        EXPECT_EQ(again->geometry(), root.rect()) << opening;
+        EXPECT_TRUE(again->queryField()->text().isEmpty()) << opening;
+        const QList<ShortcutCommand> commands = model.filteredCommands();
+        const PaletteRowList &rows = *again->rowList();
+        ASSERT_EQ(rows.count(), commands.size()) << opening;
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            EXPECT_EQ(rows.row(i)->item().title, commands.at(i).title) << opening << " " << i;
+            EXPECT_EQ(rows.row(i)->card()->isSelected(), i == 0) << opening << " " << i;
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(closed)) << opening;
+        EXPECT_FALSE(again->isVisible()) << opening;
     }
 }
 
