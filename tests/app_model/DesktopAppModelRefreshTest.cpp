@@ -19,7 +19,11 @@ protected:
         awaitTask(harness.makeModel().bootstrap());
         ASSERT_TRUE(model().session());
         ASSERT_EQ(model().threads().size(), 2);
-        ASSERT_TRUE(waitUntil([&] { return harness.realtime.isJoined(harness.mailboxTopic()); }));
+        // Both channels: a notice on a channel still joining is never delivered.
+        ASSERT_TRUE(waitUntil([&] {
+            return harness.realtime.isJoined(harness.mailboxTopic()) &&
+                   harness.realtime.isJoined(harness.draftsTopic());
+        }));
     }
 
     DesktopAppModel &model() { return *harness.model; }
