@@ -36,6 +36,8 @@ struct Listener {
 template <typename T>
 QCoro::Task<> forward(std::shared_ptr<AsyncQueue<T>> source,
                       std::shared_ptr<AsyncQueue<std::monostate>> calls) {
+    // The await stays out of the loop condition: g++ 12 built that form into a coroutine that
+    // was resumed after its frame was gone.
     while (true) {
         const auto item = co_await source->next();
         if (!item)
