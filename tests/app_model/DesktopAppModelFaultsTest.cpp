@@ -104,9 +104,12 @@ TEST_F(FaultsTest, ADraftWhoseSaveWasCutOffKeepsItsTextThroughRefreshesAndIsSent
     model().handleEscape();
     ASSERT_FALSE(model().composerDraft());
     awaitTask(model().refreshMailbox());
+    // The reads of a reload run side by side and the failing drafts read ends it, so the drafts
+    // read is the one each reload is sure to make.
+    const qsizetype draftReads = draftWrites("GET");
     harness.realtime.broadcast(harness.draftsTopic(), QStringLiteral("invalidate"));
-    ASSERT_TRUE(waitUntil([&] { return harness.snapshotReads() >= 3; }));
-    ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return draftWrites("GET") > draftReads && !model().isLoadingMailbox(); }));
     EXPECT_EQ(localDraft(draft.id), draft);
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));
