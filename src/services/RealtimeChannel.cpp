@@ -19,6 +19,15 @@ RealtimeChannel::broadcastStream(const QString &event) {
     return stream;
 }
 
+std::shared_ptr<RealtimeChannel::JoinedAgainStream> RealtimeChannel::joinedAgainStream() {
+    auto stream = JoinedAgainStream::create();
+    if (state_ == State::removed)
+        stream->close();
+    else
+        joinedAgainStreams_.append(stream);
+    return stream;
+}
+
 void RealtimeChannel::deliverBroadcast(const QString &event, const QJsonObject &message) {
     // A listener that stopped closes its stream; nobody reads it any more.
     streams_.removeIf([](const auto &entry) { return entry.second->isClosed(); });
@@ -28,10 +37,19 @@ void RealtimeChannel::deliverBroadcast(const QString &event, const QJsonObject &
     }
 }
 
+void RealtimeChannel::deliverJoinedAgain() {
+    joinedAgainStreams_.removeIf([](const auto &stream) { return stream->isClosed(); });
+    for (const auto &stream : std::as_const(joinedAgainStreams_))
+        stream->push({});
+}
+
 void RealtimeChannel::closeStreams() {
     for (const auto &entry : std::as_const(streams_))
         entry.second->close();
     streams_.clear();
+    for (const auto &stream : std::as_const(joinedAgainStreams_))
+        stream->close();
+    joinedAgainStreams_.clear();
 }
 
 } // namespace kestrevale

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <utility>
+#include <variant>
 
 namespace kestrevale {
 
@@ -34,6 +35,7 @@ public:
     };
 
     using BroadcastStream = AsyncQueue<QJsonObject>;
+    using JoinedAgainStream = AsyncQueue<std::monostate>;
 
     RealtimeChannel(PrivateTag, QString topic, RealtimeChannelConfig config);
     ~RealtimeChannel();
@@ -50,10 +52,18 @@ public:
     // stream is already closed.
     std::shared_ptr<BroadcastStream> broadcastStream(const QString &event);
 
+    // One element each time the client joins the channel again on its own after losing it (the
+    // socket dropped, or the server's channel failed): whatever was broadcast in between never
+    // arrives, so a listener that mirrors server state should catch up. The first join, and a
+    // join its owner asks for with subscribe(), deliver nothing. Ends like the broadcast
+    // streams.
+    std::shared_ptr<JoinedAgainStream> joinedAgainStream();
+
 private:
     friend class RealtimeClient;
 
     void deliverBroadcast(const QString &event, const QJsonObject &message);
+    void deliverJoinedAgain();
     void closeStreams();
 
     QString topic_;
@@ -66,6 +76,7 @@ private:
     // that lost it stops instead of fighting the new one.
     quint64 joinGeneration_ = 0;
     QList<std::pair<QString, std::shared_ptr<BroadcastStream>>> streams_;
+    QList<std::shared_ptr<JoinedAgainStream>> joinedAgainStreams_;
 };
 
 } // namespace kestrevale

@@ -129,7 +129,7 @@ QCoro::Task<> RealtimeClient::subscribe(std::shared_ptr<RealtimeChannel> channel
         PushReply reply;
         std::exception_ptr failure;
         try {
-            reply = co_await joinOnce(channel, generation);
+            reply = co_await joinOnce(channel, generation, false);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -185,7 +185,7 @@ QCoro::Task<> RealtimeClient::rejoin(std::shared_ptr<RealtimeChannel> channel,
         }
         PushReply reply;
         try {
-            reply = co_await joinOnce(channel, generation);
+            reply = co_await joinOnce(channel, generation, true);
         } catch (...) {
             // No token now (its renewal failed); the next attempt asks again.
             reply.status = PushReply::Status::timedOut;
@@ -201,7 +201,8 @@ QCoro::Task<> RealtimeClient::rejoin(std::shared_ptr<RealtimeChannel> channel,
 }
 
 QCoro::Task<RealtimeClient::PushReply>
-RealtimeClient::joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 generation) {
+RealtimeClient::joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 generation,
+                         bool joinsAgain) {
     QPointer<RealtimeClient> self(this);
     const auto stillOurs = [&] {
         return self && channel->state_ != State::removed && channel->joinGeneration_ == generation;
@@ -233,7 +234,7 @@ RealtimeClient::joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 gener
     }
     const QString ref = makeRef();
     channel->joinRef_ = ref;
-    const auto replies = expectReply(ref, channel->topic_, channel);
+    const auto replies = expectReply(ref, channel->topic_, channel, joinsAgain);
     send(channel->topic_, QStringLiteral("phx_join"), payload, ref, ref);
     const std::optional<PushReply> reply = co_await replies->next();
     co_return reply.value_or(PushReply{});
@@ -436,9 +437,9 @@ void RealtimeClient::failPendingReplies(PushReply::Status status, const QJsonObj
 
 std::shared_ptr<RealtimeClient::ReplyQueue>
 RealtimeClient::expectReply(const QString &ref, const QString &topic,
-                            std::weak_ptr<RealtimeChannel> joining) {
+                            std::weak_ptr<RealtimeChannel> joining, bool joinsAgain) {
     auto queue = ReplyQueue::create();
-    pendingReplies_.insert(ref, PendingReply{topic, queue, std::move(joining)});
+    pendingReplies_.insert(ref, PendingReply{topic, queue, std::move(joining), joinsAgain});
     QTimer::singleShot(timings_.timeout, this, [this, ref] {
         const auto found = pendingReplies_.find(ref);
         if (found == pendingReplies_.end())

@@ -44,10 +44,10 @@ struct RealtimeTimings {
 // The socket opens on the first subscription and closes when the last channel is removed. While
 // channels are wanted the client keeps the connection alive: a heartbeat, and after a close, an
 // error or an unanswered heartbeat, a reconnect with growing delays and a fresh join of every
-// channel that was joined. A close with a code from 4000 to 4999 is the service turning the
-// client away: then nothing reconnects, joins under way fail, and the channels stay unjoined
-// until the next subscribe() asks again. Frames the client cannot use (not JSON, no topic or event,
-// a topic it does not hold, oversized) are dropped.
+// channel that was joined, which the channel's joinedAgainStream() reports. A close with a code
+// from 4000 to 4999 is the service turning the client away: then nothing reconnects, joins under
+// way fail, and the channels stay unjoined until the next subscribe() asks again. Frames the client
+// cannot use (not JSON, no topic or event, a topic it does not hold, oversized) are dropped.
 //
 // Lives on one thread (the GUI thread); every coroutine resumes there.
 class RealtimeClient : public QObject {
@@ -107,14 +107,19 @@ private:
         // Set for joins: an accepted join marks its channel joined at once, before any
         // broadcast that follows the reply in the same read can arrive.
         std::weak_ptr<RealtimeChannel> joiningChannel;
+        // The join is the client's own, after the channel was lost: its acceptance tells the
+        // channel's listeners, ahead of any broadcast behind it.
+        bool joinsAgain = false;
     };
 
-    QCoro::Task<PushReply> joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 generation);
+    QCoro::Task<PushReply> joinOnce(std::shared_ptr<RealtimeChannel> channel, quint64 generation,
+                                    bool joinsAgain);
     QCoro::Task<> rejoin(std::shared_ptr<RealtimeChannel> channel,
                          std::chrono::milliseconds firstDelay);
     QCoro::Task<bool> waitForOpen();
     std::shared_ptr<ReplyQueue> expectReply(const QString &ref, const QString &topic,
-                                            std::weak_ptr<RealtimeChannel> joining = {});
+                                            std::weak_ptr<RealtimeChannel> joining = {},
+                                            bool joinsAgain = false);
 
     void ensureConnection();
     void openSocket();

@@ -66,8 +66,11 @@ void RealtimeClient::handleReply(const QString &topic, const QString &ref,
     reply.response = payload.value(QLatin1String("response")).toObject();
     if (reply.status == PushReply::Status::ok) {
         const auto channel = pending.joiningChannel.lock();
-        if (channel && channel->state_ == State::joining && channel->joinRef_ == ref)
+        if (channel && channel->state_ == State::joining && channel->joinRef_ == ref) {
             channel->state_ = State::joined;
+            if (pending.joinsAgain)
+                channel->deliverJoinedAgain();
+        }
     }
     pending.queue->push(reply);
 }

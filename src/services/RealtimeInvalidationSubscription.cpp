@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <memory>
+#include <variant>
 
 namespace kestrevale {
 
@@ -13,22 +14,45 @@ namespace {
 
 const QString invalidateEvent = QStringLiteral("invalidate");
 
-// What cancelling a listener needs: a flag it checks after taking each notice, and its stream,
-// closed so that a listener waiting for the next notice ends at once.
+// One listener per channel. Both its notices and its channel being joined again (notices sent
+// while it was lost never come) end up as calls of its handler, one at a time in arrival order.
+// Cancelling sets a flag the listener checks after taking each call and closes every queue, so a
+// listener waiting for the next call ends at once.
 struct Listener {
     std::shared_ptr<RealtimeChannel::BroadcastStream> notices;
+    std::shared_ptr<RealtimeChannel::JoinedAgainStream> joinsAgain;
+    std::shared_ptr<AsyncQueue<std::monostate>> calls = AsyncQueue<std::monostate>::create();
     bool cancelled = false;
 
     void cancel() {
         cancelled = true;
         notices->close();
+        joinsAgain->close();
+        calls->close();
     }
 };
 
-QCoro::Task<> listen(std::shared_ptr<Listener> listener, InvalidationHandler handler) {
+// Turns each element of `source` into a call; when the channel's streams end, so do the calls.
+template <typename T>
+QCoro::Task<> forward(std::shared_ptr<AsyncQueue<T>> source,
+                      std::shared_ptr<AsyncQueue<std::monostate>> calls) {
+    // The await stays out of the loop condition: g++ 12 built that form into a coroutine that
+    // was resumed after its frame was gone.
     while (true) {
-        const auto notice = co_await listener->notices->next();
-        if (!notice || listener->cancelled)
+        const auto item = co_await source->next();
+        if (!item)
+            break;
+        calls->push({});
+    }
+    calls->close();
+}
+
+QCoro::Task<> listen(std::shared_ptr<Listener> listener, InvalidationHandler handler) {
+    forward(listener->notices, listener->calls);
+    forward(listener->joinsAgain, listener->calls);
+    while (true) {
+        const auto call = co_await listener->calls->next();
+        if (!call || listener->cancelled)
             co_return;
         co_await handler();
     }
@@ -57,10 +81,10 @@ subscribeToInvalidations(RealtimeClient *client, QString userID, InvalidationHan
     const auto drafts = client->channel(QStringLiteral("drafts:") + userID, config);
 
     // Listening starts before the joins, so no notice that follows a join can be missed.
-    auto mailboxListener =
-        std::make_shared<Listener>(Listener{mailbox->broadcastStream(invalidateEvent)});
-    auto draftsListener =
-        std::make_shared<Listener>(Listener{drafts->broadcastStream(invalidateEvent)});
+    auto mailboxListener = std::make_shared<Listener>(
+        Listener{mailbox->broadcastStream(invalidateEvent), mailbox->joinedAgainStream()});
+    auto draftsListener = std::make_shared<Listener>(
+        Listener{drafts->broadcastStream(invalidateEvent), drafts->joinedAgainStream()});
     listen(mailboxListener, std::move(onMailbox));
     listen(draftsListener, std::move(onDrafts));
 

@@ -17,7 +17,9 @@ struct RealtimeInvalidationSubscription {
     std::function<QCoro::Task<>()> cancel;
 };
 
-// Called once per "invalidate" notice; the next call of the same channel waits for it.
+// Called once per "invalidate" notice, and once each time the client joins the channel again after
+// losing it (a notice may have been missed meanwhile); the next call of the same channel waits for
+// it.
 using InvalidationHandler = std::function<QCoro::Task<>()>;
 
 // Listens for "invalidate" broadcasts on "mailbox:<userID>" and "drafts:<userID>" (the user

@@ -104,9 +104,12 @@ TEST_F(FaultsTest, ADraftWhoseSaveWasCutOffKeepsItsTextThroughRefreshesAndIsSent
     model().handleEscape();
     ASSERT_FALSE(model().composerDraft());
     awaitTask(model().refreshMailbox());
+    // The reads of a reload run side by side and the failing drafts read ends it, so the drafts
+    // read is the one each reload is sure to make.
+    const qsizetype draftReads = draftWrites("GET");
     harness.realtime.broadcast(harness.draftsTopic(), QStringLiteral("invalidate"));
-    ASSERT_TRUE(waitUntil([&] { return harness.snapshotReads() >= 3; }));
-    ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return draftWrites("GET") > draftReads && !model().isLoadingMailbox(); }));
     EXPECT_EQ(localDraft(draft.id), draft);
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));
@@ -281,13 +284,48 @@ TEST_F(FaultsTest, AfterTheSocketIsLostTheChannelsAreJoinedAgainAndNoticesLoadMa
                    harness.realtime.isJoined(harness.mailboxTopic()) &&
                    harness.realtime.isJoined(harness.draftsTopic());
         }));
-        EXPECT_FALSE(model().isLoadingMailbox());
+        // The reload that catches up after the rejoin ends and leaves the flag down.
+        ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
 
         const QString id = QStringLiteral("t%1").arg(thread++);
         harness.gateway->addRow(QStringLiteral("gmail_threads"), threadRow(id, minutesBefore(0)));
         harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
         ASSERT_TRUE(waitUntil([&] { return hasThread(id); }));
         EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+    }
+}
+
+TEST_F(FaultsTest, WhatChangedWhileTheSocketWasDownAppearsOnceItIsJoinedAgain) {
+    const struct {
+        const char *name;
+        std::function<void()> lose;
+    } losses[] = {
+        {"dropped", [&] { harness.realtime.dropConnections(); }},
+        {"closed with 1011",
+         [&] { harness.realtime.closeConnections(1011, QStringLiteral("internal error")); }},
+    };
+    int item = 3;
+    for (const auto &loss : losses) {
+        SCOPED_TRACE(loss.name);
+        model().setStatusMessage(QString());
+        const int accepted = harness.realtime.acceptedConnectionCount();
+        const int reads = harness.snapshotReads();
+        loss.lose();
+        // Written while no notice can reach the app; none is sent afterwards either.
+        const QString threadID = QStringLiteral("t%1").arg(item);
+        const QString draftID = QStringLiteral("d%1").arg(item++);
+        harness.gateway->addRow(QStringLiteral("gmail_threads"),
+                                threadRow(threadID, minutesBefore(0)));
+        harness.gateway->addRow(QStringLiteral("drafts"), draftRow(draftID, minutesBefore(0)));
+
+        ASSERT_TRUE(waitUntil([&] {
+            return harness.realtime.acceptedConnectionCount() > accepted && hasThread(threadID) &&
+                   localDraft(draftID) && !model().isLoadingMailbox();
+        }));
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+        // One reload per channel at most; two arriving together may share one.
+        EXPECT_GE(harness.snapshotReads(), reads + 1);
+        EXPECT_LE(harness.snapshotReads(), reads + 2);
     }
 }
 

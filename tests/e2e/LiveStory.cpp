@@ -284,13 +284,19 @@ void LiveStory::receiveNewThread() {
     if (faults.dropRealtime) {
         // The socket dies without a close handshake; the client opens a new one and joins both
         // channels again.
+        // Whatever was broadcast meanwhile is lost, so each channel joined again reloads the
+        // mailbox once, as a notice would.
         const int accepted = realtime.acceptedConnectionCount();
+        const int labelReads = services.labelReads();
         realtime.dropConnections();
         ASSERT_TRUE(waitUntil([&] {
             return realtime.acceptedConnectionCount() > accepted &&
                    realtime.isJoined(services.mailboxTopic()) &&
-                   realtime.isJoined(services.draftsTopic());
+                   realtime.isJoined(services.draftsTopic()) &&
+                   services.labelReads() >= labelReads + 2 && !model().isLoadingMailbox();
         }));
+        EXPECT_EQ(model().statusMessage(), inboxUpdated);
+        noticeStart = requests.size();
     }
 
     // The server-side sync files a new conversation, then tells the app.

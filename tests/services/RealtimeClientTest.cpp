@@ -288,13 +288,16 @@ TEST_F(RealtimeClientTest, DroppedConnectionReconnectsRejoinsAndDeliversAgain) {
     const auto client = makeClient();
     const auto channel = client->channel(QStringLiteral("mailbox:u1"), {});
     const auto stream = channel->broadcastStream(QStringLiteral("invalidate"));
+    const auto joinedAgain = channel->joinedAgainStream();
     ASSERT_FALSE(runTask(client->subscribe(channel))->error);
+    EXPECT_EQ(joinedAgain->size(), 0u) << "the first join is not reported";
 
     token = QStringLiteral("token-2");
     server.dropConnections();
     ASSERT_TRUE(waitUntil([&] {
         return server.isJoined(mailboxTopic) && channel->state() == RealtimeChannel::State::joined;
     }));
+    EXPECT_EQ(joinedAgain->size(), 1u);
     EXPECT_EQ(server.acceptedConnectionCount(), 2);
     EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
     const auto joins = server.receivedFrames(QStringLiteral("phx_join"));
@@ -336,6 +339,7 @@ TEST_F(RealtimeClientTest, KeepsReconnectingWhileTheServerIsAway) {
 TEST_F(RealtimeClientTest, ChannelErrorFromTheServerRejoins) {
     const auto client = makeClient();
     const auto channel = joined(*client, QStringLiteral("mailbox:u1"));
+    const auto joinedAgain = channel->joinedAgainStream();
     for (const QString &event : {QStringLiteral("phx_error"), QStringLiteral("phx_close")}) {
         const auto before = server.receivedFrames(QStringLiteral("phx_join")).size();
         server.sendChannelEvent(mailboxTopic, event);
@@ -343,6 +347,7 @@ TEST_F(RealtimeClientTest, ChannelErrorFromTheServerRejoins) {
             return server.receivedFrames(QStringLiteral("phx_join")).size() == before + 1 &&
                    channel->state() == RealtimeChannel::State::joined;
         })) << event.toStdString();
+        EXPECT_EQ(joinedAgain->size(), std::size_t(before)) << "one report per join regained";
         EXPECT_TRUE(server.isJoined(mailboxTopic));
         EXPECT_EQ(server.acceptedConnectionCount(), 1) << "the socket itself stays";
     }
@@ -382,6 +387,7 @@ TEST_F(RealtimeClientTest, AConnectionTheServiceTurnsAwayIsNotReconnected) {
         SCOPED_TRACE(entry.code);
         const auto client = makeClient();
         const auto channel = joined(*client, QStringLiteral("mailbox:u1"));
+        const auto joinedAgain = channel->joinedAgainStream();
         const int before = server.acceptedConnectionCount();
         server.closeConnections(entry.code, QStringLiteral("Project paused"));
         if (entry.reconnects) {
@@ -389,6 +395,7 @@ TEST_F(RealtimeClientTest, AConnectionTheServiceTurnsAwayIsNotReconnected) {
                 return server.acceptedConnectionCount() == before + 1 &&
                        channel->state() == RealtimeChannel::State::joined;
             }));
+            EXPECT_EQ(joinedAgain->size(), 1u);
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return channel->state() == RealtimeChannel::State::idle; }));
@@ -401,6 +408,7 @@ TEST_F(RealtimeClientTest, AConnectionTheServiceTurnsAwayIsNotReconnected) {
         ASSERT_FALSE(runTask(client->subscribe(channel))->error);
         EXPECT_EQ(server.acceptedConnectionCount(), before + 1);
         EXPECT_EQ(channel->state(), RealtimeChannel::State::joined);
+        EXPECT_EQ(joinedAgain->size(), 0u) << "a join its owner asked for is not reported";
     }
 }
 

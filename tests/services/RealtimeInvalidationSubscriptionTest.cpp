@@ -84,13 +84,16 @@ TEST_F(RealtimeInvalidationSubscriptionTest,
     ASSERT_TRUE(
         waitUntil([&] { return log.count("mailbox:end") == 1 && log.count("drafts:end") == 1; }));
 
+    // Joined again, each handler runs once more as for a notice; then the notices come through.
     server.dropConnections();
     ASSERT_TRUE(
         waitUntil([&] { return server.isJoined(mailboxTopic) && server.isJoined(draftsTopic); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return log.count("mailbox:end") == 2 && log.count("drafts:end") == 2; }));
     server.broadcast(mailboxTopic, invalidate);
     server.broadcast(draftsTopic, invalidate);
     ASSERT_TRUE(
-        waitUntil([&] { return log.count("mailbox:end") == 2 && log.count("drafts:end") == 2; }));
+        waitUntil([&] { return log.count("mailbox:end") == 3 && log.count("drafts:end") == 3; }));
 
     client->setAccessToken(QStringLiteral("token-2"));
     ASSERT_TRUE(waitUntil(
@@ -113,9 +116,114 @@ TEST_F(RealtimeInvalidationSubscriptionTest,
     ASSERT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
     server.broadcast(mailboxTopic, invalidate);
     spinFor(30ms);
-    EXPECT_EQ(log.count("mailbox:start"), 2);
-    EXPECT_EQ(log.count("drafts:start"), 2);
+    EXPECT_EQ(log.count("mailbox:start"), 3);
+    EXPECT_EQ(log.count("drafts:start"), 3);
     EXPECT_EQ(server.acceptedConnectionCount(), 2) << "nothing reconnects after cancel";
+}
+
+TEST_F(RealtimeInvalidationSubscriptionTest, EachChannelJoinedAgainAfterALossCallsItsHandlerOnce) {
+    const struct {
+        const char *name;
+        std::function<void()> lose;
+        qsizetype mailboxCalls;
+        qsizetype draftsCalls;
+    } losses[] = {
+        {"dropped", [&] { server.dropConnections(); }, 1, 1},
+        {"closed with 1011",
+         [&] { server.closeConnections(1011, QStringLiteral("internal error")); }, 1, 1},
+        {"mailbox channel failed on the server",
+         [&] { server.sendChannelEvent(mailboxTopic, QStringLiteral("phx_error")); }, 1, 0},
+    };
+    for (const auto &loss : losses) {
+        SCOPED_TRACE(loss.name);
+        log.entries.clear();
+        const auto subscription = subscribed();
+        spinFor(30ms);
+        EXPECT_TRUE(log.entries.isEmpty()) << "the first join is no notice";
+
+        const auto joins = server.receivedFrames(QStringLiteral("phx_join")).size();
+        loss.lose();
+        ASSERT_TRUE(waitUntil([&] {
+            return server.receivedFrames(QStringLiteral("phx_join")).size() ==
+                       joins + loss.mailboxCalls + loss.draftsCalls &&
+                   server.isJoined(mailboxTopic) && server.isJoined(draftsTopic) &&
+                   log.count("mailbox:end") == loss.mailboxCalls &&
+                   log.count("drafts:end") == loss.draftsCalls;
+        }));
+        spinFor(30ms);
+        EXPECT_EQ(log.count("mailbox:start"), loss.mailboxCalls);
+        EXPECT_EQ(log.count("drafts:start"), loss.draftsCalls);
+        ASSERT_TRUE(runTask(subscription.cancel())->finished);
+    }
+}
+
+TEST_F(RealtimeInvalidationSubscriptionTest, ARefusedRejoinCallsNothingUntilTheChannelIsJoined) {
+    log.handlerDuration = 10ms;
+    const auto subscription = subscribed();
+    server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::error);
+    server.dropConnections();
+    ASSERT_TRUE(waitUntil([&] {
+        return server.receivedFrames(mailboxTopic, QStringLiteral("phx_join")).size() >= 3 &&
+               log.count("drafts:end") == 1;
+    }));
+    EXPECT_EQ(log.count("mailbox:start"), 0) << "refused joins are no regained join";
+
+    server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::ok);
+    ASSERT_TRUE(
+        waitUntil([&] { return server.isJoined(mailboxTopic) && log.count("mailbox:end") == 1; }));
+    spinFor(30ms);
+    EXPECT_EQ(log.count("mailbox:start"), 1);
+    EXPECT_EQ(log.count("drafts:start"), 1);
+}
+
+TEST_F(RealtimeInvalidationSubscriptionTest, NoCallWhenTheLossEndsTheListening) {
+    // The rejoins after a drop are held unanswered, so the subscription ends while they are due.
+    const auto dropWithRejoinsHeld = [&] {
+        server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::none);
+        server.setJoinAnswer(draftsTopic, FakeRealtimeServer::JoinAnswer::none);
+        const auto joins = server.receivedFrames(QStringLiteral("phx_join")).size();
+        server.dropConnections();
+        ASSERT_TRUE(waitUntil(
+            [&] { return server.receivedFrames(QStringLiteral("phx_join")).size() == joins + 2; }));
+    };
+    const struct {
+        const char *name;
+        std::function<void(const RealtimeInvalidationSubscription &)> end;
+    } cases[] = {
+        {"turned away with 4000",
+         [&](const RealtimeInvalidationSubscription &) {
+             server.closeConnections(4000, QStringLiteral("Project paused"));
+         }},
+        {"turned away with 4999",
+         [&](const RealtimeInvalidationSubscription &) {
+             server.closeConnections(4999, QStringLiteral("Project paused"));
+         }},
+        {"cancelled while joining again",
+         [&](const RealtimeInvalidationSubscription &subscription) {
+             dropWithRejoinsHeld();
+             ASSERT_TRUE(runTask(subscription.cancel())->finished);
+         }},
+        {"signed out while joining again",
+         [&](const RealtimeInvalidationSubscription &) {
+             dropWithRejoinsHeld();
+             client->closeConnection();
+         }},
+    };
+    for (const auto &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        log.entries.clear();
+        server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::ok);
+        server.setJoinAnswer(draftsTopic, FakeRealtimeServer::JoinAnswer::ok);
+        const auto subscription = subscribed();
+        entry.end(subscription);
+        ASSERT_TRUE(waitUntil([&] { return !client->isConnected(); }));
+        const int accepted = server.acceptedConnectionCount();
+        // Many times the reconnect and join retry delays.
+        spinFor(100ms);
+        EXPECT_EQ(server.acceptedConnectionCount(), accepted);
+        EXPECT_TRUE(log.entries.isEmpty()) << log.entries.join(' ').toStdString();
+        ASSERT_TRUE(runTask(subscription.cancel())->finished);
+    }
 }
 
 TEST_F(RealtimeInvalidationSubscriptionTest,
