@@ -6,10 +6,10 @@
 
 #include <QWidget>
 
-class QVBoxLayout;
-
 #include <functional>
 #include <optional>
+
+class QVBoxLayout;
 
 namespace kestrevale {
 

@@ -8,6 +8,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 WorkspaceStatusLine::WorkspaceStatusLine(DesktopAppModel &model, QWidget *parent)
