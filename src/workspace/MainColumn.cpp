@@ -38,9 +38,13 @@ MainColumn::MainColumn(DesktopAppModel &model, WorkspaceViewFactories views,
       contextSummary_(std::move(contextSummary)),
       sync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QStringLiteral("inbox.mainColumn"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+    // The status line stays at the foot while the layouts above it come and go.
+    statusLine_ = views_.statusLine ? views_.statusLine(model_) : nullptr;
+    if (statusLine_)
+        stack_->addWidget(statusLine_);
     sync_->follow(&model, &DesktopAppModel::openThreadIDChanged,
                   &DesktopAppModel::composerDraftChanged, &DesktopAppModel::selectedThreadIDChanged,
                   &DesktopAppModel::visibleThreadsChanged, &DesktopAppModel::accountsChanged,
@@ -93,7 +97,7 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
         layout_ = buildComposerLayout();
         break;
     }
-    this->layout()->addWidget(layout_);
+    stack_->insertWidget(0, layout_, 1);
     if (mode == InboxLayoutMode::reader)
         model_.setFocusedZone(FocusedZone::reader);
 }

@@ -9,13 +9,16 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace kestrevale {
 
 class DeferredSync;
 class ReaderScroll;
 
 // The workspace right of the rail: the thread list beside the context rail, the reader (with the
-// reply composer under it while a draft exists) beside the context rail, or a new message alone.
+// reply composer under it while a draft exists) beside the context rail, or a new message alone,
+// over the status line, which stays whatever the layout.
 // The layout follows the model; a layout's panes are made when it comes and destroyed when it
 // goes, never kept aside.
 class MainColumn final : public QWidget {
@@ -42,6 +45,7 @@ public:
     QWidget *readerEmptyState() const { return readerEmptyState_; }
     // The composer of the composer layout, or the reply composer of the reader.
     QWidget *composer() const;
+    QWidget *statusLine() const { return statusLine_; }
 
     void syncNow();
 
@@ -58,6 +62,8 @@ private:
     WorkspaceViewFactories views_;
     ContextSummary contextSummary_;
     DeferredSync *sync_;
+    QVBoxLayout *stack_;
+    QWidget *statusLine_ = nullptr;
     InboxLayoutMode shownMode_ = InboxLayoutMode::list;
     QWidget *layout_ = nullptr;
     QWidget *threadList_ = nullptr;

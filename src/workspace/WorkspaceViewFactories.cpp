@@ -6,6 +6,7 @@
 #include "workspace/ThreadDetailView.h"
 #include "workspace/ThreadListEmptyState.h"
 #include "workspace/ThreadListPane.h"
+#include "workspace/WorkspaceStatusLine.h"
 
 namespace kestrevale {
 
@@ -31,6 +32,9 @@ WorkspaceViewFactories WorkspaceViewFactories::standard() {
     views.composer = [](DesktopAppModel &model) -> QWidget * { return new ComposerView(model); };
     views.contextRail = [](DesktopAppModel &) -> ContextRailSlot * {
         return new ThreadContextRailView;
+    };
+    views.statusLine = [](DesktopAppModel &model) -> QWidget * {
+        return new WorkspaceStatusLine(model);
     };
     return views;
 }

@@ -35,6 +35,8 @@ struct WorkspaceViewFactories {
     // The composer of the model's draft: the reply under the reader, or the new message alone.
     std::function<QWidget *(DesktopAppModel &)> composer;
     std::function<ContextRailSlot *(DesktopAppModel &)> contextRail;
+    // The model's status line at the foot of the column; made once and kept through every layout.
+    std::function<QWidget *(DesktopAppModel &)> statusLine;
 
     static WorkspaceViewFactories standard();
 };

@@ -10,6 +10,7 @@
 #include "support/AsyncTestHelpers.h"
 #include "workspace/ScheduledDraftBanner.h"
 #include "workspace/ThreadTableModel.h"
+#include "workspace/WorkspaceStatusLine.h"
 
 #include <QAbstractItemView>
 #include <QLabel>
@@ -57,13 +58,20 @@ protected:
         expectProbe(identifier, QString::fromUtf8(value), step);
     }
 
-    // The status line is the model's; no probe carries it.
+    // What the workspace's status line shows the user; no probe carries it.
+    QString shownStatus() {
+        const auto *line =
+            app().mainWindow().findChild<WorkspaceStatusLine *>(QStringLiteral("inbox.statusLine"));
+        if (!line || !line->isVisible())
+            return QStringLiteral("(no status line shown)");
+        return line->messageText()->shownText();
+    }
     void expectStatus(const QString &text, const char *step) {
-        if (waitUntil([&] { return model().statusMessage() == text; }))
+        if (waitUntil([&] { return shownStatus() == text; }))
             return;
         ADD_FAILURE() << "step \"" << step << "\": the status line reads \""
-                      << model().statusMessage().toStdString() << "\", expected \""
-                      << text.toStdString() << "\"";
+                      << shownStatus().toStdString() << "\", expected \"" << text.toStdString()
+                      << "\"";
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

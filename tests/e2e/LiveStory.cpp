@@ -1,6 +1,7 @@
 #include "LiveStory.h"
 
 #include "design/AppButton.h"
+#include "design/AppText.h"
 #include "shell/AuthView.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
@@ -9,6 +10,7 @@
 #include "workspace/PlainButton.h"
 #include "workspace/RailPlainButton.h"
 #include "workspace/ThreadListPane.h"
+#include "workspace/WorkspaceStatusLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,6 +183,17 @@ QWindow *LiveStory::window() const {
     return app->mainWindow().windowHandle();
 }
 
+QString LiveStory::shownStatus() const {
+    const auto *line =
+        app->mainWindow().findChild<WorkspaceStatusLine *>(QStringLiteral("inbox.statusLine"));
+    if (line && line->isVisible())
+        return line->messageText()->shownText();
+    const auto *signInScreen = app->mainWindow().findChild<AuthView *>();
+    if (signInScreen && signInScreen->isVisible())
+        return signInScreen->statusText()->text();
+    return QStringLiteral("(no status line shown)");
+}
+
 void LiveStory::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(window(), key, modifiers);
     QCoreApplication::processEvents();
@@ -272,7 +285,7 @@ void LiveStory::signIn() {
                services.realtime.isJoined(services.mailboxTopic()) &&
                services.realtime.isJoined(services.draftsTopic());
     }));
-    EXPECT_EQ(model().statusMessage(), signedIn);
+    EXPECT_EQ(shownStatus(), signedIn);
     EXPECT_EQ(app->rootView().page(), RootPage::workspace);
     // The workspace hands the keyboard to the conversations.
     ASSERT_TRUE(waitUntil([&] { return model().focusedZone() == FocusedZone::threadList; }));
@@ -314,9 +327,9 @@ void LiveStory::receiveNewThread() {
         // The refresh fails, says so, and leaves the list as it was.
         ASSERT_TRUE(waitUntil([&] {
             return services.gateway->requestsTo(threadsTable).size() > reads &&
-                   !model().isLoadingMailbox() && model().statusMessage() != inboxUpdated;
+                   !model().isLoadingMailbox() && shownStatus() != inboxUpdated;
         }));
-        EXPECT_EQ(model().statusMessage(), QStringLiteral("The network connection was lost."));
+        EXPECT_EQ(shownStatus(), QStringLiteral("The network connection was lost."));
         EXPECT_FALSE(shows(model(), QStringLiteral("t00")));
         EXPECT_EQ(model().visibleThreads().size(), 30);
         services.gateway->clearFailure(threadsTable);
@@ -326,7 +339,7 @@ void LiveStory::receiveNewThread() {
     ASSERT_TRUE(waitUntil([&] { return shows(model(), QStringLiteral("t00")); }));
     EXPECT_EQ(model().visibleThreads().first().id, QStringLiteral("t00"));
     if (!faults.dropSnapshotRead) {
-        EXPECT_EQ(model().statusMessage(), inboxUpdated);
+        EXPECT_EQ(shownStatus(), inboxUpdated);
     }
 }
 
@@ -340,7 +353,7 @@ void LiveStory::archiveAndUndo() {
         triage.failure = FakeHttpReply::status(500, archiveFailure.toUtf8());
         press(Qt::Key_E);
         // Rolled back: the conversation is in the list again and there is nothing to undo.
-        ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == archiveFailure; }));
+        ASSERT_TRUE(waitUntil([&] { return shownStatus() == archiveFailure; }));
         EXPECT_TRUE(shows(model(), archivedID));
         EXPECT_FALSE(model().hiddenThreadIDs().contains(archivedID));
         EXPECT_FALSE(model().undoState().has_value());
@@ -352,14 +365,13 @@ void LiveStory::archiveAndUndo() {
 
     press(Qt::Key_E);
     EXPECT_FALSE(shows(model(), archivedID));
-    ASSERT_TRUE(waitUntil(
-        [&] { return model().statusMessage() == QLatin1String("archive synced to Gmail."); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownStatus() == QLatin1String("archive synced to Gmail."); }));
     ASSERT_TRUE(model().undoState().has_value());
     EXPECT_FALSE(triage.thread(archivedID).labels.contains(QStringLiteral("INBOX")));
 
     press(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(
-        waitUntil([&] { return model().statusMessage() == QLatin1String("Undid archive."); }));
+    ASSERT_TRUE(waitUntil([&] { return shownStatus() == QLatin1String("Undid archive."); }));
     EXPECT_TRUE(shows(model(), archivedID));
     EXPECT_TRUE(triage.thread(archivedID).labels.contains(QStringLiteral("INBOX")));
 }
@@ -379,7 +391,7 @@ void LiveStory::moveToLabel() {
     }));
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
-        return model().statusMessage() ==
+        return shownStatus() ==
                QStringLiteral("Moved to ") + QString::fromLatin1(moveLabelName) + '.';
     }));
     EXPECT_FALSE(model().actionPromptKind().has_value());
@@ -414,7 +426,7 @@ void LiveStory::replyAndSend() {
         // No answer: the client gives up, the composer stays with every word typed.
         ASSERT_TRUE(
             waitUntil([&] { return !model().isSending(draftID); }, controlPlaneTimeout + 20s));
-        EXPECT_EQ(model().statusMessage(), QStringLiteral("The request timed out."));
+        EXPECT_EQ(shownStatus(), QStringLiteral("The request timed out."));
         ASSERT_TRUE(model().composerDraft());
         EXPECT_EQ(model().composerDraft()->id, draftID);
         EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
@@ -422,7 +434,7 @@ void LiveStory::replyAndSend() {
     }
 
     ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
-    EXPECT_EQ(model().statusMessage(), sent);
+    EXPECT_EQ(shownStatus(), sent);
     EXPECT_FALSE(model().composerDraft().has_value());
     // The copy the control plane sent, the backend's, holds every word.
     const QList<QJsonObject> savedDrafts = services.gateway->rows(QStringLiteral("drafts"));
@@ -513,7 +525,7 @@ void LiveStory::signOut() {
     click(rail->signOutButton());
 
     ASSERT_TRUE(waitUntil([&] { return app->rootView().page() == RootPage::signIn; }));
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out."));
+    EXPECT_EQ(shownStatus(), QStringLiteral("Signed out."));
     EXPECT_TRUE(model().visibleThreads().isEmpty());
     ASSERT_TRUE(waitUntil([&] {
         return services.auth.logouts() == 1 && !services.store.contains(storageKey) &&

@@ -68,6 +68,8 @@ public:
     void signOut();
 
     DesktopAppModel &model() const { return app->model(); }
+    // What the status line on screen tells the user: the workspace's, or the sign-in screen's.
+    QString shownStatus() const;
     // The requests from `first` on whose line starts with `prefix`.
     QList<FakeHttpRequest> requestsStartingWith(const QString &prefix, qsizetype first = 0) const;
 

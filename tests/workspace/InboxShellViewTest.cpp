@@ -160,7 +160,7 @@ TEST_F(InboxShellViewTest, TheBandMovesTheWindowAndItsEdgesResizeItOverEveryPane
     QTest::mouseRelease(handle, Qt::LeftButton, {}, grip);
     EXPECT_EQ(window.pos(), start.topLeft() + QPoint(30, 12));
 
-    // The bottom-right corner lies over the context rail, the left edge over the mailbox rail.
+    // The bottom-right corner lies over the status line, the left edge over the mailbox rail.
     const QRect moved = window.geometry();
     const QPoint corner(moved.width() - 2, moved.height() - 2);
     QTest::mousePress(handle, Qt::LeftButton, {}, corner);
