@@ -265,12 +265,17 @@ bool ThreadTableModel::applyEdit(const QList<ThreadSummary> &next, const ThreadL
             next.size() ||
         !ascending(edit.removedRows, threads_.size()) || !ascending(edit.insertedRows, next.size()))
         return false;
-    for (const qsizetype row : edit.insertedRows) {
-        // An identifier arriving must not stay on another row.
-        const std::optional<int> shown = rowOf(next[row].id);
+    for (size_t index = 0; index < edit.insertedRows.size(); ++index) {
+        // An identifier arriving must not stay on another row, nor arrive twice.
+        const QString &id = next[edit.insertedRows[index]].id;
+        const std::optional<int> shown = rowOf(id);
         if (shown && !std::binary_search(edit.removedRows.cbegin(), edit.removedRows.cend(),
                                          qsizetype(*shown)))
             return false;
+        for (size_t earlier = 0; earlier < index; ++earlier) {
+            if (next[edit.insertedRows[earlier]].id == id)
+                return false;
+        }
     }
 
     // Each row leaving or arriving moves the ones after it by one; the index follows row by row,

@@ -339,4 +339,30 @@ TEST(ThreadTableModel, ListEditsTouchOnlyTheRowsNamed) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
 }
 
+// An edit that cannot describe the rows shown (its sizes do not add up, or a thread it brings in
+// is still on another row) is set aside, and the lists are compared instead.
+TEST(ThreadTableModel, AnEditThatDoesNotFitIsSetAside) {
+    const struct {
+        const char *name;
+        ThreadListEdit edit;
+    } cases[] = {
+        {"sizes that do not add up", {{}, {}}},
+        {"a thread arriving that is still shown", {{}, {1}}},
+        {"rows out of order", {{2, 0}, {0, 2, 3}}},
+    };
+    for (const auto &row : cases) {
+        TesterMessages messages;
+        ThreadTableModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.setThreads(threadsWithIDs({"a", "b", "c"}));
+        const QList<ThreadSummary> next = threadsWithIDs({"a", "b", "c", "d"});
+        model.setThreads(next, &row.edit);
+        EXPECT_EQ(model.threads(), next) << row.name;
+        for (int index = 0; index < next.size(); ++index)
+            EXPECT_EQ(model.rowOf(next[index].id), index) << row.name;
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+    }
+}
+
 } // namespace
