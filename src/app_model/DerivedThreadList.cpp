@@ -1,5 +1,6 @@
 #include "app_model/DerivedThreadList.h"
 
+#include "app_model/ListShifts.h"
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
@@ -10,6 +11,9 @@ namespace kestrevale {
 namespace {
 
 const QString allAccounts = QStringLiteral("all");
+
+// Past this many threads changed at once, working the list out whole is as cheap and simpler.
+constexpr qsizetype maximumMovedThreads = 16;
 
 struct SortEntry {
     const quint64 *words;
@@ -42,6 +46,29 @@ SortEntry sortEntry(const ThreadSummary &thread, const Facts &facts, qsizetype b
             facts.ascii ? QStringView(thread.lastMessageAt) : QStringView(facts.composedTime), base,
             thread.pinned, facts.ascii};
 }
+
+// The account, snooze and view filters (being hidden is asked apart), worked out once per
+// derivation.
+class Filters {
+public:
+    explicit Filters(const ThreadListSources &sources)
+        : sources_(sources), everyAccount_(sources.selectedAccountID == allAccounts),
+          reminders_(sources.selectedMailboxView == MailboxView::reminders()) {}
+
+    template <typename Facts> bool pass(const ThreadSummary &thread, const Facts &facts) const {
+        if (!everyAccount_ && thread.linkedAccountID != sources_.selectedAccountID)
+            return false;
+        if (thread.snoozedUntil && !reminders_)
+            return false;
+        return isThreadInView(thread, facts.labels, sources_.selectedMailboxView,
+                              sources_.draftThreadIDs);
+    }
+
+private:
+    const ThreadListSources &sources_;
+    bool everyAccount_;
+    bool reminders_;
+};
 
 } // namespace
 
@@ -136,6 +163,130 @@ void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overri
     }
 }
 
+const DerivedThreadList::Facts &DerivedThreadList::factsAt(qsizetype position) const {
+    const qsizetype override = overrideAt_[size_t(position)];
+    return override >= 0 ? overrideFacts_[size_t(override)] : sourceFacts_[size_t(position)];
+}
+
+void DerivedThreadList::remember(const ThreadListSources &sources, bool overridesReplaced) {
+    derived_ = true;
+    lastHidden_ = sources.hiddenThreadIDs;
+    if (overridesReplaced) {
+        // A copy of its own: sharing the overrides would make their owner's next edit in place
+        // move them elsewhere, from under the records the base list points to.
+        lastOverrides_ = sources.threadOverrides;
+        lastOverrides_.detach();
+    }
+    lastAccountID_ = sources.selectedAccountID;
+    lastView_ = sources.selectedMailboxView;
+    lastDraftThreadIDs_ = sources.draftThreadIDs;
+}
+
+std::optional<QSet<QString>> DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources,
+                                                                  bool sameSource,
+                                                                  bool sameOverrides) const {
+    if (!derived_ || !sameSource || sources.selectedAccountID != lastAccountID_ ||
+        !(sources.selectedMailboxView == lastView_) ||
+        sources.draftThreadIDs != lastDraftThreadIDs_)
+        return std::nullopt;
+    QSet<QString> ids;
+    const auto add = [&ids](const QString &id) {
+        ids.insert(id);
+        return ids.size() <= maximumMovedThreads;
+    };
+    for (const QString &id : sources.hiddenThreadIDs) {
+        if (!lastHidden_.contains(id) && !add(id))
+            return std::nullopt;
+    }
+    for (const QString &id : lastHidden_) {
+        if (!sources.hiddenThreadIDs.contains(id) && !add(id))
+            return std::nullopt;
+    }
+    if (!sameOverrides) {
+        const QHash<QString, ThreadSummary> &overrides = sources.threadOverrides;
+        for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
+            const auto last = lastOverrides_.constFind(it.key());
+            if ((last == lastOverrides_.cend() || *last != it.value()) && !add(it.key()))
+                return std::nullopt;
+        }
+        for (auto it = lastOverrides_.cbegin(); it != lastOverrides_.cend(); ++it) {
+            if (!overrides.contains(it.key()) && !add(it.key()))
+                return std::nullopt;
+        }
+    }
+    return ids;
+}
+
+bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
+    std::vector<qsizetype> positions;
+    for (const QString &id : ids) {
+        const auto first = firstPosition_.constFind(QStringView(id));
+        if (first == firstPosition_.cend())
+            continue;
+        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+            positions.push_back(position);
+    }
+
+    std::vector<qsizetype> removed;
+    for (const qsizetype position : positions) {
+        if (const qsizetype row = visibleRow_[size_t(position)]; row >= 0)
+            removed.push_back(row);
+        visibleRow_[size_t(position)] = -1;
+    }
+    std::sort(removed.begin(), removed.end());
+    std::vector<ThreadSummary> removedRecords(removed.size());
+    for (size_t index = removed.size(); index-- > 0;) {
+        const qsizetype row = removed[index];
+        removedRecords[index] = std::move(visible_[row]);
+        removeMovingNearerEnd(visible_, row);
+        visibleBase_.erase(visibleBase_.begin() + row);
+        visibleFromOverride_.erase(visibleFromOverride_.begin() + row);
+    }
+
+    const Filters filters(sources);
+    std::vector<SortEntry> arriving;
+    for (const qsizetype position : positions) {
+        if (!sources.hiddenThreadIDs.contains(source_->at(position).id) &&
+            filters.pass(*base_[size_t(position)], factsAt(position)))
+            arriving.push_back(sortEntry(*base_[size_t(position)], factsAt(position), position));
+    }
+    std::sort(arriving.begin(), arriving.end(), listedBefore);
+    // In order, each after the ones before it: the places found are the final ones.
+    std::vector<qsizetype> inserted;
+    for (const SortEntry &entry : arriving) {
+        qsizetype low = 0;
+        qsizetype high = qsizetype(visibleBase_.size());
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            const qsizetype position = visibleBase_[size_t(middle)];
+            if (listedBefore(sortEntry(*base_[size_t(position)], factsAt(position), position),
+                             entry))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        insertMovingNearerEnd(visible_, low, *base_[size_t(entry.base)]);
+        visibleBase_.insert(visibleBase_.begin() + low, entry.base);
+        visibleFromOverride_.insert(visibleFromOverride_.begin() + low,
+                                    overrideAt_[size_t(entry.base)] >= 0);
+        inserted.push_back(low);
+    }
+
+    if (removed.empty() && inserted.empty())
+        return false;
+    const qsizetype firstMoved = std::min(removed.empty() ? visible_.size() : removed.front(),
+                                          inserted.empty() ? visible_.size() : inserted.front());
+    for (size_t row = size_t(firstMoved); row < visibleBase_.size(); ++row)
+        visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
+
+    bool changed = removed != inserted;
+    for (size_t index = 0; !changed && index < inserted.size(); ++index)
+        changed = removedRecords[index] != visible_.at(inserted[index]);
+    if (changed)
+        lastEdit_ = ThreadListEdit{std::move(removed), std::move(inserted)};
+    return changed;
+}
+
 bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const bool fromSearch = searchResultsShown(sources.searchQuery, sources.searchResults);
     const std::pair<bool, quint64> sourceKey{fromSearch, fromSearch ? sources.searchResultsRevision
@@ -146,14 +297,20 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         indexSource(fromSearch ? *sources.searchResults : sources.threads);
         sourceKey_ = sourceKey;
     }
+    const std::optional<QSet<QString>> moved =
+        fewThreadsChanged(sources, sameSource, sameOverrides);
     if (!sameOverrides) {
         layOverrides(sources.threadOverrides);
         overridesRevision_ = sources.overridesRevision;
     }
+    if (moved) {
+        const bool changed = moveRowsOf(*moved, sources);
+        remember(sources, !sameOverrides);
+        return changed;
+    }
+    lastEdit_.reset();
+    remember(sources, !sameOverrides);
 
-    const MailboxView &view = sources.selectedMailboxView;
-    const bool reminders = view == MailboxView::reminders();
-    const bool everyAccount = sources.selectedAccountID == allAccounts;
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
     for (const QString &id : sources.hiddenThreadIDs) {
@@ -163,15 +320,9 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
             hidden[size_t(position)] = true;
     }
+    const Filters filters(sources);
     const auto shown = [&](size_t position, const Facts &facts) {
-        const ThreadSummary &thread = *base_[position];
-        if (hidden[position])
-            return false;
-        if (!everyAccount && thread.linkedAccountID != sources.selectedAccountID)
-            return false;
-        if (thread.snoozedUntil && !reminders)
-            return false;
-        return isThreadInView(thread, facts.labels, view, sources.draftThreadIDs);
+        return !hidden[position] && filters.pass(*base_[position], facts);
     };
     // The records as they came are already in order; only the overridden ones are sorted here,
     // and the two runs merged (the order is total, so this is the order a full sort gives).

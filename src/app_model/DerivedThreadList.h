@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_model/ThreadListEdit.h"
 #include "app_model/ThreadViewMembership.h"
 #include "model/MailboxView.h"
 #include "model/ThreadSummary.h"
@@ -48,7 +49,9 @@ bool searchResultsShown(const QString &searchQuery,
 // What depends on the records alone (system labels, sort keys and their order, the identifier
 // index) is kept until their container is replaced, and overrides are laid over it thread by
 // thread, so that hiding a thread, switching the view or the account, or changing one override
-// re-derives only the filter, the place of the overridden rows and the changed rows. The base list
+// re-derives only the filter, the place of the overridden rows and the changed rows. When nothing
+// but the hidden state or the override of a few threads changed, only those threads' rows are
+// taken out and put back where they now belong. The base list
 // refers into the sources rather than copying them: after they change, rebuild() before asking
 // anything about the base list.
 class DerivedThreadList {
@@ -63,6 +66,9 @@ public:
     const ThreadSummary *baseThread(const QString &id) const;
     qsizetype baseCount() const { return qsizetype(base_.size()); }
     QList<ThreadSummary> baseThreads() const;
+    // How the last derivation that changed the visible list changed it, when it touched only a
+    // few rows; none after a derivation that worked the list out whole.
+    const std::optional<ThreadListEdit> &lastEdit() const { return lastEdit_; }
 
 private:
     // What the filter and the sort need of one record, worked out once per record.
@@ -80,6 +86,15 @@ private:
 
     void indexSource(const QList<ThreadSummary> &source);
     void layOverrides(const QHash<QString, ThreadSummary> &overrides);
+    // The identifiers whose hidden state or override differs from the last derivation's, when
+    // nothing else that decides the list changed and they are few; none otherwise.
+    std::optional<QSet<QString>> fewThreadsChanged(const ThreadListSources &sources,
+                                                   bool sameSource, bool sameOverrides) const;
+    // Takes the rows of those threads out and puts back the ones now shown; true when the
+    // visible list is not what it was.
+    bool moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources);
+    void remember(const ThreadListSources &sources, bool overridesReplaced);
+    const Facts &factsAt(qsizetype position) const;
 
     // The container the base list is drawn from, and its revision; none before the first build.
     const QList<ThreadSummary> *source_ = nullptr;
@@ -106,6 +121,16 @@ private:
     std::vector<bool> visibleFromOverride_;
     // Per base position: its visible row, or -1.
     std::vector<qsizetype> visibleRow_;
+
+    // What the last derivation was made of (shared copies, which cost nothing to hold), so that
+    // the next one can tell which threads changed.
+    bool derived_ = false;
+    QSet<QString> lastHidden_;
+    QHash<QString, ThreadSummary> lastOverrides_;
+    QString lastAccountID_;
+    MailboxView lastView_;
+    QSet<QString> lastDraftThreadIDs_;
+    std::optional<ThreadListEdit> lastEdit_;
 };
 
 } // namespace kestrevale

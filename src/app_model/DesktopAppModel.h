@@ -263,6 +263,9 @@ public:
     const QList<ThreadSummary> &visibleThreads() const;
     // Bumped whenever visibleThreads() changes; lets other caches tell whether theirs is current.
     quint64 visibleThreadsRevision() const;
+    // How visibleThreads() became what it is from the list of `revision`, when that list is the
+    // one just before and only a few rows left or arrived; none otherwise (compare the lists).
+    const ThreadListEdit *visibleThreadsEditSince(quint64 revision) const;
     // The place of the first visible thread with that identifier, found without a scan.
     std::optional<qsizetype> visibleThreadIndex(const QString &id) const;
     // The search results or the loaded threads with the overrides laid over them (a copy).
@@ -777,6 +780,8 @@ private:
     mutable DerivedThreadList threadList_;
     mutable bool threadListStale_ = true;
     mutable quint64 threadListRevision_ = 0;
+    // How the list of threadListRevision_ - 1 became the current one, when a few rows moved.
+    mutable std::optional<ThreadListEdit> threadListEdit_;
     quint64 announcedThreadListRevision_ = 0;
     int threadListBatchDepth_ = 0;
     mutable bool threadListShowsSearch_ = false;

@@ -74,8 +74,10 @@ void DesktopAppModel::ensureThreadListCurrent() const {
         return;
     threadListStale_ = false;
     threadListShowsSearch_ = searchResultsShown(searchQuery_, searchResults_);
-    if (threadList_.rebuild(threadListSources()))
+    if (threadList_.rebuild(threadListSources())) {
         ++threadListRevision_;
+        threadListEdit_ = threadList_.lastEdit();
+    }
 }
 
 const QList<ThreadSummary> &DesktopAppModel::visibleThreads() const {
@@ -86,6 +88,13 @@ const QList<ThreadSummary> &DesktopAppModel::visibleThreads() const {
 quint64 DesktopAppModel::visibleThreadsRevision() const {
     ensureThreadListCurrent();
     return threadListRevision_;
+}
+
+const ThreadListEdit *DesktopAppModel::visibleThreadsEditSince(quint64 revision) const {
+    ensureThreadListCurrent();
+    if (!threadListEdit_ || revision + 1 != threadListRevision_)
+        return nullptr;
+    return &*threadListEdit_;
 }
 
 std::optional<qsizetype> DesktopAppModel::visibleThreadIndex(const QString &id) const {

@@ -150,7 +150,10 @@ void ThreadListPane::sync() {
     if (changes & threadsChanged) {
         const QList<ThreadSummary> &threads = model_.visibleThreads();
         showThreads(!threads.isEmpty());
-        table_->setContents(threads, model_.selectedThreadID());
+        const ThreadListEdit *edit =
+            shownRevision_ ? model_.visibleThreadsEditSince(*shownRevision_) : nullptr;
+        table_->setContents(threads, model_.selectedThreadID(), edit);
+        shownRevision_ = model_.visibleThreadsRevision();
     } else if (changes & selectionChanged) {
         table_->setSelectedThreadID(model_.selectedThreadID());
     }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace kestrevale {
 
@@ -74,6 +75,8 @@ private:
     PlainButton *loadMore_;
     unsigned pendingChanges_ = everything;
     bool syncScheduled_ = false;
+    // The revision of the model's list the table shows, once it shows one.
+    std::optional<quint64> shownRevision_;
 };
 
 } // namespace kestrevale

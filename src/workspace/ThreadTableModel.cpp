@@ -1,5 +1,7 @@
 #include "workspace/ThreadTableModel.h"
 
+#include "app_model/ListShifts.h"
+
 #include <algorithm>
 
 namespace kestrevale {
@@ -143,7 +145,9 @@ void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
     }
 }
 
-void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
+void ThreadTableModel::setThreads(const QList<ThreadSummary> &next, const ThreadListEdit *edit) {
+    if (edit && applyEdit(next, *edit))
+        return;
     if (rowByID_.size() != threads_.size()) {
         // The rows shown repeat an identifier: they cannot be followed into the new list.
         resetTo(next);
@@ -242,6 +246,63 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next) {
     for (qsizetype index = prefix; index < nextEnd; ++index)
         rowByID_.insert(threads_[index].id, int(index));
     announceChangedRows(changed);
+}
+
+bool ThreadTableModel::applyEdit(const QList<ThreadSummary> &next, const ThreadListEdit &edit) {
+    // What cannot be checked without a scan is trusted; what can is, and anything odd falls back
+    // to the comparison.
+    const auto ascending = [](const std::vector<qsizetype> &rows, qsizetype count) {
+        for (size_t index = 0; index < rows.size(); ++index) {
+            if (rows[index] < 0 || rows[index] >= count ||
+                (index > 0 && rows[index - 1] >= rows[index]))
+                return false;
+        }
+        return true;
+    };
+    if (rowByID_.size() != threads_.size() ||
+        threads_.size() - qsizetype(edit.removedRows.size()) +
+                qsizetype(edit.insertedRows.size()) !=
+            next.size() ||
+        !ascending(edit.removedRows, threads_.size()) || !ascending(edit.insertedRows, next.size()))
+        return false;
+    for (size_t index = 0; index < edit.insertedRows.size(); ++index) {
+        // An identifier arriving must not stay on another row, nor arrive twice.
+        const QString &id = next[edit.insertedRows[index]].id;
+        const std::optional<int> shown = rowOf(id);
+        if (shown && !std::binary_search(edit.removedRows.cbegin(), edit.removedRows.cend(),
+                                         qsizetype(*shown)))
+            return false;
+        for (size_t earlier = 0; earlier < index; ++earlier) {
+            if (next[edit.insertedRows[earlier]].id == id)
+                return false;
+        }
+    }
+
+    // Each row leaving or arriving moves the ones after it by one; the index follows row by row,
+    // which costs a pass over it per row and no comparison of records.
+    const auto shiftRowsFrom = [this](qsizetype first, int by) {
+        for (int &row : rowByID_) {
+            if (row >= first)
+                row += by;
+        }
+    };
+    for (auto row = edit.removedRows.crbegin(); row != edit.removedRows.crend(); ++row) {
+        beginRemoveRows({}, int(*row), int(*row));
+        rowByID_.remove(threads_[*row].id);
+        removeMovingNearerEnd(threads_, *row);
+        removeMovingNearerEnd(displays_, *row);
+        shiftRowsFrom(*row, -1);
+        endRemoveRows();
+    }
+    for (const qsizetype row : edit.insertedRows) {
+        beginInsertRows({}, int(row), int(row));
+        insertMovingNearerEnd(threads_, row, next[row]);
+        insertMovingNearerEnd(displays_, row, std::optional<ThreadRowDisplay>());
+        shiftRowsFrom(row, 1);
+        rowByID_.insert(threads_[row].id, int(row));
+        endInsertRows();
+    }
+    return true;
 }
 
 void ThreadTableModel::resetTo(const QList<ThreadSummary> &threads) {

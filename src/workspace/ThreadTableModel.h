@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_model/ThreadListEdit.h"
 #include "model/ThreadSummary.h"
 #include "workspace/ThreadRowDisplay.h"
 
@@ -43,8 +44,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Shows `threads`, announcing only the rows that differ from those shown.
-    void setThreads(const QList<ThreadSummary> &threads);
+    // Shows `threads`, announcing only the rows that differ from those shown. `edit`, when given,
+    // must say how `threads` differs from the rows shown; then only the rows it names are
+    // touched, without comparing the others.
+    void setThreads(const QList<ThreadSummary> &threads, const ThreadListEdit *edit = nullptr);
     const QList<ThreadSummary> &threads() const { return threads_; }
 
     const std::optional<QString> &selectedThreadID() const { return selectedThreadID_; }
@@ -57,6 +60,7 @@ public:
     bool isSelectedRow(int row) const;
 
 private:
+    bool applyEdit(const QList<ThreadSummary> &threads, const ThreadListEdit &edit);
     void rebuildRowIndex();
     void resetTo(const QList<ThreadSummary> &threads);
     void removeRows(const QList<bool> &removed);

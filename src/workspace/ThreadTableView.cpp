@@ -85,18 +85,19 @@ void ThreadTableView::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
     focusCoordinator_ = coordinator;
 }
 
-void ThreadTableView::setThreads(const QList<ThreadSummary> &threads) {
+void ThreadTableView::setThreads(const QList<ThreadSummary> &threads, const ThreadListEdit *edit) {
     // Rows leaving or arriving move the view's selection; none of that is the user's doing.
     isApplyingSelection_ = true;
-    model_->setThreads(threads);
+    model_->setThreads(threads, edit);
     isApplyingSelection_ = false;
     applySelection();
 }
 
 void ThreadTableView::setContents(const QList<ThreadSummary> &threads,
-                                  const std::optional<QString> &selectedThreadID) {
+                                  const std::optional<QString> &selectedThreadID,
+                                  const ThreadListEdit *edit) {
     model_->setSelectedThreadID(selectedThreadID);
-    setThreads(threads);
+    setThreads(threads, edit);
 }
 
 void ThreadTableView::setSelectedThreadID(const std::optional<QString> &id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_model/ThreadListEdit.h"
 #include "design/WindowFocusCoordinator.h"
 #include "model/ThreadSummary.h"
 
@@ -53,11 +54,13 @@ public:
     void setFocusCoordinator(WindowFocusCoordinator *coordinator);
     WindowFocusCoordinator *focusCoordinator() const { return focusCoordinator_; }
 
-    // Shows these threads (only the rows that differ change) and re-applies the selection.
-    void setThreads(const QList<ThreadSummary> &threads);
+    // Shows these threads (only the rows that differ change) and re-applies the selection; `edit`,
+    // when given, says how they differ from the rows shown (see ThreadTableModel::setThreads).
+    void setThreads(const QList<ThreadSummary> &threads, const ThreadListEdit *edit = nullptr);
     // Both at once, with one re-application of the selection.
     void setContents(const QList<ThreadSummary> &threads,
-                     const std::optional<QString> &selectedThreadID);
+                     const std::optional<QString> &selectedThreadID,
+                     const ThreadListEdit *edit = nullptr);
     // The selected thread; the first row is selected in the view when none of the rows is it.
     void setSelectedThreadID(const std::optional<QString> &id);
     // Registers the table as the thread list's focus target, so focus requests reach it.

@@ -189,9 +189,41 @@ TEST(DerivedThreadList, AReaderKeepsItsCopyWhileTheListMovesOn) {
     EXPECT_EQ(held.at(1), list.visible().at(0));
 }
 
-// Random overrides (a new time, a pin, a label gone), hidden threads and new record lists, each
-// derived list checked against the list worked out from scratch: the base records with their
-// overrides, filtered, in a stable sort by pin and then newest first.
+// The list a derivation from scratch gives for the same inputs, compared row by row with the one
+// kept up to date, along with where each thread is found.
+void expectSameAsFromScratch(const DerivedThreadList &list, const ThreadListSources &sources,
+                             int round) {
+    DerivedThreadList fresh;
+    fresh.rebuild(sources);
+    ASSERT_EQ(list.visible(), fresh.visible()) << "round " << round;
+    for (const ThreadSummary &summary : sources.threads) {
+        ASSERT_EQ(list.visibleIndexOf(summary.id), fresh.visibleIndexOf(summary.id))
+            << "round " << round << ", thread " << summary.id.toStdString();
+        ASSERT_EQ(list.baseThread(summary.id) != nullptr, fresh.baseThread(summary.id) != nullptr)
+            << "round " << round;
+        if (list.baseThread(summary.id)) {
+            ASSERT_EQ(*list.baseThread(summary.id), *fresh.baseThread(summary.id))
+                << "round " << round;
+        }
+    }
+}
+
+// The previous list with the edit applied: the rows named leave, then the new list's rows named
+// arrive.
+QList<ThreadSummary> applied(QList<ThreadSummary> previous, const ThreadListEdit &edit,
+                             const QList<ThreadSummary> &next) {
+    for (auto row = edit.removedRows.crbegin(); row != edit.removedRows.crend(); ++row)
+        previous.remove(*row);
+    for (const qsizetype row : edit.insertedRows)
+        previous.insert(row, next.at(row));
+    return previous;
+}
+
+// Random overrides (a new time, a pin, a label gone), archives and their undo, hidden threads,
+// view switches and new record lists (a few repeating an identifier), one or a few at a time.
+// Each derived list is checked against the list worked out by hand in the inbox (the base records
+// with their overrides, filtered, in a stable sort by pin and then newest first) and against a
+// derivation from scratch in every view; when it says how it changed, that must be so.
 TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
     QRandomGenerator random(31);
     const auto freshThreads = [&random] {
@@ -200,43 +232,85 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
             ThreadSummary summary = thread(QByteArray::number(index).constData(),
                                            int(random.bounded(20))); // ties on purpose
             summary.pinned = random.bounded(8) == 0;
+            if (random.bounded(5) == 0)
+                summary.labels.append(QStringLiteral("STARRED"));
             threads.append(summary);
         }
+        // Now and then a record repeats an identifier, as a search with two pages may.
+        if (random.bounded(3) == 0)
+            threads.append(thread(QByteArray::number(random.bounded(40)).constData(),
+                                  int(random.bounded(20))));
         return threads;
     };
+    const MailboxView views[] = {MailboxView::inbox(), MailboxView::allMail(), MailboxView::done(),
+                                 MailboxView::starred()};
     Inputs inputs;
     inputs.threads = freshThreads();
     DerivedThreadList list;
-    for (int round = 0; round < 300; ++round) {
+    int edits = 0;
+    for (int round = 0; round < 600; ++round) {
         bool keepRecords = true;
-        const QString id = QString::number(random.bounded(40));
-        switch (random.bounded(5)) {
-        case 0:
-        case 1: {
-            ThreadSummary changed = inputs.overrides.value(id, inputs.threads.at(id.toInt()));
-            changed.lastMessageAt = thread("x", int(random.bounded(20))).lastMessageAt;
-            changed.pinned = random.bounded(4) == 0;
-            if (random.bounded(6) == 0)
-                changed.labels.clear();
-            inputs.overrides.insert(id, changed);
-            ++inputs.overridesRevision;
-            break;
-        }
-        case 2:
-            if (inputs.overrides.remove(id))
+        const int changes = random.bounded(4) == 0 ? 1 + int(random.bounded(3)) : 1;
+        for (int change = 0; change < changes; ++change) {
+            const QString id = QString::number(random.bounded(40));
+            const ThreadSummary current = inputs.overrides.value(id, inputs.threads.at(id.toInt()));
+            switch (random.bounded(8)) {
+            case 0:
+            case 1: {
+                ThreadSummary changed = current;
+                changed.lastMessageAt = thread("x", int(random.bounded(20))).lastMessageAt;
+                changed.pinned = random.bounded(4) == 0;
+                if (random.bounded(6) == 0)
+                    changed.labels.clear();
+                inputs.overrides.insert(id, changed);
                 ++inputs.overridesRevision;
-            break;
-        case 3:
-            if (!inputs.hidden.remove(id))
-                inputs.hidden.insert(id);
-            break;
-        default:
-            if (random.bounded(10) == 0) {
-                inputs.threads = freshThreads();
-                keepRecords = false;
+                break;
             }
-            break;
+            case 2: {
+                // An archive: the inbox label goes and the thread is hidden until it is synced.
+                ThreadSummary archived = current;
+                archived.labels.removeAll(QStringLiteral("INBOX"));
+                inputs.overrides.insert(id, archived);
+                ++inputs.overridesRevision;
+                inputs.hidden.insert(id);
+                break;
+            }
+            case 3:
+                // An undo: the thread is shown as loaded again.
+                if (inputs.overrides.remove(id))
+                    ++inputs.overridesRevision;
+                inputs.hidden.remove(id);
+                break;
+            case 4:
+                if (!inputs.hidden.remove(id))
+                    inputs.hidden.insert(id);
+                break;
+            case 5:
+                if (random.bounded(4) == 0)
+                    inputs.view = views[random.bounded(4)];
+                break;
+            default:
+                if (random.bounded(10) == 0) {
+                    inputs.threads = freshThreads();
+                    keepRecords = false;
+                }
+                break;
+            }
         }
+
+        const QList<ThreadSummary> previous = list.visible();
+        const bool changed = list.rebuild(inputs.sources(keepRecords));
+        if (changed && list.lastEdit()) {
+            ++edits;
+            ASSERT_EQ(applied(previous, *list.lastEdit(), list.visible()), list.visible())
+                << "round " << round;
+        }
+        ASSERT_EQ(changed, previous != list.visible()) << "round " << round;
+        expectSameAsFromScratch(list, inputs.sources(true), round);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        if (!(inputs.view == MailboxView::inbox()))
+            continue;
 
         QList<std::pair<qsizetype, ThreadSummary>> expected;
         for (qsizetype base = 0; base < inputs.threads.size(); ++base) {
@@ -254,10 +328,12 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
         QStringList expectedIDs;
         for (const auto &entry : expected)
             expectedIDs.append(entry.second.id);
-        ASSERT_EQ(inputs.derive(list, keepRecords), expectedIDs) << "round " << round;
+        ASSERT_EQ(idsOf(list.visible()), expectedIDs) << "round " << round;
         for (qsizetype row = 0; row < expected.size(); ++row)
             ASSERT_EQ(list.visible().at(row), expected.at(row).second) << "round " << round;
     }
+    // Most changes touched a thread or two and were applied as an edit of the rows.
+    EXPECT_GT(edits, 150);
 }
 
 } // namespace

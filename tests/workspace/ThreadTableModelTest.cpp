@@ -1,5 +1,6 @@
 #include "ThreadFixtures.h"
 
+#include "app_model/DerivedThreadList.h"
 #include "workspace/ThreadTableModel.h"
 
 #include <QAbstractItemModelTester>
@@ -258,6 +259,110 @@ TEST(ThreadTableModel, RandomEditsEndInTheGivenListWithEveryRowFound) {
             ASSERT_EQ(model.rowOf(threads[row].id), row) << "round " << round;
     }
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
+// Archives, their undo and edits of single threads reach the model as the edit the derived list
+// made: only the rows named leave and arrive, and the model ends in the derived list every time
+// (an edit that does not fit what the model shows is not given, as the list pane does).
+TEST(ThreadTableModel, ListEditsTouchOnlyTheRowsNamed) {
+    TesterMessages messages;
+    ThreadTableModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QRandomGenerator random(41);
+    const QList<ThreadSummary> threads = inboxThreads(60);
+    const QString query;
+    const std::optional<QList<ThreadSummary>> results;
+    QHash<QString, ThreadSummary> overrides;
+    QSet<QString> hidden;
+    const QString account = QStringLiteral("all");
+    const MailboxView view = MailboxView::inbox();
+    const QSet<QString> drafts;
+    quint64 overridesRevision = 0;
+    DerivedThreadList list;
+    const auto derive = [&] {
+        return list.rebuild(ThreadListSources{threads, query, results, overrides, hidden, account,
+                                              view, drafts, 1, 1, overridesRevision});
+    };
+    derive();
+    model.setThreads(list.visible());
+    // Read every row once, so that stale formatting would show.
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.data(model.index(row, 0), ThreadTableModel::SubjectRole);
+    Spies spies(model);
+    int edits = 0;
+    for (int round = 0; round < 300; ++round) {
+        const QString id = threads.at(random.bounded(threads.size())).id;
+        ThreadSummary current = overrides.value(id, threads.at(id.mid(1).toInt()));
+        switch (random.bounded(4)) {
+        case 0:
+            current.labels.removeAll(QStringLiteral("INBOX"));
+            overrides.insert(id, current);
+            hidden.insert(id);
+            break;
+        case 1:
+            overrides.remove(id);
+            hidden.remove(id);
+            break;
+        case 2:
+            current.subject = QStringLiteral("Renamed %1").arg(round);
+            current.lastMessageAt = QDateTime(QDate(2026, 3, 24), QTime(8, 0), Qt::UTC)
+                                        .addSecs(-random.bounded(7200))
+                                        .toString(Qt::ISODate);
+            overrides.insert(id, current);
+            break;
+        default:
+            current.pinned = !current.pinned;
+            overrides.insert(id, current);
+            break;
+        }
+        ++overridesRevision;
+        spies.clear();
+        if (!derive())
+            continue;
+        ASSERT_TRUE(list.lastEdit()) << "round " << round;
+        ++edits;
+        model.setThreads(list.visible(), &*list.lastEdit());
+        ASSERT_EQ(model.threads(), list.visible()) << "round " << round;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            ASSERT_EQ(model.rowOf(list.visible().at(row).id), row) << "round " << round;
+            ASSERT_EQ(model.data(model.index(row, 0), ThreadTableModel::SubjectRole).toString(),
+                      list.visible().at(row).subject)
+                << "round " << round;
+        }
+        const Counts counts = spies.counts();
+        EXPECT_EQ(counts.removed, int(list.lastEdit()->removedRows.size())) << "round " << round;
+        EXPECT_EQ(counts.inserted, int(list.lastEdit()->insertedRows.size())) << "round " << round;
+        EXPECT_EQ(counts.changed + counts.resets, 0) << "round " << round;
+    }
+    EXPECT_GT(edits, 150);
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
+// An edit that cannot describe the rows shown (its sizes do not add up, or a thread it brings in
+// is still on another row) is set aside, and the lists are compared instead.
+TEST(ThreadTableModel, AnEditThatDoesNotFitIsSetAside) {
+    const struct {
+        const char *name;
+        ThreadListEdit edit;
+    } cases[] = {
+        {"sizes that do not add up", {{}, {}}},
+        {"a thread arriving that is still shown", {{}, {1}}},
+        {"rows out of order", {{2, 0}, {0, 2, 3}}},
+    };
+    for (const auto &row : cases) {
+        TesterMessages messages;
+        ThreadTableModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        model.setThreads(threadsWithIDs({"a", "b", "c"}));
+        const QList<ThreadSummary> next = threadsWithIDs({"a", "b", "c", "d"});
+        model.setThreads(next, &row.edit);
+        EXPECT_EQ(model.threads(), next) << row.name;
+        for (int index = 0; index < next.size(); ++index)
+            EXPECT_EQ(model.rowOf(next[index].id), index) << row.name;
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+    }
 }
 
 } // namespace

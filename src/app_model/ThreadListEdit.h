@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include <QtGlobal>
+
+namespace kestrevale {
+
+// How one thread list became the next when only a few of its rows changed: the rows named in
+// `removedRows` (places in the old list) leave, then the rows named in `insertedRows` (places in
+// the new list) arrive with the new list's records; every other row keeps its record and order.
+struct ThreadListEdit {
+    std::vector<qsizetype> removedRows;
+    std::vector<qsizetype> insertedRows;
+
+    bool operator==(const ThreadListEdit &) const = default;
+};
+
+} // namespace kestrevale
