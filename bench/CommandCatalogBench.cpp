@@ -1,6 +1,7 @@
 // The command catalog as the key router and the palette use it: the router reads it at every
 // press, the palette filters it at every typed character, and a selection move renames two of
 // its commands. None of them may depend on the mailbox's size. Numbers are tracked, not asserted.
+#include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
 
 #include <QApplication>
@@ -98,11 +99,5 @@ BENCHMARK(moveSelectionThenReadCatalog)->Arg(5000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(filterPaletteForATypedCharacter)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // main window to the handler it selects (whose own work is left out: handlers only count), with
 // the full catalog of 49 commands and a model holding 50,000 threads. "allocs/press" counts heap
 // allocations per press; it must not grow with the mailbox. Numbers are tracked, not asserted.
+#include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
 #include "keyboard/EventMonitor.h"
 
@@ -252,13 +253,5 @@ BENCHMARK(archiveKeyWithCatalogRebuiltPerRead)->Arg(50000)->Unit(benchmark::kMic
 BENCHMARK(archiveKeyThroughQtDelivery)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

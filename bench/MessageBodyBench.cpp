@@ -2,6 +2,7 @@
 // chain, and the hostile nesting a mail may carry. Numbers are tracked, not asserted; a body's
 // first rendering (the image placeholder pass and the detection behind it) is compared with one
 // bare import of the same HTML by a text document in the same run.
+#include "BenchSupport.h"
 #include "model/ThreadMessage.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
@@ -196,11 +197,5 @@ BENCHMARK(firstRenderingOfQuotedChain)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

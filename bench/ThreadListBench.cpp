@@ -1,6 +1,7 @@
 // The thread list of a large mailbox: deriving the visible list again after one change, and
 // moving the selection one step. A move must cost the same whatever the mailbox's size; the
 // derivation is linear in it. Run at two sizes to show both. Numbers are tracked, not asserted.
+#include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
 
 #include <QApplication>
@@ -200,11 +201,5 @@ BENCHMARK(moveSelectionOneStep)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrose
 BENCHMARK(moveSelectionWithReaderOpen)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

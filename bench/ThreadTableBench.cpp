@@ -3,6 +3,7 @@
 // page, and applying a list change (one thread archived, one new thread on top). "rows/step"
 // is the height of what a step repainted, in rows: a move repaints only the rows it touches.
 // Numbers are tracked, not asserted.
+#include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
 #include "workspace/ThreadListPane.h"
 #include "workspace/ThreadTableModel.h"
@@ -23,26 +24,8 @@ using namespace kestrevale;
 namespace {
 
 QList<ThreadSummary> threads(int count) {
-    QList<ThreadSummary> list;
-    list.reserve(count);
-    const QDateTime newest(QDate(2026, 3, 23), QTime(12, 0), Qt::UTC);
-    for (int index = 0; index < count; ++index) {
-        ThreadSummary thread;
-        thread.id = QStringLiteral("thread-%1").arg(index);
-        thread.linkedAccountID = QStringLiteral("account-%1").arg(index % 3);
-        thread.subject = QStringLiteral("Quarterly planning, round %1").arg(index);
-        thread.snippet = QStringLiteral("Let us meet on Thursday to go through the numbers");
-        thread.participants = {
-            MessageParticipant{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")},
-            MessageParticipant{std::nullopt, QStringLiteral("grace@example.com")}};
-        thread.unreadCount = index % 4 == 0 ? 1 : 0;
-        thread.messageCount = 3;
-        thread.lastMessageAt = newest.addSecs(-60 * qint64(index)).toString(Qt::ISODate);
-        thread.labels = {QStringLiteral("INBOX"), QStringLiteral("Label_%1").arg(index % 7)};
-        thread.pinned = index % 97 == 0 && index < 1000;
-        list.append(thread);
-    }
-    return list;
+    return bench::sampleThreads(count, {QStringLiteral("account-0"), QStringLiteral("account-1"),
+                                        QStringLiteral("account-2")});
 }
 
 // Accumulates what the list's viewport repaints.
@@ -206,13 +189,5 @@ BENCHMARK(scrollThrough)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(listChange)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

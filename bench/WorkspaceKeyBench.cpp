@@ -6,6 +6,7 @@
 // first frame in which the view the key changes painted, "frames" counts the turns of the event
 // loop that painted something, "paints" the paint events of one press. Offscreen unless
 // QT_QPA_PLATFORM says otherwise; build in Release. Numbers are tracked, not asserted.
+#include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
@@ -27,29 +28,6 @@
 using namespace kestrevale;
 
 namespace {
-
-QList<ThreadSummary> threads(int count, const QStringList &accountIDs) {
-    QList<ThreadSummary> list;
-    list.reserve(count);
-    const QDateTime newest(QDate(2026, 3, 23), QTime(12, 0), Qt::UTC);
-    for (int index = 0; index < count; ++index) {
-        ThreadSummary thread;
-        thread.id = QStringLiteral("thread-%1").arg(index);
-        thread.linkedAccountID = accountIDs.at(index % accountIDs.size());
-        thread.subject = QStringLiteral("Quarterly planning, round %1").arg(index);
-        thread.snippet = QStringLiteral("Let us meet on Thursday to go through the numbers");
-        thread.participants = {
-            MessageParticipant{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")},
-            MessageParticipant{std::nullopt, QStringLiteral("grace@example.com")}};
-        thread.unreadCount = index % 4 == 0 ? 1 : 0;
-        thread.messageCount = 3;
-        thread.lastMessageAt = newest.addSecs(-60 * qint64(index)).toString(Qt::ISODate);
-        thread.labels = {QStringLiteral("INBOX"), QStringLiteral("Label_%1").arg(index % 7)};
-        thread.pinned = index % 97 == 0 && index < 1000;
-        list.append(thread);
-    }
-    return list;
-}
 
 // Counts the paint events of the whole application and remembers which widgets painted.
 class PaintWatch final : public QObject {
@@ -108,7 +86,7 @@ struct Workspace {
         }
         if (accountIDs.isEmpty())
             accountIDs.append(QStringLiteral("account-1"));
-        model.setThreads(threads(count, accountIDs));
+        model.setThreads(bench::sampleThreads(count, accountIDs));
         firstSelection = model.visibleThreads().value(20).id;
         model.setSelectedThreadID(firstSelection);
         settle();
@@ -179,14 +157,28 @@ struct Workspace {
 
 // Per press: the turns that painted, the paint events, and the milliseconds until the view the
 // key changes first painted (the press's time runs on until every view has finished).
-void reportFrames(benchmark::State &state, const Workspace &workspace, double frames, double paints,
-                  double firstSeconds, qint64 presses) {
-    state.counters["threads"] = double(workspace.model().threads().size());
-    state.counters["visible"] = double(workspace.model().visibleThreads().size());
-    state.counters["frames"] = presses ? frames / double(presses) : 0;
-    state.counters["paints"] = presses ? paints / double(presses) : 0;
-    state.counters["first_ms"] = presses ? firstSeconds * 1000 / double(presses) : 0;
-}
+struct FrameTally {
+    double frames = 0;
+    double paints = 0;
+    double firstSeconds = 0;
+    qint64 presses = 0;
+
+    void add(benchmark::State &state, const Frame &frame) {
+        state.SetIterationTime(frame.seconds);
+        frames += frame.frames;
+        paints += frame.paints;
+        firstSeconds += frame.firstSeconds;
+        ++presses;
+    }
+
+    void report(benchmark::State &state, const Workspace &workspace) const {
+        state.counters["threads"] = double(workspace.model().threads().size());
+        state.counters["visible"] = double(workspace.model().visibleThreads().size());
+        state.counters["frames"] = presses ? frames / double(presses) : 0;
+        state.counters["paints"] = presses ? paints / double(presses) : 0;
+        state.counters["first_ms"] = presses ? firstSeconds * 1000 / double(presses) : 0;
+    }
+};
 
 // One step down (j), then one back up (k), alternately.
 void moveSelectionKey(benchmark::State &state) {
@@ -197,8 +189,7 @@ void moveSelectionKey(benchmark::State &state) {
     }
     const auto viewport = [&workspace]() -> const QObject * { return workspace.table->viewport(); };
     bool down = true;
-    double frames = 0, paints = 0, first = 0;
-    qint64 presses = 0;
+    FrameTally tally;
     for (auto _ : state) {
         const QString before = workspace.model().selectedThreadID().value_or(QString());
         const Frame frame = workspace.press(down ? Qt::Key_J : Qt::Key_K, Qt::NoModifier, viewport);
@@ -206,14 +197,10 @@ void moveSelectionKey(benchmark::State &state) {
             state.SkipWithError("the press did not move the painted selection");
             break;
         }
-        state.SetIterationTime(frame.seconds);
-        frames += frame.frames;
-        paints += frame.paints;
-        first += frame.firstSeconds;
-        ++presses;
+        tally.add(state, frame);
         down = !down;
     }
-    reportFrames(state, workspace, frames, paints, first, presses);
+    tally.report(state, workspace);
 }
 
 // Archives the selected thread (applied at once, locally in demo mode); the thread comes back
@@ -227,19 +214,14 @@ void archiveKey(benchmark::State &state) {
     DesktopAppModel &model = workspace.model();
     const auto viewport = [&workspace]() -> const QObject * { return workspace.table->viewport(); };
     const qsizetype shown = model.visibleThreads().size();
-    double frames = 0, paints = 0, first = 0;
-    qint64 presses = 0;
+    FrameTally tally;
     for (auto _ : state) {
         const Frame frame = workspace.press(Qt::Key_E, Qt::NoModifier, viewport);
         if (!frame.complete || model.visibleThreads().size() != shown - 1) {
             state.SkipWithError("the press did not archive the selected thread");
             break;
         }
-        state.SetIterationTime(frame.seconds);
-        frames += frame.frames;
-        paints += frame.paints;
-        first += frame.firstSeconds;
-        ++presses;
+        tally.add(state, frame);
 
         {
             const DesktopAppModel::ThreadListBatch batch(model);
@@ -250,7 +232,7 @@ void archiveKey(benchmark::State &state) {
         model.setSelectedThreadID(workspace.firstSelection);
         Workspace::settle();
     }
-    reportFrames(state, workspace, frames, paints, first, presses);
+    tally.report(state, workspace);
 }
 
 // Opens the command palette; it closes with Escape outside the timed part.
@@ -258,19 +240,14 @@ void commandPaletteKey(benchmark::State &state) {
     Workspace workspace(int(state.range(0)));
     RootView &root = workspace.app->rootView();
     const auto palette = [&root]() -> const QObject * { return root.overlayWidget(); };
-    double frames = 0, paints = 0, first = 0;
-    qint64 presses = 0;
+    FrameTally tally;
     for (auto _ : state) {
         const Frame frame = workspace.press(Qt::Key_K, Qt::ControlModifier, palette);
         if (!frame.complete || root.overlay() != RootOverlay::commandPalette) {
             state.SkipWithError("the press did not paint the command palette");
             break;
         }
-        state.SetIterationTime(frame.seconds);
-        frames += frame.frames;
-        paints += frame.paints;
-        first += frame.firstSeconds;
-        ++presses;
+        tally.add(state, frame);
 
         QTest::keyClick(workspace.window().windowHandle(), Qt::Key_Escape);
         Workspace::settle();
@@ -279,7 +256,7 @@ void commandPaletteKey(benchmark::State &state) {
             break;
         }
     }
-    reportFrames(state, workspace, frames, paints, first, presses);
+    tally.report(state, workspace);
 }
 
 // Closes the open command palette with Escape; it opens again outside the timed part.
@@ -289,8 +266,7 @@ void commandPaletteEscape(benchmark::State &state) {
     const auto list = [&workspace]() -> const QObject * {
         return workspace.table ? workspace.table->viewport() : nullptr;
     };
-    double frames = 0, paints = 0, first = 0;
-    qint64 presses = 0;
+    FrameTally tally;
     for (auto _ : state) {
         QTest::keyClick(workspace.window().windowHandle(), Qt::Key_K, Qt::ControlModifier);
         Workspace::settle();
@@ -303,13 +279,9 @@ void commandPaletteEscape(benchmark::State &state) {
             state.SkipWithError("Escape did not close the command palette");
             break;
         }
-        state.SetIterationTime(frame.seconds);
-        frames += frame.frames;
-        paints += frame.paints;
-        first += frame.firstSeconds;
-        ++presses;
+        tally.add(state, frame);
     }
-    reportFrames(state, workspace, frames, paints, first, presses);
+    tally.report(state, workspace);
 }
 
 } // namespace
@@ -320,13 +292,5 @@ BENCHMARK(commandPaletteKey)->Arg(50000)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(commandPaletteEscape)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -49,6 +49,19 @@ protected:
                            [&](const ThreadSummary &thread) { return thread.id == id; });
     }
 
+    // The ways the realtime socket goes that allow reconnecting.
+    struct SocketLoss {
+        const char *name;
+        std::function<void()> lose;
+    };
+    QList<SocketLoss> socketLosses() {
+        return {
+            {"dropped", [this] { harness.realtime.dropConnections(); }},
+            {"closed with 1011",
+             [this] { harness.realtime.closeConnections(1011, QStringLiteral("internal error")); }},
+        };
+    }
+
     TriageServer server{harness};
 };
 
@@ -266,14 +279,7 @@ TEST_F(FaultsTest, AnErrorStatusWithoutABodyStillSaysTheActionFailed) {
 }
 
 TEST_F(FaultsTest, AfterTheSocketIsLostTheChannelsAreJoinedAgainAndNoticesLoadMail) {
-    const struct {
-        const char *name;
-        std::function<void()> lose;
-    } losses[] = {
-        {"dropped", [&] { harness.realtime.dropConnections(); }},
-        {"closed with 1011",
-         [&] { harness.realtime.closeConnections(1011, QStringLiteral("internal error")); }},
-    };
+    const QList<SocketLoss> losses = socketLosses();
     int thread = 3;
     for (const auto &loss : losses) {
         SCOPED_TRACE(loss.name);
@@ -296,14 +302,7 @@ TEST_F(FaultsTest, AfterTheSocketIsLostTheChannelsAreJoinedAgainAndNoticesLoadMa
 }
 
 TEST_F(FaultsTest, WhatChangedWhileTheSocketWasDownAppearsOnceItIsJoinedAgain) {
-    const struct {
-        const char *name;
-        std::function<void()> lose;
-    } losses[] = {
-        {"dropped", [&] { harness.realtime.dropConnections(); }},
-        {"closed with 1011",
-         [&] { harness.realtime.closeConnections(1011, QStringLiteral("internal error")); }},
-    };
+    const QList<SocketLoss> losses = socketLosses();
     int item = 3;
     for (const auto &loss : losses) {
         SCOPED_TRACE(loss.name);
