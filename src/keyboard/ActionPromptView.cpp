@@ -124,13 +124,7 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     hint_ = new AppText({}, systemFont(13), hintColor());
     hint_->setWordWrap(true);
 
-    auto *header = new QWidget;
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(22, 22, 22, 22);
-    headerLayout->setSpacing(14);
-    headerLayout->addWidget(title_);
-    headerLayout->addWidget(hero_);
-    headerLayout->addWidget(hint_);
+    QWidget *header = cardHeader(title_, hero_, hint_);
 
     rows_ = new PaletteRowList(
         [this](qsizetype position, const PaletteRowItem &) { select(position); });
@@ -146,19 +140,8 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     emptyLayout->setSpacing(10);
     emptyLayout->addWidget(new AppSelectionCard(emptyText, false));
 
-    auto *content = new QWidget;
-    auto *stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    stack->addWidget(header);
-    stack->addWidget(rows_);
-    stack->addWidget(emptyState_);
-
     container_ =
-        new AppOverlayContainer([this] { model_.closeActionPrompt(true); }, width, content, this);
-    auto *fill = new QVBoxLayout(this);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(container_);
+        placeCard({header, rows_, emptyState_}, width, [this] { model_.closeActionPrompt(true); });
 
     connect(&model, &DesktopAppModel::actionPromptKindChanged, this, [this] {
         if (model_.actionPromptKind())

@@ -53,29 +53,11 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
                                 systemFont(13), captionColor());
     caption->setWordWrap(true);
 
-    auto *header = new QWidget;
-    auto *headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(22, 22, 22, 22);
-    headerLayout->setSpacing(14);
-    headerLayout->addWidget(new AppSectionLabel(QStringLiteral("Command Palette")));
-    headerLayout->addWidget(hero_);
-    headerLayout->addWidget(caption);
-
+    QWidget *header =
+        cardHeader(new AppSectionLabel(QStringLiteral("Command Palette")), hero_, caption);
     rows_ = new PaletteRowList(
         [this](qsizetype position, const PaletteRowItem &) { select(position); });
-
-    auto *content = new QWidget;
-    auto *stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    stack->addWidget(header);
-    stack->addWidget(rows_);
-
-    container_ =
-        new AppOverlayContainer([this] { model_.closeCommandPalette(true); }, width, content, this);
-    auto *fill = new QVBoxLayout(this);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(container_);
+    container_ = placeCard({header, rows_}, width, [this] { model_.closeCommandPalette(true); });
 
     connect(&model, &DesktopAppModel::commandPaletteOpenChanged, this,
             [this] { setOpen(model_.commandPaletteOpen()); });

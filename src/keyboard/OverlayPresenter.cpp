@@ -1,9 +1,12 @@
 #include "keyboard/OverlayPresenter.h"
 
+#include "design/AppOverlayContainer.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
+#include <QVBoxLayout>
 
 namespace kestrevale {
 
@@ -13,6 +16,32 @@ OverlayPresenter::OverlayPresenter(QObject &model, QWidget *parent)
     if (parent)
         parent->installEventFilter(this);
     followParent();
+}
+
+QWidget *OverlayPresenter::cardHeader(QWidget *title, QWidget *hero, QWidget *caption) {
+    auto *header = new QWidget;
+    auto *layout = new QVBoxLayout(header);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(14);
+    layout->addWidget(title);
+    layout->addWidget(hero);
+    layout->addWidget(caption);
+    return header;
+}
+
+AppOverlayContainer *OverlayPresenter::placeCard(const QList<QWidget *> &sections, int width,
+                                                 std::function<void()> dismiss) {
+    auto *content = new QWidget;
+    auto *stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (QWidget *section : sections)
+        stack->addWidget(section);
+    auto *container = new AppOverlayContainer(std::move(dismiss), width, content, this);
+    auto *fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(container);
+    return container;
 }
 
 OverlayPresenter::~OverlayPresenter() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 
 namespace kestrevale {
+
+class AppOverlayContainer;
 
 // What the palette and the prompts share as overlays of the main window: each covers its whole
 // parent, shows while the model says it is open and hides after the model has closed it.
@@ -30,6 +33,14 @@ public:
     bool isOpen() const { return open_; }
 
 protected:
+    // The top of an overlay's card: its section title, the hero field and the line beneath,
+    // padded as every overlay card is.
+    static QWidget *cardHeader(QWidget *title, QWidget *hero, QWidget *caption);
+    // Stacks `sections` top to bottom in a card `width` wide over the dimmed backdrop, whose
+    // click runs `dismiss`; the card fills this overlay.
+    AppOverlayContainer *placeCard(const QList<QWidget *> &sections, int width,
+                                   std::function<void()> dismiss);
+
     virtual void appeared() {}
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
