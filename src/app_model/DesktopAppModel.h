@@ -639,6 +639,10 @@ private:
     quint64 markThreadEdited(const QString &threadID);
     bool isLatestEdit(const ThreadTriageSnapshot &snapshot) const;
     void rollBack(const ThreadTriageSnapshot &snapshot);
+    // Shows `edited` in place of the snapshot's thread at once; an edit that takes the thread
+    // out of the list also closes its reader and moves the selection on to a neighbour.
+    void applyOptimisticEdit(ThreadTriageSnapshot &snapshot, const ThreadSummary &edited,
+                             bool hides, const ListNeighbours &neighbours);
     // The open, else the selected, thread.
     std::optional<ThreadSummary> triageTarget() const;
     void setThreadOverride(const QString &threadID, const ThreadSummary &thread);

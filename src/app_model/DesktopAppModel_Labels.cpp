@@ -30,13 +30,8 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     {
         const ThreadListBatch batch(*this);
-        snapshot.edit = markThreadEdited(target->id);
-        setThreadOverride(target->id, optimisticThread(*target, label.id, operation));
-        if (move) {
-            setThreadHidden(target->id, true);
-            closeReaderIfShowing(target->id);
-            advanceSelection(neighbours);
-        }
+        applyOptimisticEdit(snapshot, optimisticThread(*target, label.id, operation), move,
+                            neighbours);
         closeActionPrompt(true);
     }
 

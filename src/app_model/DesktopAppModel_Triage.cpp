@@ -86,6 +86,19 @@ void DesktopAppModel::rollBack(const ThreadTriageSnapshot &snapshot) {
     reconcileSelection();
 }
 
+void DesktopAppModel::applyOptimisticEdit(ThreadTriageSnapshot &snapshot,
+                                          const ThreadSummary &edited, bool hides,
+                                          const ListNeighbours &neighbours) {
+    const ThreadListBatch batch(*this);
+    snapshot.edit = markThreadEdited(edited.id);
+    setThreadOverride(edited.id, edited);
+    if (hides) {
+        setThreadHidden(edited.id, true);
+        closeReaderIfShowing(edited.id);
+        advanceSelection(neighbours);
+    }
+}
+
 void DesktopAppModel::abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot,
                                            const UndoState &undo) {
     if (isLatestEdit(snapshot))
@@ -169,16 +182,8 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         .providerUndo = reversingRequest(request),
         .scheduleCancel = std::nullopt,
     };
-    {
-        const ThreadListBatch batch(*this);
-        snapshot.edit = markThreadEdited(target->id);
-        setThreadOverride(target->id, optimisticThread(*target, operation));
-        if (hidesThread(operation)) {
-            setThreadHidden(target->id, true);
-            closeReaderIfShowing(target->id);
-            advanceSelection(neighbours);
-        }
-    }
+    applyOptimisticEdit(snapshot, optimisticThread(*target, operation), hidesThread(operation),
+                        neighbours);
     recordUndo(undo);
 
     const Alive self(this);

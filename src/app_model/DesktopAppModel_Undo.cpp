@@ -34,14 +34,11 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!undoState_)
         co_return;
     const UndoState undo = *undoState_;
-    const std::optional<ThreadSummary> overrideBefore = threadOverrides_.contains(undo.threadID)
-                                                            ? threadOverrides_.value(undo.threadID)
-                                                            : std::optional<ThreadSummary>();
-    const bool hiddenBefore = hiddenThreadIDs_.contains(undo.threadID);
-    const quint64 epoch = sessionEpoch_;
+    // The thread as the action left it: shown again when the action cannot be taken back.
+    ThreadTriageSnapshot acted = takeTriageSnapshot(undo.originalThread);
 
     restoreThread(undo.originalThread, undo.wasHidden);
-    const quint64 edit = threadEdits_.value(undo.threadID);
+    acted.edit = threadEdits_.value(undo.threadID);
 
     const Alive self(this);
     const std::optional<SupabaseSession> session = co_await currentSession();
@@ -50,14 +47,9 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!session && !keepsLocalChanges()) {
         // Nothing can be taken back on the server: the action's state stays, and so does the
         // offer, for a retry once signed in again.
-        if (epoch == sessionEpoch_ && threadEdits_.value(undo.threadID) == edit) {
-            ThreadTriageSnapshot before;
-            before.thread = undo.originalThread;
-            before.wasHidden = hiddenBefore;
-            before.override = overrideBefore;
-            rollBack(before);
-        }
-        if (epoch == sessionEpoch_)
+        if (isLatestEdit(acted))
+            rollBack(acted);
+        if (acted.sessionEpoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
         co_return;
     }
@@ -105,15 +97,10 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
                 co_return;
         }
         if (failure) {
-            if (epoch != sessionEpoch_)
+            if (acted.sessionEpoch != sessionEpoch_)
                 co_return;
-            if (threadEdits_.value(undo.threadID) == edit) {
-                ThreadTriageSnapshot before;
-                before.thread = undo.originalThread;
-                before.wasHidden = hiddenBefore;
-                before.override = overrideBefore;
-                rollBack(before);
-            }
+            if (isLatestEdit(acted))
+                rollBack(acted);
             setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
                              QStringLiteral(": ") + *failure);
             co_return;

@@ -15,6 +15,21 @@ void appendWhenAbsent(QStringList &labels, const QString &label) {
         labels.append(label);
 }
 
+// Out of the inbox into trash or spam: the folder's label once, at the end.
+void moveIntoFolder(ThreadSummary &edited, const QString &folder) {
+    edited.labels.removeAll(inboxLabel);
+    edited.labels.removeAll(folder);
+    edited.labels.append(folder);
+    edited.triageStatus = TriageStatus::done;
+}
+
+// Out of trash or spam, back to the inbox.
+void moveOutOfFolder(ThreadSummary &edited, const QString &folder) {
+    edited.labels.removeAll(folder);
+    edited.labels.append(inboxLabel);
+    edited.triageStatus = TriageStatus::pending;
+}
+
 } // namespace
 
 QString operationLabel(ThreadMutationOperation operation) {
@@ -45,15 +60,10 @@ ThreadSummary optimisticThread(const ThreadSummary &thread, ThreadMutationOperat
         edited.triageStatus = TriageStatus::pending;
         break;
     case ThreadMutationOperation::trash:
-        edited.labels.removeAll(inboxLabel);
-        edited.labels.removeAll(trashLabel);
-        edited.labels.append(trashLabel);
-        edited.triageStatus = TriageStatus::done;
+        moveIntoFolder(edited, trashLabel);
         break;
     case ThreadMutationOperation::untrash:
-        edited.labels.removeAll(trashLabel);
-        edited.labels.append(inboxLabel);
-        edited.triageStatus = TriageStatus::pending;
+        moveOutOfFolder(edited, trashLabel);
         break;
     case ThreadMutationOperation::markUnread:
         appendWhenAbsent(edited.labels, unreadLabel);
@@ -70,15 +80,10 @@ ThreadSummary optimisticThread(const ThreadSummary &thread, ThreadMutationOperat
         edited.labels.removeAll(starredLabel);
         break;
     case ThreadMutationOperation::markSpam:
-        edited.labels.removeAll(inboxLabel);
-        edited.labels.removeAll(spamLabel);
-        edited.labels.append(spamLabel);
-        edited.triageStatus = TriageStatus::done;
+        moveIntoFolder(edited, spamLabel);
         break;
     case ThreadMutationOperation::unspam:
-        edited.labels.removeAll(spamLabel);
-        edited.labels.append(inboxLabel);
-        edited.triageStatus = TriageStatus::pending;
+        moveOutOfFolder(edited, spamLabel);
         break;
     }
     return edited;
