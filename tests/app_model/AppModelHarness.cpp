@@ -95,6 +95,12 @@ AppModelHarness::~AppModelHarness() {
 
 void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,
                                   std::chrono::milliseconds gatewayTimeout) {
+    makeSupabaseClient(gatewayTimeout);
+    controlPlaneClient =
+        std::make_unique<ControlPlaneClient>(environment, network, controlPlaneTimeout);
+}
+
+void AppModelHarness::makeSupabaseClient(std::chrono::milliseconds gatewayTimeout) {
     RealtimeTimings timings;
     timings.heartbeatInterval = 10s;
     timings.timeout = 2s;
@@ -103,8 +109,6 @@ void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,
     supabase = std::make_unique<SupabaseClient>(
         environment, *webAuthentication, store,
         QString::fromLatin1(SupabaseClient::defaultStorageKey), timings, gatewayTimeout);
-    controlPlaneClient =
-        std::make_unique<ControlPlaneClient>(environment, network, controlPlaneTimeout);
 }
 
 DesktopAppModel &AppModelHarness::makeModel(QProcessEnvironment processEnvironment) {

@@ -46,6 +46,8 @@ public:
     // a request may go without bytes moving); before makeModel(), since the model keeps them.
     void makeClients(std::chrono::milliseconds controlPlaneTimeout,
                      std::chrono::milliseconds gatewayTimeout);
+    // The data layer alone afresh, the control-plane client left as it is.
+    void makeSupabaseClient(std::chrono::milliseconds gatewayTimeout);
     // Makes the model (again, after a previous one is destroyed).
     DesktopAppModel &makeModel(QProcessEnvironment processEnvironment = {});
     void destroyModel() { model.reset(); }

@@ -12,16 +12,8 @@ namespace kestrevale::testing {
 class SignedInComposeFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (gatewayTimeout) {
-            RealtimeTimings timings;
-            timings.heartbeatInterval = std::chrono::seconds(10);
-            timings.timeout = std::chrono::seconds(2);
-            timings.reconnectDelay = std::chrono::milliseconds(5);
-            timings.joinRetryDelay = std::chrono::milliseconds(5);
-            harness.supabase = std::make_unique<SupabaseClient>(
-                harness.environment, *harness.webAuthentication, harness.store,
-                QString::fromLatin1(SupabaseClient::defaultStorageKey), timings, *gatewayTimeout);
-        }
+        if (gatewayTimeout)
+            harness.makeSupabaseClient(*gatewayTimeout);
         harness.seedMailbox();
         harness.storeSession();
         awaitTask(harness.makeModel().bootstrap());
