@@ -801,6 +801,13 @@ private:
     quint64 accountLabelLoad_ = 0;
     // Threads whose messages are being fetched, with the session epoch of the fetch.
     QHash<QString, quint64> messageLoadsInFlight_;
+    // Threads whose whole conversation was fetched. An entry the snapshot gave holds only the
+    // thread's share of the mailbox's newest messages, so it does not count.
+    QSet<QString> wholeConversationThreadIDs_;
+    // Bumped by every status text set, so a refresh can tell whether its predecessor's failure
+    // is still what the status line shows.
+    quint64 statusRevision_ = 0;
+    std::optional<quint64> refreshFailureStatusRevision_;
     bool verboseShortcutLogging_ = false;
 
     // The command catalog and the router's share of it, rebuilt on the first read after a

@@ -225,7 +225,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
     if (!thread)
         co_return;
     const QString id = thread->id;
-    if (messagesByThread_.contains(id))
+    if (wholeConversationThreadIDs_.contains(id))
         co_return;
     // One fetch per thread at a time: the moves of a burst that end on one thread share it.
     if (const auto running = messageLoadsInFlight_.constFind(id);
@@ -246,6 +246,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
             co_return;
         QHash<QString, QList<ThreadMessage>> loaded = messagesByThread_;
         loaded.insert(id, std::move(messages));
+        wholeConversationThreadIDs_.insert(id);
         setMessagesByThread(std::move(loaded));
     } catch (const std::exception &error) {
         if (!self)

@@ -57,6 +57,7 @@ void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
     unsavedDraftIDs_.clear();
+    wholeConversationThreadIDs_.clear();
     setMessagesByThread({});
     setThreads({});
     setSearchResults(std::nullopt);

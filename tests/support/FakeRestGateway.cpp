@@ -17,9 +17,10 @@ const QSet<QString> reservedItems{QStringLiteral("select"),      QStringLiteral(
                                   QStringLiteral("limit"),       QStringLiteral("offset"),
                                   QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
+// "eq.<v>" gives one value, "in.(…)" any number; a row matches when its column equals one.
 struct Filter {
     QString column;
-    QString value;
+    QStringList values;
 };
 
 struct Order {
@@ -48,6 +49,45 @@ std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
             return value;
     }
     return std::nullopt;
+}
+
+// The list of "in.(a,\"b,c\",d)": bare values end at a comma; quoted ones may hold the reserved
+// characters, with a backslash escaping the character after it.
+std::optional<QStringList> parseInList(const QString &list) {
+    if (!list.startsWith(QLatin1Char('(')) || !list.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    const QString inner = list.mid(1, list.size() - 2);
+    QStringList values;
+    if (inner.isEmpty())
+        return values;
+    QString current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype index = 0; index < inner.size(); ++index) {
+        const QChar character = inner.at(index);
+        if (quoted) {
+            if (character == QLatin1Char('\\') && index + 1 < inner.size())
+                current.append(inner.at(++index));
+            else if (character == QLatin1Char('"'))
+                quoted = false;
+            else
+                current.append(character);
+        } else if (character == QLatin1Char('"') && current.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (character == QLatin1Char(',')) {
+            values.append(current);
+            current.clear();
+            wasQuoted = false;
+        } else if (wasQuoted || QStringLiteral("()\"").contains(character)) {
+            return std::nullopt;
+        } else {
+            current.append(character);
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    values.append(current);
+    return values;
 }
 
 RowSelection parseSelection(const FakeHttpRequest &request) {
@@ -95,11 +135,18 @@ RowSelection parseSelection(const FakeHttpRequest &request) {
             else
                 selection.offset = number;
         } else if (!reservedItems.contains(name)) {
-            if (!value.startsWith(QLatin1StringView("eq."))) {
+            if (value.startsWith(QLatin1StringView("eq."))) {
+                selection.filters.append({name, {value.mid(3)}});
+                continue;
+            }
+            const std::optional<QStringList> values = value.startsWith(QLatin1StringView("in."))
+                                                          ? parseInList(value.mid(3))
+                                                          : std::nullopt;
+            if (!values) {
                 selection.error = parseError(QStringLiteral("unexpected filter \"%1\"").arg(value));
                 return selection;
             }
-            selection.filters.append({name, value.mid(3)});
+            selection.filters.append({name, *values});
         }
     }
     return selection;
@@ -121,7 +168,8 @@ std::optional<QString> columnText(const QJsonValue &value) {
 
 bool matches(const QJsonObject &row, const QList<Filter> &filters) {
     return std::all_of(filters.begin(), filters.end(), [&](const Filter &filter) {
-        return columnText(row.value(filter.column)) == filter.value;
+        const std::optional<QString> text = columnText(row.value(filter.column));
+        return text && filter.values.contains(*text);
     });
 }
 

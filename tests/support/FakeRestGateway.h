@@ -3,8 +3,9 @@
 // The hosted backend's REST gateway as the client sees it, over tables held in memory, on a
 // FakeHttpServer (127.0.0.1, port chosen by the OS). It speaks the gateway's wire forms:
 //
-//   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&order=<col>.<asc|desc>.<nullsfirst|nullslast>
-//          &limit=<n>&offset=<m>                                    -> 200, JSON array of rows
+//   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&<col>=in.(<v>,"<quoted v>")
+//          &order=<col>.<asc|desc>.<nullsfirst|nullslast>&limit=<n>&offset=<m>
+//                                                                   -> 200, JSON array of rows
 //   POST   /rest/v1/<table>?on_conflict=<a,b>[&columns=<a,b,c>]     -> upsert (Prefer:
 //          resolution=merge-duplicates|ignore-duplicates, missing=default, return=...); without
 //          a resolution a conflicting row is refused with 409
