@@ -20,7 +20,7 @@ const QSet<QString> reservedItems{QStringLiteral("select"),      QStringLiteral(
 // "eq.<v>" gives one value, "in.(…)" any number; a row matches when its column equals one.
 struct Filter {
     QString column;
-    QStringList values;
+    QSet<QString> values;
 };
 
 struct Order {
@@ -146,7 +146,7 @@ RowSelection parseSelection(const FakeHttpRequest &request) {
                 selection.error = parseError(QStringLiteral("unexpected filter \"%1\"").arg(value));
                 return selection;
             }
-            selection.filters.append({name, *values});
+            selection.filters.append({name, QSet<QString>(values->cbegin(), values->cend())});
         }
     }
     return selection;
@@ -300,11 +300,13 @@ bool FakeRestGateway::listen() {
 void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows) {
     route(table);
     tables_.insert(table, std::move(rows));
+    indexes_.remove(table);
 }
 
 void FakeRestGateway::addRow(const QString &table, const QJsonObject &row) {
     route(table);
     tables_[table].append(row);
+    indexes_.remove(table);
 }
 
 void FakeRestGateway::failTable(const QString &table, FakeHttpReply reply) {
@@ -391,6 +393,20 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
         QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
 }
 
+const QMultiHash<QString, qsizetype> &FakeRestGateway::indexOf(const QString &table,
+                                                               const QString &column) const {
+    QHash<QString, QMultiHash<QString, qsizetype>> &columns = indexes_[table];
+    if (const auto built = columns.constFind(column); built != columns.cend())
+        return *built;
+    QMultiHash<QString, qsizetype> &index = columns[column];
+    const QList<QJsonObject> stored = tables_.value(table);
+    for (qsizetype position = 0; position < stored.size(); ++position) {
+        if (const std::optional<QString> text = columnText(stored.at(position).value(column)))
+            index.insert(*text, position);
+    }
+    return index;
+}
+
 FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest &request,
                                     Caller caller) const {
     const RowSelection selection = parseSelection(request);
@@ -398,9 +414,22 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
         return *selection.error;
     QList<QJsonObject> rows;
     if (caller == Caller::user) {
-        for (const QJsonObject &row : tables_.value(table)) {
-            if (matches(row, selection.filters))
-                rows.append(row);
+        const QList<QJsonObject> stored = tables_.value(table);
+        if (selection.filters.isEmpty()) {
+            rows = stored;
+        } else {
+            // The first filter's column is looked up in an index, as a database would use its
+            // key, so that a filtered read does not cost as much as the table is long.
+            const Filter &first = selection.filters.first();
+            QList<qsizetype> positions;
+            const QMultiHash<QString, qsizetype> &index = indexOf(table, first.column);
+            for (const QString &value : first.values)
+                positions.append(index.values(value));
+            std::sort(positions.begin(), positions.end());
+            for (const qsizetype position : positions) {
+                if (matches(stored.at(position), selection.filters))
+                    rows.append(stored.at(position));
+            }
         }
     }
     sortRows(rows, selection.orders);
@@ -474,6 +503,7 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
     }
 
     const auto apply = [this, table, incoming, conflict, resolution] {
+        indexes_.remove(table);
         QList<QJsonObject> &rows = tables_[table];
         for (const QJsonObject &row : incoming) {
             const qsizetype existing = conflictIndex(rows, row, conflict);
@@ -507,6 +537,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
             deleted.append(row);
     }
     const auto apply = [this, table, filters = selection.filters] {
+        indexes_.remove(table);
         tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
     };
     if (delay.count() > 0)

@@ -92,6 +92,9 @@ private:
     FakeHttpReply remove(const QString &table, const FakeHttpRequest &request,
                          std::chrono::milliseconds delay);
     FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
+    // Row positions by the text of one column, built on first use and dropped on every write.
+    const QMultiHash<QString, qsizetype> &indexOf(const QString &table,
+                                                  const QString &column) const;
 
     std::unique_ptr<FakeHttpServer> ownServer_;
     FakeHttpServer *server_;
@@ -99,6 +102,7 @@ private:
     QSet<QString> accessTokens_;
     std::function<bool(const QString &)> accessTokenCheck_;
     QHash<QString, QList<QJsonObject>> tables_;
+    mutable QHash<QString, QHash<QString, QMultiHash<QString, qsizetype>>> indexes_;
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
     QSet<QString> routed_;
