@@ -1,4 +1,5 @@
 #include "app_model/ActionPromptOptions.h"
+#include "model/DisplayFormatting.h"
 
 namespace kestrevale::ActionPromptOptions {
 
@@ -39,7 +40,8 @@ QString labelOptionID(const MailboxLabel &label) {
 }
 
 ActionPromptOption labelOption(const MailboxLabel &label, const QString &accountDisplayName) {
-    return {labelOptionID(label), label.id, label.name, accountDisplayName};
+    return {labelOptionID(label), label.id, labelDisplayName(label.name),
+            plainName(accountDisplayName)};
 }
 
 } // namespace kestrevale::ActionPromptOptions

@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "app_model/ThreadTriageEdits.h"
+#include "model/DisplayFormatting.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
 
@@ -43,7 +44,7 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         if (keepsLocalChanges()) {
             setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
                                    : QStringLiteral("Local demo: updated ")) +
-                             label.name + QLatin1Char('.'));
+                             labelDisplayName(label.name) + QLatin1Char('.'));
             co_return;
         }
         if (isLatestEdit(snapshot))
@@ -78,7 +79,7 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
             text = QStringLiteral("Moved to ");
             break;
         }
-        setStatusMessage(text + label.name + QLatin1Char('.'));
+        setStatusMessage(text + labelDisplayName(label.name) + QLatin1Char('.'));
     } catch (const std::exception &error) {
         if (!self || snapshot.sessionEpoch != sessionEpoch_)
             co_return;

@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/SupabaseClient.h"
 
@@ -89,7 +90,7 @@ void DesktopAppModel::openSelectedThread() {
     setOpenThreadID(thread->id);
     setCommandPaletteOpen(false);
     closeActionPrompt(true);
-    setStatusMessage(QStringLiteral("Opened ") + thread->subject + QLatin1Char('.'));
+    setStatusMessage(QStringLiteral("Opened ") + plainName(thread->subject) + QLatin1Char('.'));
     setActiveFocusTarget(std::nullopt);
     setFocusedZone(FocusedZone::reader);
     updateDerivedModeState();
@@ -123,7 +124,7 @@ void DesktopAppModel::selectMailboxView(const MailboxView &view) {
 
 QString DesktopAppModel::mailboxViewStatusMessage(const MailboxView &view) {
     if (const MailboxLabel *label = view.labelValue())
-        return QStringLiteral("Showing ") + label->name + QLatin1Char('.');
+        return QStringLiteral("Showing ") + labelDisplayName(label->name) + QLatin1Char('.');
     switch (*view.named()) {
     case MailboxView::Named::inbox:
         return QStringLiteral("Showing inbox.");

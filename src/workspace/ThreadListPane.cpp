@@ -5,6 +5,7 @@
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppText.h"
+#include "model/DisplayFormatting.h"
 #include "workspace/ActivityIndicator.h"
 #include "workspace/InboxListHeaderView.h"
 #include "workspace/PlainButton.h"
@@ -104,7 +105,7 @@ QString ThreadListPane::listSubtitle(qsizetype threadCount, const QString &selec
     const QString count = QString::number(threadCount);
     if (selectedAccountID == QLatin1String("all"))
         return count + QStringLiteral(" conversations across every connected inbox.");
-    return count + QStringLiteral(" conversations in ") + accountScopeTitle + u'.';
+    return count + QStringLiteral(" conversations in ") + isolatedName(accountScopeTitle) + u'.';
 }
 
 void ThreadListPane::watchModel() {

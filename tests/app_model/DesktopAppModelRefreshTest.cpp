@@ -177,6 +177,29 @@ TEST_F(RefreshTest, ASuccessfulRefreshReplacesOnlyAnEarlierRefreshsFailure) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
 }
 
+TEST_F(RefreshTest, LabelsWithoutANameGoAfterTheNamedOnesAndReadNoName) {
+    const auto label = [](const char *id, const QString &name) {
+        return QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)},
+                           {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("type"), QStringLiteral("user")}};
+    };
+    respondWithLabels(QJsonArray{label("L1", QString()), label("L2", QStringLiteral("zeta")),
+                                 label("L3", QStringLiteral("\u200B\u202E")),
+                                 label("L4", QStringLiteral("\u202Eevil\u202C")),
+                                 label("L5", QStringLiteral("Alpha"))});
+    awaitTask(model().refreshMailbox());
+
+    QStringList ids;
+    for (const MailboxLabel &shown : model().mailboxLabels())
+        ids.append(shown.id);
+    EXPECT_EQ(ids, (QStringList{"L5", "L4", "L2", "L1", "L3"}));
+    model().selectMailboxView(MailboxView::label(model().mailboxLabels().at(3)));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing (no name)."));
+    model().selectMailboxView(MailboxView::label(model().mailboxLabels().at(1)));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing evil."));
+}
+
 TEST_F(RefreshTest, TheLabelRequestIsScopedToTheSelectedAccount) {
     harness.controlPlane.clearRequests();
     awaitTask(model().refreshMailbox());
