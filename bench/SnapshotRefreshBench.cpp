@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 
 #include <memory>
 
@@ -81,24 +80,9 @@ void RefreshAgainstStateRows(benchmark::State &state) {
     // Connections opened and the session read once before timing.
     benchmark::DoNotOptimize(few.load());
     benchmark::DoNotOptimize(many.load());
-    qint64 fewNanoseconds = 0;
-    qint64 manyNanoseconds = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        MailboxSnapshot small = few.load();
-        fewNanoseconds += timer.nsecsElapsed();
-        timer.start();
-        MailboxSnapshot large = many.load();
-        manyNanoseconds += timer.nsecsElapsed();
-        benchmark::DoNotOptimize(small);
-        benchmark::DoNotOptimize(large);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["rows_100_ms"] = double(fewNanoseconds) / iterations / 1e6;
-    state.counters["rows_20000_ms"] = double(manyNanoseconds) / iterations / 1e6;
-    state.counters["ratio"] =
-        fewNanoseconds > 0 ? double(manyNanoseconds) / double(fewNanoseconds) : 0.0;
+    bench::timeSideBySide(
+        state, "rows_100_us", [&] { benchmark::DoNotOptimize(few.load()); }, "rows_20000_us",
+        [&] { benchmark::DoNotOptimize(many.load()); });
 }
 BENCHMARK(RefreshAgainstStateRows)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

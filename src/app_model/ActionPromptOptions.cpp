@@ -1,4 +1,5 @@
 #include "app_model/ActionPromptOptions.h"
+
 #include "model/DisplayFormatting.h"
 
 namespace kestrevale::ActionPromptOptions {
