@@ -86,7 +86,7 @@ TEST_F(MailboxSnapshotTest, ThreadIdsAreQuotedSoThatNoIdChangesWhatTheStatesRead
         states.append(stateRow(ids[index], QStringLiteral("done"), true));
     }
     // Rows the pieces of those ids would name, were the list split in the wrong places.
-    for (const char *piece : {"a", "b", "c", "q", "x", "\"c\\\")\""})
+    for (const char *piece : {"a", "b", "c", "q", "x", "uote", "back", "slash"})
         states.append(stateRow(QString::fromLatin1(piece), QStringLiteral("waiting"), false));
     gateway.setRows(QStringLiteral("gmail_threads"), threads);
     gateway.setRows(QStringLiteral("thread_state"), states);
