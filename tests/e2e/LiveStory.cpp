@@ -115,6 +115,7 @@ LiveStory::LiveStory(LiveFaultPlan plan) : faults(plan) {
     options.services.sparkleUpdater = services.updater.get();
     options.services.webAuthentication = services.webAuthentication.get();
     options.services.durations = services.durations;
+    options.services.dataDirectory = services.dataDirectory();
     options.services.urlOpener = [this](const QUrl &url) {
         services.pagesOpened.append(url);
         return true;
