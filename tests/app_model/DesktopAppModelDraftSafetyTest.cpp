@@ -184,8 +184,16 @@ TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndASt
         draft.plainTextBody = typed;
         model().editComposerDraft(draft);
     }
-    // Quit before any save could land.
+    // The newest text failed to land; then the user quits, and the program ends with the
+    // backend still down.
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(localFile().path(userID())); }));
     harness.destroyModel();
+    try {
+        awaitTask(harness.supabase->waitForDraftWrites(draft.id));
+    } catch (const std::exception &) {
+        // The last write failed, as the backend is down.
+    }
+    harness.makeSupabaseClient(5s);
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));
     awaitTask(harness.makeModel().bootstrap());
