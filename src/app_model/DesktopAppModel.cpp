@@ -32,9 +32,8 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
     verboseShortcutLogging_ = environmentValue(verboseShortcutsKey) == QLatin1String("1");
 
     focusCoordinator_ = std::make_unique<WindowFocusCoordinator>();
-    unsavedDraftFile_ = UnsavedDraftFile(services.dataDirectory.isEmpty()
-                                             ? defaultDataDirectory()
-                                             : services.dataDirectory);
+    unsavedDraftFile_ = UnsavedDraftFile(services.dataDirectory.isEmpty() ? defaultDataDirectory()
+                                                                          : services.dataDirectory);
 
     if (services.webAuthentication) {
         webAuthentication_ = services.webAuthentication;

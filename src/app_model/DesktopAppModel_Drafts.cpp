@@ -138,7 +138,7 @@ void DesktopAppModel::discardComposer() {
     setSchedulePanelOpen(false);
     setSchedulePreview(std::nullopt);
     requestFocus(DesktopFocusTarget::threadList);
-    setStatusMessage(draft.mode == DraftMode::forward  ? QStringLiteral("Forward discarded.")
+    setStatusMessage(draft.mode == DraftMode::forward ? QStringLiteral("Forward discarded.")
                      : draft.mode == DraftMode::reply ? QStringLiteral("Reply discarded.")
                                                       : QStringLiteral("Draft discarded."));
     updateDerivedModeState();

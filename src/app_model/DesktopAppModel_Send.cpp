@@ -18,7 +18,6 @@ QString timeZoneIdentifier() {
     return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
 }
 
-
 } // namespace
 
 QCoro::Task<> DesktopAppModel::scheduleDraft() {

@@ -24,9 +24,9 @@ UnsavedDraftFile::UnsavedDraftFile(QString directory) : directory_(std::move(dir
 
 QString UnsavedDraftFile::path(const QString &userID) const {
     // A user id is the backend's text: encoded, it can name no other place than this folder.
-    return QDir(directory_).filePath(QStringLiteral("unsaved-drafts-") +
-                                     QString::fromLatin1(QUrl::toPercentEncoding(userID)) +
-                                     QStringLiteral(".json"));
+    return QDir(directory_)
+        .filePath(QStringLiteral("unsaved-drafts-") +
+                  QString::fromLatin1(QUrl::toPercentEncoding(userID)) + QStringLiteral(".json"));
 }
 
 UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID) const {

@@ -15,8 +15,9 @@ class AppText;
 class DesktopAppModel;
 
 // The top of the composer: what kind of draft it is, its subject, the account it goes out from,
-// the "More" menu (send later, AI rewrite, calendar, and apart from them discard) and Send. Every action is the model's; none
-// is ever disabled, since each operation says in the status line what it still needs.
+// the "More" menu (send later, AI rewrite, calendar, and apart from them discard) and Send. Every
+// action is the model's; none is ever disabled, since each operation says in the status line what
+// it still needs.
 class ComposerHeaderView final : public QWidget {
     Q_OBJECT
 

@@ -62,7 +62,8 @@ protected:
                  R"("scheduledActionId":"sa-1"})");
         reply.delay = delay;
         harness.controlPlane.on("POST", schedulePath, reply);
-        harness.controlPlane.on("POST", scheduleCancelPath, FakeHttpReply::json(200, R"({"ok":true})"));
+        harness.controlPlane.on("POST", scheduleCancelPath,
+                                FakeHttpReply::json(200, R"({"ok":true})"));
     }
 };
 
@@ -72,7 +73,8 @@ TEST_F(DraftSafetyTest, AReplyDiscardedWhileItsScheduleIsOutStaysDiscardedAndUns
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
 
     const auto schedule = startTask(model().scheduleDraft());
-    ASSERT_TRUE(waitUntil([&] { return harness.controlPlane.requestsTo(schedulePath).size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return harness.controlPlane.requestsTo(schedulePath).size() == 1; }));
     model().discardComposer();
     ASSERT_TRUE(waitUntil([&] { return schedule->finished; }));
 
@@ -176,9 +178,9 @@ TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndASt
     model().openReply();
     Draft draft = *model().composerDraft();
     QString typed;
-    for (const QString &word : {QStringLiteral("Landing"), QStringLiteral("at"),
-                                QStringLiteral("nine,"), QStringLiteral("gate"),
-                                QStringLiteral("B12")}) {
+    for (const QString &word :
+         {QStringLiteral("Landing"), QStringLiteral("at"), QStringLiteral("nine,"),
+          QStringLiteral("gate"), QStringLiteral("B12")}) {
         typed += (typed.isEmpty() ? QString() : QStringLiteral(" ")) + word;
         draft.htmlBody = QStringLiteral("<p>") + typed + QStringLiteral("</p>");
         draft.plainTextBody = typed;
@@ -272,8 +274,7 @@ TEST_F(DraftSafetyTest, SchedulingSavesTheNewestTextFirst) {
     delayDraftWrites("POST", 200ms);
     QStringList heldAtSchedule;
     harness.controlPlane.on("POST", schedulePath, [&](const FakeHttpRequest &request) {
-        heldAtSchedule.append(
-            storedHtml(request.jsonBody()[QStringLiteral("draftId")].toString()));
+        heldAtSchedule.append(storedHtml(request.jsonBody()[QStringLiteral("draftId")].toString()));
         return FakeHttpReply::json(200, R"({"ok":true,"executeAt":"2026-03-06T12:00:00Z",)"
                                         R"("previewOnly":false})");
     });

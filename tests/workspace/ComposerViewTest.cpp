@@ -564,6 +564,13 @@ TEST_F(ComposerRenderTest, ReplyAndNewMessageInBothAppearances) {
     model().newMessage();
     ui->focus(DesktopFocusTarget::composerRecipients);
     render(QStringLiteral("composer-new-message"));
+
+    // The More menu, with discard set apart at its end.
+    QMenu *menu = ui->composer->header()->moreButton()->menu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    saveRender(renderWidget(*menu, menu->sizeHint(), menu->palette().color(QPalette::Window)),
+               QStringLiteral("composer-more-menu"));
 }
 
 } // namespace
