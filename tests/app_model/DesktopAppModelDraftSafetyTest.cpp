@@ -33,14 +33,6 @@ protected:
 
     void TearDown() override { harness.gateway->server().closeAllConnections(); }
 
-    std::optional<Draft> localDraft(const QString &id) const {
-        for (const Draft &draft : harness.model->drafts()) {
-            if (draft.id == id)
-                return draft;
-        }
-        return std::nullopt;
-    }
-
     QString storedHtml(const QString &id) const {
         return storedDraft(id).value(QStringLiteral("html_body")).toString();
     }

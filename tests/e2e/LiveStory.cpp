@@ -252,6 +252,13 @@ bool LiveStory::waitForRefresh(const std::function<void()> &start) {
         [&] { return services.labelReads() > labelReads && !model().isLoadingMailbox(); });
 }
 
+void LiveStory::openReply() {
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().composerDraft() && model().focusedZone() == FocusedZone::composerBody;
+    }));
+}
+
 QList<FakeHttpRequest> LiveStory::requestsStartingWith(const QString &prefix,
                                                        qsizetype first) const {
     QList<FakeHttpRequest> found;
@@ -410,10 +417,7 @@ void LiveStory::replyAndSend() {
     replyStart = requests.size();
     repliedID = selectedID(model());
     ASSERT_FALSE(repliedID.isEmpty());
-    press(Qt::Key_R);
-    ASSERT_TRUE(waitUntil([&] {
-        return model().composerDraft() && model().focusedZone() == FocusedZone::composerBody;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openReply());
     draftID = model().composerDraft()->id;
     typedReply = QStringLiteral("Paid in full, thanks. See you Tuesday");
     type(typedReply);
@@ -529,10 +533,7 @@ void LiveStory::writeThroughOutageAndRestart() {
 
     // The backend goes down under a reply being typed.
     services.gateway->failTable(draftsTable, FakeHttpReply::dropConnection());
-    press(Qt::Key_R);
-    ASSERT_TRUE(waitUntil([&] {
-        return model().composerDraft() && model().focusedZone() == FocusedZone::composerBody;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openReply());
     outageDraftID = model().composerDraft()->id;
     typedDuringOutage = QStringLiteral("Landing at nine, gate B12");
     type(typedDuringOutage);

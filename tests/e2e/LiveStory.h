@@ -111,6 +111,8 @@ private:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(const QString &text);
     void click(QWidget *widget);
+    // Opens a reply on the selected conversation with the keyboard in its body.
+    void openReply();
     int runSecondInstance(const QString &link);
     // Waits for a refresh started now to end; false when none ended in time.
     bool waitForRefresh(const std::function<void()> &start);
