@@ -88,6 +88,13 @@ void DesktopAppModel::keepUnsavedDraftsLocally(bool reportFailure) {
 void DesktopAppModel::restoreUnsavedDrafts(const QString &userID) {
     if (!isLive())
         return;
+    // Signed in again after the session was lost: what waited for it is saved now.
+    if (session_) {
+        for (const QString &id : QSet<QString>(unsavedDraftIDs_)) {
+            if (const std::optional<Draft> current = currentDraftVersion(id))
+                startDraftSave(*session_, *current);
+        }
+    }
     const UnsavedDraftFile::Contents kept = unsavedDraftFile_.read(userID);
     if (kept.unusable && !reportedDraftFiles_.contains(unsavedDraftFile_.path(userID))) {
         reportedDraftFiles_.insert(unsavedDraftFile_.path(userID));

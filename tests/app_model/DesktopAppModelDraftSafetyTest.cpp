@@ -141,10 +141,11 @@ TEST_F(DraftSafetyTest, AFailedSaveIsRetriedByItselfAndKeptLocallyUntilItLands) 
     ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") >= 3; }));
     EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == notSavedYet; }))
         << model().statusMessage().toStdString();
-    // Each wait is longer than the one before, up to the longest: no hammering.
+    // Each wait is longer than the one before, up to the longest: about one try per 200 ms,
+    // where the first wait kept would make 25 a second.
     const qsizetype tries = draftWrites("POST");
     spinFor(1000ms);
-    EXPECT_LE(draftWrites("POST") - tries, 6);
+    EXPECT_LE(draftWrites("POST") - tries, 8);
 
     // Meanwhile the text is on this computer, for its owner's eyes only.
     const QString path = localFile().path(userID());
