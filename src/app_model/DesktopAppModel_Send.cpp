@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/DisplayFormatting.h"
+#include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
 #include "model/ScheduleActionRequest.h"
 #include "services/ControlPlaneClient.h"
@@ -10,15 +11,6 @@
 #include <QTimeZone>
 
 namespace kestrevale {
-
-namespace {
-
-QString timeZoneIdentifier() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
-}
-
-} // namespace
 
 QCoro::Task<> DesktopAppModel::scheduleDraft() {
     if (!composerDraft_) {
@@ -48,7 +40,7 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
             .previewOnly = false,
             .scheduleInput = phrase,
             .threadID = draft.threadID,
-            .timezone = timeZoneIdentifier(),
+            .timezone = systemTimeZoneIdentifier(),
         };
         try {
             const ScheduleActionResponse response =

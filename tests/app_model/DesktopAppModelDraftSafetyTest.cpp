@@ -16,7 +16,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_draft_safety_test {
 
 const QString schedulePath = QStringLiteral("/api/actions/schedule");
 const QString scheduleCancelPath = QStringLiteral("/api/actions/schedule/cancel");
@@ -332,5 +332,5 @@ TEST_F(DraftSafetyTest, EditsHeldDuringAFailedSendAreSavedAfterIt) {
     EXPECT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
 }
 
-} // namespace
+} // namespace desktop_app_model_draft_safety_test
 } // namespace kestrevale::testing
