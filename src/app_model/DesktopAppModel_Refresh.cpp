@@ -11,8 +11,6 @@ namespace kestrevale {
 
 namespace {
 
-const QString allAccounts = QStringLiteral("all");
-
 // A conversation fetched whole stays whole: the snapshot's copies of its messages replace the
 // older ones, and messages it did not have yet are added after them, oldest first as a fetch
 // orders them. (The snapshot lists a thread's messages newest first.)

@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace display_formatting_test {
 
 // ICU puts a narrow no-break space before "PM"; compare with a plain blank.
 QString plainBlanks(QString text) {
@@ -157,9 +157,6 @@ TEST(AutomationIdentifiers, PrefixThenSlug) {
               QStringLiteral("inbox.context.link."));
 }
 
-} // namespace
-
-namespace {
 
 struct NameCase {
     const char *name;
@@ -211,4 +208,4 @@ TEST(NameDisplay, TheParticipantLineIsolatesEachName) {
               QStringLiteral("\u2068evil\u2069, \u2068bob\u2069, \u2068\u05D3\u05E0\u05D4\u2069"));
 }
 
-} // namespace
+} // namespace display_formatting_test

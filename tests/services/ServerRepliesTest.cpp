@@ -13,7 +13,7 @@ using namespace kestrevale;
 using namespace kestrevale::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace server_replies_test {
 
 constexpr qint64 mebibyte = 1024 * 1024;
 
@@ -173,4 +173,4 @@ TEST_F(ServerRepliesTest, ABodyCutOffMidwayFailsAsALostConnection) {
     EXPECT_EQ(failure.kind, Failure::Kind::transport) << failure;
 }
 
-} // namespace
+} // namespace server_replies_test
