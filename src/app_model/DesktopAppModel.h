@@ -464,7 +464,9 @@ public:
     // Records whether a save of `draft` reached the backend.
     void noteDraftSave(const Draft &draft, bool landed);
     // The backend's drafts with the local copies of those it has not received yet.
-    QList<Draft> withUnsavedDrafts(QList<Draft> backend);
+    // `readSince` is the refresh generation that read `backend`: saves that landed since may
+    // be missing from it.
+    QList<Draft> withUnsavedDrafts(QList<Draft> backend, quint64 readSince);
 
     // --- Send --------------------------------------------------------------------------------
     // Schedules the open draft for the time in `scheduleInput`.
@@ -802,6 +804,10 @@ private:
     // Drafts whose newest text failed to reach the backend: a refresh keeps the local copy,
     // which the backend's older one would otherwise replace, until a later save lands it.
     QSet<QString> unsavedDraftIDs_;
+    // Bumped as each refresh starts; with it, the generation in which each draft's latest save
+    // landed: a snapshot read before that may not hold the saved text yet.
+    quint64 refreshGeneration_ = 0;
+    QHash<QString, quint64> draftSaveLandedIn_;
     // Failed saves of a draft in a row, and whether a retry waits.
     struct DraftRetry {
         int failures = 0;

@@ -54,6 +54,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     }
 
     const quint64 epoch = sessionEpoch_;
+    const quint64 generation = ++refreshGeneration_;
     ++liveRefreshesRunning_;
     setIsLoadingMailbox(true);
     const auto finish = [this] {
@@ -99,7 +100,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         // The drafts, the threads and the account are one change of the thread list.
         const ThreadListBatch batch(*this);
         setAccounts(std::move(snapshot.accounts));
-        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts)));
+        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts), generation));
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it) {

@@ -59,6 +59,7 @@ void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
     unsavedDraftIDs_.clear();
+    draftSaveLandedIn_.clear();
     wholeConversationThreadIDs_.clear();
     setMessagesByThread({});
     setThreads({});
