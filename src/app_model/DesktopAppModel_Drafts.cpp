@@ -91,20 +91,15 @@ void DesktopAppModel::noteDraftSave(const Draft &draft, bool landed) {
 QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend, quint64 readSince) {
     // Sent or discarded here, the backend's copy is on its way out: it must not come back.
     backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
-    // Saved while the snapshot was being read: its copy may predate the save.
+    // Saved while the snapshot was being read, a new draft may be missing from it; a copy it
+    // does hold is the backend's to show.
     for (auto landed = draftSaveLandedIn_.cbegin(); landed != draftSaveLandedIn_.cend(); ++landed) {
         if (landed.value() < readSince || unsavedDraftIDs_.contains(landed.key()) ||
-            isDraftGone(landed.key()))
+            isDraftGone(landed.key()) ||
+            std::any_of(backend.cbegin(), backend.cend(),
+                        [&](const Draft &stored) { return stored.id == landed.key(); }))
             continue;
-        const std::optional<Draft> local = currentDraftVersion(landed.key());
-        if (!local)
-            continue;
-        const auto stored =
-            std::find_if(backend.begin(), backend.end(),
-                         [&](const Draft &candidate) { return candidate.id == landed.key(); });
-        if (stored != backend.end())
-            *stored = *local;
-        else
+        if (const std::optional<Draft> local = currentDraftVersion(landed.key()))
             backend.prepend(*local);
     }
     for (auto id = unsavedDraftIDs_.begin(); id != unsavedDraftIDs_.end();) {
