@@ -1,6 +1,5 @@
 #include "app_model/DerivedThreadList.h"
 
-#include "app_model/ListShifts.h"
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
@@ -99,8 +98,9 @@ DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &threa
     return facts;
 }
 
-void DerivedThreadList::indexSource(const QList<ThreadSummary> &source) {
-    source_ = &source;
+void DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
+    source_ = sourceList;
+    const QList<ThreadSummary> &source = std::as_const(source_);
     const size_t count = size_t(source.size());
     sourceFacts_.clear();
     sourceFacts_.reserve(count);
@@ -144,7 +144,7 @@ void DerivedThreadList::indexSource(const QList<ThreadSummary> &source) {
 
 void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overrides) {
     for (const qsizetype position : overriddenPositions_) {
-        base_[size_t(position)] = &source_->at(position);
+        base_[size_t(position)] = &std::as_const(source_).at(position);
         overrideAt_[size_t(position)] = -1;
     }
     overriddenPositions_.clear();
@@ -227,6 +227,8 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
             positions.push_back(position);
     }
 
+    // The records shown before stay held by the rows made then.
+    const SharedThreadRows before = rows_;
     std::vector<qsizetype> removed;
     for (const qsizetype position : positions) {
         if (const qsizetype row = visibleRow_[size_t(position)]; row >= 0)
@@ -234,19 +236,17 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
         visibleRow_[size_t(position)] = -1;
     }
     std::sort(removed.begin(), removed.end());
-    std::vector<ThreadSummary> removedRecords(removed.size());
+    std::vector<const ThreadSummary *> removedRecords(removed.size());
     for (size_t index = removed.size(); index-- > 0;) {
         const qsizetype row = removed[index];
-        removedRecords[index] = std::move(visible_[row]);
-        removeMovingNearerEnd(visible_, row);
+        removedRecords[index] = &before->at(row);
         visibleBase_.erase(visibleBase_.begin() + row);
-        visibleFromOverride_.erase(visibleFromOverride_.begin() + row);
     }
 
     const Filters filters(sources);
     std::vector<SortEntry> arriving;
     for (const qsizetype position : positions) {
-        if (!sources.hiddenThreadIDs.contains(source_->at(position).id) &&
+        if (!sources.hiddenThreadIDs.contains(source_.at(position).id) &&
             filters.pass(*base_[size_t(position)], factsAt(position)))
             arriving.push_back(sortEntry(*base_[size_t(position)], factsAt(position), position));
     }
@@ -265,26 +265,41 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
             else
                 high = middle;
         }
-        insertMovingNearerEnd(visible_, low, *base_[size_t(entry.base)]);
         visibleBase_.insert(visibleBase_.begin() + low, entry.base);
-        visibleFromOverride_.insert(visibleFromOverride_.begin() + low,
-                                    overrideAt_[size_t(entry.base)] >= 0);
         inserted.push_back(low);
     }
 
     if (removed.empty() && inserted.empty())
         return false;
-    const qsizetype firstMoved = std::min(removed.empty() ? visible_.size() : removed.front(),
-                                          inserted.empty() ? visible_.size() : inserted.front());
+    const qsizetype firstMoved =
+        std::min(removed.empty() ? qsizetype(visibleBase_.size()) : removed.front(),
+                 inserted.empty() ? qsizetype(visibleBase_.size()) : inserted.front());
     for (size_t row = size_t(firstMoved); row < visibleBase_.size(); ++row)
         visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
 
     bool changed = removed != inserted;
     for (size_t index = 0; !changed && index < inserted.size(); ++index)
-        changed = removedRecords[index] != visible_.at(inserted[index]);
+        changed = *removedRecords[index] != *base_[size_t(visibleBase_[size_t(inserted[index])])];
+    publishRows(sources);
     if (changed)
         lastEdit_ = ThreadListEdit{std::move(removed), std::move(inserted)};
     return changed;
+}
+
+void DerivedThreadList::publishRows(const ThreadListSources &sources) {
+    std::vector<const ThreadSummary *> rows(visibleBase_.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = base_[size_t(visibleBase_[row])];
+    // The overrides are held as the base list refers into them: shared with their owner, whose
+    // next edit in place then copies its own rather than moving these.
+    rows_ = std::make_shared<const ThreadRows>(source_, sources.threadOverrides, std::move(rows));
+    visibleCopy_.reset();
+}
+
+const QList<ThreadSummary> &DerivedThreadList::visible() const {
+    if (!visibleCopy_)
+        visibleCopy_ = rows_->toList();
+    return *visibleCopy_;
 }
 
 bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
@@ -347,48 +362,24 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     std::merge(inOrder.begin(), inOrder.end(), overridden.begin(), overridden.end(),
                std::back_inserter(kept), listedBefore);
 
-    // Rows whose record is the one already shown are moved over rather than copied: the same
-    // source container, and neither then nor now an override (unless the overrides are the same).
-    std::vector<qsizetype> previousRow(base_.size(), -1);
-    if (sameSource) {
-        for (size_t row = 0; row < visibleBase_.size(); ++row) {
-            if (sameOverrides || !visibleFromOverride_[row])
-                previousRow[size_t(visibleBase_[row])] = qsizetype(row);
-        }
-    }
-    // Moving rows out of a list a reader still shares would copy it whole first.
-    const bool movable = visible_.isDetached();
-    std::vector<qsizetype> reusedRow(kept.size(), -1);
-    bool changed = kept.size() != size_t(visible_.size());
-    for (size_t row = 0; row < kept.size(); ++row) {
-        const auto position = size_t(kept[row].base);
-        if (sameOverrides || overrideAt_[position] < 0)
-            reusedRow[row] = previousRow[position];
-        if (!changed) {
-            changed = reusedRow[row] >= 0 ? reusedRow[row] != qsizetype(row)
-                                          : *base_[position] != visible_.at(qsizetype(row));
-        }
+    // The records shown before stay held by the rows made then; a row is the same when it refers
+    // to the same record, or to an equal one.
+    const SharedThreadRows before = rows_;
+    bool changed = qsizetype(kept.size()) != before->size();
+    for (size_t row = 0; !changed && row < kept.size(); ++row) {
+        const ThreadSummary *now = base_[size_t(kept[row].base)];
+        const ThreadSummary &shown = before->at(qsizetype(row));
+        changed = now != &shown && *now != shown;
     }
 
-    // Built in the spare list, whose storage is kept from one derivation to the next.
-    QList<ThreadSummary> &visible = spare_;
-    visible.clear();
-    visible.reserve(qsizetype(kept.size()));
     visibleBase_.resize(kept.size());
-    visibleFromOverride_.resize(kept.size());
     visibleRow_.assign(base_.size(), -1);
     for (size_t row = 0; row < kept.size(); ++row) {
         const auto position = size_t(kept[row].base);
-        if (reusedRow[row] >= 0 && movable)
-            visible.append(std::move(visible_[reusedRow[row]]));
-        else
-            visible.append(*base_[position]);
         visibleBase_[row] = qsizetype(position);
-        visibleFromOverride_[row] = overrideAt_[position] >= 0;
         visibleRow_[position] = qsizetype(row);
     }
-    visible_.swap(spare_);
-    spare_.clear();
+    publishRows(sources);
     return changed;
 }
 

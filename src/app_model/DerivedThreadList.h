@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_model/ThreadListEdit.h"
+#include "app_model/ThreadRows.h"
 #include "app_model/ThreadViewMembership.h"
 #include "model/MailboxView.h"
 #include "model/ThreadSummary.h"
@@ -51,15 +52,21 @@ bool searchResultsShown(const QString &searchQuery,
 // thread, so that hiding a thread, switching the view or the account, or changing one override
 // re-derives only the filter, the place of the overridden rows and the changed rows. When nothing
 // but the hidden state or the override of a few threads changed, only those threads' rows are
-// taken out and put back where they now belong. The base list
-// refers into the sources rather than copying them: after they change, rebuild() before asking
-// anything about the base list.
+// taken out and put back where they now belong. No record is copied: the visible rows refer to
+// the records of the sources, which they hold shared (see ThreadRows), and the copy that
+// visible() gives is made only when asked for. The base list refers into the sources rather than
+// copying them: after they change, rebuild() before asking anything about the base list.
 class DerivedThreadList {
 public:
     // Derives everything from `sources`; true when the visible list is not what it was.
     bool rebuild(const ThreadListSources &sources);
 
-    const QList<ThreadSummary> &visible() const { return visible_; }
+    // The visible rows, each referring to its record; cheap to hold on to.
+    const SharedThreadRows &rows() const { return rows_; }
+    qsizetype visibleCount() const { return rows_->size(); }
+    const ThreadSummary &visibleAt(qsizetype row) const { return rows_->at(row); }
+    // A copy of the visible records, made on the first call after a change.
+    const QList<ThreadSummary> &visible() const;
     // The place of the first visible thread with that identifier.
     std::optional<qsizetype> visibleIndexOf(const QString &id) const;
     // The first thread of the base list with that identifier, or none.
@@ -93,11 +100,14 @@ private:
     // Takes the rows of those threads out and puts back the ones now shown; true when the
     // visible list is not what it was.
     bool moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources);
+    // Makes the rows of the visible positions, over the sources' records.
+    void publishRows(const ThreadListSources &sources);
     void remember(const ThreadListSources &sources, bool overridesReplaced);
     const Facts &factsAt(qsizetype position) const;
 
     // The container the base list is drawn from, and its revision; none before the first build.
-    const QList<ThreadSummary> *source_ = nullptr;
+    // The container the base list is drawn from, shared, so its records stay where they are.
+    QList<ThreadSummary> source_;
     std::optional<std::pair<bool, quint64>> sourceKey_;
     std::optional<quint64> overridesRevision_;
     std::vector<Facts> sourceFacts_;
@@ -114,11 +124,10 @@ private:
     std::vector<qsizetype> overrideAt_;
     std::vector<qsizetype> overriddenPositions_;
 
-    QList<ThreadSummary> visible_;
-    QList<ThreadSummary> spare_;
-    // Per visible row: its base position, and whether an override gave it.
+    SharedThreadRows rows_ = std::make_shared<const ThreadRows>();
+    mutable std::optional<QList<ThreadSummary>> visibleCopy_;
+    // Per visible row: its base position.
     std::vector<qsizetype> visibleBase_;
-    std::vector<bool> visibleFromOverride_;
     // Per base position: its visible row, or -1.
     std::vector<qsizetype> visibleRow_;
 

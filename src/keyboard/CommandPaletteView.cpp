@@ -98,6 +98,12 @@ void CommandPaletteView::appeared() {
     model_.requestFocus(DesktopFocusTarget::commandPaletteQuery);
 }
 
+void CommandPaletteView::prepare() {
+    if (!isOpen())
+        refreshRows();
+    OverlayPresenter::prepare();
+}
+
 void CommandPaletteView::refreshRows() {
     shown_ = model_.filteredCommands();
     const std::optional<QString> &active = model_.activeCommandID();

@@ -28,6 +28,8 @@ public:
 
     static constexpr int width = 640;
 
+    void prepare() override;
+
 protected:
     void appeared() override;
 

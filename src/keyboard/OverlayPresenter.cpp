@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -63,6 +64,17 @@ void OverlayPresenter::setOpen(bool open) {
     }
     QMetaObject::invokeMethod(
         this, [this] { hideNow(); }, Qt::QueuedConnection);
+}
+
+void OverlayPresenter::prepare() {
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->ensurePolished();
+    if (layout())
+        layout()->activate();
+    // A hidden card is not told its content grew.
+    for (AppOverlayContainer *container : findChildren<AppOverlayContainer *>())
+        container->placeCard();
 }
 
 void OverlayPresenter::showNow() {
