@@ -99,14 +99,17 @@ void CommandPaletteView::appeared() {
 }
 
 void CommandPaletteView::prepare() {
+    // As the next opening will show it: its first command highlighted.
     if (!isOpen())
-        refreshRows();
+        refreshRows(true);
     OverlayPresenter::prepare();
 }
 
-void CommandPaletteView::refreshRows() {
+void CommandPaletteView::refreshRows(bool firstActive) {
     shown_ = model_.filteredCommands();
-    const std::optional<QString> &active = model_.activeCommandID();
+    std::optional<QString> active = model_.activeCommandID();
+    if (firstActive && !shown_.isEmpty())
+        active = rawValue(shown_.first().id);
     QList<PaletteRowItem> rows;
     rows.reserve(shown_.size());
     for (const ShortcutCommand &command : shown_)

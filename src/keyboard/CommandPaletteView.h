@@ -34,7 +34,8 @@ protected:
     void appeared() override;
 
 private:
-    void refreshRows();
+    // `firstActive` highlights the first command whatever the model's active one.
+    void refreshRows(bool firstActive = false);
     void select(qsizetype position);
 
     DesktopAppModel &model_;

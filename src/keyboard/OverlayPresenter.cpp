@@ -72,7 +72,10 @@ void OverlayPresenter::prepare() {
         child->ensurePolished();
     if (layout())
         layout()->activate();
-    // A hidden card is not told its content grew.
+    // Hidden, the content's new size reaches the card only through the layout requests it posts,
+    // one level per round, and never the container: they are delivered now and the card placed.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (AppOverlayContainer *container : findChildren<AppOverlayContainer *>())
         container->placeCard();
 }

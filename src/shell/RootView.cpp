@@ -4,6 +4,7 @@
 #include "design/AppBackdrop.h"
 #include "design/AppChromeWorkbenchBackground.h"
 #include "design/AppEmptyStateView.h"
+#include "design/AppShadow.h"
 #include "keyboard/OverlayPresenter.h"
 #include "shell/DesktopAutomationProbeView.h"
 #include "shell/UndoToastView.h"
@@ -154,14 +155,30 @@ bool RootView::eventFilter(QObject *watched, QEvent *event) {
 
 namespace {
 
-// Paints `widget` once off screen, so that what its first painting computes (shadows, glyphs,
-// text layouts) is at hand when it is first shown.
-void paintOffScreen(QWidget &widget) {
-    if (widget.size().isEmpty())
-        return;
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image);
+// Lays `overlay` out as it is shown and paints it once off screen, hidden again before the window
+// paints anything: what its first painting computes (shadows, glyphs, text layouts) is then at
+// hand when it is first shown. A hidden overlay is not laid out as a shown one is.
+void paintAhead(QWidget &overlay) {
+    overlay.show();
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A card that is a layer of its own casts its shadow from a sibling.
+    QList<QWidget *> painted{&overlay};
+    if (QWidget *parent = overlay.parentWidget()) {
+        for (AppShadowCaster *caster :
+             parent->findChildren<AppShadowCaster *>(Qt::FindDirectChildrenOnly)) {
+            if (caster->target() == &overlay)
+                painted.append(caster);
+        }
+    }
+    for (QWidget *widget : painted) {
+        if (widget->size().isEmpty())
+            continue;
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image);
+    }
+    overlay.hide();
 }
 
 } // namespace
@@ -190,23 +207,24 @@ void RootView::prepareNextPiece() {
         break;
     case 2:
         if (palette_ && paletteClosed)
-            paintOffScreen(*palette_);
+            paintAhead(*palette_);
         break;
     case 3:
         if (!undoToast_) {
-            UndoToastView toast(QStringLiteral("archive"), {});
-            toast.resize(toast.placement(size()).size());
-            paintOffScreen(toast);
+            UndoToastView toast(QStringLiteral("archive"), {}, this);
+            toast.setGeometry(toast.placement(size()));
+            paintAhead(toast);
         }
         break;
     case 4:
         if (overlay_ != RootOverlay::actionPrompt && views_.actionPrompt) {
             std::unique_ptr<QWidget> prompt(views_.actionPrompt(model_));
             if (prompt) {
-                prompt->resize(size());
+                prompt->setParent(this);
+                prompt->setGeometry(rect());
                 if (auto *presenter = qobject_cast<OverlayPresenter *>(prompt.get()))
                     presenter->prepare();
-                paintOffScreen(*prompt);
+                paintAhead(*prompt);
             }
         }
         break;
