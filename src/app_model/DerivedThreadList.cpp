@@ -99,47 +99,110 @@ DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &threa
 }
 
 void DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
-    source_ = sourceList;
-    const QList<ThreadSummary> &source = std::as_const(source_);
-    const size_t count = size_t(source.size());
-    sourceFacts_.clear();
-    sourceFacts_.reserve(count);
-    for (const ThreadSummary &thread : source)
-        sourceFacts_.push_back(Facts::of(thread));
+    if (!reindexFew(sourceList)) {
+        source_ = sourceList;
+        const QList<ThreadSummary> &source = std::as_const(source_);
+        const size_t count = size_t(source.size());
+        sourceFacts_.clear();
+        sourceFacts_.reserve(count);
+        for (const ThreadSummary &thread : source)
+            sourceFacts_.push_back(Facts::of(thread));
 
-    // Walked backwards so that each identifier ends up at its first position, with the later
-    // ones chained behind it.
-    firstPosition_.clear();
-    firstPosition_.reserve(qsizetype(count));
-    nextSameID_.assign(count, -1);
-    for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
-        const QStringView id = source.at(index).id;
-        const auto first = firstPosition_.find(id);
-        if (first == firstPosition_.end()) {
-            firstPosition_.insert(id, index);
-        } else {
-            nextSameID_[size_t(index)] = *first;
-            *first = index;
+        // Walked backwards so that each identifier ends up at its first position, with the later
+        // ones chained behind it.
+        firstPosition_.clear();
+        firstPosition_.reserve(qsizetype(count));
+        nextSameID_.assign(count, -1);
+        for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
+            const QString &id = source.at(index).id;
+            const auto first = firstPosition_.find(id);
+            if (first == firstPosition_.end()) {
+                firstPosition_.insert(id, index);
+            } else {
+                nextSameID_[size_t(index)] = *first;
+                *first = index;
+            }
+        }
+
+        // The order of the records as they came, sorted once per source: the list's order is
+        // this one with the overridden records taken out and put back where they now belong.
+        std::vector<SortEntry> entries;
+        entries.reserve(count);
+        for (size_t index = 0; index < count; ++index)
+            entries.push_back(
+                sortEntry(source.at(qsizetype(index)), sourceFacts_[index], qsizetype(index)));
+        std::sort(entries.begin(), entries.end(), listedBefore);
+        sourceOrder_.resize(count);
+        for (size_t rank = 0; rank < count; ++rank)
+            sourceOrder_[rank] = entries[rank].base;
+    }
+    pointBaseAtSource();
+}
+
+bool DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
+    // A refresh mostly brings the same threads again: the same identifiers in the same places,
+    // a few with a new time or labels. Their facts are worked out again and the few that moved
+    // put back in order; the identifier index holds as it is.
+    if (!sourceKey_ || next.size() != source_.size())
+        return false;
+    std::vector<qsizetype> relabelled;
+    std::vector<qsizetype> moved;
+    for (qsizetype index = 0; index < next.size(); ++index) {
+        const ThreadSummary &before = source_.at(index);
+        const ThreadSummary &now = next.at(index);
+        if (before.id != now.id)
+            return false;
+        if (before.pinned != now.pinned || before.lastMessageAt != now.lastMessageAt) {
+            moved.push_back(index);
+            if (qsizetype(moved.size()) > maximumMovedThreads)
+                return false;
+        } else if (before.labels != now.labels) {
+            relabelled.push_back(index);
         }
     }
+    source_ = next;
+    const QList<ThreadSummary> &source = std::as_const(source_);
+    for (const qsizetype index : relabelled)
+        sourceFacts_[size_t(index)] = Facts::of(source.at(index));
+    if (moved.empty())
+        return true;
+    std::vector<bool> isMoved(size_t(source.size()), false);
+    for (const qsizetype index : moved) {
+        sourceFacts_[size_t(index)] = Facts::of(source.at(index));
+        isMoved[size_t(index)] = true;
+    }
+    std::erase_if(sourceOrder_, [&isMoved](qsizetype index) { return isMoved[size_t(index)]; });
+    const auto entryAt = [&](qsizetype index) {
+        return sortEntry(source.at(index), sourceFacts_[size_t(index)], index);
+    };
+    for (const qsizetype index : moved) {
+        const SortEntry entry = entryAt(index);
+        const auto place =
+            std::partition_point(sourceOrder_.begin(), sourceOrder_.end(), [&](qsizetype ranked) {
+                return listedBefore(entryAt(ranked), entry);
+            });
+        sourceOrder_.insert(place, index);
+    }
+    return true;
+}
 
+void DerivedThreadList::pointBaseAtSource() {
+    const QList<ThreadSummary> &source = std::as_const(source_);
+    const auto count = size_t(source.size());
     base_.resize(count);
     for (size_t index = 0; index < count; ++index)
         base_[index] = &source.at(qsizetype(index));
     overrideAt_.assign(count, -1);
     overriddenPositions_.clear();
+}
 
-    // The order of the records as they came, sorted once per source: the list's order is this
-    // one with the overridden records taken out and put back where they now belong.
-    std::vector<SortEntry> entries;
-    entries.reserve(count);
-    for (size_t index = 0; index < count; ++index)
-        entries.push_back(
-            sortEntry(source.at(qsizetype(index)), sourceFacts_[index], qsizetype(index)));
-    std::sort(entries.begin(), entries.end(), listedBefore);
-    sourceOrder_.resize(count);
-    for (size_t rank = 0; rank < count; ++rank)
-        sourceOrder_[rank] = entries[rank].base;
+void DerivedThreadList::swapSourceIndex() {
+    std::swap(sourceKey_, other_.key);
+    source_.swap(other_.source);
+    sourceFacts_.swap(other_.facts);
+    sourceOrder_.swap(other_.order);
+    firstPosition_.swap(other_.firstPosition);
+    nextSameID_.swap(other_.nextSameID);
 }
 
 void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overrides) {
@@ -149,8 +212,12 @@ void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overri
     }
     overriddenPositions_.clear();
     overrideFacts_.clear();
-    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
-        const auto first = firstPosition_.constFind(QStringView(it.key()));
+    // Held, so that the records the base list points to stay where they are whatever their owner
+    // does to its own hash until the next derivation (even an edit that changes nothing moves
+    // its copy away from a shared one).
+    laidOverrides_ = overrides;
+    for (auto it = laidOverrides_.cbegin(); it != laidOverrides_.cend(); ++it) {
+        const auto first = firstPosition_.constFind(it.key());
         if (first == firstPosition_.cend())
             continue;
         const auto facts = qsizetype(overrideFacts_.size());
@@ -220,7 +287,7 @@ std::optional<QSet<QString>> DerivedThreadList::fewThreadsChanged(const ThreadLi
 bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
     std::vector<qsizetype> positions;
     for (const QString &id : ids) {
-        const auto first = firstPosition_.constFind(QStringView(id));
+        const auto first = firstPosition_.constFind(id);
         if (first == firstPosition_.cend())
             continue;
         for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
@@ -280,19 +347,17 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
     bool changed = removed != inserted;
     for (size_t index = 0; !changed && index < inserted.size(); ++index)
         changed = *removedRecords[index] != *base_[size_t(visibleBase_[size_t(inserted[index])])];
-    publishRows(sources);
+    publishRows();
     if (changed)
         lastEdit_ = ThreadListEdit{std::move(removed), std::move(inserted)};
     return changed;
 }
 
-void DerivedThreadList::publishRows(const ThreadListSources &sources) {
+void DerivedThreadList::publishRows() {
     std::vector<const ThreadSummary *> rows(visibleBase_.size());
     for (size_t row = 0; row < rows.size(); ++row)
         rows[row] = base_[size_t(visibleBase_[row])];
-    // The overrides are held as the base list refers into them: shared with their owner, whose
-    // next edit in place then copies its own rather than moving these.
-    rows_ = std::make_shared<const ThreadRows>(source_, sources.threadOverrides, std::move(rows));
+    rows_ = std::make_shared<const ThreadRows>(source_, laidOverrides_, std::move(rows));
     visibleCopy_.reset();
 }
 
@@ -309,7 +374,15 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const bool sameSource = sourceKey_ == sourceKey;
     const bool sameOverrides = sameSource && overridesRevision_ == sources.overridesRevision;
     if (!sameSource) {
-        indexSource(fromSearch ? *sources.searchResults : sources.threads);
+        // The loaded threads and the search results are indexed apart: showing a search and
+        // clearing it again indexes neither again unless it changed meanwhile.
+        if (sourceKey_ && sourceKey_->first != fromSearch)
+            swapSourceIndex();
+        if (sourceKey_ == sourceKey) {
+            pointBaseAtSource();
+        } else {
+            indexSource(fromSearch ? *sources.searchResults : sources.threads);
+        }
         sourceKey_ = sourceKey;
     }
     const std::optional<QSet<QString>> moved =
@@ -329,7 +402,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
     for (const QString &id : sources.hiddenThreadIDs) {
-        const auto first = firstPosition_.constFind(QStringView(id));
+        const auto first = firstPosition_.constFind(id);
         if (first == firstPosition_.cend())
             continue;
         for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
@@ -379,12 +452,12 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         visibleBase_[row] = qsizetype(position);
         visibleRow_[position] = qsizetype(row);
     }
-    publishRows(sources);
+    publishRows();
     return changed;
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const auto first = firstPosition_.constFind(QStringView(id));
+    const auto first = firstPosition_.constFind(id);
     if (first == firstPosition_.cend())
         return std::nullopt;
     // Several threads may share the identifier (a search that returned one thread twice).
@@ -400,7 +473,7 @@ std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) co
 }
 
 const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
-    const auto first = firstPosition_.constFind(QStringView(id));
+    const auto first = firstPosition_.constFind(id);
     if (first == firstPosition_.cend())
         return nullptr;
     return base_[size_t(*first)];

@@ -92,6 +92,13 @@ private:
     };
 
     void indexSource(const QList<ThreadSummary> &source);
+    // Indexes `next` from the index of the container it replaces, when it holds the same
+    // identifiers in the same places and few records moved; false when it does not.
+    bool reindexFew(const QList<ThreadSummary> &next);
+    // Every base position shows its source record, none overridden.
+    void pointBaseAtSource();
+    // Trades the index of the container shown for the one kept of the other kind.
+    void swapSourceIndex();
     void layOverrides(const QHash<QString, ThreadSummary> &overrides);
     // The identifiers whose hidden state or override differs from the last derivation's, when
     // nothing else that decides the list changed and they are few; none otherwise.
@@ -100,8 +107,8 @@ private:
     // Takes the rows of those threads out and puts back the ones now shown; true when the
     // visible list is not what it was.
     bool moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources);
-    // Makes the rows of the visible positions, over the sources' records.
-    void publishRows(const ThreadListSources &sources);
+    // Makes the rows of the visible positions, over the records the base list points to.
+    void publishRows();
     void remember(const ThreadListSources &sources, bool overridesReplaced);
     const Facts &factsAt(qsizetype position) const;
 
@@ -113,13 +120,28 @@ private:
     std::vector<Facts> sourceFacts_;
     // Every source position, in list order by the source records alone.
     std::vector<qsizetype> sourceOrder_;
-    // Identifier to the first position with it; views of the source's own identifiers.
-    QHash<QStringView, qsizetype> firstPosition_;
+    // Identifier to the first position with it. The keys share the identifiers' text, so a
+    // refresh that brings the same identifiers keeps the index.
+    QHash<QString, qsizetype> firstPosition_;
     // The next position with the same identifier, or -1.
     std::vector<qsizetype> nextSameID_;
 
     std::vector<const ThreadSummary *> base_;
+    // The overrides last laid over the base list, shared with their owner.
+    QHash<QString, ThreadSummary> laidOverrides_;
     std::vector<Facts> overrideFacts_;
+    // The index of the other kind of container (loaded threads or search results), kept for
+    // when it is shown again.
+    struct SourceIndex {
+        std::optional<std::pair<bool, quint64>> key;
+        QList<ThreadSummary> source;
+        std::vector<Facts> facts;
+        std::vector<qsizetype> order;
+        QHash<QString, qsizetype> firstPosition;
+        std::vector<qsizetype> nextSameID;
+    };
+    SourceIndex other_;
+
     // Per base position: the override's facts index, or -1 for the source record.
     std::vector<qsizetype> overrideAt_;
     std::vector<qsizetype> overriddenPositions_;

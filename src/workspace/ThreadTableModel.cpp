@@ -1,7 +1,9 @@
 #include "workspace/ThreadTableModel.h"
 
+#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -45,6 +47,15 @@ int runCount(const QList<bool> &marks) {
             ++runs;
     }
     return runs;
+}
+
+// Lets go of rows shown before. Held by nothing else, they may be the last holder of a whole
+// mailbox a refresh replaced: its records are freed on a worker thread, not between a key and its
+// frame.
+void release(SharedThreadRows rows) {
+    if (rows.use_count() != 1 || rows->size() < 1024)
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(rows)] { Q_UNUSED(held); });
 }
 
 // Past this many threads formatted, the formatting is dropped and every row announced once
@@ -142,7 +153,7 @@ std::optional<int> ThreadTableModel::rowOf(const QString &id) const {
             return std::nullopt;
         if (*row < count && at(*row).id == id)
             return int(*row);
-    } else if (!lookup_.rowOf && editing_.empty()) {
+    } else if (!lookup_.rowOf && !editing_) {
         const auto found = rowByID_.constFind(id);
         if (found == rowByID_.cend())
             return std::nullopt;
@@ -223,7 +234,7 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
     // The rows left are in the new list's order; what is missing between them arrives.
     qsizetype row = prefix;
     for (qsizetype position = prefix; position < nextEnd;) {
-        const auto shown = qsizetype(editing_.size());
+        const auto shown = qsizetype(editing_->size());
         if (row < shown && at(row).id == next.at(position).id) {
             ++row;
             ++position;
@@ -234,9 +245,12 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
             ++end;
         beginInsertRows({}, int(row), int(row + end - position - 1));
         std::vector<const ThreadSummary *> arrived;
-        for (qsizetype index = position; index < end; ++index)
+        for (qsizetype index = position; index < end; ++index) {
             arrived.push_back(&next.at(index));
-        editing_.insert(editing_.begin() + row, arrived.cbegin(), arrived.cend());
+            // A row arriving is read afresh: nothing to announce about it.
+            shown_.remove(next.at(index).id);
+        }
+        editing_->insert(editing_->begin() + row, arrived.cbegin(), arrived.cend());
         endInsertRows();
         row += end - position;
         position = end;
@@ -244,9 +258,8 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
     finishEditing(nextRows);
 }
 
-std::optional<QList<int>> ThreadTableModel::targetsIn(const ThreadRows &next,
-                                                      qsizetype prefix, qsizetype oldEnd,
-                                                      qsizetype nextEnd) const {
+std::optional<QList<int>> ThreadTableModel::targetsIn(const ThreadRows &next, qsizetype prefix,
+                                                      qsizetype oldEnd, qsizetype nextEnd) const {
     const bool lookup = lookupCurrent();
     QHash<QString, qsizetype> nextRow;
     if (!lookup) {
@@ -295,14 +308,14 @@ std::optional<QList<int>> ThreadTableModel::targetsIn(const ThreadRows &next,
 }
 
 void ThreadTableModel::beginEditing() {
-    editing_.resize(size_t(rows_->size()));
+    editing_.emplace(size_t(rows_->size()));
     for (qsizetype row = 0; row < rows_->size(); ++row)
-        editing_[size_t(row)] = &rows_->at(row);
+        (*editing_)[size_t(row)] = &rows_->at(row);
 }
 
 void ThreadTableModel::finishEditing(const SharedThreadRows &next) {
-    editing_.clear();
-    rows_ = next;
+    editing_.reset();
+    release(std::exchange(rows_, next));
     rebuildOwnIndex();
     if (shown_.size() > maximumShownThreads) {
         shown_.clear();
@@ -349,8 +362,7 @@ bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &e
         return true;
     };
     if ((!lookup_.rowOf && rowByID_.size() != rows_->size()) ||
-        rows_->size() - qsizetype(edit.removedRows.size()) +
-                qsizetype(edit.insertedRows.size()) !=
+        rows_->size() - qsizetype(edit.removedRows.size()) + qsizetype(edit.insertedRows.size()) !=
             next.size() ||
         !ascending(edit.removedRows, rows_->size()) || !ascending(edit.insertedRows, next.size()))
         return false;
@@ -378,12 +390,13 @@ bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &e
     beginEditing();
     for (auto row = edit.removedRows.crbegin(); row != edit.removedRows.crend(); ++row) {
         beginRemoveRows({}, int(*row), int(*row));
-        editing_.erase(editing_.begin() + *row);
+        editing_->erase(editing_->begin() + *row);
         endRemoveRows();
     }
     for (const qsizetype row : edit.insertedRows) {
         beginInsertRows({}, int(row), int(row));
-        editing_.insert(editing_.begin() + row, &next.at(row));
+        editing_->insert(editing_->begin() + row, &next.at(row));
+        shown_.remove(next.at(row).id);
         endInsertRows();
     }
     return true;
@@ -391,8 +404,8 @@ bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &e
 
 void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     beginResetModel();
-    rows_ = rows;
-    editing_.clear();
+    release(std::exchange(rows_, rows));
+    editing_.reset();
     shown_.clear();
     rebuildOwnIndex();
     endResetModel();
@@ -409,7 +422,7 @@ void ThreadTableModel::removeRows(const QList<bool> &removed) {
         while (first > 0 && removed[first - 1])
             --first;
         beginRemoveRows({}, int(first), int(last));
-        editing_.erase(editing_.begin() + first, editing_.begin() + last + 1);
+        editing_->erase(editing_->begin() + first, editing_->begin() + last + 1);
         endRemoveRows();
         last = first - 1;
     }

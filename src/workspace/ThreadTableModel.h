@@ -88,15 +88,13 @@ private:
     };
 
     const ThreadSummary &at(qsizetype row) const {
-        return editing_.empty() ? rows_->at(row) : *editing_[size_t(row)];
+        return editing_ ? *(*editing_)[size_t(row)] : rows_->at(row);
     }
-    qsizetype count() const {
-        return editing_.empty() ? rows_->size() : qsizetype(editing_.size());
-    }
+    qsizetype count() const { return editing_ ? qsizetype(editing_->size()) : rows_->size(); }
     bool applyEdit(const ThreadRows &next, const ThreadListEdit &edit);
     // The row of `id` in `next`, within [first, end), or -1; by the lookup when it answers.
-    std::optional<QList<int>> targetsIn(const ThreadRows &next, qsizetype prefix,
-                                        qsizetype oldEnd, qsizetype nextEnd) const;
+    std::optional<QList<int>> targetsIn(const ThreadRows &next, qsizetype prefix, qsizetype oldEnd,
+                                        qsizetype nextEnd) const;
     void beginEditing();
     // Ends the row edits on `next`, whose identifiers the rows now follow, and announces the
     // shown rows whose formatting changed.
@@ -109,7 +107,7 @@ private:
     SharedThreadRows rows_ = std::make_shared<const ThreadRows>();
     // While rows leave and arrive one run at a time: each row's record, in the list shown before
     // or in the one arriving.
-    std::vector<const ThreadSummary *> editing_;
+    std::optional<std::vector<const ThreadSummary *>> editing_;
     // The formatting of the threads shown so far, by identifier: rows move without it moving.
     mutable QHash<QString, Shown> shown_;
     RowLookup lookup_;
