@@ -10,7 +10,8 @@
 // Counters: "first_ms" is the time until the first frame in which the view the key changes
 // painted, "frames" counts the turns of the event loop that painted something, "paints" the paint
 // events of one press; "p99_ms" is the 99th percentile of the presses of one run and
-// "first_press_ms" the first press of a run. Build in Release. Numbers are tracked, not asserted.
+// "first_press_ms" the first press of a run; "through_x" tells whether the keys went through the
+// X server. Build in Release. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
 #include "WindowSystemKeys.h"
 #include "app_model/DesktopAppModel.h"
@@ -217,6 +218,8 @@ struct FrameTally {
         state.counters["first_ms"] = presses ? firstSeconds * 1000 / presses : 0;
         state.counters["first_press_ms"] = seconds.empty() ? 0 : seconds.front() * 1000;
         state.counters["p99_ms"] = percentile(0.99) * 1000;
+        // 1 when the keys went through the X server rather than Qt's own delivery.
+        state.counters["through_x"] = workspace.keys.throughWindowSystem() ? 1 : 0;
     }
 
     // The nearest-rank percentile of the presses.
