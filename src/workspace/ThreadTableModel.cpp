@@ -52,7 +52,7 @@ int runCount(const QList<bool> &marks) {
 // Lets go of rows shown before. Held by nothing else, they may be the last holder of a whole
 // mailbox a refresh replaced: its records are freed on a worker thread, not between a key and its
 // frame.
-void release(SharedThreadRows rows) {
+void releaseShownRows(SharedThreadRows rows) {
     if (rows.use_count() != 1 || rows->size() < 1024)
         return;
     QThreadPool::globalInstance()->start([held = std::move(rows)] { Q_UNUSED(held); });
@@ -315,7 +315,7 @@ void ThreadTableModel::beginEditing() {
 
 void ThreadTableModel::finishEditing(const SharedThreadRows &next) {
     editing_.reset();
-    release(std::exchange(rows_, next));
+    releaseShownRows(std::exchange(rows_, next));
     rebuildOwnIndex();
     if (shown_.size() > maximumShownThreads) {
         shown_.clear();
@@ -404,7 +404,7 @@ bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &e
 
 void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     beginResetModel();
-    release(std::exchange(rows_, rows));
+    releaseShownRows(std::exchange(rows_, rows));
     editing_.reset();
     shown_.clear();
     rebuildOwnIndex();

@@ -13,7 +13,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_table_model_test {
 
 // Collects what QAbstractItemModelTester reports, so a test fails on any complaint.
 class TesterMessages {
@@ -219,10 +219,6 @@ TEST(ThreadTableModel, AWholesaleNewListIsOneReset) {
     EXPECT_EQ(model.threads(), shuffled);
 }
 
-} // namespace
-
-namespace {
-
 TEST(ThreadTableModel, RandomEditsEndInTheGivenListWithEveryRowFound) {
     TesterMessages messages;
     ThreadTableModel model;
@@ -365,10 +361,6 @@ TEST(ThreadTableModel, AnEditThatDoesNotFitIsSetAside) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // With the derived list's own index as its row lookup, the model follows every kind of change
 // the list makes (single threads, view switches, searches, refreshes) to the list's rows, keeps
 // announcing the rows shown that changed, and finds every row.
@@ -478,4 +470,4 @@ TEST(ThreadTableModel, RowsFollowTheDerivedListThroughItsLookup) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
 }
 
-} // namespace
+} // namespace thread_table_model_test
