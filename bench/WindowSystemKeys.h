@@ -85,7 +85,9 @@ private:
         }
     }
 
-    quint8 codeOf(Qt::Key key) const { return codes_.value(keysymOf(key)); }
+    quint8 codeOf(Qt::Key key) const {
+        return codes_.value(keysymOf(key));
+    }
 
     void readKeyboardMapping() {
         const xcb_setup_t *setup = xcb_get_setup(connection_);

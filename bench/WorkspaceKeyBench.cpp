@@ -136,8 +136,7 @@ struct Workspace {
 
     // What `act` starts (a key sent, a reply applied), timed from its start until `changed` has
     // painted and the event loop has turned twice without painting anything more.
-    Frame timed(const std::function<void()> &act,
-                const std::function<const QObject *()> &changed) {
+    Frame timed(const std::function<void()> &act, const std::function<const QObject *()> &changed) {
         watch.reset();
         Frame frame;
         QElapsedTimer timer;
@@ -149,9 +148,8 @@ struct Workspace {
         int quiet = 0;
         // Through the window system the key arrives some turns later: the turns before the view
         // the key changes has painted are not quiet ones, up to a generous bound.
-        for (int turn = 0; quiet < 2 && (turn < 64 || (!frame.firstSeconds &&
-                                                        timer.elapsed() < 2000));
-             ++turn) {
+        for (int turn = 0;
+             quiet < 2 && (turn < 64 || (!frame.firstSeconds && timer.elapsed() < 2000)); ++turn) {
             if (turn > 0) {
                 before = watch.paints;
                 QCoreApplication::sendPostedEvents();
@@ -430,9 +428,9 @@ void searchResultsAndClear(benchmark::State &state) {
             arrive();
             Workspace::settle();
         }
-        const Frame frame = workspace.timed(clearing ? std::function<void()>(clear)
-                                                     : std::function<void()>(arrive),
-                                            listViewport(workspace));
+        const Frame frame =
+            workspace.timed(clearing ? std::function<void()>(clear) : std::function<void()>(arrive),
+                            listViewport(workspace));
         if (!clearing) {
             clear();
             Workspace::settle();
@@ -460,14 +458,43 @@ void refreshReplacingEveryThread(benchmark::State &state) {
 } // namespace
 
 // Fixed counts of presses per run, so that each run's percentile and first press are alike.
-BENCHMARK(moveSelectionKey)->Arg(50000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(moveSelectionKey)
+    ->Arg(50000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(archiveKey)->Arg(50000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(commandPaletteKey)->Arg(50000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(commandPaletteEscape)->Arg(50000)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(viewSwitchKey)->Arg(50000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(labelViewSwitch)->Arg(50000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(searchResultsAndClear)->Args({50000, 0})->Args({50000, 1})->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(refreshReplacingEveryThread)->Arg(50000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(commandPaletteKey)
+    ->Arg(50000)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(commandPaletteEscape)
+    ->Arg(50000)
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(viewSwitchKey)
+    ->Arg(50000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(labelViewSwitch)
+    ->Arg(50000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(searchResultsAndClear)
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(refreshReplacingEveryThread)
+    ->Arg(50000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     return bench::runBenchmarks<QApplication>(argc, argv);

@@ -29,6 +29,10 @@ public:
     const ThreadSummary &at(qsizetype row) const { return *rows_[size_t(row)]; }
     // A copy of every row's record, in order.
     QList<ThreadSummary> toList() const;
+    // Whether both hold the same container of records (then letting go of one frees none).
+    bool sharesRecordsWith(const ThreadRows &other) const {
+        return source_.constData() == other.source_.constData();
+    }
 
 private:
     QList<ThreadSummary> source_;

@@ -49,11 +49,11 @@ int runCount(const QList<bool> &marks) {
     return runs;
 }
 
-// Lets go of rows shown before. Held by nothing else, they may be the last holder of a whole
-// mailbox a refresh replaced: its records are freed on a worker thread, not between a key and its
-// frame.
-void releaseShownRows(SharedThreadRows rows) {
-    if (rows.use_count() != 1 || rows->size() < 1024)
+// Lets go of rows shown before. Held by nothing else and sharing no records with the rows that
+// replace them, they may be the last holder of a whole mailbox a refresh replaced: its records
+// are freed on a worker thread, not between a key and its frame.
+void releaseShownRows(SharedThreadRows rows, const ThreadRows &replacement) {
+    if (rows.use_count() != 1 || rows->size() < 1024 || rows->sharesRecordsWith(replacement))
         return;
     QThreadPool::globalInstance()->start([held = std::move(rows)] { Q_UNUSED(held); });
 }
@@ -315,7 +315,7 @@ void ThreadTableModel::beginEditing() {
 
 void ThreadTableModel::finishEditing(const SharedThreadRows &next) {
     editing_.reset();
-    releaseShownRows(std::exchange(rows_, next));
+    releaseShownRows(std::exchange(rows_, next), *next);
     rebuildOwnIndex();
     if (shown_.size() > maximumShownThreads) {
         shown_.clear();
@@ -404,7 +404,7 @@ bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &e
 
 void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     beginResetModel();
-    releaseShownRows(std::exchange(rows_, rows));
+    releaseShownRows(std::exchange(rows_, rows), *rows);
     editing_.reset();
     shown_.clear();
     rebuildOwnIndex();
