@@ -263,6 +263,8 @@ public:
     // first, then newest first. Derived once per change of those inputs, announced by
     // visibleThreadsChanged(), and cheap to read as often as needed.
     const QList<ThreadSummary> &visibleThreads() const;
+    // The same rows, each referring to its record: what the window reads, as it copies nothing.
+    const SharedThreadRows &visibleThreadRows() const;
     // Bumped whenever visibleThreads() changes; lets other caches tell whether theirs is current.
     quint64 visibleThreadsRevision() const;
     // How visibleThreads() became what it is from the list of `revision`, when that list is the
