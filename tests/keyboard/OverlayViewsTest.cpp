@@ -363,6 +363,32 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
     }
 }
 
+TEST_F(OverlayViewsTest, RendersOfATypedSnoozePhraseAndOfThePaletteForArch) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        const QString suffix =
+            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QColor canvas =
+            scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
+
+        // Typed straight after the prompt opens, as a user would.
+        press(Qt::Key_H);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+        type(QStringLiteral("tomorrow 9am"));
+        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
+                   QStringLiteral("snooze-prompt-typed-") + suffix);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+
+        openPalette();
+        type(QStringLiteral("arch"));
+        saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
+                   QStringLiteral("command-palette-arch-") + suffix);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include "support/WidgetRender.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace kestrevale::testing {
 namespace {
@@ -87,6 +88,29 @@ TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
         saveRender(renderWidget(view, QSize(1280, 800), Qt::black),
                    QStringLiteral("sign-in-waiting-%1").arg(QString::fromLatin1(name)));
         model.setIsSigningIn(false);
+    }
+}
+
+TEST(AuthViewTest, RendersOfTheScreenWithTheKeyboardOnItsButton) {
+    SettingsViewHarness harness(HarnessMode::live);
+    DesktopAppModel &model = harness.models.makeModel();
+    awaitTask(model.bootstrap());
+    QWidget window;
+    auto *view = new AuthView(model, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window.resize(1280, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    for (const auto &[scheme, name] :
+         {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {
+        setPreferredColorScheme(&window, scheme);
+        saveRender(window.grab().toImage(),
+                   QStringLiteral("sign-in-focus-%1").arg(QString::fromLatin1(name)));
     }
 }
 
