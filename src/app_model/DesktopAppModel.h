@@ -524,6 +524,10 @@ public:
     // What a submit uses: the highlighted row's value, else the trimmed query when not blank.
     std::optional<QString> resolvedActionPromptInput() const;
     void moveActiveActionPromptOption(int delta);
+    // Called after each change of the query. A time prompt whose query was typed (neither blank
+    // nor the text it opened with) highlights the first stock phrase the query begins, else the
+    // typed phrase's own row; otherwise the highlight stays while its row is listed, else it
+    // goes to the first row.
     void syncActiveActionPromptOption();
     // Carries out the open prompt's choice; a guard text in the status line when there is none.
     QCoro::Task<> submitActionPrompt();
@@ -714,6 +718,8 @@ private:
     std::optional<UndoState> undoState_;
     std::optional<ActionPromptKind> actionPromptKind_;
     QString actionPromptQuery_;
+    // The query the open prompt started with; typing away from it moves the highlight.
+    QString actionPromptOpeningQuery_;
     std::optional<QString> actionPromptTargetThreadID_;
     std::optional<QString> activeActionPromptOptionID_;
     std::optional<DesktopFocusTarget> activeFocusTarget_;

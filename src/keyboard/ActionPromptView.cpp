@@ -107,6 +107,8 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     input_->setFont(systemFont(20, QFont::Medium));
     input_->setFocusCoordinator(&model.focusCoordinator());
     input_->setFocusTarget(DesktopFocusTarget::actionPromptInput);
+    // The snooze and send-later prompts open with an answer filled in; typing replaces it.
+    input_->setSelectsAllOnFocus(true);
     const QPointer<DesktopAppModel> weak(&model);
     input_->setTextBinding({[weak] { return weak ? weak->actionPromptQuery() : QString(); },
                             [weak](const QString &text) {
