@@ -20,6 +20,8 @@ namespace {
 AppButton *pillButton(const QString &text, AppButtonTone tone, bool enabled) {
     auto *button = new AppButton(AppButtonLabel{text, {}}, AppPillButtonStyle{tone, false});
     button->setEnabled(enabled);
+    // The settings window is walked with Tab.
+    button->setKeyboardReachable(true);
     return button;
 }
 
