@@ -1,8 +1,8 @@
 #include "design/AppearanceProbe.h"
 
 #include "design/ApplicationLook.h"
+#include "design/PortalValue.h"
 
-#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,18 +17,7 @@ namespace {
 
 // The portal's color-scheme values: 0 no preference, 1 prefer dark, 2 prefer light.
 std::optional<bool> prefersDark(const QVariant &raw) {
-    QVariant value = raw;
-    // Read() wraps the setting in a variant of its own; unwrap whatever nesting arrives.
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
-                        value.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
-        value = value.value<QDBusVariant>().variant();
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        QDBusVariant inner;
-        argument >> inner;
-        value = inner.variant();
-    }
+    const QVariant value = unwrapPortalValue(raw);
     bool ok = false;
     const uint scheme = value.toUInt(&ok);
     if (!ok)
