@@ -7,17 +7,23 @@
 
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
+#include "design/MotionProbe.h"
+#include "support/FakeDesktopPortal.h"
 #include "support/WidgetRender.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
+using kestrevale::testing::FakeDesktopPortal;
 
 namespace {
 
@@ -108,6 +114,101 @@ TEST_F(ShortcutHoverScopeTest, RestingShowsThePillBesideTheControlAfterTheDelay)
     ASSERT_EQ(window.childAt(onPill), below);
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onPill);
     EXPECT_EQ(clicks.size(), 1);
+}
+
+// How a hint starts out, caught as it is drawn: its slide, its scale and its place.
+struct HoverEntrance {
+    qreal slide = -1;
+    qreal scale = -1;
+    QPoint place;
+};
+
+class ReducedMotionScopeTest : public ShortcutHoverScopeTest {
+protected:
+    ReducedMotionScopeTest() {
+        QObject::connect(scope, &ShortcutHoverOverlayScope::displayedChanged, scope, [this] {
+            if (scope->displayedDescriptor() && scope->pill())
+                entrances.append({scope->pillSlide(), scope->pillScale(), scope->pill()->pos()});
+        });
+    }
+
+    // Rests on `control` until its pill is fully shown; the entrance it made.
+    HoverEntrance restOn(QPushButton *control) {
+        const qsizetype before = entrances.size();
+        hover(control);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return entrances.size() > before && scope->presentation() == 1.0; }, 5000));
+        return entrances.value(before);
+    }
+    void leave() {
+        QTest::mouseMove(window.windowHandle(), QPoint(790, 490));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !scope->displayedDescriptor(); }, 5000));
+    }
+
+    QList<HoverEntrance> entrances;
+};
+
+// Lets a test give the application a style without animation time, and gives the old one back.
+class StyleGuard {
+public:
+    StyleGuard() : saved_(QApplication::style()->name()) {}
+    ~StyleGuard() { QApplication::setStyle(QStyleFactory::create(saved_)); }
+
+private:
+    QString saved_;
+};
+
+class NoAnimationStyle final : public QProxyStyle {
+public:
+    NoAnimationStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_Widget_Animation_Duration)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+TEST_F(ReducedMotionScopeTest, ThePortalsAnimationSwitchDecidesWhetherThePillSlidesAndScales) {
+    // Animations on (the test platform's style animates): the pill rises into place and grows.
+    ASSERT_FALSE(applicationReducesMotion());
+    const HoverEntrance animated = restOn(archive);
+    EXPECT_EQ(animated.slide, ShortcutHoverLayout::hiddenOffset);
+    EXPECT_EQ(animated.scale, ShortcutHoverLayout::hiddenScale);
+    EXPECT_EQ(animated.place, scope->pill()->pos() + QPoint(0, 4));
+    leave();
+
+    // The desktop turns animations off: the next pill only fades, in place and at full size.
+    FakeDesktopPortal portal;
+    portal.setAnimationsEnabled(false);
+    {
+        MotionProbe probe(AppearanceProbe::Portal{portal.connectClient(), QString()});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return probe.portalEnablesAnimations().has_value(); }, 5000));
+        EXPECT_TRUE(applicationReducesMotion());
+        const HoverEntrance still = restOn(archive);
+        EXPECT_EQ(still.slide, 0.0);
+        EXPECT_EQ(still.scale, 1.0);
+        EXPECT_EQ(still.place, scope->pill()->pos());
+        leave();
+
+        // Turned back on while the app runs: the change is heard and the slide returns.
+        QSignalSpy changes(&probe, &MotionProbe::reducesMotionChanged);
+        portal.announceFlag(QStringLiteral("org.gnome.desktop.interface"),
+                            QStringLiteral("enable-animations"), true);
+        ASSERT_TRUE(changes.wait(5000));
+        EXPECT_FALSE(applicationReducesMotion());
+        EXPECT_EQ(restOn(inbox).slide, ShortcutHoverLayout::hiddenOffset);
+        leave();
+    }
+
+    // Without a portal's word the style's animation hint decides.
+    StyleGuard guard;
+    QApplication::setStyle(new NoAnimationStyle);
+    EXPECT_TRUE(applicationReducesMotion());
+    const HoverEntrance hinted = restOn(archive);
+    EXPECT_EQ(hinted.slide, 0.0);
+    EXPECT_EQ(hinted.scale, 1.0);
 }
 
 TEST_F(ShortcutHoverScopeTest, PassingOverAControlShowsNothingAndTheNextRestShowsOnlyItsOwn) {
