@@ -504,7 +504,8 @@ public:
     void openCommandPalette();
     // Moves the highlight `delta` rows, stopping at either end.
     void moveActiveCommand(int delta);
-    // Keeps the highlight while its command is still listed, else highlights the first.
+    // Keeps a highlight the user moved to while its command is still listed; otherwise the
+    // highlight is on the first command, the one Return should run.
     void syncActiveCommandToQuery();
     // Closes the palette, giving focus back, and runs the highlighted command if it still can.
     void runActiveCommand();
@@ -705,6 +706,8 @@ private:
     bool commandPaletteOpen_ = false;
     QString commandQuery_;
     std::optional<QString> activeCommandID_;
+    // The user moved the palette's highlight since it opened.
+    bool activeCommandChosen_ = false;
     DesktopMode mode_ = DesktopMode::inbox;
     FocusedZone focusedZone_ = FocusedZone::threadList;
     bool navRailExpanded_ = false;

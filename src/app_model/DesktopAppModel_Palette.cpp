@@ -72,6 +72,7 @@ void DesktopAppModel::openCommandPalette() {
     closeActionPrompt(false);
     rememberOverlayReturnFocus();
     setCommandPaletteOpen(true);
+    activeCommandChosen_ = false;
     setCommandQuery({});
     const QList<ShortcutCommand> list = filteredCommands();
     setActiveCommandID(list.isEmpty() ? std::nullopt
@@ -87,16 +88,23 @@ void DesktopAppModel::moveActiveCommand(int delta) {
         return;
     const qsizetype current = indexOf(list, activeCommandID_).value_or(0);
     const qsizetype next = std::clamp<qsizetype>(current + delta, 0, list.size() - 1);
+    activeCommandChosen_ = true;
     setActiveCommandID(rawValue(list.at(next).id));
     recordActiveCommand();
 }
 
 void DesktopAppModel::syncActiveCommandToQuery() {
     const QList<ShortcutCommand> list = filteredCommands();
-    if (indexOf(list, activeCommandID_))
+    // A highlight the palette merely opened with is no choice: it goes to the best match, so
+    // "arch" and Return archive rather than focus the search that happened to be first.
+    if (const std::optional<qsizetype> index = indexOf(list, activeCommandID_))
+        if (activeCommandChosen_ || *index == 0)
+            return;
+    const std::optional<QString> first =
+        list.isEmpty() ? std::nullopt : std::optional<QString>(rawValue(list.first().id));
+    if (first == activeCommandID_)
         return;
-    setActiveCommandID(list.isEmpty() ? std::nullopt
-                                      : std::optional<QString>(rawValue(list.first().id)));
+    setActiveCommandID(first);
     recordActiveCommand();
 }
 

@@ -202,8 +202,14 @@ void ActionPromptView::refreshRows() {
     const std::optional<QString> &active = model_.activeActionPromptOptionID();
     QList<PaletteRowItem> rows;
     rows.reserve(shown_.size());
-    for (const ActionPromptOption &option : shown_)
-        rows.append(PaletteRowItem::option(option, active && *active == option.id));
+    // Rows may share an id (a typed "tomorrow 9am" beside the stock "Tomorrow 9am"); the
+    // highlight is the first of them, the one a submit uses.
+    bool highlighted = false;
+    for (const ActionPromptOption &option : shown_) {
+        const bool selected = !highlighted && active && *active == option.id;
+        highlighted = highlighted || selected;
+        rows.append(PaletteRowItem::option(option, selected));
+    }
     rows_->setRows(rows);
     emptyState_->setVisible(shown_.isEmpty());
 }

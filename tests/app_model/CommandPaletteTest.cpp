@@ -153,6 +153,14 @@ TEST_F(CommandPaletteTest, TheHighlightMovesWithinTheListAndFollowsTheQuery) {
     model().runActiveCommand();
     EXPECT_TRUE(model().commandPaletteOpen());
     EXPECT_EQ(model().activeCommandID(), std::nullopt);
+
+    // The highlight the palette opens with is no choice of the user's: the best match takes it,
+    // and Return runs what was typed for.
+    model().openCommandPalette();
+    EXPECT_EQ(model().activeCommandID(), QStringLiteral("focusSearch"));
+    typeQuery(QStringLiteral("arch"));
+    EXPECT_EQ(paletteIDs(model()).first(), QStringLiteral("archive"));
+    EXPECT_EQ(model().activeCommandID(), QStringLiteral("archive"));
 }
 
 TEST_F(CommandPaletteTest, AChangeOfTheCatalogUnderTheOpenPaletteMovesTheHighlight) {
