@@ -153,6 +153,25 @@ TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
     EXPECT_FALSE(app.model().availableUpdate().has_value());
 }
 
+TEST(UpdateDialog, TabReachesBothButtonsAndReturnRunsTheFocusedOne) {
+    ShellHarness harness(ShellMode::demo);
+    harness.offerRelease(QStringLiteral("1.4.0"));
+    KestrevaleMacApp &app = harness.startApp();
+    awaitTask(app.model().checkForUpdates(true));
+    QCoreApplication::processEvents();
+    auto *dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    ASSERT_NE(dialog, nullptr);
+    QWindow *window = app.mainWindow().windowHandle();
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClick(window, Qt::Key_Tab);
+        return dialog->laterButton()->hasFocus();
+    }));
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return dialog->installButton()->hasFocus(); }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !harness.pagesOpened.isEmpty(); }));
+}
+
 TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {
     ShellHarness harness(ShellMode::demo);
     KestrevaleMacApp &app = harness.startApp();
