@@ -1,13 +1,10 @@
 #pragma once
 
-#include "design/AppearanceProbe.h"
+#include "design/PortalSetting.h"
 
 #include <QObject>
 
 #include <optional>
-
-class QDBusPendingCallWatcher;
-class QDBusVariant;
 
 namespace kestrevale {
 
@@ -17,9 +14,8 @@ namespace kestrevale {
 // applicationReducesMotion() when it starts a movement.
 bool applicationReducesMotion();
 
-// Asks the desktop portal for its animation setting, keeps listening for changes and publishes
-// what it hears for applicationReducesMotion(). Nothing here blocks: the portal is asked
-// asynchronously with a time limit, and until it answers (or when it never does) the style hint
+// Reads the desktop portal's animation setting, follows its changes and publishes what it hears
+// for applicationReducesMotion(); until the portal answers (or when it never does) the style hint
 // decides.
 class MotionProbe : public QObject {
     Q_OBJECT
@@ -27,7 +23,7 @@ public:
     // Asks the session portal when there is one.
     explicit MotionProbe(QObject *parent = nullptr);
     // Asks `portal` when given; the style hint alone otherwise.
-    MotionProbe(std::optional<AppearanceProbe::Portal> portal, QObject *parent = nullptr);
+    MotionProbe(std::optional<DesktopPortal> portal, QObject *parent = nullptr);
     // The portal's word stops counting with the probe that heard it.
     ~MotionProbe() override;
 
@@ -40,16 +36,9 @@ public:
 signals:
     void reducesMotionChanged(bool reduces);
 
-private slots:
-    void portalSettingChanged(const QString &nameSpace, const QString &key,
-                              const QDBusVariant &value);
-
 private:
-    void askPortal();
-    void portalAnswered(QDBusPendingCallWatcher *watcher);
     void apply(const QVariant &value);
 
-    std::optional<AppearanceProbe::Portal> portal_;
     std::optional<bool> enablesAnimations_;
 };
 

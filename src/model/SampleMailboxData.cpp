@@ -150,59 +150,73 @@ ThreadSummary summary(const ThreadSample &sample, const LinkedAccount &account) 
 
 enum class BodyKind { rich, snippet };
 
+// What sets one message of a conversation apart from the others.
+struct MessageSample {
+    QString id;
+    QString providerID;
+    MessageParticipant from;
+    MessageParticipant to;
+    QString sentAt;
+    QString snippet;
+    QString plainTextBody;
+    QString htmlBody;
+    QStringList labels;
+};
+
+ThreadMessage makeMessage(const ThreadSample &sample, const LinkedAccount &account,
+                          MessageSample message) {
+    return ThreadMessage{
+        .id = std::move(message.id),
+        .providerMessageID = std::move(message.providerID),
+        .internetMessageID = std::nullopt,
+        .inReplyToMessageID = std::nullopt,
+        .referenceMessageIDs = {},
+        .linkedAccountID = account.id,
+        .threadID = sample.id,
+        .subject = sample.subject,
+        .snippet = std::move(message.snippet),
+        .from = std::move(message.from),
+        .to = {std::move(message.to)},
+        .cc = {},
+        .bcc = {},
+        .sentAt = std::move(message.sentAt),
+        .plainTextBody = std::move(message.plainTextBody),
+        .htmlBody = std::move(message.htmlBody),
+        .attachments = {},
+        .labelIDs = std::move(message.labels),
+    };
+}
+
+// The conversation's newest message: its sender, time, snippet and labels are the thread's.
+ThreadMessage message(const ThreadSample &sample, const LinkedAccount &account,
+                      const QString &messageID, const QString &providerMessageID, BodyKind body) {
+    const bool rich = body == BodyKind::rich;
+    return makeMessage(
+        sample, account,
+        {messageID, providerMessageID, sample.participant, primaryIdentity(account),
+         sample.lastMessageAt, sample.snippet, rich ? richPlainTextBody() : sample.snippet,
+         rich ? richHtmlBody() : QStringLiteral("<p>") + sample.snippet + QStringLiteral("</p>"),
+         sample.labels});
+}
+
 // An earlier message of a demo conversation, so a thread that says it holds several does.
 ThreadMessage earlierMessage(const ThreadSample &sample, const LinkedAccount &account,
                              const QString &messageID, const QString &providerMessageID,
                              const MessageParticipant &from, const MessageParticipant &to,
                              const QString &sentAt, const QString &text) {
-    return ThreadMessage{
-        .id = messageID,
-        .providerMessageID = providerMessageID,
-        .internetMessageID = std::nullopt,
-        .inReplyToMessageID = std::nullopt,
-        .referenceMessageIDs = {},
-        .linkedAccountID = account.id,
-        .threadID = sample.id,
-        .subject = sample.subject,
-        .snippet = text.section(QLatin1Char('\n'), 0, 0),
-        .from = from,
-        .to = {to},
-        .cc = {},
-        .bcc = {},
-        .sentAt = sentAt,
-        .plainTextBody = text,
-        .htmlBody = QStringLiteral("<p>") +
-                    text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
-                    QStringLiteral("</p>"),
-        .attachments = {},
-        .labelIDs = {QStringLiteral("INBOX")},
-    };
-}
-
-ThreadMessage message(const ThreadSample &sample, const LinkedAccount &account,
-                      const QString &messageID, const QString &providerMessageID, BodyKind body) {
-    return ThreadMessage{
-        .id = messageID,
-        .providerMessageID = providerMessageID,
-        .internetMessageID = std::nullopt,
-        .inReplyToMessageID = std::nullopt,
-        .referenceMessageIDs = {},
-        .linkedAccountID = account.id,
-        .threadID = sample.id,
-        .subject = sample.subject,
-        .snippet = sample.snippet,
-        .from = sample.participant,
-        .to = {primaryIdentity(account)},
-        .cc = {},
-        .bcc = {},
-        .sentAt = sample.lastMessageAt,
-        .plainTextBody = body == BodyKind::rich ? richPlainTextBody() : sample.snippet,
-        .htmlBody = body == BodyKind::rich
-                        ? richHtmlBody()
-                        : QStringLiteral("<p>") + sample.snippet + QStringLiteral("</p>"),
-        .attachments = {},
-        .labelIDs = sample.labels,
-    };
+    return makeMessage(
+        sample, account,
+        {messageID,
+         providerMessageID,
+         from,
+         to,
+         sentAt,
+         text.section(QLatin1Char('\n'), 0, 0),
+         text,
+         QStringLiteral("<p>") +
+             text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
+             QStringLiteral("</p>"),
+         {QStringLiteral("INBOX")}});
 }
 
 QStringList inboxUnread() {

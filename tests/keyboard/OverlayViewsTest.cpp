@@ -402,46 +402,34 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
         const QColor canvas =
             scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
 
-        openPalette();
-        type(QStringLiteral("go"));
-        saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
-                   QStringLiteral("command-palette-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
-
-        press(Qt::Key_H);
-        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
-        type(QStringLiteral("friday at noon"));
-        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
-                   QStringLiteral("snooze-prompt-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
-    }
-}
-
-TEST_F(OverlayViewsTest, RendersOfATypedSnoozePhraseAndOfThePaletteForArch) {
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-        setPreferredColorScheme(&window, scheme);
-        const QString suffix =
-            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        const QColor canvas =
-            scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
-
-        // Typed straight after the prompt opens, as a user would.
-        press(Qt::Key_H);
-        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
-        type(QStringLiteral("tomorrow 9am"));
-        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
-                   QStringLiteral("snooze-prompt-typed-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
-
-        openPalette();
-        type(QStringLiteral("arch"));
-        saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
-                   QStringLiteral("command-palette-arch-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        // Each typed straight after the overlay opens, as a user would.
+        const struct {
+            const char *typed;
+            QString name;
+        } palettes[] = {{"go", QStringLiteral("command-palette-")},
+                        {"arch", QStringLiteral("command-palette-arch-")}};
+        for (const auto &shown : palettes) {
+            openPalette();
+            type(QString::fromLatin1(shown.typed));
+            saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
+                       shown.name + suffix);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        }
+        const struct {
+            const char *typed;
+            QString name;
+        } prompts[] = {{"friday at noon", QStringLiteral("snooze-prompt-")},
+                       {"tomorrow 9am", QStringLiteral("snooze-prompt-typed-")}};
+        for (const auto &shown : prompts) {
+            press(Qt::Key_H);
+            QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+            type(QString::fromLatin1(shown.typed));
+            saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
+                       shown.name + suffix);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        }
     }
 }
 

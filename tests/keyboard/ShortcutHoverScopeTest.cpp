@@ -182,7 +182,7 @@ TEST_F(ReducedMotionScopeTest, ThePortalsAnimationSwitchDecidesWhetherThePillSli
     FakeDesktopPortal portal;
     portal.setAnimationsEnabled(false);
     {
-        MotionProbe probe(AppearanceProbe::Portal{portal.connectClient(), QString()});
+        MotionProbe probe(DesktopPortal{portal.connectClient(), QString()});
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return probe.portalEnablesAnimations().has_value(); }, 5000));
         EXPECT_TRUE(applicationReducesMotion());

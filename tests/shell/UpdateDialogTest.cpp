@@ -38,6 +38,13 @@ UpdateDialogView *showDialog(KestrevaleMacApp &app, const DesktopUpdateInfo &upd
     return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
 }
 
+// Checks for updates as the user asks for it; the dialog that the offered release brings up.
+UpdateDialogView *checkAndShowDialog(KestrevaleMacApp &app) {
+    awaitTask(app.model().checkForUpdates(true));
+    QCoreApplication::processEvents();
+    return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+}
+
 void click(KestrevaleMacApp &app, QWidget *widget) {
     QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {},
                       widget->mapTo(&app.mainWindow(), widget->rect().center()));
@@ -132,9 +139,7 @@ TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
     ShellHarness harness(ShellMode::demo);
     harness.offerRelease(QStringLiteral("1.4.0"));
     KestrevaleMacApp &app = harness.startApp();
-    awaitTask(app.model().checkForUpdates(true));
-    QCoreApplication::processEvents();
-    auto *dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    UpdateDialogView *dialog = checkAndShowDialog(app);
     ASSERT_NE(dialog, nullptr);
 
     click(app, dialog->installButton());
@@ -157,9 +162,7 @@ TEST(UpdateDialog, TabReachesBothButtonsAndReturnRunsTheFocusedOne) {
     ShellHarness harness(ShellMode::demo);
     harness.offerRelease(QStringLiteral("1.4.0"));
     KestrevaleMacApp &app = harness.startApp();
-    awaitTask(app.model().checkForUpdates(true));
-    QCoreApplication::processEvents();
-    auto *dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    UpdateDialogView *dialog = checkAndShowDialog(app);
     ASSERT_NE(dialog, nullptr);
     QWindow *window = app.mainWindow().windowHandle();
     ASSERT_TRUE(waitUntil([&] {

@@ -1,14 +1,17 @@
 // Where the user reads, driven through the window of the demo workspace: the reader column's
 // width, the title band over scrolled content, the house scroll bars, a long subject in the
-// reply, the demo conversation's messages and the wrapped texts of an empty view's context rail.
+// reply, the demo conversation's messages and the wrapped texts of an empty view's context rail;
+// renders of them in both appearances.
 #include "WorkspaceFixture.h"
 
 #include "design/AppButton.h"
 #include "design/AppScrollBarStyle.h"
 #include "design/AppText.h"
+#include "design/ColorScheme.h"
 #include "design/FocusableTextField.h"
 #include "model/SampleMailboxData.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/WidgetRender.h"
 #include "workspace/ComposerFieldRow.h"
 #include "workspace/ComposerView.h"
 #include "workspace/CustomTitlebarChrome.h"
@@ -42,6 +45,15 @@ protected:
         FAIL() << "no demo thread " << subject.toStdString();
     }
     const ThreadSummary &followUp() const { return demoMailboxData().threads.first(); }
+    void renderBoth(const QString &name, const QSize &size) {
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            setPreferredColorScheme(&window, scheme);
+            const QImage image = renderWidget(window, size, Qt::magenta);
+            saveRender(image, name + (scheme == ColorScheme::dark ? QStringLiteral("-dark")
+                                                                  : QStringLiteral("-light")));
+        }
+        setPreferredColorScheme(&window, std::nullopt);
+    }
     // The reader's Reply button, clicked.
     void reply() {
         auto *reader = qobject_cast<ThreadDetailView *>(column().readerScroll()->reader());
@@ -186,6 +198,37 @@ TEST_F(ReadingSurfacesTest, AnEmptyViewsContextRailShowsEveryLineOfItsWrappedTex
     }
     // Title then text, one under the other, 12 points apart.
     EXPECT_EQ(texts.at(1)->y(), texts.at(0)->geometry().bottom() + 1 + 12);
+}
+
+// Renders for looking at: the reader and its reply on a short thread, a scrolled reader under the
+// title band, and the context rail of an empty view, each in both appearances.
+TEST_F(ReadingSurfacesTest, RenderOfTheReaderAndReplyOnAShortThread) {
+    show(QSize(1440, 900));
+    openThread(QStringLiteral("Coffee next Thursday?"));
+    reply();
+    ASSERT_TRUE(column().readerScroll()->composer());
+    spinFor(400ms);
+    renderBoth(QStringLiteral("reader-reply-short-thread"), QSize(1440, 900));
+}
+
+TEST_F(ReadingSurfacesTest, RenderOfAScrolledReaderUnderTheTitleBand) {
+    show(QSize(1280, 720));
+    openThread(followUp().subject);
+    reply();
+    ReaderScroll *scroll = column().readerScroll();
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 120; }));
+    spinFor(400ms);
+    scroll->verticalScrollBar()->setValue(120);
+    settle();
+    renderBoth(QStringLiteral("reader-scrolled"), QSize(1280, 720));
+}
+
+TEST_F(ReadingSurfacesTest, RenderOfTheContextRailOfAnEmptyView) {
+    show(QSize(1280, 800));
+    model().updateSearchQuery(QStringLiteral("no such words anywhere"));
+    ASSERT_TRUE(waitUntil([&] { return model().visibleThreads().isEmpty(); }));
+    settle();
+    renderBoth(QStringLiteral("empty-view-context-rail"), QSize(1280, 800));
 }
 
 } // namespace
