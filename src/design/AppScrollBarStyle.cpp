@@ -48,20 +48,6 @@ int AppScrollBarStyle::pixelMetric(PixelMetric metric, const QStyleOption *optio
     }
 }
 
-int AppScrollBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
-                                 QStyleHintReturn *returnData) const {
-    switch (hint) {
-    case SH_ScrollBar_ContextMenu:
-        return 0;
-    case SH_ScrollBar_LeftClickAbsolutePosition:
-        return 1;
-    case SH_ScrollView_FrameOnlyAroundContents:
-        return 0;
-    default:
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-}
-
 QRect AppScrollBarStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
                                         SubControl subControl, const QWidget *widget) const {
     const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);

@@ -100,16 +100,16 @@ bool CustomTitlebarChrome::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void CustomTitlebarChrome::updateCoveredSpans() {
+    // The band is no ancestor of the views: positions go through the window.
+    const auto toBand = [this](const QWidget *widget, const QPoint &point) {
+        return mapFrom(window(), widget->mapTo(window(), point));
+    };
     QList<QRect> spans;
     if (coveredContent_ && coveredContent_->isVisible()) {
         for (const QAbstractScrollArea *area :
              coveredContent_->findChildren<QAbstractScrollArea *>()) {
             if (!area->isVisible())
                 continue;
-            // The band is no ancestor of the views: positions go through the window.
-            const auto toBand = [this](const QWidget *widget, const QPoint &point) {
-                return mapFrom(window(), widget->mapTo(window(), point));
-            };
             const QRect box(toBand(area, QPoint(0, 0)), area->size());
             if (box.top() >= bandHeight || box.bottom() < 0)
                 continue;
