@@ -90,6 +90,16 @@ ShortcutHoverOverlayScope::ShortcutHoverOverlayScope(QWidget *content, QWidget *
     animation_->setEasingCurve(AppAnimation::quick().curve);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         presentation_ = value.toDouble();
+        refresh_.start();
+    });
+    // The animation starts moving from inside the pointer's leaving a control, which a control
+    // also sends while it is being destroyed; walking the widget tree for its place then would
+    // meet the half-deleted children, so the pill is placed (and its control looked for) on the
+    // next turn of the event loop.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        checkAnchor();
         placePill();
     });
     qApp->installEventFilter(this);
@@ -136,14 +146,14 @@ bool ShortcutHoverOverlayScope::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Resize:
         if (pill_ && watched == pill_.data()) {
             pillSize_ = QSizeF(pill_->size());
-            placePill();
+            refresh_.start();
             break;
         }
         [[fallthrough]];
     case QEvent::Move:
         if (displayed_ && watched != pill_.data() && watched->isWidgetType() &&
             content_->isAncestorOf(static_cast<QWidget *>(watched)))
-            placePill();
+            refresh_.start();
         break;
     default:
         break;
@@ -223,6 +233,7 @@ void ShortcutHoverOverlayScope::dismissNow() {
 void ShortcutHoverOverlayScope::cancelPendingWork() {
     showTimer_.stop();
     hideTimer_.stop();
+    refresh_.stop();
     pendingShowID_.reset();
     pendingShow_.reset();
 }

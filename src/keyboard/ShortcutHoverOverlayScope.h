@@ -79,6 +79,8 @@ private:
     std::optional<ShortcutHoverDescriptor> pendingShow_;
     QTimer showTimer_;
     QTimer hideTimer_;
+    // Checks the control and places the pill on the next turn of the event loop.
+    QTimer refresh_;
     QPointer<ShortcutHoverPill> pill_;
     QVariantAnimation *animation_;
 };

@@ -24,6 +24,16 @@ QColor rgb8(int red, int green, int blue) {
     return QColor(red, green, blue);
 }
 
+// The scroll view that holds `widget` below `top`, if any.
+const QAbstractScrollArea *enclosingScrollArea(const QWidget *widget, const QWidget *top) {
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != top;
+         parent = parent->parentWidget()) {
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent))
+            return area;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CustomTitlebarChrome::CustomTitlebarChrome(DesktopAppModel &model, WindowChromeController &chrome,
@@ -108,7 +118,8 @@ void CustomTitlebarChrome::updateCoveredSpans() {
     if (coveredContent_ && coveredContent_->isVisible()) {
         for (const QAbstractScrollArea *area :
              coveredContent_->findChildren<QAbstractScrollArea *>()) {
-            if (!area->isVisible())
+            // A view inside another scrolls with it: only the outermost ones count.
+            if (!area->isVisible() || enclosingScrollArea(area, coveredContent_))
                 continue;
             const QRect box(toBand(area, QPoint(0, 0)), area->size());
             if (box.top() >= bandHeight || box.bottom() < 0)

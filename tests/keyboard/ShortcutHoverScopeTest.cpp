@@ -255,6 +255,27 @@ TEST_F(ShortcutHoverScopeTest, AControlThatGoesAwayTakesItsHintAtOnce) {
     EXPECT_EQ(scope->displayedDescriptor(), std::nullopt);
 }
 
+TEST_F(ShortcutHoverScopeTest, AControlDeletedUnderThePointerTakesItsHintWithoutACrash) {
+    // A toolbar whose button shows its hint, then goes with its whole view while the pointer
+    // still rests on it (a keyboard command closes the view).
+    auto *toolbar = new QWidget(scope->content());
+    toolbar->setGeometry(20, 300, 300, 60);
+    auto *reply = new QPushButton(QStringLiteral("Reply"), toolbar);
+    reply->setGeometry(0, 0, 100, 32);
+    auto *archiveToo = new QPushButton(QStringLiteral("Archive"), toolbar);
+    archiveToo->setGeometry(110, 0, 100, 32);
+    setShortcutHover(reply,
+                     ShortcutHoverDescriptor{QStringLiteral("reply"), QStringLiteral("Reply"),
+                                             sequence({QStringLiteral("r")}),
+                                             ShortcutHoverPlacement::bottomLeading});
+    toolbar->show();
+    hover(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(scope->pill() != nullptr, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(scope->presentation(), 1.0, 5000);
+    delete toolbar;
+    QTRY_COMPARE_WITH_TIMEOUT(scope->displayedDescriptor(), std::nullopt, 5000);
+}
+
 TEST_F(ShortcutHoverScopeTest, PillLooksTheSameInBothAppearances) {
     const ShortcutHoverDescriptor descriptor{QStringLiteral("goToInbox"),
                                              QStringLiteral("Go to inbox"),

@@ -21,8 +21,10 @@
 #include "workspace/ThreadContextRailView.h"
 #include "workspace/ThreadDetailView.h"
 
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QVariantAnimation>
 
 using namespace std::chrono_literals;
 
@@ -54,12 +56,17 @@ protected:
         }
         setPreferredColorScheme(&window, std::nullopt);
     }
-    // The reader's Reply button, clicked.
+    // The reader's Reply button, clicked; returns once the reader has scrolled to the reply.
     void reply() {
-        auto *reader = qobject_cast<ThreadDetailView *>(column().readerScroll()->reader());
+        ReaderScroll *scroll = column().readerScroll();
+        auto *reader = qobject_cast<ThreadDetailView *>(scroll->reader());
         ASSERT_TRUE(reader);
         click(reader->replyButton());
         settle();
+        ASSERT_TRUE(waitUntil([&] {
+            return scroll->composer() &&
+                   scroll->scrollAnimation()->state() == QAbstractAnimation::Stopped;
+        }));
     }
 };
 
@@ -141,6 +148,15 @@ TEST_F(ReadingSurfacesTest, ScrollBarsAreThinWithoutArrowsAndClearOfRoundedCorne
         EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
     EXPECT_EQ(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar),
               bar->rect());
+
+    // The new message's column scrolls with the same bars.
+    model().closeComposer();
+    model().returnToInbox();
+    model().newMessage();
+    settle();
+    auto *composerScroll = qobject_cast<QScrollArea *>(column().layoutWidget());
+    ASSERT_TRUE(composerScroll);
+    EXPECT_TRUE(qobject_cast<AppScrollBarStyle *>(composerScroll->verticalScrollBar()->style()));
 
     // A bar ending at a card's rounded corner keeps its thumb clear of the curve.
     AppScrollBarStyle cornered(24);
