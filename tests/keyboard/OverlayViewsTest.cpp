@@ -29,7 +29,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace overlay_views_test {
 
 using namespace std::chrono_literals;
 
@@ -433,10 +433,6 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST(CommandPaletteViewAutomation, EachQueryChangeIsRecordedInUITestModeOnly) {
     for (const HarnessMode mode : {HarnessMode::uiTest, HarnessMode::demo}) {
         AppModelHarness harness{mode};
@@ -458,4 +454,4 @@ TEST(CommandPaletteViewAutomation, EachQueryChangeIsRecordedInUITestModeOnly) {
     }
 }
 
-} // namespace
+} // namespace overlay_views_test

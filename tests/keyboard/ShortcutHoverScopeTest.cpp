@@ -25,7 +25,7 @@ using namespace kestrevale;
 using namespace kestrevale::testing;
 using kestrevale::testing::FakeDesktopPortal;
 
-namespace {
+namespace shortcut_hover_scope_test {
 
 using namespace std::chrono_literals;
 
@@ -302,4 +302,4 @@ TEST_F(ShortcutHoverScopeTest, PillLooksTheSameInBothAppearances) {
     saveRender(window.grab().toImage(), QStringLiteral("hover-scope"));
 }
 
-} // namespace
+} // namespace shortcut_hover_scope_test

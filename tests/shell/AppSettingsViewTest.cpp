@@ -23,7 +23,7 @@
 #include <QWindow>
 
 namespace kestrevale::testing {
-namespace {
+namespace app_settings_view_test {
 
 class SettingsViewTest : public ::testing::Test {
 protected:
@@ -491,5 +491,5 @@ TEST_F(SettingsViewTest, RendersOfEveryPaneInBothAppearances) {
     setPreferredColorScheme(view.get(), std::nullopt);
 }
 
-} // namespace
+} // namespace app_settings_view_test
 } // namespace kestrevale::testing

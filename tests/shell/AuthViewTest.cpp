@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 namespace kestrevale::testing {
-namespace {
+namespace auth_view_test {
 
 TEST(AuthViewTest, TheButtonFollowsAWaitingSignInAndCancelEndsIt) {
     SettingsViewHarness harness(HarnessMode::live);
@@ -154,5 +154,5 @@ TEST(AuthViewTest, RendersOfTheScreenWithTheKeyboardOnItsButton) {
     }
 }
 
-} // namespace
+} // namespace auth_view_test
 } // namespace kestrevale::testing

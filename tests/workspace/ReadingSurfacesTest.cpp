@@ -29,7 +29,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace reading_surfaces_test {
 
 class ReadingSurfacesTest : public WorkspaceFixture {
 protected:
@@ -247,5 +247,5 @@ TEST_F(ReadingSurfacesTest, RenderOfTheContextRailOfAnEmptyView) {
     renderBoth(QStringLiteral("empty-view-context-rail"), QSize(1280, 800));
 }
 
-} // namespace
+} // namespace reading_surfaces_test
 } // namespace kestrevale::testing
