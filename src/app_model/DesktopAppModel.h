@@ -507,7 +507,8 @@ public:
     void openCommandPalette();
     // Moves the highlight `delta` rows, stopping at either end.
     void moveActiveCommand(int delta);
-    // Keeps the highlight while its command is still listed, else highlights the first.
+    // Keeps a highlight the user moved to while its command is still listed; otherwise the
+    // highlight is on the first command, the one Return should run.
     void syncActiveCommandToQuery();
     // Closes the palette, giving focus back, and runs the highlighted command if it still can.
     void runActiveCommand();
@@ -527,6 +528,10 @@ public:
     // What a submit uses: the highlighted row's value, else the trimmed query when not blank.
     std::optional<QString> resolvedActionPromptInput() const;
     void moveActiveActionPromptOption(int delta);
+    // Called after each change of the query. A time prompt whose query was typed (neither blank
+    // nor the text it opened with) highlights the first stock phrase the query begins, else the
+    // typed phrase's own row; otherwise the highlight stays while its row is listed, else it
+    // goes to the first row.
     void syncActiveActionPromptOption();
     // Carries out the open prompt's choice; a guard text in the status line when there is none.
     QCoro::Task<> submitActionPrompt();
@@ -726,6 +731,8 @@ private:
     bool commandPaletteOpen_ = false;
     QString commandQuery_;
     std::optional<QString> activeCommandID_;
+    // The user moved the palette's highlight since it opened.
+    bool activeCommandChosen_ = false;
     DesktopMode mode_ = DesktopMode::inbox;
     FocusedZone focusedZone_ = FocusedZone::threadList;
     bool navRailExpanded_ = false;
@@ -739,6 +746,8 @@ private:
     std::optional<UndoState> undoState_;
     std::optional<ActionPromptKind> actionPromptKind_;
     QString actionPromptQuery_;
+    // The query the open prompt started with; typing away from it moves the highlight.
+    QString actionPromptOpeningQuery_;
     std::optional<QString> actionPromptTargetThreadID_;
     std::optional<QString> activeActionPromptOptionID_;
     std::optional<DesktopFocusTarget> activeFocusTarget_;

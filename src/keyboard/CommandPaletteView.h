@@ -21,6 +21,9 @@ class CommandPaletteView final : public OverlayPresenter {
 public:
     explicit CommandPaletteView(DesktopAppModel &model, QWidget *parent = nullptr);
 
+    // The query field's symbol: the command key on macOS, a neutral glyph elsewhere.
+    static QString symbol();
+
     FocusableTextField *queryField() const { return query_; }
     AppHeroField *heroField() const { return hero_; }
     PaletteRowList *rowList() const { return rows_; }

@@ -61,7 +61,11 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     if (keyRouter_)
         return;
     EventMonitor::Inputs inputs;
-    inputs.commands = std::move(commands);
+    // The sign-in screen has none of the workspace's commands: its keys are its own (Return
+    // starts sign-in, Tab walks its buttons).
+    inputs.commands = [this, commands = std::move(commands)] {
+        return page_ == RootPage::signIn || !commands ? QList<ShortcutCommand>() : commands();
+    };
     // Read at each press, so a change between the two strokes of a sequence keeps the first.
     inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
     inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };

@@ -106,10 +106,12 @@ void ThreadListPane::setOnSnooze(std::function<void()> callback) {
 
 QString ThreadListPane::listSubtitle(qsizetype threadCount, const QString &selectedAccountID,
                                      const QString &accountScopeTitle) {
-    const QString count = QString::number(threadCount);
+    const QString count =
+        QString::number(threadCount) +
+        (threadCount == 1 ? QStringLiteral(" conversation") : QStringLiteral(" conversations"));
     if (selectedAccountID == QLatin1String("all"))
-        return count + QStringLiteral(" conversations across every connected inbox.");
-    return count + QStringLiteral(" conversations in ") + accountScopeTitle + u'.';
+        return count + QStringLiteral(" across every connected inbox.");
+    return count + QStringLiteral(" in ") + accountScopeTitle + u'.';
 }
 
 void ThreadListPane::watchModel() {

@@ -76,10 +76,10 @@ TEST(ThreadListPaneTexts, Subtitle) {
     };
     const QList<Case> cases{
         {12, "all", "All mailboxes", "12 conversations across every connected inbox."},
-        {1, "all", "All mailboxes", "1 conversations across every connected inbox."},
+        {1, "all", "All mailboxes", "1 conversation across every connected inbox."},
         {0, "all", "All mailboxes", "0 conversations across every connected inbox."},
         {3, "acc-1", "Work", "3 conversations in Work."},
-        {1, "acc-1", "ada@example.com", "1 conversations in ada@example.com."},
+        {1, "acc-1", "ada@example.com", "1 conversation in ada@example.com."},
         {2, "All", "Mailbox", "2 conversations in Mailbox."},
     };
     for (const Case &c : cases) {
@@ -129,6 +129,10 @@ TEST_F(PaneTest, HeaderFollowsTheListAndItsScope) {
     settle();
     EXPECT_EQ(pane->header()->subtitleText()->text(), QStringLiteral("3 conversations in Work."));
     EXPECT_EQ(pane->table()->threadModel()->rowCount(), 3);
+    // One left reads in the singular.
+    model().setThreads(threads.mid(2));
+    settle();
+    EXPECT_EQ(pane->header()->subtitleText()->text(), QStringLiteral("1 conversation in Work."));
 }
 
 TEST_F(PaneTest, RowsAndEmptyStatesComeAndGo) {
