@@ -1,11 +1,13 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "app_model/ActingRequest.h"
 #include "model/DisplayFormatting.h"
 #include "model/RelativeTime.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
 #include "services/SupabaseClient.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace kestrevale {
@@ -44,6 +46,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const QString localTime = parseRelativeTime(scheduleInput, now());
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
+    const auto acting = std::make_shared<ActingRequest>();
+    const auto settle = qScopeGuard([acting] { acting->settle(false); });
     const UndoState undo{
         .threadID = target->id,
         .operationLabel = QStringLiteral("snooze"),
@@ -60,7 +64,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         // The snooze time alone keeps the thread out of every view but the reminders, which
         // list it at once.
         setThreadOverride(target->id, snoozed(*target, localTime));
-        recordUndo(undo);
+        recordUndo(undo, acting);
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
             closeReaderIfShowing(target->id);
@@ -71,16 +75,17 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage(QStringLiteral("Local demo: snoozed until ") +
                              formatTimestamp(localTime) + QLatin1Char('.'));
             co_return;
         }
-        abandonSignedOutEdit(snapshot, undo);
+        abandonSignedOutEdit(snapshot, undo, lookup);
         co_return;
     }
 
@@ -103,6 +108,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
             co_return;
         executeAt = std::move(response.executeAt);
     } catch (const std::exception &error) {
+        // A schedule whose reply was lost may stand on the server: the undo calls it off.
+        acting->settle(true);
         if (!self || snapshot.sessionEpoch != sessionEpoch_)
             co_return;
         // The undo stays on offer: its cancellation also covers a schedule whose reply was lost.
@@ -146,6 +153,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         const bool rolledBack = isLatestEdit(snapshot);
         if (rolledBack)
             rollBack(snapshot);
+        else
+            acting->settle(true); // the schedule stands: the undo that came since calls it off
         setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
@@ -158,6 +167,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
+    acting->settle(true);
     // The server's time replaces the local estimate on the thread as it now stands.
     current = snoozedOverride(target->id);
     if (!current)
