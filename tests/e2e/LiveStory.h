@@ -27,8 +27,10 @@ struct LiveFaultPlan {
     bool failArchive = false;
     // The first send is never answered.
     bool stallSend = false;
+    // The next send is carried out, then its connection closes before any reply byte.
+    bool closeAfterSend = false;
 
-    static LiveFaultPlan everything() { return {true, true, true, true}; }
+    static LiveFaultPlan everything() { return {true, true, true, true, true}; }
 };
 
 // One request to the backend (auth and data) or the control plane, in arrival order across
