@@ -411,6 +411,11 @@ public:
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
     QCoro::Task<> bootstrap();
+    // Ends what the model runs on its own, for its owner to await before destroying it: the
+    // undo's expiry, a pending search, the auth observation and the realtime subscription (its
+    // channels left on the server). A model destroyed without it leaves the realtime teardown
+    // running on its own.
+    QCoro::Task<> shutDown();
     void startAuthStateObservation();
     void signIn();
     // Ends a sign-in (or mailbox connection) that waits for the browser.

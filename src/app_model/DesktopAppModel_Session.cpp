@@ -206,6 +206,18 @@ QCoro::Task<> DesktopAppModel::bootstrap() {
     updateDerivedModeState();
 }
 
+QCoro::Task<> DesktopAppModel::shutDown() {
+    // The waits of the undo's expiry and of the search end inside cancel().
+    forgetUndo();
+    if (searchTask_)
+        searchTask_->cancel();
+    if (authStateTask_)
+        authStateTask_->cancel();
+    // Wakes the observation, which then sees its cancellation.
+    authStateStream_.reset();
+    co_await stopRealtime();
+}
+
 void DesktopAppModel::startAuthStateObservation() {
     if (authStateTask_)
         authStateTask_->cancel();

@@ -309,6 +309,7 @@ TEST_F(SignedInModel, AnotherUsersSessionStartsFromAnEmptyMailbox) {
     EXPECT_EQ(model().selectedAccountID(), QStringLiteral("all"));
     ASSERT_TRUE(waitUntil([&] { return model().threads().size() == 2; }));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
+    ASSERT_TRUE(waitUntil([&] { return !model().isSigningIn(); }));
 }
 
 TEST(DesktopAppModelSession, DeepLinksWithErrorsOrForgedClaimsChangeOnlyWhatTheyMay) {
@@ -441,6 +442,20 @@ TEST(DesktopAppModelSession, CurrentSessionWithoutABackendOrAStoredSessionChange
         EXPECT_FALSE(awaitTask(model.currentSession()));
         EXPECT_EQ(model.session(), held);
     }
+}
+
+TEST_F(SignedInModel, ShuttingDownEndsWhatTheModelRunsOnItsOwn) {
+    ASSERT_TRUE(model().realtimeSubscription());
+    awaitTask(model().togglePin());
+    ASSERT_TRUE(model().undoState()) << model().statusMessage().toStdString();
+
+    awaitTask(model().shutDown());
+    EXPECT_FALSE(model().realtimeSubscription());
+    EXPECT_FALSE(harness.realtime.isJoined(harness.mailboxTopic()));
+    EXPECT_FALSE(harness.realtime.isJoined(harness.draftsTopic()));
+    EXPECT_FALSE(model().undoState());
+    ASSERT_TRUE(model().authStateTask());
+    EXPECT_TRUE(model().authStateTask()->isCancelled());
 }
 
 TEST_F(SignedInModel, TheModelGoingAwayEndsItsTasksAndChannels) {
