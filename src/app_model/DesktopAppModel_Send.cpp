@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/DisplayFormatting.h"
+#include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
 #include "model/ScheduleActionRequest.h"
 #include "services/ControlPlaneClient.h"
@@ -12,11 +13,6 @@
 namespace kestrevale {
 
 namespace {
-
-QString timeZoneIdentifier() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
-}
 
 QString unsavedDraftText(const std::exception &error) {
     return QStringLiteral("The draft could not be saved, so it was not sent: ") + describe(error);
@@ -47,7 +43,7 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
             .previewOnly = false,
             .scheduleInput = phrase,
             .threadID = draft.threadID,
-            .timezone = timeZoneIdentifier(),
+            .timezone = systemTimeZoneIdentifier(),
         };
         try {
             const ScheduleActionResponse response =

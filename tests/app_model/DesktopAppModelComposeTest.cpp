@@ -7,7 +7,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_compose_test {
 
 // The composer over local data, without a backend session: opening, reuse, editing, closing and
 // discarding, and the local send paths of the demo workspace.
@@ -319,5 +319,5 @@ TEST_F(SignedOutComposeTest, ALiveBuildWithoutASessionNeitherSendsNorSchedulesLo
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
-} // namespace
+} // namespace desktop_app_model_compose_test
 } // namespace kestrevale::testing

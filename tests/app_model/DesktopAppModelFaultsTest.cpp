@@ -10,7 +10,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_faults_test {
 
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 const QString timedOut = QStringLiteral("The request timed out.");
@@ -328,5 +328,5 @@ TEST_F(FaultsTest, WhatChangedWhileTheSocketWasDownAppearsOnceItIsJoinedAgain) {
     }
 }
 
-} // namespace
+} // namespace desktop_app_model_faults_test
 } // namespace kestrevale::testing

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace task_token_test {
 
 TEST(TaskToken, CancellingReleasesOnceAndLateReleasesRunAtOnce) {
     const TaskToken token;
@@ -41,5 +41,5 @@ TEST(CancellableSleep, ACancelledSleepEndsInsideCancelAndATimedOneWhenItsTimeCom
     EXPECT_TRUE(waitUntil([&] { return timed->finished; }));
 }
 
-} // namespace
+} // namespace task_token_test
 } // namespace kestrevale

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale::testing {
-namespace {
+namespace live_scenario_test {
 
 void runStory(LiveStory &story) {
     ASSERT_NO_FATAL_FAILURE(story.signIn());
@@ -246,5 +246,5 @@ TEST(LiveScenario, TheStoryRecoversWhenTheServicesFail) {
     EXPECT_EQ(lines(joined), lines({mailbox, drafts, mailbox, drafts}));
 }
 
-} // namespace
+} // namespace live_scenario_test
 } // namespace kestrevale::testing

@@ -25,7 +25,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace composer_view_test {
 
 // The composer alone in a plain window over a real model; keys take the window's own road.
 class ComposerWindow {
@@ -544,5 +544,5 @@ TEST_F(ComposerRenderTest, ReplyAndNewMessageInBothAppearances) {
     render(QStringLiteral("composer-new-message"));
 }
 
-} // namespace
+} // namespace composer_view_test
 } // namespace kestrevale::testing

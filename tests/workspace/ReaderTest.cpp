@@ -35,7 +35,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace reader_test {
 
 const QString authoredLink = QStringLiteral("https://docs.northwindfreight.com/briefs/q2-renewal");
 
@@ -119,8 +119,6 @@ protected:
     ThreadDetailView *reader = nullptr;
     QList<QUrl> opened;
 };
-
-} // namespace
 
 TEST(ReaderTexts, MetaLine) {
     struct Case {
@@ -494,3 +492,4 @@ TEST(ContextLineItemTexts, DetailStopsAfterTwoLines) {
         ContextLineItem(QStringLiteral("t"), QStringLiteral("short")).detailText()->shownLines(200),
         QStringList{"short"});
 }
+} // namespace reader_test
