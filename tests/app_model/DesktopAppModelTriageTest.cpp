@@ -311,26 +311,6 @@ TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOn
     }
 }
 
-TEST_F(LiveTriageTest, AReplyAfterTheUserUndidChangesNothing) {
-    const TriageState before = TriageState::of(model());
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails ? "failing reply" : "successful reply");
-        server.delay = 300ms;
-        server.failure =
-            fails ? std::optional(FakeHttpReply::status(500, "late", "text/plain")) : std::nullopt;
-        const auto action = startTask(model().mutateThread(ThreadMutationOperation::archive));
-        ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
-        server.delay = 0ms;
-        server.failure.reset();
-        awaitTask(model().undoLastAction());
-        ASSERT_TRUE(waitUntil([&] { return action->finished; }));
-        EXPECT_EQ(model().visibleThreads(), before.visible);
-        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before.visible.at(1));
-        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
-        harness.controlPlane.clearRequests();
-    }
-}
-
 TEST_F(LiveTriageTest, AReplyAfterSignOutReachesNothing) {
     server.delay = 300ms;
     const auto action = startTask(model().mutateThread(ThreadMutationOperation::star));
@@ -419,7 +399,7 @@ TEST_F(LiveTriageTest, AnActionWhoseSessionLookupFailsRollsBackAndSaysWhyWithout
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 }
 
-TEST_F(LiveTriageTest, UndoSendsTheInverseOnlyAfterTheActionAnsweredAndNotAfterItFailed) {
+TEST_F(LiveTriageTest, UndoSendsTheInverseOnlyAfterTheActionAnsweredAndALateReplyChangesNothing) {
     const TriageState before = TriageState::of(model());
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failing action" : "successful action");
@@ -445,9 +425,12 @@ TEST_F(LiveTriageTest, UndoSendsTheInverseOnlyAfterTheActionAnsweredAndNotAfterI
         if (!fails) {
             EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("unarchive", "b"));
         }
+        // The late reply changed nothing of what the undo put back.
         EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
         EXPECT_FALSE(model().undoState());
         EXPECT_EQ(model().visibleThreads(), before.visible);
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before.visible.at(1));
+        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
         EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
     }
 }
