@@ -40,6 +40,8 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
             forgetUndo();
     }
     setSession(session);
+    if (!sameUser)
+        restoreUnsavedDrafts(session.user.id);
 }
 
 void DesktopAppModel::dropSession() {

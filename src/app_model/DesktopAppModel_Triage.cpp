@@ -22,7 +22,7 @@ DesktopAppModel::ListNeighbours DesktopAppModel::listNeighbours(const QString &t
         return neighbours;
     neighbours.listed = true;
     // A search may list one thread twice; every row of it leaves.
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     for (qsizetype row = *position + 1; row < visible.size(); ++row) {
         if (visible.at(row).id != threadID) {
             neighbours.next = visible.at(row).id;

@@ -98,9 +98,18 @@ void CommandPaletteView::appeared() {
     model_.requestFocus(DesktopFocusTarget::commandPaletteQuery);
 }
 
-void CommandPaletteView::refreshRows() {
+void CommandPaletteView::prepare() {
+    // As the next opening will show it: its first command highlighted.
+    if (!isOpen())
+        refreshRows(true);
+    OverlayPresenter::prepare();
+}
+
+void CommandPaletteView::refreshRows(bool firstActive) {
     shown_ = model_.filteredCommands();
-    const std::optional<QString> &active = model_.activeCommandID();
+    std::optional<QString> active = model_.activeCommandID();
+    if (firstActive && !shown_.isEmpty())
+        active = rawValue(shown_.first().id);
     QList<PaletteRowItem> rows;
     rows.reserve(shown_.size());
     for (const ShortcutCommand &command : shown_)

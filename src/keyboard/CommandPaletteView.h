@@ -28,11 +28,14 @@ public:
 
     static constexpr int width = 640;
 
+    void prepare() override;
+
 protected:
     void appeared() override;
 
 private:
-    void refreshRows();
+    // `firstActive` highlights the first command whatever the model's active one.
+    void refreshRows(bool firstActive = false);
     void select(qsizetype position);
 
     DesktopAppModel &model_;

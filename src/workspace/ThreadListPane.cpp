@@ -9,6 +9,7 @@
 #include "workspace/InboxListHeaderView.h"
 #include "workspace/PlainButton.h"
 #include "workspace/ThreadListEmptyState.h"
+#include "workspace/ThreadTableModel.h"
 #include "workspace/ThreadTableView.h"
 #include "workspace/WorkspaceTitles.h"
 
@@ -45,6 +46,10 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
     syncing->addStretch(1);
 
     table_->setFocusCoordinator(&model_.focusCoordinator());
+    // The model indexes its list already; the table asks it rather than indexing each list again.
+    table_->threadModel()->setRowLookup(ThreadTableModel::RowLookup{
+        [this] { return shownRevision_ == model_.visibleThreadsRevision(); },
+        [this](const QString &id) { return model_.visibleThreadIndex(id); }});
     table_->setCallbacks(ThreadTableView::Callbacks{
         .onSelect = [this](std::optional<QString> id) { model_.setSelectedThread(std::move(id)); },
         .onOpen = [this] { model_.openSelectedThread(); },
@@ -144,16 +149,17 @@ void ThreadListPane::sync() {
 
     if (changes & (threadsChanged | titlesChanged)) {
         header_->setMailboxTitle(mailboxTitle(model_.selectedMailboxView()));
-        header_->setSubtitle(listSubtitle(model_.visibleThreads().size(),
+        header_->setSubtitle(listSubtitle(model_.visibleThreadRows()->size(),
                                           model_.selectedAccountID(), accountScopeTitle(model_)));
     }
     if (changes & threadsChanged) {
-        const QList<ThreadSummary> &threads = model_.visibleThreads();
-        showThreads(!threads.isEmpty());
+        const SharedThreadRows &threads = model_.visibleThreadRows();
+        showThreads(!threads->isEmpty());
         const ThreadListEdit *edit =
             shownRevision_ ? model_.visibleThreadsEditSince(*shownRevision_) : nullptr;
-        table_->setContents(threads, model_.selectedThreadID(), edit);
+        // Before the table takes the list, so that its row lookup answers for it.
         shownRevision_ = model_.visibleThreadsRevision();
+        table_->setContents(threads, model_.selectedThreadID(), edit);
     } else if (changes & selectionChanged) {
         table_->setSelectedThreadID(model_.selectedThreadID());
     }

@@ -34,15 +34,6 @@ protected:
         harness.gateway->server().closeAllConnections();
     }
 
-    // The model's copy of a draft.
-    std::optional<Draft> localDraft(const QString &id) const {
-        for (const Draft &draft : harness.model->drafts()) {
-            if (draft.id == id)
-                return draft;
-        }
-        return std::nullopt;
-    }
-
     bool hasThread(const QString &id) const {
         const QList<ThreadSummary> threads = harness.model->threads();
         return std::any_of(threads.cbegin(), threads.cend(),
