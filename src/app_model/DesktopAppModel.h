@@ -46,6 +46,8 @@ class QSettings;
 
 namespace kestrevale {
 
+class ActingRequest;
+class AsyncLatch;
 class AuthStateStream;
 class ControlPlaneClient;
 class MessageBodyRenderService;
@@ -397,7 +399,8 @@ public:
     // --- Labels and moves ----------------------------------------------------------------------
     // The label prompt's choice: removes the label when the thread has it, else adds it.
     QCoro::Task<> applyLabelFromPrompt(MailboxLabel label);
-    // Adds, removes or moves to the label on the open, else the selected, thread.
+    // Adds, removes or moves to the label on the open prompt's conversation, else on the open,
+    // else the selected, thread.
     QCoro::Task<> applyLabel(MailboxLabel label, ThreadLabelMutationOperation operation);
 
     // --- Pins ----------------------------------------------------------------------------------
@@ -412,6 +415,11 @@ public:
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
     QCoro::Task<> bootstrap();
+    // Ends what the model runs on its own, for its owner to await before destroying it: the
+    // undo's expiry, a pending search, the auth observation and the realtime subscription (its
+    // channels left on the server). A model destroyed without it leaves the realtime teardown
+    // running on its own.
+    QCoro::Task<> shutDown();
     void startAuthStateObservation();
     void signIn();
     // Ends a sign-in (or mailbox connection) that waits for the browser.
@@ -420,6 +428,8 @@ public:
     // Every URL the app is handed: a browser flow that waits for it takes it first.
     void handleDeepLink(const QString &url);
     void connectMailbox();
+    // The session, renewed when expired; none without one. A failed lookup says why in the
+    // status line and signs out only when the auth service ended the session.
     QCoro::Task<std::optional<SupabaseSession>> currentSession();
 
     // --- Refresh and realtime ----------------------------------------------------------------
@@ -609,6 +619,18 @@ private:
     // Empties everything one user's session showed; the session itself stays as it is.
     void clearSessionContent();
 
+    // What a session lookup found: the session, or none, with the reason when the lookup
+    // failed. An action takes itself back on a failure before the failure is acted on
+    // (endFailedLookup), so the rollback still belongs to the session the action ran in.
+    struct SessionLookup {
+        std::optional<SupabaseSession> session;
+        std::optional<QString> failure;
+        // The auth service ended the session: the failure is a sign-out.
+        bool sessionEnded = false;
+    };
+    QCoro::Task<SessionLookup> lookUpSession();
+    // Reports a failed lookup in the status line; drops the session it ended.
+    void endFailedLookup(const SessionLookup &lookup);
     QCoro::Task<> runAuthStateObservation(TaskToken token, AuthStateStream *stream);
     QCoro::Task<> runSignIn();
     QCoro::Task<> runDeepLink(QString url);
@@ -675,19 +697,27 @@ private:
                              bool hides, const ListNeighbours &neighbours);
     // The open, else the selected, thread.
     std::optional<ThreadSummary> triageTarget() const;
+    // An open label or move prompt's own conversation (none once it is gone), else the
+    // triage target.
+    std::optional<ThreadSummary> labelTarget() const;
     void setThreadOverride(const QString &threadID, const ThreadSummary &thread);
     void setThreadHidden(const QString &threadID, bool hidden);
     // Without a session only the demo and UI-test builds keep a local-only change.
     bool keepsLocalChanges() const { return !isLive(); }
     static QString signInAgainText() { return QStringLiteral("You need to sign in again."); }
-    void recordUndo(UndoState state);
+    // `acting` is the action's server request, which the undo's own requests wait for.
+    void recordUndo(UndoState state, std::shared_ptr<ActingRequest> acting = {});
     QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
     // The thread's local copy while it is snoozed; none once the snooze is undone or rolled back.
     std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
     // Clears the undo only while it is still the one given.
     void dropUndo(const UndoState &state);
-    // No session to send an edit with: take it back, with its undo, and ask for a sign-in.
-    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo);
+    // Clears whatever undo is on offer and ends its expiry.
+    void forgetUndo();
+    // No session to send an edit with: take it back, with its undo, and ask for a sign-in, or
+    // say why the lookup failed.
+    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo,
+                              const SessionLookup &lookup);
     // One row of "thread_state", upserted for the session's user.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
 
@@ -862,6 +892,11 @@ private:
 
     // Local edits per thread (see markThreadEdited()).
     QHash<QString, quint64> threadEdits_;
+    // The user whose action the undo takes back, and that action's server request.
+    std::optional<QString> undoOwnerUserID_;
+    std::pair<std::optional<UndoState>, std::shared_ptr<ActingRequest>> undoActingRequest_;
+    // The latest row write of each thread, which the next one waits for.
+    QHash<QString, std::weak_ptr<AsyncLatch>> stateRowWrites_;
 };
 
 } // namespace kestrevale

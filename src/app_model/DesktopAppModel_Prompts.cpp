@@ -89,9 +89,7 @@ QList<MailboxLabel> DesktopAppModel::labelPromptOptions() const {
         if (selectedAccountID_ != QLatin1String("all"))
             accountID = selectedAccountID_;
     } else {
-        std::optional<ThreadSummary> thread = actionPromptTargetThread();
-        if (!thread)
-            thread = triageTarget();
+        const std::optional<ThreadSummary> thread = labelTarget();
         if (!thread)
             return {};
         accountID = thread->linkedAccountID;

@@ -2,6 +2,7 @@
 
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
+#include "services/SentOnceRequest.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -56,8 +57,7 @@ NetworkTransportError transportFailure(const QNetworkReply &reply) {
 
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
                                     QByteArray method, QByteArray body) {
-    const ReplyGuard guard(method == "GET" ? network.get(request)
-                                           : network.sendCustomRequest(request, method, body));
+    const ReplyGuard guard(startHttpRequest(network, request, method, body));
     co_await guard.get();
     QNetworkReply *reply = guard.get();
     if (!reply)

@@ -27,6 +27,8 @@ struct PostgrestUpsertOptions {
     // When set, the write stands for exactly these columns: those the body leaves out take their
     // column default instead of keeping the stored value.
     QStringList columns;
+    // The write must reach the gateway at most once (see SentOnceRequest.h).
+    bool sentOnce = false;
 };
 
 // Our client of the hosted backend's REST gateway (PostgREST under "<project>/rest/v1"): table
@@ -84,6 +86,7 @@ private:
         QList<std::pair<QByteArray, QByteArray>> headers;
         std::optional<QByteArray> body;
         PostgrestCancellation cancellation;
+        bool sentOnce = false;
     };
 
     QCoro::Task<QJsonValue> send(Call call) const;

@@ -214,6 +214,45 @@ TEST_F(ActionPromptTest, TheLabelAndMovePromptsChangeTheirConversation) {
     EXPECT_EQ(model().actionPromptKind(), std::nullopt);
 }
 
+TEST_F(ActionPromptTest, LabelAndMovePromptsActOnTheirOwnConversationWhateverIsSelected) {
+    const ThreadSummary b = model().threads().at(1);
+    const ThreadSummary c =
+        catalogThread(QStringLiteral("c"), 3, {QStringLiteral("INBOX")}, QStringLiteral("acc-2"));
+    for (const ActionPromptKind kind : {ActionPromptKind::label, ActionPromptKind::move}) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        model().setThreadOverrides({});
+        model().setHiddenThreadIDs({});
+        model().setThreads({model().threads().at(0), b, c});
+        model().setSelectedThread(QStringLiteral("b"));
+        model().openActionPrompt(kind);
+        ASSERT_EQ(model().actionPromptTargetThreadID(), QStringLiteral("b"));
+        ASSERT_EQ(model().activeActionPromptOptionID(), QStringLiteral("acc-2:L1"));
+
+        // A refresh moves the selection to another conversation of the same mailbox.
+        model().setSelectedThread(QStringLiteral("c"));
+        awaitTask(model().submitActionPrompt());
+        EXPECT_TRUE(model()
+                        .threadOverrides()
+                        .value(QStringLiteral("b"))
+                        .labels.contains(QStringLiteral("L1")));
+        EXPECT_FALSE(model().threadOverrides().contains(QStringLiteral("c")));
+        EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+
+        // The prompt's conversation left the list: nothing else takes its place.
+        model().setThreadOverrides({});
+        model().setHiddenThreadIDs({});
+        model().setSelectedThread(QStringLiteral("b"));
+        model().openActionPrompt(kind);
+        model().setThreads({model().threads().at(0), c});
+        model().reconcileSelection();
+        model().syncActiveActionPromptOption();
+        awaitTask(model().submitActionPrompt());
+        EXPECT_TRUE(model().threadOverrides().isEmpty());
+        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+        model().closeActionPrompt(false);
+    }
+}
+
 TEST_F(ActionPromptTest, APromptTakesThePalettesPlaceWithoutHandingFocusBack) {
     model().handleFocusChange(DesktopFocusTarget::searchField);
     model().openCommandPalette();
