@@ -7,8 +7,16 @@
 
 namespace kestrevale {
 
+std::optional<ThreadSummary> DesktopAppModel::labelTarget() const {
+    // A refresh may move the selection while the prompt is open; the choice still belongs to
+    // the conversation the prompt was opened for, and to no other when that one is gone.
+    if (actionPromptTargetThreadID_)
+        return actionPromptTargetThread();
+    return triageTarget();
+}
+
 QCoro::Task<> DesktopAppModel::applyLabelFromPrompt(MailboxLabel label) {
-    const std::optional<ThreadSummary> target = triageTarget();
+    const std::optional<ThreadSummary> target = labelTarget();
     if (!target)
         co_return;
     co_await applyLabel(label, target->labels.contains(label.id)
@@ -18,7 +26,7 @@ QCoro::Task<> DesktopAppModel::applyLabelFromPrompt(MailboxLabel label) {
 
 QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
                                           ThreadLabelMutationOperation operation) {
-    const std::optional<ThreadSummary> target = triageTarget();
+    const std::optional<ThreadSummary> target = labelTarget();
     if (!target)
         co_return;
     if (label.linkedAccountID != target->linkedAccountID) {
@@ -37,9 +45,10 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     }
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
@@ -49,7 +58,9 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         }
         if (isLatestEdit(snapshot))
             rollBack(snapshot);
-        if (snapshot.sessionEpoch == sessionEpoch_)
+        if (lookup.failure)
+            endFailedLookup(lookup);
+        else if (snapshot.sessionEpoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
         co_return;
     }

@@ -17,7 +17,7 @@ void DesktopAppModel::shortcutLog(const QString &line) const {
 }
 
 void DesktopAppModel::reconcileSelection() {
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     if (visible.isEmpty()) {
         setSelectedThreadID(std::nullopt);
         setOpenThreadID(std::nullopt);
@@ -29,7 +29,7 @@ void DesktopAppModel::reconcileSelection() {
     // The top of the list, not the neighbour of a thread that went away: the mutations pick
     // the neighbour themselves before they reconcile.
     if (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_))
-        setSelectedThreadID(visible.first().id);
+        setSelectedThreadID(visible.at(0).id);
     if (openThreadID_ && !visibleThreadIndex(*openThreadID_)) {
         setOpenThreadID(std::nullopt);
         setComposerDraft(std::nullopt);
@@ -54,7 +54,7 @@ void DesktopAppModel::setSelectedThread(std::optional<QString> id) {
 }
 
 void DesktopAppModel::moveSelection(int delta) {
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     if (visible.isEmpty())
         return;
     const std::optional<ThreadSummary> current = selectedThread();

@@ -3,6 +3,7 @@
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "services/ReplySizeLimit.h"
+#include "services/SentOnceRequest.h"
 #include "services/ServerErrorText.h"
 
 #include <QCoroNetworkReply>
@@ -58,8 +59,7 @@ NetworkTransportError transportFailure(const QNetworkReply &reply) {
 
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
                                     QByteArray method, QByteArray body) {
-    const ReplyGuard guard(method == "GET" ? network.get(request)
-                                           : network.sendCustomRequest(request, method, body));
+    const ReplyGuard guard(startHttpRequest(network, request, method, body));
     ReplySizeLimit sizeLimit(guard.get(), ReplySizeLimit::defaultBytes);
     co_await guard.get();
     QNetworkReply *reply = guard.get();

@@ -3,6 +3,7 @@
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
 #include "services/ProtectedTransport.h"
+#include "services/SentOnceRequest.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -131,6 +132,7 @@ QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
                     {QByteArray("Prefer"), preferences.join(',')}},
         .body = serializeJson(body),
         .cancellation = {},
+        .sentOnce = options.sentOnce,
     });
 }
 
@@ -203,7 +205,9 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
 
-    QNetworkReply *sent = call.body ? network->sendCustomRequest(request, call.verb, *call.body)
+    if (call.sentOnce)
+        markSentOnce(request);
+    QNetworkReply *sent = call.body ? startHttpRequest(*network, request, call.verb, *call.body)
                                     : network->sendCustomRequest(request, call.verb);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         sent, [](QNetworkReply *finished) { finished->deleteLater(); });

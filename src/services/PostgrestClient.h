@@ -28,6 +28,8 @@ struct PostgrestUpsertOptions {
     // When set, the write stands for exactly these columns: those the body leaves out take their
     // column default instead of keeping the stored value.
     QStringList columns;
+    // The write must reach the gateway at most once (see SentOnceRequest.h).
+    bool sentOnce = false;
 };
 
 // Our client of the hosted backend's REST gateway (PostgREST under "<project>/rest/v1"): table
@@ -89,6 +91,7 @@ private:
         std::optional<QByteArray> body;
         PostgrestCancellation cancellation;
         qint64 maxReplyBytes = ReplySizeLimit::defaultBytes;
+        bool sentOnce = false;
     };
 
     QCoro::Task<QJsonValue> send(Call call) const;

@@ -76,11 +76,11 @@ TEST(ThreadListPaneTexts, Subtitle) {
     };
     const QList<Case> cases{
         {12, "all", "All mailboxes", "12 conversations across every connected inbox."},
-        {1, "all", "All mailboxes", "1 conversations across every connected inbox."},
+        {1, "all", "All mailboxes", "1 conversation across every connected inbox."},
         {0, "all", "All mailboxes", "0 conversations across every connected inbox."},
         // The account's name is an isolated run inside the sentence.
         {3, "acc-1", "Work", "3 conversations in \u2068Work\u2069."},
-        {1, "acc-1", "ada@example.com", "1 conversations in \u2068ada@example.com\u2069."},
+        {1, "acc-1", "ada@example.com", "1 conversation in \u2068ada@example.com\u2069."},
         {2, "All", "Mailbox", "2 conversations in \u2068Mailbox\u2069."},
     };
     for (const Case &c : cases) {
@@ -131,6 +131,11 @@ TEST_F(PaneTest, HeaderFollowsTheListAndItsScope) {
     EXPECT_EQ(pane->header()->subtitleText()->text(),
               QStringLiteral("3 conversations in \u2068Work\u2069."));
     EXPECT_EQ(pane->table()->threadModel()->rowCount(), 3);
+    // One left reads in the singular.
+    model().setThreads(threads.mid(2));
+    settle();
+    EXPECT_EQ(pane->header()->subtitleText()->text(),
+              QStringLiteral("1 conversation in \u2068Work\u2069."));
 }
 
 TEST_F(PaneTest, RowsAndEmptyStatesComeAndGo) {
