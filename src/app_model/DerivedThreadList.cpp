@@ -96,8 +96,10 @@ DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &threa
     return facts;
 }
 
-void DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
-    if (!reindexFew(sourceList)) {
+std::optional<std::vector<qsizetype>>
+DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
+    std::optional<std::vector<qsizetype>> replaced = reindexFew(sourceList);
+    if (!replaced) {
         source_ = sourceList;
         const QList<ThreadSummary> &source = std::as_const(source_);
         const size_t count = size_t(source.size());
@@ -135,27 +137,37 @@ void DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
             sourceOrder_[rank] = entries[rank].base;
     }
     pointBaseAtSource();
+    return replaced;
 }
 
-bool DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
+std::optional<std::vector<qsizetype>>
+DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
     // A refresh mostly brings the same threads again: the same identifiers in the same places,
     // a few with a new time or labels. Their facts are worked out again and the few that moved
     // put back in order; the identifier index holds as it is.
     if (!sourceKey_ || next.size() != source_.size())
-        return false;
+        return std::nullopt;
     std::vector<qsizetype> relabelled;
     std::vector<qsizetype> moved;
+    // Every position whose record differs in what places or filters it.
+    std::vector<qsizetype> replaced;
     for (qsizetype index = 0; index < next.size(); ++index) {
         const ThreadSummary &before = source_.at(index);
         const ThreadSummary &now = next.at(index);
         if (before.id != now.id)
-            return false;
+            return std::nullopt;
         if (before.pinned != now.pinned || before.lastMessageAt != now.lastMessageAt) {
             moved.push_back(index);
+            replaced.push_back(index);
             if (qsizetype(moved.size()) > maximumMovedThreads)
-                return false;
+                return std::nullopt;
         } else if (before.labels != now.labels) {
             relabelled.push_back(index);
+            replaced.push_back(index);
+        } else if (before.linkedAccountID != now.linkedAccountID ||
+                   before.snoozedUntil != now.snoozedUntil ||
+                   before.triageStatus != now.triageStatus) {
+            replaced.push_back(index);
         }
     }
     source_ = next;
@@ -163,7 +175,7 @@ bool DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
     for (const qsizetype index : relabelled)
         sourceFacts_[size_t(index)] = Facts::of(source.at(index));
     if (moved.empty())
-        return true;
+        return replaced;
     std::vector<bool> isMoved(size_t(source.size()), false);
     for (const qsizetype index : moved) {
         sourceFacts_[size_t(index)] = Facts::of(source.at(index));
@@ -181,7 +193,7 @@ bool DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
             });
         sourceOrder_.insert(place, index);
     }
-    return true;
+    return replaced;
 }
 
 void DerivedThreadList::pointBaseAtSource() {
@@ -247,10 +259,11 @@ void DerivedThreadList::remember(const ThreadListSources &sources, bool override
     lastDraftThreadIDs_ = sources.draftThreadIDs;
 }
 
-std::optional<QSet<QString>> DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources,
-                                                                  bool sameSource,
-                                                                  bool sameOverrides) const {
-    if (!derived_ || !sameSource || sources.selectedAccountID != lastAccountID_ ||
+std::optional<QSet<QString>>
+DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources, bool samePlaces,
+                                     bool sameOverrides,
+                                     const std::vector<qsizetype> &replaced) const {
+    if (!derived_ || !samePlaces || sources.selectedAccountID != lastAccountID_ ||
         !(sources.selectedMailboxView == lastView_) ||
         sources.draftThreadIDs != lastDraftThreadIDs_)
         return std::nullopt;
@@ -259,6 +272,10 @@ std::optional<QSet<QString>> DerivedThreadList::fewThreadsChanged(const ThreadLi
         ids.insert(id);
         return ids.size() <= maximumMovedThreads;
     };
+    for (const qsizetype position : replaced) {
+        if (!add(std::as_const(source_).at(position).id))
+            return std::nullopt;
+    }
     for (const QString &id : sources.hiddenThreadIDs) {
         if (!lastHidden_.contains(id) && !add(id))
             return std::nullopt;
@@ -371,27 +388,51 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
                                                                     : sources.threadsRevision};
     const bool sameSource = sourceKey_ == sourceKey;
     const bool sameOverrides = sameSource && overridesRevision_ == sources.overridesRevision;
+    // Set when the container shown was replaced by one with the same identifiers in the same
+    // places: the positions whose records differ in what places or filters them.
+    std::optional<std::vector<qsizetype>> replaced;
     if (!sameSource) {
         // The loaded threads and the search results are indexed apart: showing a search and
         // clearing it again indexes neither again unless it changed meanwhile.
-        if (sourceKey_ && sourceKey_->first != fromSearch)
+        const bool sameKind = sourceKey_ && sourceKey_->first == fromSearch;
+        if (sourceKey_ && !sameKind)
             swapSourceIndex();
         if (sourceKey_ == sourceKey) {
             pointBaseAtSource();
         } else {
-            indexSource(fromSearch ? *sources.searchResults : sources.threads);
+            replaced = indexSource(fromSearch ? *sources.searchResults : sources.threads);
+            if (!sameKind)
+                replaced.reset();
         }
         sourceKey_ = sourceKey;
     }
+    const SharedThreadRows before = rows_;
     const std::optional<QSet<QString>> moved =
-        fewThreadsChanged(sources, sameSource, sameOverrides);
+        fewThreadsChanged(sources, sameSource || replaced.has_value(), sameOverrides,
+                          replaced ? *replaced : std::vector<qsizetype>{});
     if (!sameOverrides) {
         layOverrides(sources.threadOverrides);
         overridesRevision_ = sources.overridesRevision;
     }
     if (moved) {
-        const bool changed = moveRowsOf(*moved, sources);
+        bool changed = moveRowsOf(*moved, sources);
         remember(sources, !sameOverrides);
+        if (!replaced)
+            return changed;
+        // Every other row now shows its thread's new record, in the same place: the list
+        // changed when one of them differs from the one shown before.
+        publishRows();
+        if (changed) {
+            lastEdit_->recordsReplaced = true;
+            return true;
+        }
+        for (qsizetype row = 0; !changed && row < rows_->size(); ++row) {
+            const ThreadSummary &now = rows_->at(row);
+            const ThreadSummary &shown = before->at(row);
+            changed = &now != &shown && now != shown;
+        }
+        if (changed)
+            lastEdit_ = ThreadListEdit{{}, {}, true};
         return changed;
     }
     lastEdit_.reset();
@@ -435,7 +476,6 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
 
     // The records shown before stay held by the rows made then; a row is the same when it refers
     // to the same record, or to an equal one.
-    const SharedThreadRows before = rows_;
     bool changed = qsizetype(kept.size()) != before->size();
     for (size_t row = 0; !changed && row < kept.size(); ++row) {
         const ThreadSummary *now = base_[size_t(kept[row].base)];

@@ -91,19 +91,25 @@ private:
         static Facts of(const ThreadSummary &thread);
     };
 
-    void indexSource(const QList<ThreadSummary> &source);
+    // Indexes `source`; when it holds the identifiers of the container it replaces in the same
+    // places, gives the positions whose records differ in what places or filters them.
+    std::optional<std::vector<qsizetype>> indexSource(const QList<ThreadSummary> &source);
     // Indexes `next` from the index of the container it replaces, when it holds the same
-    // identifiers in the same places and few records moved; false when it does not.
-    bool reindexFew(const QList<ThreadSummary> &next);
+    // identifiers in the same places and few records moved, and gives the positions whose records
+    // differ in what places or filters them; none when it does not.
+    std::optional<std::vector<qsizetype>> reindexFew(const QList<ThreadSummary> &next);
     // Every base position shows its source record, none overridden.
     void pointBaseAtSource();
     // Trades the index of the container shown for the one kept of the other kind.
     void swapSourceIndex();
     void layOverrides(const QHash<QString, ThreadSummary> &overrides);
-    // The identifiers whose hidden state or override differs from the last derivation's, when
-    // nothing else that decides the list changed and they are few; none otherwise.
+    // The identifiers whose hidden state or override differs from the last derivation's, or whose
+    // record at one of the `replaced` positions does, when nothing else that decides the list
+    // changed and they are few; none otherwise. `samePlaces` says the base positions are the last
+    // derivation's.
     std::optional<QSet<QString>> fewThreadsChanged(const ThreadListSources &sources,
-                                                   bool sameSource, bool sameOverrides) const;
+                                                   bool samePlaces, bool sameOverrides,
+                                                   const std::vector<qsizetype> &replaced) const;
     // Takes the rows of those threads out and puts back the ones now shown; true when the
     // visible list is not what it was.
     bool moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources);

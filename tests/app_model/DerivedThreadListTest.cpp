@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace kestrevale {
 namespace derived_thread_list_test {
@@ -211,14 +212,73 @@ void expectSameAsFromScratch(const DerivedThreadList &list, const ThreadListSour
 }
 
 // The previous list with the edit applied: the rows named leave, then the new list's rows named
-// arrive.
+// arrive; when the records were replaced, the rows kept take the new record of their thread.
 QList<ThreadSummary> applied(QList<ThreadSummary> previous, const ThreadListEdit &edit,
                              const QList<ThreadSummary> &next) {
     for (auto row = edit.removedRows.crbegin(); row != edit.removedRows.crend(); ++row)
         previous.remove(*row);
     for (const qsizetype row : edit.insertedRows)
         previous.insert(row, next.at(row));
+    if (edit.recordsReplaced) {
+        for (qsizetype row = 0; row < std::min(previous.size(), next.size()); ++row) {
+            if (previous.at(row).id == next.at(row).id)
+                previous[row] = next.at(row);
+        }
+    }
     return previous;
+}
+
+// A refresh brings every record again, as a reply decodes them: the list is told as an edit of the
+// rows that moved, left or arrived, with every other row taking its thread's new record.
+TEST(DerivedThreadList, ARefreshOfEveryThreadIsAnEditOfTheRowsItMoves) {
+    struct RefreshCase {
+        const char *name;
+        std::function<void(QList<ThreadSummary> &)> change;
+        std::vector<qsizetype> removed;
+        std::vector<qsizetype> inserted;
+    };
+    const QList<RefreshCase> cases{
+        {"a count", [](QList<ThreadSummary> &threads) { threads[1].messageCount = 7; }, {}, {}},
+        {"a newer time",
+         [](QList<ThreadSummary> &threads) {
+             threads[0].lastMessageAt = thread("x", 40).lastMessageAt;
+         },
+         {3},
+         {0}},
+        {"archived", [](QList<ThreadSummary> &threads) { threads[2].labels.clear(); }, {1}, {}},
+        {"another account",
+         [](QList<ThreadSummary> &threads) {
+             threads[3].linkedAccountID = QStringLiteral("acc-2");
+         },
+         {0},
+         {}},
+    };
+    for (const RefreshCase &refresh : cases) {
+        Inputs inputs;
+        inputs.account = QStringLiteral("acc-1");
+        inputs.threads = {thread("t1", 10), thread("t2", 20), thread("t3", 30), thread("t4", 35)};
+        DerivedThreadList list;
+        list.rebuild(inputs.sources());
+        const QList<ThreadSummary> previous = list.visible();
+        QList<ThreadSummary> replies;
+        for (const ThreadSummary &record : std::as_const(inputs.threads)) {
+            ThreadSummary copy = record;
+            copy.id = QString(record.id.constData(), record.id.size());
+            replies.append(copy);
+        }
+        inputs.threads = replies;
+        EXPECT_FALSE(list.rebuild(inputs.sources())) << refresh.name;
+
+        refresh.change(inputs.threads);
+        ASSERT_TRUE(list.rebuild(inputs.sources())) << refresh.name;
+        ASSERT_TRUE(list.lastEdit()) << refresh.name;
+        EXPECT_EQ(list.lastEdit()->removedRows, refresh.removed) << refresh.name;
+        EXPECT_EQ(list.lastEdit()->insertedRows, refresh.inserted) << refresh.name;
+        EXPECT_TRUE(list.lastEdit()->recordsReplaced) << refresh.name;
+        EXPECT_EQ(applied(previous, *list.lastEdit(), list.visible()), list.visible())
+            << refresh.name;
+        expectSameAsFromScratch(list, inputs.sources(true), 0);
+    }
 }
 
 // Random overrides (a new time, a pin, a label gone), archives and their undo, hidden threads,
@@ -290,6 +350,9 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
             case 5:
                 if (random.bounded(4) == 0)
                     inputs.view = views[random.bounded(4)];
+                else if (random.bounded(12) == 0)
+                    inputs.account = inputs.account == allAccounts ? QStringLiteral("acc-1")
+                                                                   : QString(allAccounts);
                 break;
             case 6:
                 // A search shown and cleared: each source keeps its own index meanwhile.
@@ -315,7 +378,7 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
                     keepRecords = false;
                 } else if (random.bounded(4) == 0) {
                     // A refresh: every record again, as a reply decodes them, a few of them with
-                    // a new time, pin or labels.
+                    // a new time, pin, labels, account or count.
                     QList<ThreadSummary> refreshed;
                     for (const ThreadSummary &record : std::as_const(inputs.threads)) {
                         ThreadSummary copy = record;
@@ -324,13 +387,22 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
                     }
                     for (int edit = int(random.bounded(4)); edit > 0; --edit) {
                         ThreadSummary &record = refreshed[random.bounded(refreshed.size())];
-                        switch (random.bounded(3)) {
+                        switch (random.bounded(5)) {
                         case 0:
                             record.lastMessageAt =
                                 thread("x", int(random.bounded(20))).lastMessageAt;
                             break;
                         case 1:
                             record.pinned = !record.pinned;
+                            break;
+                        case 2:
+                            // Nothing that places or filters the thread.
+                            record.messageCount += 1;
+                            break;
+                        case 3:
+                            record.linkedAccountID = record.linkedAccountID == u"acc-1"
+                                                         ? QStringLiteral("acc-2")
+                                                         : QStringLiteral("acc-1");
                             break;
                         default:
                             if (!record.labels.removeAll(QStringLiteral("INBOX")))
@@ -356,7 +428,7 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
         expectSameAsFromScratch(list, inputs.sources(true), round);
         if (::testing::Test::HasFatalFailure())
             return;
-        if (!(inputs.view == MailboxView::inbox()) ||
+        if (!(inputs.view == MailboxView::inbox()) || inputs.account != allAccounts ||
             searchResultsShown(inputs.searchQuery, inputs.searchResults))
             continue;
 
