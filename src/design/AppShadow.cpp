@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <qdrawutil.h>
 
 #include <cmath>
 #include <vector>
@@ -100,26 +101,56 @@ QMarginsF ShadowSpec::extent() const {
     return {reach, std::max(0.0, reach - y), reach, reach + std::max(0.0, y)};
 }
 
+QImage shadowImage(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spec, qreal ratio) {
+    const int margin = static_cast<int>(std::ceil(spec.radius)) + 1;
+    return blurredShape(size, cornerRadius, spec.color, spec.radius / 2.0, margin, ratio);
+}
+
 void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius,
                  const ShadowSpec &spec) {
     if (!spec.isVisible() || rect.isEmpty())
         return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const int margin = static_cast<int>(std::ceil(spec.radius)) + 1;
+    // Away from the corners a blurred edge is the same all along it, so a large shape's shadow is
+    // the blur of a small one with its middle stretched: blurring the whole shape would hold the
+    // event loop for several frames the first time a large panel shows.
+    int reach = 0;
+    for (const int width : boxWidths(spec.radius / 2.0 * ratio))
+        reach += (width - 1) / 2;
+    // From the shape's edge inwards: the corner (a continuous corner reaches further than its
+    // radius) and the blur that spreads from it.
+    const int slice = static_cast<int>(std::ceil(2.0 * cornerRadius + reach / ratio)) + 1;
+    const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
+    const bool sliced = ratio == 1.0 && outer.toRect() == outer &&
+                        (rect.width() > 2 * slice + 2 || rect.height() > 2 * slice + 2);
+    const QSizeF shape = sliced ? QSizeF(std::min<qreal>(rect.width(), 2 * slice + 2),
+                                         std::min<qreal>(rect.height(), 2 * slice + 2))
+                                : rect.size();
     const QString key = QStringLiteral("kestrevale-shadow:%1x%2:%3:%4:%5:%6")
-                            .arg(rect.width())
-                            .arg(rect.height())
+                            .arg(shape.width())
+                            .arg(shape.height())
                             .arg(cornerRadius)
                             .arg(spec.color.rgba(), 0, 16)
                             .arg(spec.radius)
                             .arg(ratio);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(
-            blurredShape(rect.size(), cornerRadius, spec.color, spec.radius / 2.0, margin, ratio));
+        pixmap = QPixmap::fromImage(shadowImage(shape, cornerRadius, spec, ratio));
         QPixmapCache::insert(key, pixmap);
     }
-    painter.drawPixmap(rect.topLeft() + QPointF(-margin, -margin + spec.y), pixmap);
+    const QPointF origin = rect.topLeft() + QPointF(-margin, -margin + spec.y);
+    if (!sliced) {
+        painter.drawPixmap(origin, pixmap);
+        return;
+    }
+    // The middle column and row of the small shadow, stretched over the large one's.
+    const int border = margin + slice;
+    const int horizontal = shape.width() < rect.width() ? border : 0;
+    const int vertical = shape.height() < rect.height() ? border : 0;
+    const QMargins margins(horizontal, vertical, horizontal, vertical);
+    qDrawBorderPixmap(&painter, QRectF(origin, outer.size()).toRect(), margins, pixmap,
+                      pixmap.rect(), margins, QTileRules(Qt::StretchTile));
 }
 
 AppShadowCaster::AppShadowCaster(QWidget *target, ShapeProvider provider,

@@ -2,6 +2,7 @@
 
 #include "design/DynamicColor.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,9 +24,14 @@ struct ShadowSpec {
     QMarginsF extent() const;
 };
 
+// The shadow of a continuous rounded rectangle of `size`, blurred whole, with room for the blur
+// around it (the shadow's radius plus one point on each side), at `ratio` device pixels a point.
+QImage shadowImage(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spec, qreal ratio);
+
 // Paints the blurred shadow of the continuous rounded rectangle `rect` (Gaussian with a standard
-// deviation of half the radius, so the visible edge fades out about one radius away). Blurred
-// masks are cached, so repainting the same shape costs one image blit.
+// deviation of half the radius, so the visible edge fades out about one radius away), offset down
+// by the shadow's y. Blurred masks are cached, so repainting the same shape costs one image blit;
+// a large shape's is the mask of a small one with its middle stretched, which is the same.
 void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const ShadowSpec &spec);
 
 // Draws the shadow of a rounded widget. A widget cannot paint outside its own rectangle, so the
