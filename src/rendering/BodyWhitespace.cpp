@@ -25,28 +25,41 @@ bool BodyWhitespace::isSpaceOrTab(QChar c) {
 }
 
 namespace {
-template <typename Predicate> QString trimmedBy(const QString &text, Predicate isBlank) {
+template <typename Predicate> QStringView trimmedBy(QStringView text, Predicate isBlank) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text.at(begin)))
         ++begin;
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
-    if (begin == 0 && end == text.size())
-        return text;
     return text.mid(begin, end - begin);
+}
+
+template <typename Predicate> QString trimmedCopy(const QString &text, Predicate isBlank) {
+    const QStringView trimmed = trimmedBy(QStringView(text), isBlank);
+    if (trimmed.size() == text.size())
+        return text;
+    return trimmed.toString();
 }
 } // namespace
 
 QString BodyWhitespace::trimmed(const QString &text) {
-    return trimmedBy(text, contains);
+    return trimmedCopy(text, contains);
 }
 
 QString BodyWhitespace::trimmedSpacesAndTabs(const QString &text) {
+    return trimmedCopy(text, isSpaceOrTab);
+}
+
+QStringView BodyWhitespace::trimmed(QStringView text) {
+    return trimmedBy(text, contains);
+}
+
+QStringView BodyWhitespace::trimmedSpacesAndTabs(QStringView text) {
     return trimmedBy(text, isSpaceOrTab);
 }
 
-bool BodyWhitespace::isBlank(const QString &text) {
+bool BodyWhitespace::isBlank(QStringView text) {
     for (const QChar c : text) {
         if (!contains(c))
             return false;

@@ -3,8 +3,10 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
+#include "design/AppText.h"
 #include "model/AutomationIdentifiers.h"
 #include "rendering/MessageBodyRenderService.h"
+#include "rendering/MessageBodyWorker.h"
 #include "rendering/QuotedHistoryDetector.h"
 #include "workspace/ColorRule.h"
 #include "workspace/MessageTextView.h"
@@ -22,6 +24,17 @@ namespace kestrevale {
 namespace {
 
 qsizetype characterCount(const QString &text) {
+    // Text of ASCII only has one character per unit but for CR LF pairs, and is counted without
+    // the boundary finder, which takes a good part of a frame per megabyte.
+    bool ascii = true;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return text.size() - text.count(QLatin1String("\r\n"));
     qsizetype count = 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     while (finder.toNextBoundary() > 0)
@@ -41,6 +54,8 @@ MessageBodySection::MessageBodySection(DesktopAppModel &model, const ThreadMessa
                                        bool expanded, MessageLinkOpener openLink, QWidget *parent)
     : QWidget(parent), model_(model), message_(message), expanded_(expanded),
       openLink_(std::move(openLink)), stack_(new QVBoxLayout(this)),
+      waiting_(new AppText(QStringLiteral("Loading message\u2026"), systemFont(13),
+                           AppPalette::secondaryText(), this)),
       loadImages_(new PlainButton(QStringLiteral("Load images"), systemFont(12, QFont::DemiBold),
                                   {AppPalette::accent(), AppPalette::accent()}, this)),
       authored_(new MessageTextView({}, readerMessageAutomationID(message.id), openLink_, this)),
@@ -51,6 +66,9 @@ MessageBodySection::MessageBodySection(DesktopAppModel &model, const ThreadMessa
     setMaximumWidth(maximumWidth);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(10);
+
+    waiting_->setObjectName(QStringLiteral("inbox.reader.message.loading"));
+    stack_->addWidget(waiting_);
 
     loadImages_->setAccessibleName(QStringLiteral("Load remote images"));
     connect(loadImages_, &QAbstractButton::clicked, this, &MessageBodySection::loadImages);
@@ -99,17 +117,59 @@ RenderedMessageBody MessageBodySection::firstRendering(const ThreadMessage &mess
         placeholder.blockedRemoteImageCount);
 }
 
+bool MessageBodySection::readsOffTheWindowThread(const ThreadMessage &message) {
+    return message.htmlBody.size() + message.plainTextBody.size() >
+           MessageBodyWorker::largeBodyLength;
+}
+
 const RenderedMessageBody &MessageBodySection::displayedBody() const {
     if (renderedBody_)
         return *renderedBody_;
+    // A first rendering made before images were allowed still stands in while the new one is
+    // made: its text is the same.
+    if (firstRendering_)
+        return *firstRendering_;
+    return noBody_;
+}
+
+bool MessageBodySection::isWaitingForBody() const {
+    return !renderedBody_ && !firstRendering_;
+}
+
+void MessageBodySection::prepareFirstRendering() {
     // Made once per version of the message and permission rather than on every refresh: the
     // split reads the whole body.
     const bool allowed = remoteImagesAllowed();
-    if (!firstRendering_ || firstRenderingAllowed_ != allowed) {
+    if (renderedBody_ || (firstRendering_ && firstRenderingAllowed_ == allowed))
+        return;
+    if (!readsOffTheWindowThread(message_)) {
         firstRendering_ = firstRendering(message_, allowed);
         firstRenderingAllowed_ = allowed;
+        return;
     }
-    return *firstRendering_;
+    if (firstRenderingPendingAllowed_ == allowed)
+        return;
+    firstRenderingPendingAllowed_ = allowed;
+    makeFirstRendering(++firstRenderingRun_, message_, allowed);
+}
+
+QCoro::Task<> MessageBodySection::makeFirstRendering(quint64 run, ThreadMessage message,
+                                                     bool remoteImagesAllowed) {
+    const QPointer<MessageBodySection> self(this);
+    // Named rather than a temporary of the awaited expression: g++ 12 destroys such a temporary
+    // twice when it owns anything.
+    QCoro::Task<RenderedMessageBody> work =
+        MessageBodyWorker::run([message = std::move(message), remoteImagesAllowed] {
+            return firstRendering(message, remoteImagesAllowed);
+        });
+    RenderedMessageBody body = co_await std::move(work);
+    // A rendering of a message no longer shown, or of an older version of it, is dropped.
+    if (!self || self->firstRenderingRun_ != run)
+        co_return;
+    self->firstRendering_ = std::move(body);
+    self->firstRenderingAllowed_ = remoteImagesAllowed;
+    self->firstRenderingPendingAllowed_.reset();
+    self->refresh();
 }
 
 void MessageBodySection::setMessage(const ThreadMessage &message) {
@@ -117,6 +177,8 @@ void MessageBodySection::setMessage(const ThreadMessage &message) {
         return;
     message_ = message;
     firstRendering_.reset();
+    firstRenderingPendingAllowed_.reset();
+    ++firstRenderingRun_;
     identityMayHaveChanged();
     refresh();
 }
@@ -177,6 +239,10 @@ void MessageBodySection::loadImages() {
 }
 
 void MessageBodySection::refresh() {
+    prepareFirstRendering();
+    const bool waiting = isWaitingForBody();
+    waiting_->setVisible(waiting);
+    authored_->setVisible(!waiting);
     const RenderedMessageBody &body = displayedBody();
     loadImages_->setVisible(!remoteImagesAllowed() && body.blockedRemoteImageCount > 0);
     loadImages_->setTitle(body.blockedRemoteImageCount == 1 ? QStringLiteral("Load image")

@@ -5,9 +5,11 @@
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 #include "model/AutomationIdentifiers.h"
+#include "rendering/MessageBodyWorker.h"
 #include "workspace/LineLimitedText.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -99,11 +101,37 @@ ThreadContextRailView::ThreadContextRailView(MessageLinkOpener openLink, QWidget
 }
 
 void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs> &context) {
+    const quint64 run = ++contextRun_;
     if (!context) {
         setSummary(std::nullopt);
         return;
     }
-    setSummary(ThreadContextSummary::make(context->thread, context->messages, context->account));
+    QList<ThreadMessage> shortBodies = context->messages;
+    bool hasLongBodies = false;
+    for (ThreadMessage &message : shortBodies) {
+        if (message.htmlBody.size() + message.plainTextBody.size() >
+            MessageBodyWorker::largeBodyLength) {
+            message.htmlBody.clear();
+            message.plainTextBody.clear();
+            hasLongBodies = true;
+        }
+    }
+    setSummary(ThreadContextSummary::make(context->thread, shortBodies, context->account));
+    if (hasLongBodies)
+        summariseLongBodies(run, *context);
+}
+
+QCoro::Task<> ThreadContextRailView::summariseLongBodies(quint64 run, ThreadContextInputs context) {
+    const QPointer<ThreadContextRailView> self(this);
+    // Named rather than a temporary of the awaited expression: g++ 12 destroys such a temporary
+    // twice when it owns anything.
+    QCoro::Task<ThreadContextSummary> work = MessageBodyWorker::run([context = std::move(context)] {
+        return ThreadContextSummary::make(context.thread, context.messages, context.account);
+    });
+    const ThreadContextSummary summary = co_await std::move(work);
+    if (!self || self->contextRun_ != run)
+        co_return;
+    self->setSummary(summary);
 }
 
 void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {

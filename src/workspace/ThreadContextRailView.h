@@ -5,6 +5,7 @@
 #include "workspace/WorkspaceViewFactories.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QWidget>
 
 #include <optional>
@@ -63,7 +64,9 @@ public:
     explicit ThreadContextRailView(MessageLinkOpener openLink = desktopLinkOpener(),
                                    QWidget *parent = nullptr);
 
-    // Summarises the given thread, or shows the placeholder without one.
+    // Summarises the given thread, or shows the placeholder without one. The links of long
+    // bodies are found on the worker pool: the summary shows at once without them and again with
+    // them when they are found, unless another context was shown meanwhile.
     void showContext(const std::optional<ThreadContextInputs> &context) override;
 
     // Rebuilds the content only when the summary differs from the one shown.
@@ -78,12 +81,15 @@ protected:
 
 private:
     void rebuild();
+    QCoro::Task<> summariseLongBodies(quint64 run, ThreadContextInputs context);
     QWidget *makeSummaryContent(const ThreadContextSummary &summary);
     QWidget *makePlaceholder();
 
     MessageLinkOpener openLink_;
     std::optional<ThreadContextSummary> summary_;
     bool built_ = false;
+    // Only the latest context shown may write the summary of its long bodies.
+    quint64 contextRun_ = 0;
     QVBoxLayout *layout_;
     QWidget *content_ = nullptr;
 };
