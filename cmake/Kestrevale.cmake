@@ -1,7 +1,3 @@
-# Precompiled headers: the standard library, Qt, QCoro (and GoogleTest for tests) parsed once per
-# target instead of once per source file. CMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without them,
-# which shows a source that forgot an include.
-set(KESTREVALE_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 set(KESTREVALE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrevaleTestSuites.cmake)
 
 # kestrevale_library(NAME <target> LINKS <deps...>)
@@ -18,14 +14,6 @@ function(kestrevale_library)
   add_library(${ARG_NAME} STATIC ${sources} ${ARG_RESOURCES})
   target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LINKS} PRIVATE kestrevale_warnings)
-  target_precompile_headers(${ARG_NAME} PRIVATE ${KESTREVALE_PCH_DIR}/KestrevalePch.h)
-endfunction()
-
-# The test support library and each test executable build their own precompiled header: one
-# shared header would need the same definitions everywhere, and Qt's test module defines the
-# test folder.
-function(kestrevale_test_pch target)
-  target_precompile_headers(${target} PRIVATE ${KESTREVALE_PCH_DIR}/KestrevaleTestPch.h)
 endfunction()
 
 # kestrevale_test(NAME <target> LINKS <deps...>)
@@ -40,7 +28,6 @@ function(kestrevale_test)
   endif()
   add_executable(${ARG_NAME} ${sources})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LINKS} kestrevale_test_support kestrevale_warnings)
-  kestrevale_test_pch(${ARG_NAME})
   kestrevale_add_test_suites(${ARG_NAME})
 endfunction()
 

@@ -10,8 +10,6 @@ namespace kestrevale {
 
 namespace {
 
-const QString allAccounts = QStringLiteral("all");
-
 // Past this many threads changed at once, working the list out whole is as cheap and simpler.
 constexpr qsizetype maximumMovedThreads = 16;
 

@@ -32,6 +32,8 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
     verboseShortcutLogging_ = environmentValue(verboseShortcutsKey) == QLatin1String("1");
 
     focusCoordinator_ = std::make_unique<WindowFocusCoordinator>();
+    unsavedDraftFile_ = UnsavedDraftFile(services.dataDirectory.isEmpty() ? defaultDataDirectory()
+                                                                          : services.dataDirectory);
 
     if (services.webAuthentication) {
         webAuthentication_ = services.webAuthentication;
@@ -97,6 +99,10 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
 }
 
 DesktopAppModel::~DesktopAppModel() {
+    // Quitting: the saves still under way may never land, so their text is kept for the next
+    // start. Nobody is left to read a failure.
+    if (!unsavedDraftIDs_.isEmpty())
+        keepUnsavedDraftsLocally(false);
     // From here on every task of ours that resumes finds the model gone.
     alive_.reset();
     for (auto *task : {&authStateTask_, &searchTask_, &undoTask_}) {

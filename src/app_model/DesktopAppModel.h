@@ -7,6 +7,7 @@
 #include "app_model/DesktopAppModelServices.h"
 #include "app_model/DraftBuilder.h"
 #include "app_model/TaskToken.h"
+#include "app_model/UnsavedDraftFile.h"
 #include "model/DesktopEnvironment.h"
 #include "model/DesktopUpdateInfo.h"
 #include "model/Draft.h"
@@ -53,6 +54,7 @@ class SecretStore;
 class SparkleUpdater;
 class SupabaseClient;
 class WindowFocusCoordinator;
+struct ScheduleActionRequest;
 
 // The one object that holds the application's state and carries out every user action. Views
 // read it through its getters and follow its ...Changed signals, each emitted after the store and
@@ -455,10 +457,9 @@ public:
     // The composer's selection; the draft itself is neither stored nor saved.
     void updateComposerDraft(std::optional<qint64> selectionStart,
                              std::optional<qint64> selectionEnd, QString selectionText);
-    // Throws away the open reply or forward, here and on the backend; a new message is only
-    // closed.
+    // Throws away the open draft of any kind, here and on the backend, for good.
     void discardComposer();
-    // Saves one version of a draft in the background; failures are left for the next save.
+    // Saves one version of a draft in the background; a failure is tried again by itself.
     void startDraftSave(SupabaseSession session, Draft draft);
     // Records whether a save of `draft` reached the backend.
     void noteDraftSave(const Draft &draft, bool landed);
@@ -622,6 +623,28 @@ private:
     std::optional<Draft> currentDraftVersion(const QString &id) const;
     // Stores a changed version of a draft wherever the model shows it, and saves it.
     void storeDraftVersion(const Draft &draft);
+    // Stores a version in `drafts` and saves it, or keeps it on this computer until it can be.
+    void keepDraftVersion(const Draft &draft);
+    // Sent or discarded in this run: nothing may bring it back.
+    bool isDraftGone(const QString &id) const;
+    // Saves the newest version of a draft about to be sent or scheduled: true once it landed
+    // and the draft is still wanted; a failure is told with `failurePrefix` before the reason.
+    QCoro::Task<bool> saveBeforeLeaving(SupabaseSession session, Draft draft,
+                                        QString failurePrefix);
+    // A send failed: the edits made while it was out are saved now.
+    void saveEditsHeldForSend(const QString &id);
+    // A schedule answered after its draft was discarded: the server's send is called off.
+    void cancelDiscardedSchedule(SupabaseSession session, ScheduleActionRequest request);
+    // The newest save of the draft failed: tries again after a growing wait.
+    void retryDraftSaveLater(const QString &id);
+    // The draft's newest text landed, or there is none left to save.
+    void forgetUnsavedDraft(const QString &id);
+    // Writes the drafts whose newest text has not landed to the user's local file.
+    void keepUnsavedDraftsLocally(bool reportFailure = true);
+    // Puts the drafts kept in the user's local file back and saves them.
+    void restoreUnsavedDrafts(const QString &userID);
+    std::optional<QString> draftOwnerUserID() const;
+    static QString defaultDataDirectory();
 
     // What a triage action changes of one thread, taken before it changes it, so a failure can
     // put back exactly what was there.
@@ -779,6 +802,23 @@ private:
     // Drafts whose newest text failed to reach the backend: a refresh keeps the local copy,
     // which the backend's older one would otherwise replace, until a later save lands it.
     QSet<QString> unsavedDraftIDs_;
+    // Failed saves of a draft in a row, and whether a retry waits.
+    struct DraftRetry {
+        int failures = 0;
+        bool waiting = false;
+        quint64 generation = 0;
+    };
+    QHash<QString, DraftRetry> draftRetries_;
+    quint64 draftRetryGenerations_ = 0;
+    // Drafts sent or discarded in this run; ids are never reused.
+    QSet<QString> sentDraftIDs_;
+    QSet<QString> discardedDraftIDs_;
+    UnsavedDraftFile unsavedDraftFile_{QString()};
+    // The drafts the local file holds now.
+    QSet<QString> draftsKeptLocally_;
+    // Local files already reported unusable, and whether a failed write was reported.
+    QSet<QString> reportedDraftFiles_;
+    bool draftFileWriteReported_ = false;
 
     // The derived thread list and what keeps it current.
     mutable DerivedThreadList threadList_;

@@ -22,6 +22,10 @@ struct DesktopAppModelDurations {
     std::chrono::milliseconds searchDebounce{180};
     std::chrono::milliseconds undoLifetime{std::chrono::seconds(10)};
     std::chrono::milliseconds sequenceReset{1000};
+    // A draft save that failed is tried again after the first wait, doubled after each failure
+    // up to the longest.
+    std::chrono::milliseconds draftRetryFirst{std::chrono::seconds(2)};
+    std::chrono::milliseconds draftRetryLongest{std::chrono::seconds(60)};
 };
 
 // What the app model works with. Services that are given are not owned and must outlive the
@@ -45,6 +49,9 @@ struct DesktopAppModelServices {
     // The desktop's default browser when left out.
     UrlOpener urlOpener;
     DesktopAppModelDurations durations;
+    // Where the app keeps its own files (the drafts not saved yet); the application's data
+    // location when empty.
+    QString dataDirectory;
 };
 
 } // namespace kestrevale

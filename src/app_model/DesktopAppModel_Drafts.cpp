@@ -29,12 +29,29 @@ void DesktopAppModel::upsertLocalDraft(const Draft &draft) {
 
 void DesktopAppModel::editComposerDraft(Draft draft) {
     setComposerDraft(draft);
+    keepDraftVersion(draft);
+}
+
+void DesktopAppModel::keepDraftVersion(const Draft &draft) {
     upsertLocalDraft(draft);
+    // Until its save lands, a refresh keeps this text rather than the backend's older copy.
+    unsavedDraftIDs_.insert(draft.id);
     if (session_)
-        startDraftSave(*session_, std::move(draft));
+        startDraftSave(*session_, draft);
+    // While saves of the draft fail, or none can start, each edit is kept on this computer at
+    // once; otherwise the save is expected to land before anything needs the copy.
+    if (!session_ || draftRetries_.contains(draft.id))
+        keepUnsavedDraftsLocally();
 }
 
 void DesktopAppModel::startDraftSave(SupabaseSession session, Draft draft) {
+    if (isDraftGone(draft.id))
+        return;
+    unsavedDraftIDs_.insert(draft.id);
+    // The send under way carries the text saved before it. What is typed meanwhile waits for
+    // its outcome: saved after a sent draft, it would put that draft back on the backend.
+    if (draftsBeingSent_.contains(draft.id))
+        return;
     // The save outlives the model that started it, and needs only the client; what it learns
     // is told to the model while that still stands for the same session. Arguments are named
     // values: g++ 12 destroys a temporary passed to a coroutine twice.
@@ -45,7 +62,7 @@ void DesktopAppModel::startDraftSave(SupabaseSession session, Draft draft) {
         try {
             co_await client.saveDraft(std::move(session), draft);
         } catch (...) {
-            // Nothing to show: the next edit saves again, and a send saves and reports first.
+            // Told to the model, which tries again by itself.
             landed = false;
         }
         if (self && epoch == self->sessionEpoch_)
@@ -54,19 +71,27 @@ void DesktopAppModel::startDraftSave(SupabaseSession session, Draft draft) {
 }
 
 void DesktopAppModel::noteDraftSave(const Draft &draft, bool landed) {
-    if (!landed) {
-        unsavedDraftIDs_.insert(draft.id);
+    if (isDraftGone(draft.id))
+        return;
+    const std::optional<Draft> current = currentDraftVersion(draft.id);
+    if (!current) {
+        forgetUnsavedDraft(draft.id);
         return;
     }
-    // An older version that landed says nothing of a newer one still on its way.
-    const std::optional<Draft> current = currentDraftVersion(draft.id);
-    if (!current || sameSavedContent(*current, draft))
-        unsavedDraftIDs_.remove(draft.id);
+    // An older version says nothing of a newer one still on its way, which reports itself.
+    if (!sameSavedContent(*current, draft))
+        return;
+    if (landed)
+        forgetUnsavedDraft(draft.id);
+    else
+        retryDraftSaveLater(draft.id);
 }
 
 QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend) {
+    // Sent or discarded here, the backend's copy is on its way out: it must not come back.
+    backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
     for (auto id = unsavedDraftIDs_.begin(); id != unsavedDraftIDs_.end();) {
-        // Sent or discarded here meanwhile: nothing of it is left to keep.
+        // Gone here meanwhile: nothing of it is left to keep.
         const std::optional<Draft> local = currentDraftVersion(*id);
         if (!local) {
             id = unsavedDraftIDs_.erase(id);
@@ -100,22 +125,22 @@ void DesktopAppModel::discardComposer() {
     if (!composerDraft_)
         return;
     const Draft draft = *composerDraft_;
-    if (draft.mode == DraftMode::compose) {
-        closeComposer();
-        return;
-    }
 
+    // Whatever still answers about this draft (a save, a schedule, a refresh read before the
+    // delete lands) must not bring it back.
+    discardedDraftIDs_.insert(draft.id);
+    forgetUnsavedDraft(draft.id);
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
-    unsavedDraftIDs_.remove(draft.id);
     setComposerDraft(std::nullopt);
     setComposerSelectionText({});
     setSchedulePanelOpen(false);
     setSchedulePreview(std::nullopt);
     requestFocus(DesktopFocusTarget::threadList);
     setStatusMessage(draft.mode == DraftMode::forward ? QStringLiteral("Forward discarded.")
-                                                      : QStringLiteral("Reply discarded."));
+                     : draft.mode == DraftMode::reply ? QStringLiteral("Reply discarded.")
+                                                      : QStringLiteral("Draft discarded."));
     updateDerivedModeState();
 
     if (!session_)
@@ -132,7 +157,7 @@ void DesktopAppModel::discardComposer() {
             // bring it back.
             co_await self->supabaseClient_->deleteDraft(id);
         } catch (...) {
-            // A refresh shows the draft again; discarding it once more retries.
+            // The draft stays hidden here for this run; the backend keeps its copy.
         }
     }(alive, id);
 }
@@ -148,11 +173,16 @@ std::optional<Draft> DesktopAppModel::currentDraftVersion(const QString &id) con
 }
 
 void DesktopAppModel::storeDraftVersion(const Draft &draft) {
+    // A late answer about a draft sent or discarded meanwhile must not bring it back.
+    if (isDraftGone(draft.id))
+        return;
     if (composerDraft_ && composerDraft_->id == draft.id)
         setComposerDraft(draft);
-    upsertLocalDraft(draft);
-    if (session_)
-        startDraftSave(*session_, draft);
+    keepDraftVersion(draft);
+}
+
+bool DesktopAppModel::isDraftGone(const QString &id) const {
+    return sentDraftIDs_.contains(id) || discardedDraftIDs_.contains(id);
 }
 
 } // namespace kestrevale

@@ -10,12 +10,6 @@
 
 namespace kestrevale {
 
-namespace {
-
-const QString allAccounts = QStringLiteral("all");
-
-} // namespace
-
 void DesktopAppModel::shortcutLog(const QString &line) const {
     if (verboseShortcutLogging_)
         qInfo().noquote() << QStringLiteral("[desktop-model] ") + line;

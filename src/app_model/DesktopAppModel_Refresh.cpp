@@ -9,12 +9,6 @@
 
 namespace kestrevale {
 
-namespace {
-
-const QString allAccounts = QStringLiteral("all");
-
-} // namespace
-
 QCoro::Task<> DesktopAppModel::refreshMailbox() {
     if (isUITest()) {
         loadUITestScenario();

@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/DisplayFormatting.h"
+#include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
 #include "model/ScheduleActionRequest.h"
 #include "services/ControlPlaneClient.h"
@@ -10,19 +11,6 @@
 #include <QTimeZone>
 
 namespace kestrevale {
-
-namespace {
-
-QString timeZoneIdentifier() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
-}
-
-QString unsavedDraftText(const std::exception &error) {
-    return QStringLiteral("The draft could not be saved, so it was not sent: ") + describe(error);
-}
-
-} // namespace
 
 QCoro::Task<> DesktopAppModel::scheduleDraft() {
     if (!composerDraft_) {
@@ -40,6 +28,11 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
     const quint64 epoch = sessionEpoch_;
     QString executeAt;
     if (session) {
+        // The control plane sends the copy the backend holds when the time comes.
+        if (!co_await saveBeforeLeaving(*session, draft,
+                                        QStringLiteral("The draft could not be saved, so it was "
+                                                       "not scheduled: ")))
+            co_return;
         const ScheduleActionRequest request{
             .actionType = ScheduledActionType::sendLater,
             .draftID = draft.id,
@@ -47,7 +40,7 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
             .previewOnly = false,
             .scheduleInput = phrase,
             .threadID = draft.threadID,
-            .timezone = timeZoneIdentifier(),
+            .timezone = systemTimeZoneIdentifier(),
         };
         try {
             const ScheduleActionResponse response =
@@ -55,6 +48,11 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
             // Signed out meanwhile: nothing of that session's drafts is shown any more.
             if (!self || epoch != sessionEpoch_)
                 co_return;
+            // Discarded while the request was out: the server's send must not happen either.
+            if (isDraftGone(draft.id)) {
+                cancelDiscardedSchedule(*session, request);
+                co_return;
+            }
             executeAt = response.executeAt;
         } catch (const std::exception &error) {
             if (self && epoch == sessionEpoch_)
@@ -69,6 +67,8 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
         executeAt = parseRelativeTime(phrase, now());
     }
 
+    if (isDraftGone(draft.id))
+        co_return;
     // The time belongs to the draft the request named, even when the composer has moved on:
     // the control plane will send that draft then.
     Draft scheduled = currentDraftVersion(draft.id).value_or(draft);
@@ -121,43 +121,83 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     }
 
     const quint64 epoch = sessionEpoch_;
-    // The control plane sends the copy the backend holds. This save joins the draft's queue
-    // behind the edits' saves, so it completes only once the newest text has landed; a draft
-    // that was never edited reaches the backend this way too.
-    const Draft latest = currentDraftVersion(draft.id).value_or(draft);
-    try {
-        co_await supabaseClient_->saveDraft(*session, latest);
-    } catch (const std::exception &error) {
-        if (self && epoch == sessionEpoch_) {
-            noteDraftSave(latest, false);
-            setStatusMessage(unsavedDraftText(error));
-        }
+    if (!co_await saveBeforeLeaving(
+            *session, draft, QStringLiteral("The draft could not be saved, so it was not sent: ")))
         co_return;
-    }
-    if (!self || epoch != sessionEpoch_)
-        co_return;
-    noteDraftSave(latest, true);
 
     try {
         co_await controlPlaneClient_->sendNow(*session, draft.id);
     } catch (const std::exception &error) {
-        if (self && epoch == sessionEpoch_)
+        if (self && epoch == sessionEpoch_) {
             setStatusMessage(describe(error));
+            draftsBeingSent_.remove(draft.id);
+            saveEditsHeldForSend(draft.id);
+        }
         co_return;
     }
     if (!self || epoch != sessionEpoch_)
         co_return;
 
     // Sent: a copy left behind in the list could be opened and sent again before the refresh
-    // brings the backend's list.
+    // brings the backend's list, and a later save would put it back on the backend.
+    sentDraftIDs_.insert(draft.id);
+    forgetUnsavedDraft(draft.id);
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
-    unsavedDraftIDs_.remove(draft.id);
     if (composerDraft_ && composerDraft_->id == draft.id)
         closeComposer();
     setStatusMessage(QStringLiteral("Draft sent through the control plane."));
     co_await refreshMailbox();
+}
+
+QCoro::Task<bool> DesktopAppModel::saveBeforeLeaving(SupabaseSession session, Draft draft,
+                                                     QString failurePrefix) {
+    const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
+    // This save joins the draft's queue behind the edits' saves, so it completes only once the
+    // newest text has landed; a draft that was never edited reaches the backend this way too.
+    const Draft latest = currentDraftVersion(draft.id).value_or(draft);
+    try {
+        co_await supabaseClient_->saveDraft(std::move(session), latest);
+    } catch (const std::exception &error) {
+        if (self && epoch == sessionEpoch_) {
+            noteDraftSave(latest, false);
+            setStatusMessage(failurePrefix + describe(error));
+        }
+        co_return false;
+    }
+    if (!self || epoch != sessionEpoch_)
+        co_return false;
+    noteDraftSave(latest, true);
+    // Discarded while the save was out: it goes nowhere.
+    co_return !isDraftGone(draft.id);
+}
+
+void DesktopAppModel::saveEditsHeldForSend(const QString &id) {
+    const std::optional<Draft> current = currentDraftVersion(id);
+    if (current && session_ && unsavedDraftIDs_.contains(id))
+        startDraftSave(*session_, *current);
+}
+
+void DesktopAppModel::cancelDiscardedSchedule(SupabaseSession session,
+                                              ScheduleActionRequest request) {
+    const CancelScheduledActionRequest cancellation{
+        .actionType = request.actionType,
+        .draftID = request.draftID,
+        .linkedAccountID = request.linkedAccountID,
+        .threadID = request.threadID,
+    };
+    // Arguments are named values: g++ 12 destroys a temporary passed to a coroutine twice.
+    [](const ControlPlaneClient &client, SupabaseSession session,
+       CancelScheduledActionRequest cancellation) -> QCoro::Task<> {
+        try {
+            co_await client.cancelScheduledAction(std::move(session), std::move(cancellation));
+        } catch (...) {
+            // Nothing more to do here: the draft's row is deleted too, so the control plane
+            // finds nothing to send.
+        }
+    }(*controlPlaneClient_, std::move(session), cancellation);
 }
 
 } // namespace kestrevale

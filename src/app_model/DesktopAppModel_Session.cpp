@@ -35,6 +35,8 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
             resetSessionData();
     }
     setSession(session);
+    if (!sameUser)
+        restoreUnsavedDrafts(session.user.id);
 }
 
 void DesktopAppModel::dropSession() {

@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/DisplayFormatting.h"
+#include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
@@ -11,11 +12,6 @@
 namespace kestrevale {
 
 namespace {
-
-QString timeZoneIdentifier() {
-    const QByteArray id = QTimeZone::systemTimeZoneId();
-    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
-}
 
 ThreadSummary snoozed(ThreadSummary thread, const QString &until) {
     thread.triageStatus = TriageStatus::waiting;
@@ -93,7 +89,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         .previewOnly = false,
         .scheduleInput = scheduleInput,
         .threadID = target->id,
-        .timezone = timeZoneIdentifier(),
+        .timezone = systemTimeZoneIdentifier(),
     };
     QString executeAt;
     try {

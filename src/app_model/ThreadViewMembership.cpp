@@ -6,8 +6,6 @@ namespace kestrevale {
 
 namespace {
 
-const QString allAccounts = QStringLiteral("all");
-
 template <size_t N> bool is(const QString &label, const char16_t (&name)[N]) {
     const QStringView text = label;
     return std::equal(text.utf16(), text.utf16() + text.size(), name);

@@ -29,6 +29,9 @@ bool isThreadInView(const ThreadSummary &thread, const MailboxView &view,
 bool isThreadInView(const ThreadSummary &thread, const SystemLabels &labels,
                     const MailboxView &view, const QSet<QString> &draftThreadIDs);
 
+// The account selection that lists every linked account's threads.
+inline const QString allAccounts = QStringLiteral("all");
+
 // What keeps a thread out of the list apart from its view.
 struct ThreadVisibilityRules {
     const QSet<QString> &hiddenThreadIDs;

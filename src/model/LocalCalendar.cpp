@@ -93,4 +93,9 @@ std::optional<qint64> LocalCalendar::truncatedToHour(qint64 instant) const {
     return candidate;
 }
 
+QString systemTimeZoneIdentifier() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    return id.isEmpty() ? QStringLiteral("UTC") : QString::fromUtf8(id);
+}
+
 } // namespace kestrevale

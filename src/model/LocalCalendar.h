@@ -45,4 +45,7 @@ private:
     QTimeZone zone_;
 };
 
+// The system time zone's IANA identifier, as the control plane takes it; "UTC" when unknown.
+QString systemTimeZoneIdentifier();
+
 } // namespace kestrevale

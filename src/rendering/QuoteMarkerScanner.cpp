@@ -20,7 +20,7 @@ bool isPatternSpace(QChar c) {
     return BodyWhitespace::contains(c) || c.unicode() == 0x180E;
 }
 
-bool isQuote(QChar c) {
+bool isQuoteMark(QChar c) {
     return c == QLatin1Char('\'') || c == QLatin1Char('"');
 }
 
@@ -47,9 +47,9 @@ qsizetype nextTag(QStringView html, QStringView tag, qsizetype from) {
 
 // Position of the next character that satisfies a test, at or after a position. Remembers its
 // last answer: the searches of one scan move forwards, so every character is looked at once.
-class NextCharacter {
+class NextPassingCharacter {
 public:
-    NextCharacter(QStringView text, std::function<bool(QChar)> test)
+    NextPassingCharacter(QStringView text, std::function<bool(QChar)> test)
         : text_(text), test_(std::move(test)) {}
 
     qsizetype from(qsizetype position) {
@@ -80,7 +80,7 @@ public:
     // The value is the text between its quotes and passes `acceptsValue`.
     AttributeTest(QStringView html, QStringView keyword, qsizetype lastClose,
                   std::function<bool(QStringView)> acceptsValue)
-        : html_(html), keyword_(keyword), nextQuote_(html, isQuote), lastClose_(lastClose),
+        : html_(html), keyword_(keyword), nextQuote_(html, isQuoteMark), lastClose_(lastClose),
           acceptsValue_(std::move(acceptsValue)) {}
 
     qsizetype from(qsizetype position) {
@@ -105,7 +105,7 @@ private:
         if (at >= html_.size() || html_.at(at) != QLatin1Char('='))
             return false;
         const qsizetype opening = skipSpaces(at + 1);
-        if (opening >= html_.size() || !isQuote(html_.at(opening)))
+        if (opening >= html_.size() || !isQuoteMark(html_.at(opening)))
             return false;
         // A value cannot hold a quote of either kind, so it ends at the next one.
         const qsizetype closing = nextQuote_.from(opening + 1);
@@ -116,7 +116,7 @@ private:
 
     QStringView html_;
     QStringView keyword_;
-    NextCharacter nextQuote_;
+    NextPassingCharacter nextQuote_;
     qsizetype lastClose_;
     std::function<bool(QStringView)> acceptsValue_;
     qsizetype searchedFrom_ = -1;
@@ -159,7 +159,7 @@ qsizetype firstGenericBlockquote(QStringView html, qsizetype lastClose) {
 // matches before the tag's first ">".
 qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
                                 std::vector<AttributeTest> &tests) {
-    NextCharacter nextClose(html, [](QChar c) { return c == QLatin1Char('>'); });
+    NextPassingCharacter nextClose(html, [](QChar c) { return c == QLatin1Char('>'); });
     for (qsizetype start = nextTag(html, tag, 0); start >= 0;
          start = nextTag(html, tag, start + 1)) {
         const qsizetype close = nextClose.from(start + tag.size());

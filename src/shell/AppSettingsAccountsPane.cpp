@@ -9,6 +9,7 @@
 #include "shell/AppSettingsDivider.h"
 #include "shell/AppSettingsEmptyState.h"
 #include "shell/AppSettingsGroup.h"
+#include "shell/AppSettingsPillButton.h"
 #include "shell/AppSettingsText.h"
 #include "shell/AppSettingsValues.h"
 #include "shell/ProviderBadge.h"
@@ -92,12 +93,6 @@ QWidget *mailboxList(const DesktopAppModel &model) {
     return list;
 }
 
-AppButton *pillButton(const QString &text, AppButtonTone tone, bool enabled) {
-    auto *button = new AppButton(AppButtonLabel{text, {}}, AppPillButtonStyle{tone, false});
-    button->setEnabled(enabled);
-    return button;
-}
-
 QWidget *mailboxActions(DesktopAppModel &model) {
     auto *actions = new QWidget;
     auto *column = new QVBoxLayout(actions);
@@ -110,19 +105,20 @@ QWidget *mailboxActions(DesktopAppModel &model) {
     buttons->setSpacing(10);
     QPointer<DesktopAppModel> target(&model);
     if (model.session()) {
-        auto *refresh = pillButton(QStringLiteral("Refresh Mailbox"), AppButtonTone::secondary,
-                                   !model.isLoadingMailbox());
+        auto *refresh = settingsPillButton(QStringLiteral("Refresh Mailbox"),
+                                           AppButtonTone::secondary, !model.isLoadingMailbox());
         QObject::connect(refresh, &AppButton::clicked, &model, [target] {
             if (target)
                 target->refreshMailbox(); // runs on its own; the model reports the outcome
         });
-        auto *connectButton = pillButton(QStringLiteral("Connect Mailbox"), AppButtonTone::accent,
-                                         !model.isConnectingMailbox());
+        auto *connectButton = settingsPillButton(
+            QStringLiteral("Connect Mailbox"), AppButtonTone::accent, !model.isConnectingMailbox());
         QObject::connect(connectButton, &AppButton::clicked, &model, [target] {
             if (target)
                 target->connectMailbox();
         });
-        auto *signOut = pillButton(QStringLiteral("Sign Out"), AppButtonTone::destructive, true);
+        auto *signOut =
+            settingsPillButton(QStringLiteral("Sign Out"), AppButtonTone::destructive, true);
         QObject::connect(signOut, &AppButton::clicked, &model, [target] {
             if (target)
                 target->signOut();
@@ -132,8 +128,8 @@ QWidget *mailboxActions(DesktopAppModel &model) {
         buttons->addWidget(signOut);
     } else {
         auto *signIn =
-            pillButton(QStringLiteral("Sign In"), AppButtonTone::accent,
-                       !model.isSigningIn() && model.environment().isSupabaseConfigured());
+            settingsPillButton(QStringLiteral("Sign In"), AppButtonTone::accent,
+                               !model.isSigningIn() && model.environment().isSupabaseConfigured());
         QObject::connect(signIn, &AppButton::clicked, &model, [target] {
             if (target)
                 target->signIn();

@@ -5,6 +5,7 @@
 #include "shell/AppSettingsColors.h"
 #include "shell/AppSettingsGroup.h"
 #include "shell/AppSettingsInfoRow.h"
+#include "shell/AppSettingsPillButton.h"
 #include "shell/AppSettingsRowList.h"
 #include "shell/AppSettingsText.h"
 #include "shell/AppSettingsValues.h"
@@ -17,12 +18,6 @@ namespace kestrevale {
 
 namespace {
 
-AppButton *pillButton(const QString &text, AppButtonTone tone, bool enabled) {
-    auto *button = new AppButton(AppButtonLabel{text, {}}, AppPillButtonStyle{tone, false});
-    button->setEnabled(enabled);
-    return button;
-}
-
 QWidget *maintenance(DesktopAppModel &model) {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -32,14 +27,14 @@ QWidget *maintenance(DesktopAppModel &model) {
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    auto *update = pillButton(QStringLiteral("Check for Updates\u2026"), AppButtonTone::secondary,
-                              !model.isCheckingUpdates());
+    auto *update = settingsPillButton(QStringLiteral("Check for Updates\u2026"),
+                                      AppButtonTone::secondary, !model.isCheckingUpdates());
     QObject::connect(update, &AppButton::clicked, &model, [target] {
         if (target)
             target->checkForUpdates(true); // the model reports the outcome in its status line
     });
-    auto *refresh = pillButton(QStringLiteral("Refresh Mailbox"), AppButtonTone::accent,
-                               !model.isLoadingMailbox() && model.session().has_value());
+    auto *refresh = settingsPillButton(QStringLiteral("Refresh Mailbox"), AppButtonTone::accent,
+                                       !model.isLoadingMailbox() && model.session().has_value());
     QObject::connect(refresh, &AppButton::clicked, &model, [target] {
         if (target)
             target->refreshMailbox();
@@ -50,7 +45,8 @@ QWidget *maintenance(DesktopAppModel &model) {
     column->addLayout(row);
 
     if (model.session()) {
-        auto *signOut = pillButton(QStringLiteral("Sign Out"), AppButtonTone::destructive, true);
+        auto *signOut =
+            settingsPillButton(QStringLiteral("Sign Out"), AppButtonTone::destructive, true);
         QObject::connect(signOut, &AppButton::clicked, &model, [target] {
             if (target)
                 target->signOut();

@@ -43,7 +43,7 @@ ComposerHeaderView::ComposerHeaderView(DesktopAppModel &model, const Draft &draf
       more_(new AppMenuButton(AppButtonLabel{.text = {}, .symbol = QStringLiteral("ellipsis")})),
       send_(new AppButton(AppButtonLabel{.text = {}, .symbol = QStringLiteral("paperplane.fill")},
                           AppChromeButtonStyle{.tone = AppChromeButtonTone::accent})),
-      sendLater_(nullptr), aiRewrite_(nullptr), calendar_(nullptr) {
+      sendLater_(nullptr), aiRewrite_(nullptr), calendar_(nullptr), discard_(nullptr) {
     subject_->setWordWrap(true);
     subject_->setMaximumWidth(subjectMaxWidth);
     subject_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -58,10 +58,15 @@ ComposerHeaderView::ComposerHeaderView(DesktopAppModel &model, const Draft &draf
         menu->addAction(menuIcon(QStringLiteral("sparkles"), *menu), QStringLiteral("AI rewrite"));
     calendar_ =
         menu->addAction(menuIcon(QStringLiteral("calendar"), *menu), QStringLiteral("Calendar"));
+    // Set apart at the end: the one item that throws work away.
+    menu->addSeparator();
+    discard_ =
+        menu->addAction(menuIcon(QStringLiteral("trash"), *menu), QStringLiteral("Discard draft"));
     connect(sendLater_, &QAction::triggered, this,
             [this] { model_.openActionPrompt(ActionPromptKind::sendLater); });
     connect(aiRewrite_, &QAction::triggered, this, [this] { model_.runAIAssist(); });
     connect(calendar_, &QAction::triggered, this, [this] { model_.createCalendarEvent(); });
+    connect(discard_, &QAction::triggered, this, [this] { model_.discardComposer(); });
 
     send_->setToolTip(QStringLiteral("Send"));
     send_->setAccessibleName(QStringLiteral("Send"));

@@ -15,8 +15,9 @@ class AppText;
 class DesktopAppModel;
 
 // The top of the composer: what kind of draft it is, its subject, the account it goes out from,
-// the "More" menu (send later, AI rewrite, calendar) and Send. Every action is the model's; none
-// is ever disabled, since each operation says in the status line what it still needs.
+// the "More" menu (send later, AI rewrite, calendar, and apart from them discard) and Send. Every
+// action is the model's; none is ever disabled, since each operation says in the status line what
+// it still needs.
 class ComposerHeaderView final : public QWidget {
     Q_OBJECT
 
@@ -40,6 +41,7 @@ public:
     QAction *sendLaterAction() const { return sendLater_; }
     QAction *aiRewriteAction() const { return aiRewrite_; }
     QAction *calendarAction() const { return calendar_; }
+    QAction *discardAction() const { return discard_; }
 
 private:
     void refreshSendingLine();
@@ -54,6 +56,7 @@ private:
     QAction *sendLater_;
     QAction *aiRewrite_;
     QAction *calendar_;
+    QAction *discard_;
 };
 
 } // namespace kestrevale

@@ -5,7 +5,7 @@
 #include "support/BackendRowFixtures.h"
 
 namespace kestrevale::testing {
-namespace {
+namespace action_prompt_test {
 
 QStringList optionIDs(const QList<ActionPromptOption> &options) {
     QStringList ids;
@@ -283,5 +283,5 @@ TEST(LiveActionPromptTest, TheSnoozePromptSchedulesTheHighlightedPhrase) {
     EXPECT_TRUE(server.scheduled.contains(QStringLiteral("b")));
 }
 
-} // namespace
+} // namespace action_prompt_test
 } // namespace kestrevale::testing

@@ -120,6 +120,7 @@ DesktopAppModel &AppModelHarness::makeModel(QProcessEnvironment processEnvironme
     services.userDefaults = settings.get();
     services.processEnvironment = std::move(processEnvironment);
     services.durations = durations;
+    services.dataDirectory = dataDirectory();
     services.urlOpener = [this](const QUrl &url) {
         pagesOpened.append(url);
         return true;

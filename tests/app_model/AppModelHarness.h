@@ -61,6 +61,8 @@ public:
     QString mailboxTopic() const;
     QString draftsTopic() const;
     int snapshotReads() const;
+    // Where the model keeps its files: inside the harness's own folder.
+    QString dataDirectory() const { return settingsDir.filePath(QStringLiteral("data")); }
     int labelReads() const { return int(controlPlane.requestsTo(labelsPath()).size()); }
     static QString labelsPath() { return QStringLiteral("/api/actions/mailbox-labels"); }
 

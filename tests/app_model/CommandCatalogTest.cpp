@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 
 namespace kestrevale::testing {
-namespace {
+namespace command_catalog_test {
 
 const QString available = QStringLiteral("available");
 const QString hidden = QStringLiteral("hidden");
@@ -321,5 +321,5 @@ TEST_F(CommandCatalogTest, CommandsKeptAfterTheModelIsGoneDoNothingAndSayNo) {
     EXPECT_EQ(describe(findCommand(kept, ID::switchAccount1)->availability()), available);
 }
 
-} // namespace
+} // namespace command_catalog_test
 } // namespace kestrevale::testing

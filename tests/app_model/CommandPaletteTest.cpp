@@ -7,7 +7,7 @@
 #include <functional>
 
 namespace kestrevale::testing {
-namespace {
+namespace command_palette_test {
 
 using ID = ShortcutCommandID;
 
@@ -422,5 +422,5 @@ TEST(LivePaletteTest, ArchiveFromThePaletteReachesTheServer) {
     EXPECT_FALSE(server.thread(QStringLiteral("a")).labels.contains(QStringLiteral("INBOX")));
 }
 
-} // namespace
+} // namespace command_palette_test
 } // namespace kestrevale::testing

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 namespace kestrevale {
-namespace {
+namespace derived_thread_list_test {
 
 ThreadSummary thread(const char *id, int minute, QStringList labels = {QStringLiteral("INBOX")}) {
     ThreadSummary summary;
@@ -336,5 +336,5 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
     EXPECT_GT(edits, 150);
 }
 
-} // namespace
+} // namespace derived_thread_list_test
 } // namespace kestrevale

@@ -3,7 +3,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_assist_test {
 
 class AssistTest : public SignedInComposeFixture {
 protected:
@@ -127,5 +127,5 @@ TEST_F(AssistTest, AFailedCalendarEventOpensNothing) {
     EXPECT_TRUE(harness.pagesOpened.isEmpty());
 }
 
-} // namespace
+} // namespace desktop_app_model_assist_test
 } // namespace kestrevale::testing

@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_bodies_test {
 
 using BodiesTest = SignedInComposeFixture;
 
@@ -107,5 +107,5 @@ TEST_F(BodiesTest, AnEmptyHtmlBodyIsReadFromItsPlainText) {
     EXPECT_EQ(body.blockedRemoteImageCount, 0);
 }
 
-} // namespace
+} // namespace desktop_app_model_bodies_test
 } // namespace kestrevale::testing

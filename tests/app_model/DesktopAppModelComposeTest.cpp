@@ -7,7 +7,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_compose_test {
 
 // The composer over local data, without a backend session: opening, reuse, editing, closing and
 // discarding, and the local send paths of the demo workspace.
@@ -202,15 +202,18 @@ TEST_F(ComposeTest, EditsAreKeptLocallyNewestFirst) {
     EXPECT_EQ(model().composerSelectionText(), QStringLiteral("kept"));
 }
 
-TEST_F(ComposeTest, DiscardRemovesRepliesAndForwardsButOnlyClosesNewMessages) {
+TEST_F(ComposeTest, DiscardRemovesDraftsOfEveryKind) {
     loadMailbox();
     const struct {
         void (DesktopAppModel::*open)();
         const char *status;
+        // A new message closed the reader when it opened.
+        DesktopMode mode;
     } cases[] = {
-        {&DesktopAppModel::openReply, "Reply discarded."},
-        {&DesktopAppModel::openReplyAll, "Reply discarded."},
-        {&DesktopAppModel::openForward, "Forward discarded."},
+        {&DesktopAppModel::openReply, "Reply discarded.", DesktopMode::thread},
+        {&DesktopAppModel::openReplyAll, "Reply discarded.", DesktopMode::thread},
+        {&DesktopAppModel::openForward, "Forward discarded.", DesktopMode::thread},
+        {&DesktopAppModel::newMessage, "Draft discarded.", DesktopMode::inbox},
     };
     for (const auto &row : cases) {
         (model().*row.open)();
@@ -223,20 +226,14 @@ TEST_F(ComposeTest, DiscardRemovesRepliesAndForwardsButOnlyClosesNewMessages) {
         EXPECT_FALSE(model().schedulePreview());
         EXPECT_EQ(model().statusMessage(), QString::fromLatin1(row.status));
         EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
-        EXPECT_EQ(model().mode(), DesktopMode::thread);
+        EXPECT_EQ(model().mode(), row.mode);
     }
 
-    model().newMessage();
-    model().editComposerDraft(*model().composerDraft());
+    // Nothing open: nothing happens.
     model().setStatusMessage(QStringLiteral("Typed."));
     model().discardComposer();
-    EXPECT_FALSE(model().composerDraft());
-    EXPECT_EQ(model().drafts().size(), 1);
+    EXPECT_TRUE(model().drafts().isEmpty());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Typed."));
-
-    // Nothing open: nothing happens.
-    model().discardComposer();
-    EXPECT_EQ(model().drafts().size(), 1);
     spinFor(20ms);
     EXPECT_EQ(harness.gateway->requestsTo(QStringLiteral("drafts")).size(), 0);
 }
@@ -319,5 +316,5 @@ TEST_F(SignedOutComposeTest, ALiveBuildWithoutASessionNeitherSendsNorSchedulesLo
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
-} // namespace
+} // namespace desktop_app_model_compose_test
 } // namespace kestrevale::testing

@@ -10,7 +10,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_faults_test {
 
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 const QString timedOut = QStringLiteral("The request timed out.");
@@ -32,15 +32,6 @@ protected:
         // Ends the replies that were scripted never to come.
         harness.controlPlane.closeAllConnections();
         harness.gateway->server().closeAllConnections();
-    }
-
-    // The model's copy of a draft.
-    std::optional<Draft> localDraft(const QString &id) const {
-        for (const Draft &draft : harness.model->drafts()) {
-            if (draft.id == id)
-                return draft;
-        }
-        return std::nullopt;
     }
 
     bool hasThread(const QString &id) const {
@@ -328,5 +319,5 @@ TEST_F(FaultsTest, WhatChangedWhileTheSocketWasDownAppearsOnceItIsJoinedAgain) {
     }
 }
 
-} // namespace
+} // namespace desktop_app_model_faults_test
 } // namespace kestrevale::testing

@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_focus_test {
 
 // A UI-test model on its scenario, as the UI tests drive it.
 class FocusTest : public ::testing::Test {
@@ -245,5 +245,5 @@ TEST_F(DemoFocusTest, OutsideUITestModeNothingIsRecordedAndTheProbesReadNone) {
     EXPECT_EQ(model().automationCommandQuery(), QStringLiteral("none"));
 }
 
-} // namespace
+} // namespace desktop_app_model_focus_test
 } // namespace kestrevale::testing

@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_navigation_test {
 
 ThreadSummary thread(const char *id, int minute, QStringList labels = {QStringLiteral("INBOX")},
                      const QString &account = QStringLiteral("acc-1")) {
@@ -411,5 +411,5 @@ TEST_F(LiveNavigationTest, TheLatestAccountSwitchDecidesTheLabels) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing all mail."));
 }
 
-} // namespace
+} // namespace desktop_app_model_navigation_test
 } // namespace kestrevale::testing

@@ -9,7 +9,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_refresh_test {
 
 class RefreshTest : public ::testing::Test {
 protected:
@@ -212,5 +212,5 @@ TEST(DesktopAppModelRefresh, WithoutASessionOnlyTheDemoInstallsSampleData) {
     }
 }
 
-} // namespace
+} // namespace desktop_app_model_refresh_test
 } // namespace kestrevale::testing

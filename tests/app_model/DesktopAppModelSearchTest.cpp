@@ -7,7 +7,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_search_test {
 
 const QString searchFunction = QStringLiteral("rpc/search_threads");
 
@@ -255,5 +255,5 @@ TEST(LocalSearch, DemoSearchMatchesSubjectSnippetOrParticipantIgnoringCase) {
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
-} // namespace
+} // namespace desktop_app_model_search_test
 } // namespace kestrevale::testing

@@ -6,7 +6,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_send_test {
 
 using SendTest = SignedInComposeFixture;
 
@@ -198,5 +198,5 @@ TEST_F(SendTest, EscapeKeepsTheSavedDraftAndDiscardDeletesItAfterItsSaves) {
     EXPECT_TRUE(storedDraft(draft.id).isEmpty());
 }
 
-} // namespace
+} // namespace desktop_app_model_send_test
 } // namespace kestrevale::testing

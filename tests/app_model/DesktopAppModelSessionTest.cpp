@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_session_test {
 
 QProcessEnvironment environmentWith(const char *key, const QString &value) {
     QProcessEnvironment environment;
@@ -427,5 +427,5 @@ TEST_F(SignedInModel, TheModelGoingAwayEndsItsTasksAndChannels) {
     spinFor(150ms);
 }
 
-} // namespace
+} // namespace desktop_app_model_session_test
 } // namespace kestrevale::testing

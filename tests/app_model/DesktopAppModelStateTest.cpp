@@ -8,7 +8,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_state_test {
 
 TEST(DesktopAppModelState, ANewModelStartsWithTheInitialValuesAndSendsNothing) {
     AppModelHarness harness;
@@ -223,5 +223,5 @@ TEST(DesktopAppModelState, AuthenticationIsRequiredOnlyLiveAndSignedOut) {
     }
 }
 
-} // namespace
+} // namespace desktop_app_model_state_test
 } // namespace kestrevale::testing

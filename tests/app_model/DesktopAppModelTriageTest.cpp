@@ -10,7 +10,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_triage_test {
 
 QStringList idsOf(const QList<ThreadSummary> &threads) {
     QStringList ids;
@@ -699,5 +699,5 @@ TEST_F(UndoLifetimeTest, DemoSnoozeLabelAndPinTexts) {
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
 }
 
-} // namespace
+} // namespace desktop_app_model_triage_test
 } // namespace kestrevale::testing

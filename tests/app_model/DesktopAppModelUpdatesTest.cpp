@@ -3,7 +3,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace desktop_app_model_updates_test {
 
 const QString releasePath = QStringLiteral("/api/desktop/native/releases/latest");
 const QString feedPath = QStringLiteral("/api/desktop/native/appcast.xml");
@@ -122,5 +122,5 @@ TEST(DesktopAppModelUpdates, ABuildWithoutTheFeedKeyCannotInstall) {
     EXPECT_TRUE(harness.pagesOpened.isEmpty());
 }
 
-} // namespace
+} // namespace desktop_app_model_updates_test
 } // namespace kestrevale::testing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace draft_builder_test {
 
 MessageParticipant person(const QString &email, std::optional<QString> name = std::nullopt) {
     return MessageParticipant{.name = std::move(name), .email = email};
@@ -247,5 +247,5 @@ TEST(DraftBuilder, NewIdentifiersAreLowerCaseUuids) {
     EXPECT_NE(first, DraftBuilder::newIdentifier());
 }
 
-} // namespace
+} // namespace draft_builder_test
 } // namespace kestrevale

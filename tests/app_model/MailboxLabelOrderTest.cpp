@@ -5,7 +5,7 @@
 #include <algorithm>
 
 namespace kestrevale {
-namespace {
+namespace mailbox_label_order_test {
 
 MailboxLabel label(const QString &id, const QString &account, const QString &name) {
     return MailboxLabel{.id = id, .linkedAccountID = account, .name = name, .type = "user"};
@@ -57,5 +57,5 @@ TEST(MailboxLabelOrder, TheResultDoesNotDependOnTheOrderGiven) {
         [](const MailboxLabel &x, const MailboxLabel &y) { return x.id < y.id; }));
 }
 
-} // namespace
+} // namespace mailbox_label_order_test
 } // namespace kestrevale

@@ -39,6 +39,15 @@ protected:
         return {};
     }
 
+    // The model's copy of a draft.
+    std::optional<Draft> localDraft(const QString &id) const {
+        for (const Draft &draft : harness.model->drafts()) {
+            if (draft.id == id)
+                return draft;
+        }
+        return std::nullopt;
+    }
+
     qsizetype draftWrites(const QByteArray &method) const {
         qsizetype count = 0;
         for (const FakeHttpRequest &request :

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace task_token_test {
 
 TEST(TaskToken, CancellingReleasesOnceAndLateReleasesRunAtOnce) {
     const TaskToken token;
@@ -25,5 +25,5 @@ TEST(TaskToken, CancellingReleasesOnceAndLateReleasesRunAtOnce) {
     EXPECT_FALSE(TaskToken().isCancelled());
 }
 
-} // namespace
+} // namespace task_token_test
 } // namespace kestrevale

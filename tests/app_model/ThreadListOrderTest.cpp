@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace thread_list_order_test {
 
 ThreadSummary thread(const char *id, const QString &lastMessageAt, bool pinned = false) {
     ThreadSummary summary;
@@ -93,5 +93,5 @@ TEST(ThreadListOrder, NonAsciiTextsCompareCanonicallyByCodePoint) {
     EXPECT_EQ(messageTimeSortKey(ascii).constData(), ascii.constData());
 }
 
-} // namespace
+} // namespace thread_list_order_test
 } // namespace kestrevale

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace thread_triage_edits_test {
 
 ThreadSummary threadWith(QStringList labels, qint64 unread = 0,
                          TriageStatus status = TriageStatus::waiting) {
@@ -118,5 +118,5 @@ TEST(ThreadTriageEdits, APromptOptionNamesItsLabelByAccountAndIdentifier) {
     EXPECT_EQ(labelForPromptOption(options, std::nullopt), std::nullopt);
 }
 
-} // namespace
+} // namespace thread_triage_edits_test
 } // namespace kestrevale

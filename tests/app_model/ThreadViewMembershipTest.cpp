@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace thread_view_membership_test {
 
 using Named = MailboxView::Named;
 
@@ -113,5 +113,5 @@ TEST(ThreadViewMembership, DraftThreadsAreTheThreadsDraftsAnswer) {
     EXPECT_EQ(draftThreadIDs(drafts), (QSet<QString>{QStringLiteral("t1"), QStringLiteral("t9")}));
 }
 
-} // namespace
+} // namespace thread_view_membership_test
 } // namespace kestrevale

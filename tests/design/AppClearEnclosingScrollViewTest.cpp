@@ -8,7 +8,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace app_clear_enclosing_scroll_view_test {
 
 void expectChromeless(const QScrollArea &area) {
     EXPECT_EQ(area.frameShape(), QFrame::NoFrame);
@@ -59,4 +59,4 @@ TEST(AppClearEnclosingScrollView, OutsideAnyScrollAreaItDoesNothing) {
     EXPECT_TRUE(plain.autoFillBackground());
 }
 
-} // namespace
+} // namespace app_clear_enclosing_scroll_view_test

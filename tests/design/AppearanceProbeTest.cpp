@@ -11,7 +11,7 @@
 using namespace kestrevale;
 using kestrevale::testing::FakeDesktopPortal;
 
-namespace {
+namespace appearance_probe_test {
 
 QPalette paletteWith(const QColor &window, const QColor &text) {
     QPalette palette;
@@ -124,4 +124,4 @@ TEST(AppearanceProbe, NoSessionBusMeansNoPortal) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
 }
 
-} // namespace
+} // namespace appearance_probe_test

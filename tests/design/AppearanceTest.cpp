@@ -20,7 +20,7 @@
 using namespace kestrevale;
 using kestrevale::testing::FakeDesktopPortal;
 
-namespace {
+namespace appearance_test {
 
 // A preference store of the test's own, never the user's.
 struct Preferences {
@@ -230,4 +230,4 @@ TEST(SystemFont, SizesAreLogicalPixelsAndUnofferedDesignsFallBack) {
     }
 }
 
-} // namespace
+} // namespace appearance_test

@@ -23,7 +23,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace application_look_test {
 
 struct Preferences {
     QTemporaryDir directory;
@@ -164,4 +164,4 @@ TEST(ApplicationLook, SystemModeBringsTheHousePaletteWhenThePortalContradictsThe
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(48, 140, 198));
 }
 
-} // namespace
+} // namespace application_look_test

@@ -18,7 +18,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace buttons_test {
 
 QString schemeName(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -311,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(BothTones, ChromeTones,
                                             ::testing::Values(ColorScheme::light,
                                                               ColorScheme::dark)));
 
-} // namespace
+} // namespace buttons_test

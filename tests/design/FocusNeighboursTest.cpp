@@ -17,7 +17,7 @@
 using namespace kestrevale;
 using kestrevale::testing::FocusTestWindow;
 
-namespace {
+namespace focus_neighbours_test {
 
 class ModelStandIn : public QObject {
 public:
@@ -107,4 +107,4 @@ TEST(FocusNeighbours, ModelMovesFocusBetweenTheTableAndAPaletteThatOpensLater) {
                                          "focus:commandPaletteQuery", "focus:none"}));
 }
 
-} // namespace
+} // namespace focus_neighbours_test

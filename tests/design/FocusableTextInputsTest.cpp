@@ -17,7 +17,7 @@
 using namespace kestrevale;
 using kestrevale::testing::FocusTestWindow;
 
-namespace {
+namespace focusable_text_inputs_test {
 
 // The caller's side of the binding: the text it owns and every write it received.
 struct BoundText {
@@ -248,4 +248,4 @@ TEST_F(FocusableTextInputsTest, EditorRegistersAndReportsFocusLikeTheField) {
     EXPECT_NE(coordinator.currentTarget(), DesktopFocusTarget::composerBody);
 }
 
-} // namespace
+} // namespace focusable_text_inputs_test

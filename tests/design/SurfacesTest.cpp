@@ -20,7 +20,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace surfaces_test {
 
 const QColor kestrevaleGrey(128, 128, 128);
 const QColor &canvas = kestrevaleGrey;
@@ -315,4 +315,4 @@ TEST(AppBackdrop, WashAndGlowsInBothSchemes) {
     }
 }
 
-} // namespace
+} // namespace surfaces_test

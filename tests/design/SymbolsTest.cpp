@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace symbols_test {
 
 // Every symbol name the screens draw.
 const QStringList screenSymbols = {
@@ -129,4 +129,4 @@ TEST(AppSymbols, SheetForReview) {
     saveRender(sheet, QStringLiteral("symbols"));
 }
 
-} // namespace
+} // namespace symbols_test

@@ -26,7 +26,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace views_test {
 
 const std::array<ColorScheme, 2> schemes{ColorScheme::light, ColorScheme::dark};
 
@@ -446,4 +446,4 @@ TEST(AppEmptyStateView, CentredDiscHeadlineAndWrappedMessage) {
     }
 }
 
-} // namespace
+} // namespace views_test

@@ -20,7 +20,7 @@
 using namespace kestrevale;
 using Action = WindowChromeController::TitlebarDoubleClickAction;
 
-namespace {
+namespace window_chrome_controller_test {
 
 constexpr QRect startGeometry{100, 80, 900, 640};
 
@@ -345,4 +345,4 @@ TEST(WindowEdgeResizer, EdgesAndClampedGeometry) {
     }
 }
 
-} // namespace
+} // namespace window_chrome_controller_test

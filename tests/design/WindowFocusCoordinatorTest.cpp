@@ -14,7 +14,7 @@
 using namespace kestrevale;
 using kestrevale::testing::FocusTestWindow;
 
-namespace {
+namespace window_focus_coordinator_test {
 
 using Target = std::optional<DesktopFocusTarget>;
 
@@ -266,4 +266,4 @@ TEST_F(WindowFocusCoordinatorTest, PendingAttemptsDieWithTheCoordinator) {
     EXPECT_EQ(makerCalls, 0);
 }
 
-} // namespace
+} // namespace window_focus_coordinator_test

@@ -21,7 +21,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace inbox_keyboard_scenario_test {
 
 const QString alphaID = QStringLiteral("ui-thread-alpha");
 const QString betaID = QStringLiteral("ui-thread-beta");
@@ -143,8 +143,6 @@ protected:
     ShellHarness harness_{ShellMode::uiTest};
     QWindow *window_ = nullptr;
 };
-
-} // namespace
 
 TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     press(Qt::Key_J);
@@ -577,3 +575,4 @@ TEST_F(InboxKeyboardScenario, SearchesBinsAndSwitchesMailboxesWithKeys) {
     expectListed({alphaID, betaID, gammaID}, "the mailbox holds every thread");
     expectProbe("automation.focusOwner", "threadList", "the list keeps the keys");
 }
+} // namespace inbox_keyboard_scenario_test

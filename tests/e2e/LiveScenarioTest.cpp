@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale::testing {
-namespace {
+namespace live_scenario_test {
 
 void runStory(LiveStory &story) {
     ASSERT_NO_FATAL_FAILURE(story.signIn());
@@ -21,6 +21,7 @@ void runStory(LiveStory &story) {
     ASSERT_NO_FATAL_FAILURE(story.replyAndSend());
     ASSERT_NO_FATAL_FAILURE(story.searchAndLoadMore());
     ASSERT_NO_FATAL_FAILURE(story.refreshAndCompareWithServer());
+    ASSERT_NO_FATAL_FAILURE(story.writeThroughOutageAndRestart());
     ASSERT_NO_FATAL_FAILURE(story.signOut());
 }
 
@@ -242,8 +243,9 @@ TEST(LiveScenario, TheStoryRecoversWhenTheServicesFail) {
     }
     const QString mailbox = story.services.mailboxTopic();
     const QString drafts = story.services.draftsTopic();
-    EXPECT_EQ(lines(joined), lines({mailbox, drafts, mailbox, drafts}));
+    // And once more by the program started again after the draft outage.
+    EXPECT_EQ(lines(joined), lines({mailbox, drafts, mailbox, drafts, mailbox, drafts}));
 }
 
-} // namespace
+} // namespace live_scenario_test
 } // namespace kestrevale::testing

@@ -1,5 +1,6 @@
 #include "LiveStory.h"
 
+#include "app_model/UnsavedDraftFile.h"
 #include "design/AppButton.h"
 #include "design/AppText.h"
 #include "shell/AuthView.h"
@@ -105,7 +106,10 @@ LiveStory::LiveStory(LiveFaultPlan plan) : faults(plan) {
     handoff = std::make_unique<SingleInstanceHandoff>(
         QDir(runtimeDir.path()).filePath(QStringLiteral("kestrevale-handoff")));
     EXPECT_TRUE(handoff->listen());
+    makeApp();
+}
 
+void LiveStory::makeApp() {
     KestrevaleMacApp::Options options;
     options.userDefaults = services.settings.get();
     options.environment = services.environment;
@@ -115,6 +119,7 @@ LiveStory::LiveStory(LiveFaultPlan plan) : faults(plan) {
     options.services.sparkleUpdater = services.updater.get();
     options.services.webAuthentication = services.webAuthentication.get();
     options.services.durations = services.durations;
+    options.services.dataDirectory = services.dataDirectory();
     options.services.urlOpener = [this](const QUrl &url) {
         services.pagesOpened.append(url);
         return true;
@@ -245,6 +250,13 @@ bool LiveStory::waitForRefresh(const std::function<void()> &start) {
     start();
     return waitUntil(
         [&] { return services.labelReads() > labelReads && !model().isLoadingMailbox(); });
+}
+
+void LiveStory::openReply() {
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().composerDraft() && model().focusedZone() == FocusedZone::composerBody;
+    }));
 }
 
 QList<FakeHttpRequest> LiveStory::requestsStartingWith(const QString &prefix,
@@ -405,10 +417,7 @@ void LiveStory::replyAndSend() {
     replyStart = requests.size();
     repliedID = selectedID(model());
     ASSERT_FALSE(repliedID.isEmpty());
-    press(Qt::Key_R);
-    ASSERT_TRUE(waitUntil([&] {
-        return model().composerDraft() && model().focusedZone() == FocusedZone::composerBody;
-    }));
+    ASSERT_NO_FATAL_FAILURE(openReply());
     draftID = model().composerDraft()->id;
     typedReply = QStringLiteral("Paid in full, thanks. See you Tuesday");
     type(typedReply);
@@ -506,6 +515,66 @@ void LiveStory::refreshAndCompareWithServer() {
     EXPECT_EQ(shown.join(QLatin1Char('\n')).toStdString(),
               expected.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(shown.size(), 30); // 31 conversations, one moved out of the inbox
+}
+
+void LiveStory::writeThroughOutageAndRestart() {
+    if (!faults.draftOutage)
+        return;
+    const QString draftsTable = QStringLiteral("drafts");
+    const QString userID = model().session()->user.id;
+    const UnsavedDraftFile kept(services.dataDirectory());
+    const auto storedText = [&] {
+        for (const QJsonObject &row : services.gateway->rows(draftsTable)) {
+            if (row[QStringLiteral("id")].toString() == outageDraftID)
+                return row[QStringLiteral("plain_text_body")].toString();
+        }
+        return QString();
+    };
+
+    // The backend goes down under a reply being typed.
+    services.gateway->failTable(draftsTable, FakeHttpReply::dropConnection());
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    outageDraftID = model().composerDraft()->id;
+    typedDuringOutage = QStringLiteral("Landing at nine, gate B12");
+    type(typedDuringOutage);
+    // Kept on this computer once the newest text failed to land.
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<Draft> drafts = kept.read(userID).drafts;
+        return std::any_of(drafts.begin(), drafts.end(), [&](const Draft &draft) {
+            return draft.id == outageDraftID && draft.plainTextBody.contains(typedDuringOutage);
+        });
+    }));
+    EXPECT_FALSE(storedText().contains(typedDuringOutage));
+
+    // The user quits; the program's backend client ends with it, the backend still down.
+    app.reset();
+    QCoreApplication::processEvents();
+    try {
+        awaitTask(services.supabase->waitForDraftWrites(outageDraftID));
+    } catch (const std::exception &) {
+        // The last save failed, as the backend is down.
+    }
+    services.makeSupabaseClient(gatewayTimeout);
+
+    // The backend comes back, and the user starts the program again.
+    services.gateway->clearFailure(draftsTable);
+    makeApp();
+    app->start();
+    ASSERT_TRUE(waitUntil([&] { return app->launchFinished(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().session() && app->rootView().page() == RootPage::workspace &&
+               services.realtime.isJoined(services.mailboxTopic()) &&
+               services.realtime.isJoined(services.draftsTopic());
+    }));
+    ASSERT_TRUE(waitUntil([&] { return storedText().contains(typedDuringOutage); }))
+        << storedText().toStdString();
+    const QList<Draft> drafts = model().drafts();
+    EXPECT_TRUE(std::any_of(drafts.begin(), drafts.end(), [&](const Draft &draft) {
+        return draft.id == outageDraftID && draft.plainTextBody.contains(typedDuringOutage);
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(kept.path(userID)); }));
+    ASSERT_TRUE(waitUntil([&] { return model().focusedZone() == FocusedZone::threadList; }));
 }
 
 void LiveStory::signOut() {

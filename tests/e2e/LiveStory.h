@@ -27,8 +27,11 @@ struct LiveFaultPlan {
     bool failArchive = false;
     // The first send is never answered.
     bool stallSend = false;
+    // The backend refuses draft saves while a reply is typed; the user quits and starts again
+    // once it is back.
+    bool draftOutage = false;
 
-    static LiveFaultPlan everything() { return {true, true, true, true}; }
+    static LiveFaultPlan everything() { return {true, true, true, true, true}; }
 };
 
 // One request to the backend (auth and data) or the control plane, in arrival order across
@@ -65,6 +68,8 @@ public:
     void replyAndSend();
     void searchAndLoadMore();
     void refreshAndCompareWithServer();
+    // Only with a draft outage planned: a reply typed while saves fail, a quit, and a start.
+    void writeThroughOutageAndRestart();
     void signOut();
 
     DesktopAppModel &model() const { return app->model(); }
@@ -91,6 +96,8 @@ public:
     QString repliedID;
     QString draftID;
     QString typedReply;
+    QString outageDraftID;
+    QString typedDuringOutage;
     // Where in `requests` each step began.
     qsizetype noticeStart = 0;
     qsizetype replyStart = 0;
@@ -99,9 +106,13 @@ public:
 
 private:
     void seedServer();
+    // The application over the services, as a start of the program makes it.
+    void makeApp();
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(const QString &text);
     void click(QWidget *widget);
+    // Opens a reply on the selected conversation with the keyboard in its body.
+    void openReply();
     int runSecondInstance(const QString &link);
     // Waits for a refresh started now to end; false when none ended in time.
     bool waitForRefresh(const std::function<void()> &start);

@@ -14,7 +14,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace app_commands_test {
 
 class AppCommandsTest : public ::testing::Test {
 protected:
@@ -119,4 +119,4 @@ TEST_F(AppCommandsTest, ThePaletteKeyOpensThePaletteOnceWhicheverPathTakesIt) {
     EXPECT_EQ(paletteOpened, 3);
 }
 
-} // namespace
+} // namespace app_commands_test

@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace catalog_routing_test {
 
 class CatalogRoutingTest : public ::testing::Test {
 protected:
@@ -70,4 +70,4 @@ TEST_F(CatalogRoutingTest, ModZInATextInputUndoesTheAppOnlyWithSomethingToUndo) 
     EXPECT_EQ(resolve("mod+z", FocusedZone::threadList, false), "handled:undo");
 }
 
-} // namespace
+} // namespace catalog_routing_test

@@ -13,7 +13,7 @@ using namespace kestrevale;
 using namespace std::chrono_literals;
 using kestrevale::testing::RouterWindow;
 
-namespace {
+namespace event_monitor_routing_test {
 
 class EventMonitorRouting : public ::testing::Test {
 protected:
@@ -249,4 +249,4 @@ TEST_F(EventMonitorRouting, OnlyTheMainWindowIsRouted) {
     EXPECT_EQ(router.ran, QStringList{"archive"});
 }
 
-} // namespace
+} // namespace event_monitor_routing_test

@@ -12,7 +12,7 @@
 using namespace kestrevale;
 using kestrevale::testing::RouterWindow;
 
-namespace {
+namespace event_monitor_stroke_test {
 
 struct PressCase {
     Qt::Key key;
@@ -57,8 +57,6 @@ const QList<PressCase> pressCases{
     {Qt::Key_Delete, Qt::NoModifier, "", 117},
     {Qt::Key_F5, Qt::NoModifier, "", 96},
 };
-
-} // namespace
 
 TEST(EventMonitorStrokes, EachPressGivesItsStrokeAndRunsTheCommandBoundToIt) {
     RouterWindow router;
@@ -128,3 +126,4 @@ TEST(EventMonitorStrokes, StrokesMatchTheCatalogsWrittenForms) {
             << text.toStdString();
     }
 }
+} // namespace event_monitor_stroke_test

@@ -29,7 +29,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace overlay_views_test {
 
 using namespace std::chrono_literals;
 
@@ -363,10 +363,6 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST(CommandPaletteViewAutomation, EachQueryChangeIsRecordedInUITestModeOnly) {
     for (const HarnessMode mode : {HarnessMode::uiTest, HarnessMode::demo}) {
         AppModelHarness harness{mode};
@@ -388,4 +384,4 @@ TEST(CommandPaletteViewAutomation, EachQueryChangeIsRecordedInUITestModeOnly) {
     }
 }
 
-} // namespace
+} // namespace overlay_views_test

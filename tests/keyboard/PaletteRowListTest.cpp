@@ -10,7 +10,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace palette_row_list_test {
 
 TEST(PaletteRowList, RowsAreKeptByPositionAndReportTheirOwn) {
     QList<qsizetype> clicked;
@@ -43,4 +43,4 @@ TEST(PaletteRowList, RowsAreKeptByPositionAndReportTheirOwn) {
     EXPECT_FALSE(list.isVisible());
 }
 
-} // namespace
+} // namespace palette_row_list_test

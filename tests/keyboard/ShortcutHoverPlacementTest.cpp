@@ -6,7 +6,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace shortcut_hover_placement_test {
 
 ShortcutHoverDescriptor descriptor(ShortcutHoverPlacement placement,
                                    const QString &label = QStringLiteral("Archive"),
@@ -133,4 +133,4 @@ TEST(ShortcutHoverPlacement, RawValuesAreTheExactCaseNames) {
     EXPECT_EQ(shortcutHoverPlacementFromRaw(QString()), std::nullopt);
 }
 
-} // namespace
+} // namespace shortcut_hover_placement_test

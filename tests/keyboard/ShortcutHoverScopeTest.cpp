@@ -19,7 +19,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace shortcut_hover_scope_test {
 
 using namespace std::chrono_literals;
 
@@ -180,4 +180,4 @@ TEST_F(ShortcutHoverScopeTest, PillLooksTheSameInBothAppearances) {
     saveRender(window.grab().toImage(), QStringLiteral("hover-scope"));
 }
 
-} // namespace
+} // namespace shortcut_hover_scope_test

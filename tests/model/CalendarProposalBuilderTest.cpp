@@ -6,7 +6,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace calendar_proposal_builder_test {
 
 const QTimeZone berlin("Europe/Berlin");
 
@@ -110,4 +110,4 @@ TEST(CalendarProposal, ReadsTheClockByDefault) {
     EXPECT_FALSE(proposal.timezone.isEmpty());
 }
 
-} // namespace
+} // namespace calendar_proposal_builder_test

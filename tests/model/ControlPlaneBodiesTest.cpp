@@ -13,7 +13,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace control_plane_bodies_test {
 
 const char *const threadJson = R"({"id":"t1","linkedAccountId":"acc-1","providerThreadId":"gm-1",
   "subject":"Hello","snippet":"Hi","participants":[{"name":"Ada","email":"ada@example.com"}],
@@ -386,4 +386,4 @@ TEST(ControlPlaneBodies, EqualityCoversEveryField) {
               (ThreadLabelMutationResponse{true, pinned}));
 }
 
-} // namespace
+} // namespace control_plane_bodies_test

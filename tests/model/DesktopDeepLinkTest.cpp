@@ -21,7 +21,7 @@ void PrintTo(const DesktopDeepLink &link, std::ostream *out) {
 
 using namespace kestrevale;
 
-namespace {
+namespace desktop_deep_link_test {
 
 using Link = std::optional<DesktopDeepLink>;
 
@@ -143,4 +143,4 @@ TEST(DesktopDeepLink, VeryLongLinksParse) {
     EXPECT_EQ(DesktopDeepLink::parse(QString(1 << 20, u'%'), u"kestrevale"), nothing);
 }
 
-} // namespace
+} // namespace desktop_deep_link_test

@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace desktop_environment_test {
 
 struct Sources {
     QList<std::pair<const char *, const char *>> environment;
@@ -216,4 +216,4 @@ TEST(DesktopEnvironment, EqualityComparesEveryField) {
     EXPECT_EQ(qHash(DesktopUITestScenario::inboxKeyboard), qHash(QStringLiteral("inbox_keyboard")));
 }
 
-} // namespace
+} // namespace desktop_environment_test

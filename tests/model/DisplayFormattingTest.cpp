@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace display_formatting_test {
 
 // ICU puts a narrow no-break space before "PM"; compare with a plain blank.
 QString plainBlanks(QString text) {
@@ -157,4 +157,4 @@ TEST(AutomationIdentifiers, PrefixThenSlug) {
               QStringLiteral("inbox.context.link."));
 }
 
-} // namespace
+} // namespace display_formatting_test

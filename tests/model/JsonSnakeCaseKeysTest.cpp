@@ -13,7 +13,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace json_snake_case_keys_test {
 
 // The conversion as the decoders applied it before the reader learnt to look keys up: every
 // key converted, later keys in the object's order overwriting earlier ones of the same name.
@@ -245,4 +245,4 @@ TEST(JsonSnakeCaseKeys, ErrorPathsNameDeclaredKeys) {
     }
 }
 
-} // namespace
+} // namespace json_snake_case_keys_test

@@ -5,43 +5,37 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace json_test {
 
 struct SnakeCase {
     const char *input;
     const char *expected;
 };
 
-void PrintTo(const SnakeCase &value, std::ostream *out)
-{
+void PrintTo(const SnakeCase &value, std::ostream *out) {
     *out << '"' << value.input << '"';
 }
 
 class SnakeCaseConversion : public ::testing::TestWithParam<SnakeCase> {};
 
-TEST_P(SnakeCaseConversion, ConvertsKey)
-{
+TEST_P(SnakeCaseConversion, ConvertsKey) {
     EXPECT_EQ(convertFromSnakeCase(QString::fromUtf8(GetParam().input)),
               QString::fromUtf8(GetParam().expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SnakeCaseConversion,
-                         ::testing::Values(SnakeCase{"linked_account_id", "linkedAccountId"},
-                                           SnakeCase{"thread_ID", "threadId"},
-                                           SnakeCase{"threadId", "threadId"},
-                                           SnakeCase{"linkedAccountId", "linkedAccountId"},
-                                           SnakeCase{"", ""}, SnakeCase{"___", "___"},
-                                           SnakeCase{"_private_key_", "_privateKey_"},
-                                           SnakeCase{"__a__b", "__aB"},
-                                           SnakeCase{"URL", "URL"},
-                                           SnakeCase{"appcast_url", "appcastUrl"},
-                                           SnakeCase{"a__b", "aB"},
-                                           SnakeCase{"ALL_CAPS", "allCaps"}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SnakeCaseConversion,
+    ::testing::Values(SnakeCase{"linked_account_id", "linkedAccountId"},
+                      SnakeCase{"thread_ID", "threadId"}, SnakeCase{"threadId", "threadId"},
+                      SnakeCase{"linkedAccountId", "linkedAccountId"}, SnakeCase{"", ""},
+                      SnakeCase{"___", "___"}, SnakeCase{"_private_key_", "_privateKey_"},
+                      SnakeCase{"__a__b", "__aB"}, SnakeCase{"URL", "URL"},
+                      SnakeCase{"appcast_url", "appcastUrl"}, SnakeCase{"a__b", "aB"},
+                      SnakeCase{"ALL_CAPS", "allCaps"}));
 
-TEST(Json, ConvertsKeysAtEveryDepth)
-{
-    const QJsonValue converted = convertKeysFromSnakeCase(parseJson(
-        R"({"outer_key":{"inner_key":[{"deep_key":1}]},"plain":"snake_value"})"));
+TEST(Json, ConvertsKeysAtEveryDepth) {
+    const QJsonValue converted = convertKeysFromSnakeCase(
+        parseJson(R"({"outer_key":{"inner_key":[{"deep_key":1}]},"plain":"snake_value"})"));
     const QJsonObject object = converted.toObject();
     ASSERT_TRUE(object.contains(QStringLiteral("outerKey")));
     const QJsonObject inner = object.value(QStringLiteral("outerKey")).toObject();
@@ -55,8 +49,7 @@ TEST(Json, ConvertsKeysAtEveryDepth)
     EXPECT_EQ(object.value(QStringLiteral("plain")).toString(), QStringLiteral("snake_value"));
 }
 
-TEST(Json, IntegersAreWholeNumbersOnly)
-{
+TEST(Json, IntegersAreWholeNumbersOnly) {
     EXPECT_EQ(decodeJson<qint64>(QByteArray("42")), 42);
     EXPECT_EQ(decodeJson<qint64>(QByteArray("-9007199254740993")), -9007199254740993LL);
     EXPECT_EQ(decodeJson<qint64>(QByteArray("3.0")), 3);
@@ -64,8 +57,7 @@ TEST(Json, IntegersAreWholeNumbersOnly)
         EXPECT_THROW(decodeJson<qint64>(QByteArray(bad)), JsonDecodingError) << bad;
 }
 
-TEST(Json, TypesAreExact)
-{
+TEST(Json, TypesAreExact) {
     EXPECT_THROW(decodeJson<QString>(QByteArray("3")), JsonDecodingError);
     EXPECT_THROW(decodeJson<bool>(QByteArray("1")), JsonDecodingError);
     EXPECT_THROW(decodeJson<bool>(QByteArray("\"true\"")), JsonDecodingError);
@@ -76,17 +68,15 @@ TEST(Json, TypesAreExact)
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 }
 
-TEST(Json, MalformedTextFails)
-{
+TEST(Json, MalformedTextFails) {
     for (const char *bad : {"", "{", "{\"a\":1}{", "[1,2", "1 2", "nul"})
         EXPECT_THROW(parseJson(QByteArray(bad)), JsonDecodingError) << bad;
     EXPECT_EQ(parseJson(QByteArray(" \"text\" ")).toString(), QStringLiteral("text"));
 }
 
-TEST(Json, ReaderRules)
-{
-    const QJsonValue value = parseJson(
-        R"({"text":"a","nothing":null,"number":7,"wrong":"x","extra":{"ignored":true}})");
+TEST(Json, ReaderRules) {
+    const QJsonValue value =
+        parseJson(R"({"text":"a","nothing":null,"number":7,"wrong":"x","extra":{"ignored":true}})");
     const JsonObjectReader reader(value, QString());
     EXPECT_EQ(reader.required<QString>("text"), QStringLiteral("a"));
     EXPECT_THROW(reader.required<QString>("missing"), JsonDecodingError);
@@ -99,8 +89,7 @@ TEST(Json, ReaderRules)
     EXPECT_THROW(JsonObjectReader(parseJson("[]"), QString()), JsonDecodingError);
 }
 
-TEST(Json, ErrorNamesTheFailingKeyPath)
-{
+TEST(Json, ErrorNamesTheFailingKeyPath) {
     const QByteArray thread = R"({"id":"t1","linkedAccountId":"a","providerThreadId":"p",
         "subject":"s","snippet":"n","participants":[{"email":"a@x"},{"name":"B"}],
         "unreadCount":0,"messageCount":1,"lastMessageAt":"2026-01-01T00:00:00Z",
@@ -115,8 +104,7 @@ TEST(Json, ErrorNamesTheFailingKeyPath)
     }
 }
 
-TEST(Json, WriterLeavesAbsentOptionalsOut)
-{
+TEST(Json, WriterLeavesAbsentOptionalsOut) {
     const QJsonObject object = JsonObjectWriter()
                                    .put("present", std::optional<QString>(QStringLiteral("x")))
                                    .put("absent", std::optional<QString>())
@@ -128,4 +116,4 @@ TEST(Json, WriterLeavesAbsentOptionalsOut)
     EXPECT_EQ(serializeJson(QJsonValue(QStringLiteral("a/b"))), QByteArray(R"("a/b")"));
 }
 
-} // namespace
+} // namespace json_test

@@ -6,11 +6,11 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace mail_enumerations_test {
 
-TEST(MailEnumerations, RawValuesMatchExactly)
-{
-    EXPECT_EQ(fromRawValue<ThreadMutationOperation>(u"mark_read"), ThreadMutationOperation::markRead);
+TEST(MailEnumerations, RawValuesMatchExactly) {
+    EXPECT_EQ(fromRawValue<ThreadMutationOperation>(u"mark_read"),
+              ThreadMutationOperation::markRead);
     for (const char16_t *bad : {u"Mark_read", u"mark-read", u" mark_read", u"markRead", u""})
         EXPECT_EQ(fromRawValue<ThreadMutationOperation>(bad), std::nullopt);
     EXPECT_EQ(fromRawValue<ScheduledActionType>(u"send_later"), ScheduledActionType::sendLater);
@@ -18,12 +18,12 @@ TEST(MailEnumerations, RawValuesMatchExactly)
     EXPECT_EQ(fromRawValue<AIAction>(u"fix-grammar"), AIAction::fixGrammar);
     EXPECT_EQ(fromRawValue<AIAction>(u"fixGrammar"), std::nullopt);
     EXPECT_EQ(rawValue(LinkedAccountStatus::reauthRequired), QStringLiteral("reauth_required"));
-    EXPECT_EQ(rawValue(DesktopFocusTarget::commandPaletteQuery), QStringLiteral("commandPaletteQuery"));
+    EXPECT_EQ(rawValue(DesktopFocusTarget::commandPaletteQuery),
+              QStringLiteral("commandPaletteQuery"));
     EXPECT_EQ(rawValue(UpdateInstallState::restarting), QStringLiteral("restarting"));
 }
 
-TEST(MailEnumerations, InverseIsAnInvolutionOverFivePairs)
-{
+TEST(MailEnumerations, InverseIsAnInvolutionOverFivePairs) {
     EXPECT_EQ(inverse(ThreadMutationOperation::markSpam), ThreadMutationOperation::unspam);
     EXPECT_EQ(inverse(ThreadMutationOperation::unspam), ThreadMutationOperation::markSpam);
     EXPECT_EQ(inverse(ThreadMutationOperation::archive), ThreadMutationOperation::unarchive);
@@ -36,8 +36,7 @@ TEST(MailEnumerations, InverseIsAnInvolutionOverFivePairs)
     }
 }
 
-TEST(MailEnumerations, AllCasesInTableOrder)
-{
+TEST(MailEnumerations, AllCasesInTableOrder) {
     const auto actions = allCases<AIAction>();
     ASSERT_EQ(actions.size(), 8);
     EXPECT_EQ(rawValue(actions.first()), QStringLiteral("rewrite"));
@@ -50,8 +49,7 @@ TEST(MailEnumerations, AllCasesInTableOrder)
     EXPECT_EQ(allCases<DesktopMode>().size(), 5);
 }
 
-TEST(MailEnumerations, JsonIsTheBareRawValue)
-{
+TEST(MailEnumerations, JsonIsTheBareRawValue) {
     EXPECT_EQ(encodeJsonBytes(ProviderName::google), QByteArray("\"google\""));
     EXPECT_EQ(decodeJson<ProviderName>(QByteArray("\"google\"")), ProviderName::google);
     EXPECT_THROW(decodeJson<ProviderName>(QByteArray("\"Google\"")), JsonDecodingError);
@@ -59,20 +57,17 @@ TEST(MailEnumerations, JsonIsTheBareRawValue)
     EXPECT_EQ(encodeJsonBytes(ThreadMutationOperation::markUnread), QByteArray("\"mark_unread\""));
 }
 
-TEST(MailEnumerations, HashIsTheRawValuesHash)
-{
+TEST(MailEnumerations, HashIsTheRawValuesHash) {
     EXPECT_EQ(rawValueHash(TriageStatus::done, 3), qHash(QStringLiteral("done"), 3));
 }
 
-TEST(MailEnumerations, FocusTargetsMapToZones)
-{
+TEST(MailEnumerations, FocusTargetsMapToZones) {
     EXPECT_EQ(focusedZone(DesktopFocusTarget::commandPaletteQuery), FocusedZone::commandPalette);
     EXPECT_EQ(focusedZone(DesktopFocusTarget::actionPromptInput), FocusedZone::actionPrompt);
     EXPECT_EQ(focusedZone(DesktopFocusTarget::composerBody), FocusedZone::composerBody);
 }
 
-TEST(MailboxView, EqualityComparesLabelsByAllFields)
-{
+TEST(MailboxView, EqualityComparesLabelsByAllFields) {
     const MailboxLabel label{QStringLiteral("L1"), QStringLiteral("acc"), QStringLiteral("Work"),
                              QStringLiteral("user")};
     MailboxLabel renamed = label;
@@ -86,4 +81,4 @@ TEST(MailboxView, EqualityComparesLabelsByAllFields)
     EXPECT_EQ(MailboxView::starred().named(), MailboxView::Named::starred);
 }
 
-} // namespace
+} // namespace mail_enumerations_test

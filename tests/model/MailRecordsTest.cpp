@@ -10,21 +10,18 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace mail_records_test {
 
-QJsonObject object(const char *text)
-{
+QJsonObject object(const char *text) {
     return parseJson(QByteArray(text)).toObject();
 }
 
-QJsonObject without(QJsonObject value, const char *key)
-{
+QJsonObject without(QJsonObject value, const char *key) {
     value.remove(QLatin1StringView(key));
     return value;
 }
 
-QJsonObject with(QJsonObject value, const char *key, const QJsonValue &replacement)
-{
+QJsonObject with(QJsonObject value, const char *key, const QJsonValue &replacement) {
     value.insert(QLatin1StringView(key), replacement);
     return value;
 }
@@ -57,13 +54,11 @@ const char *const draftJson = R"({
   "cc": [], "bcc": [], "subject": "S", "htmlBody": "<p>B</p>", "plainTextBody": "B"
 })";
 
-template <typename T> T roundTrip(const T &value)
-{
+template <typename T> T roundTrip(const T &value) {
     return decodeJson<T>(encodeJsonBytes(value));
 }
 
-TEST(ThreadSummary, DecodesEncodesAndRoundTrips)
-{
+TEST(ThreadSummary, DecodesEncodesAndRoundTrips) {
     const auto thread = decodeJson<ThreadSummary>(QJsonValue(object(threadJson)));
     EXPECT_EQ(thread.id, QStringLiteral("t1"));
     EXPECT_EQ(thread.participants.first().name, QStringLiteral("Ada"));
@@ -79,8 +74,7 @@ TEST(ThreadSummary, DecodesEncodesAndRoundTrips)
     EXPECT_EQ(encoded.size(), 12);
 }
 
-TEST(ThreadSummary, RejectsEveryBrokenVariant)
-{
+TEST(ThreadSummary, RejectsEveryBrokenVariant) {
     const QJsonObject base = object(threadJson);
     const QList<QJsonObject> broken{
         without(base, "pinned"),
@@ -91,21 +85,22 @@ TEST(ThreadSummary, RejectsEveryBrokenVariant)
         with(base, "triageStatus", QStringLiteral("archived")),
         with(base, "snoozedUntil", 17),
         with(base, "labels", QJsonArray{QStringLiteral("INBOX"), 3}),
-        with(base, "participants", QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}}}),
+        with(base, "participants",
+             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("x")}}}),
     };
     for (const QJsonObject &candidate : broken)
         EXPECT_THROW(decodeJson<ThreadSummary>(QJsonValue(candidate)), JsonDecodingError)
             << serializeJson(candidate).constData();
 
-    const auto nullSnooze = decodeJson<ThreadSummary>(QJsonValue(with(base, "snoozedUntil", QJsonValue())));
+    const auto nullSnooze =
+        decodeJson<ThreadSummary>(QJsonValue(with(base, "snoozedUntil", QJsonValue())));
     EXPECT_EQ(nullSnooze.snoozedUntil, std::nullopt);
     const auto snoozed = decodeJson<ThreadSummary>(
         QJsonValue(with(base, "snoozedUntil", QStringLiteral("2026-03-02T09:00:00Z"))));
     EXPECT_EQ(snoozed.snoozedUntil, QStringLiteral("2026-03-02T09:00:00Z"));
 }
 
-TEST(ThreadSummary, EqualityAndHashCoverEveryField)
-{
+TEST(ThreadSummary, EqualityAndHashCoverEveryField) {
     const auto thread = decodeJson<ThreadSummary>(QJsonValue(object(threadJson)));
     ThreadSummary unpinned = thread;
     unpinned.pinned = false;
@@ -118,8 +113,7 @@ TEST(ThreadSummary, EqualityAndHashCoverEveryField)
     EXPECT_NE(snoozed, thread); // present-but-empty differs from absent
 }
 
-TEST(ThreadMessage, DefaultedAndRequiredKeys)
-{
+TEST(ThreadMessage, DefaultedAndRequiredKeys) {
     const QJsonObject base = object(messageJson);
     const auto message = decodeJson<ThreadMessage>(QJsonValue(base));
     EXPECT_TRUE(message.referenceMessageIDs.isEmpty());
@@ -136,7 +130,8 @@ TEST(ThreadMessage, DefaultedAndRequiredKeys)
         without(base, "labelIds"),
         with(base, "from", QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada")}}),
         with(base, "to", QJsonArray{QJsonObject{{QStringLiteral("email"), 5}}}),
-        with(base, "attachments", QJsonArray{QJsonObject{{QStringLiteral("size"), QStringLiteral("10")}}}),
+        with(base, "attachments",
+             QJsonArray{QJsonObject{{QStringLiteral("size"), QStringLiteral("10")}}}),
         with(base, "referenceMessageIds", QStringLiteral("<a@b>")),
         with(base, "internetMessageId", 12),
     };
@@ -145,8 +140,7 @@ TEST(ThreadMessage, DefaultedAndRequiredKeys)
             << serializeJson(candidate).constData();
 }
 
-TEST(MessageAttachment, EmptyObjectGetsDefaults)
-{
+TEST(MessageAttachment, EmptyObjectGetsDefaults) {
     const auto attachment = decodeJson<MessageAttachment>(QByteArray("{}"));
     EXPECT_EQ(attachment, MessageAttachment{});
     EXPECT_EQ(attachment.mimeType, QStringLiteral("application/octet-stream"));
@@ -157,7 +151,8 @@ TEST(MessageAttachment, EmptyObjectGetsDefaults)
     EXPECT_THROW(decodeJson<MessageAttachment>(QByteArray(R"({"mimeType":3})")), JsonDecodingError);
 
     const QJsonObject encoded = encodeJson(attachment).toObject();
-    EXPECT_EQ(encoded.keys(), (QStringList{QStringLiteral("isInline"), QStringLiteral("mimeType")}));
+    EXPECT_EQ(encoded.keys(),
+              (QStringList{QStringLiteral("isInline"), QStringLiteral("mimeType")}));
 }
 
 struct ContentIDCase {
@@ -165,8 +160,7 @@ struct ContentIDCase {
     std::optional<const char16_t *> expected;
 };
 
-TEST(MessageAttachment, ContentIdentifiersAreTrimmedOfBlanksThenBrackets)
-{
+TEST(MessageAttachment, ContentIdentifiersAreTrimmedOfBlanksThenBrackets) {
     const QList<ContentIDCase> cases{
         {R"({"contentId":"  <image001@x>  "})", u"image001@x"},
         {R"({"contentId":"<<id>>"})", u"id"},
@@ -190,8 +184,7 @@ TEST(MessageAttachment, ContentIdentifiersAreTrimmedOfBlanksThenBrackets)
               QStringLiteral("cid@1"));
 }
 
-TEST(MessageParticipant, IdentityIsTheAddress)
-{
+TEST(MessageParticipant, IdentityIsTheAddress) {
     const MessageParticipant a{QStringLiteral("Ada"), QStringLiteral("ada@x")};
     const MessageParticipant b{QStringLiteral("Ada L."), QStringLiteral("ada@x")};
     EXPECT_NE(a, b);
@@ -200,43 +193,47 @@ TEST(MessageParticipant, IdentityIsTheAddress)
               std::nullopt);
 }
 
-TEST(MailboxLabel, AllKeysRequired)
-{
-    const QJsonObject label = object(R"({"id":"L","linkedAccountId":"a","name":"N","type":"user"})");
+TEST(MailboxLabel, AllKeysRequired) {
+    const QJsonObject label =
+        object(R"({"id":"L","linkedAccountId":"a","name":"N","type":"user"})");
     EXPECT_EQ(roundTrip(decodeJson<MailboxLabel>(QJsonValue(label))).name, QStringLiteral("N"));
     for (const char *key : {"id", "linkedAccountId", "name", "type"})
-        EXPECT_THROW(decodeJson<MailboxLabel>(QJsonValue(without(label, key))), JsonDecodingError) << key;
+        EXPECT_THROW(decodeJson<MailboxLabel>(QJsonValue(without(label, key))), JsonDecodingError)
+            << key;
 }
 
-TEST(LinkedAccount, AliasesAreRequiredAndNested)
-{
+TEST(LinkedAccount, AliasesAreRequiredAndNested) {
     const QJsonObject base = object(accountJson);
     const auto account = decodeJson<LinkedAccount>(QJsonValue(base));
     EXPECT_EQ(account.status, LinkedAccountStatus::reauthRequired);
     EXPECT_EQ(account.sendAsAliases.first().isDefault, true);
     EXPECT_EQ(roundTrip(account), account);
-    EXPECT_THROW(decodeJson<LinkedAccount>(QJsonValue(without(base, "sendAsAliases"))), JsonDecodingError);
+    EXPECT_THROW(decodeJson<LinkedAccount>(QJsonValue(without(base, "sendAsAliases"))),
+                 JsonDecodingError);
     EXPECT_TRUE(decodeJson<LinkedAccount>(QJsonValue(with(base, "sendAsAliases", QJsonArray())))
                     .sendAsAliases.isEmpty());
-    EXPECT_THROW(decodeJson<LinkedAccount>(QJsonValue(with(base, "status", QStringLiteral("paused")))),
-                 JsonDecodingError);
-    EXPECT_THROW(decodeJson<LinkedAccount>(QJsonValue(with(
-                     base, "sendAsAliases", QJsonArray{QJsonObject{{QStringLiteral("isDefault"), true}}}))),
-                 JsonDecodingError);
+    EXPECT_THROW(
+        decodeJson<LinkedAccount>(QJsonValue(with(base, "status", QStringLiteral("paused")))),
+        JsonDecodingError);
+    EXPECT_THROW(
+        decodeJson<LinkedAccount>(QJsonValue(with(
+            base, "sendAsAliases", QJsonArray{QJsonObject{{QStringLiteral("isDefault"), true}}}))),
+        JsonDecodingError);
 
-    const auto alias = decodeJson<LinkedAccountAlias>(QByteArray(R"({"sendAsEmail":"a@x","isDefault":null})"));
+    const auto alias =
+        decodeJson<LinkedAccountAlias>(QByteArray(R"({"sendAsEmail":"a@x","isDefault":null})"));
     EXPECT_EQ(alias.isDefault, std::nullopt);
     EXPECT_EQ(alias.displayName, std::nullopt);
-    EXPECT_THROW(decodeJson<LinkedAccountAlias>(QByteArray(R"({"sendAsEmail":"a@x","isDefault":"yes"})")),
-                 JsonDecodingError);
+    EXPECT_THROW(
+        decodeJson<LinkedAccountAlias>(QByteArray(R"({"sendAsEmail":"a@x","isDefault":"yes"})")),
+        JsonDecodingError);
 }
 
-TEST(Draft, OptionalsAreOmittedAndRoundTrip)
-{
+TEST(Draft, OptionalsAreOmittedAndRoundTrip) {
     const auto draft = decodeJson<Draft>(QByteArray(draftJson));
     const QJsonObject encoded = encodeJson(draft).toObject();
-    for (const char *key : {"threadId", "selectionStart", "selectionEnd", "fromAlias", "signatureId",
-                            "scheduledFor"})
+    for (const char *key :
+         {"threadId", "selectionStart", "selectionEnd", "fromAlias", "signatureId", "scheduledFor"})
         EXPECT_FALSE(encoded.contains(QLatin1StringView(key))) << key;
     EXPECT_EQ(roundTrip(draft), draft);
 
@@ -245,14 +242,15 @@ TEST(Draft, OptionalsAreOmittedAndRoundTrip)
     selected.selectionEnd = 4;
     EXPECT_NE(selected, draft);
     EXPECT_EQ(roundTrip(selected), selected);
-    EXPECT_THROW(decodeJson<Draft>(QJsonValue(with(object(draftJson), "selectionStart", QStringLiteral("1")))),
+    EXPECT_THROW(decodeJson<Draft>(
+                     QJsonValue(with(object(draftJson), "selectionStart", QStringLiteral("1")))),
                  JsonDecodingError);
-    EXPECT_THROW(decodeJson<Draft>(QJsonValue(with(object(draftJson), "mode", QStringLiteral("new")))),
-                 JsonDecodingError);
+    EXPECT_THROW(
+        decodeJson<Draft>(QJsonValue(with(object(draftJson), "mode", QStringLiteral("new")))),
+        JsonDecodingError);
 }
 
-TEST(SupabaseSession, ReadsSnakeCaseKeysOnlyAsDeclared)
-{
+TEST(SupabaseSession, ReadsSnakeCaseKeysOnlyAsDeclared) {
     const QByteArray json = R"({"access_token":"at","refresh_token":"rt","expires_at":1767225600,
         "expires_in":3600,"token_type":"bearer","user":{"id":"0f1e","email":null}})";
     const auto session = decodeJson<SupabaseSession>(json);
@@ -264,26 +262,28 @@ TEST(SupabaseSession, ReadsSnakeCaseKeysOnlyAsDeclared)
     // not read.
     EXPECT_THROW(decodeJson<SupabaseSession>(json, JsonKeyDecoding::convertFromSnakeCase),
                  JsonDecodingError);
-    EXPECT_THROW(decodeJson<SupabaseSession>(QByteArray(R"({"access_token":"a","refresh_token":"r","user":{}})")),
+    EXPECT_THROW(decodeJson<SupabaseSession>(
+                     QByteArray(R"({"access_token":"a","refresh_token":"r","user":{}})")),
                  JsonDecodingError);
 }
 
-TEST(DesktopUpdateInfo, FeedKeySurvivesOnlyWhenSpelledExactly)
-{
+TEST(DesktopUpdateInfo, FeedKeySurvivesOnlyWhenSpelledExactly) {
     const auto exact = decodeJson<DesktopUpdateInfo>(
-        QByteArray(R"({"version":"1.2.0","current_version":"1.1.0","appcastURL":"https://x/feed"})"),
+        QByteArray(
+            R"({"version":"1.2.0","current_version":"1.1.0","appcastURL":"https://x/feed"})"),
         JsonKeyDecoding::convertFromSnakeCase);
     EXPECT_EQ(exact.currentVersion, QStringLiteral("1.1.0"));
     EXPECT_EQ(exact.appcastURL, QStringLiteral("https://x/feed"));
     const auto snake = decodeJson<DesktopUpdateInfo>(
-        QByteArray(R"({"version":"1.2.0","currentVersion":"1.1.0","appcast_url":"https://x/feed"})"),
+        QByteArray(
+            R"({"version":"1.2.0","currentVersion":"1.1.0","appcast_url":"https://x/feed"})"),
         JsonKeyDecoding::convertFromSnakeCase);
     EXPECT_EQ(snake.appcastURL, std::nullopt);
-    EXPECT_THROW(decodeJson<DesktopUpdateInfo>(QByteArray(R"({"version":"1.2.0"})")), JsonDecodingError);
+    EXPECT_THROW(decodeJson<DesktopUpdateInfo>(QByteArray(R"({"version":"1.2.0"})")),
+                 JsonDecodingError);
 }
 
-TEST(Records, SnakeCaseRowsDecodeThroughConversion)
-{
+TEST(Records, SnakeCaseRowsDecodeThroughConversion) {
     const auto thread = decodeJson<ThreadSummary>(
         QByteArray(R"({"id":"t","linked_account_id":"a","provider_thread_id":"p","subject":"s",
         "snippet":"n","participants":[],"unread_count":0,"message_count":1,
@@ -292,9 +292,10 @@ TEST(Records, SnakeCaseRowsDecodeThroughConversion)
     EXPECT_EQ(thread.linkedAccountID, QStringLiteral("a"));
     EXPECT_EQ(thread.triageStatus, TriageStatus::done);
     // Capitalised acronyms are not a spelling the records accept.
-    EXPECT_THROW(decodeJson<MailboxLabel>(QByteArray(R"({"id":"L","linkedAccountID":"a","name":"N","type":"user"})"),
-                                          JsonKeyDecoding::convertFromSnakeCase),
+    EXPECT_THROW(decodeJson<MailboxLabel>(
+                     QByteArray(R"({"id":"L","linkedAccountID":"a","name":"N","type":"user"})"),
+                     JsonKeyDecoding::convertFromSnakeCase),
                  JsonDecodingError);
 }
 
-} // namespace
+} // namespace mail_records_test

@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace relative_time_test {
 
 const QTimeZone berlin("Europe/Berlin");
 
@@ -247,4 +247,4 @@ TEST(InternetDateTime, FormatsWholeSecondsInUTC) {
               QStringLiteral("2026-12-14T08:30:00Z"));
 }
 
-} // namespace
+} // namespace relative_time_test

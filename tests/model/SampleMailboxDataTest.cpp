@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace sample_mailbox_data_test {
 
 template <typename T> void expectRoundTrip(const QList<T> &values) {
     for (const T &value : values)
@@ -207,4 +207,4 @@ TEST(UITestMailboxData, FixedValues) {
     expectRoundTrip(data);
 }
 
-} // namespace
+} // namespace sample_mailbox_data_test

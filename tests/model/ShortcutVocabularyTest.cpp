@@ -10,7 +10,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace shortcut_vocabulary_test {
 
 TEST(ShortcutCommandID, FortyNineCasesInDeclarationOrder) {
     const auto all = allCases<ShortcutCommandID>();
@@ -263,4 +263,4 @@ TEST(ShortcutCommand, AsksAvailabilityEachTimeAndRunsItsHandler) {
     plain.handler();
 }
 
-} // namespace
+} // namespace shortcut_vocabulary_test

@@ -8,7 +8,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace undo_state_test {
 
 const QDateTime actionTime = QDateTime(QDate(2026, 3, 1), QTime(10, 0), QTimeZone::utc());
 
@@ -135,4 +135,4 @@ TEST(UndoState, OlderLapseLeavesNewerUndoInPlace) {
     EXPECT_EQ(held, std::nullopt);
 }
 
-} // namespace
+} // namespace undo_state_test

@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace bundle_info_test {
 
 const QString fixturePath = QStringLiteral(":/kestrevale-fixture/BundleInfo.json");
 
@@ -63,4 +63,4 @@ TEST(BundleInfo, NonTextEntriesCountAsMissing) {
     EXPECT_EQ(BundleInfo::fromResource(QStringLiteral(":/no/such/file.json")), BundleInfo());
 }
 
-} // namespace
+} // namespace bundle_info_test

@@ -15,7 +15,7 @@ using namespace kestrevale;
 using kestrevale::testing::EnvironmentOverride;
 using kestrevale::testing::FakeKeyring;
 
-namespace {
+namespace secret_store_test {
 
 const QString sessionKey = QStringLiteral("com.kestrevale.macos.supabase");
 
@@ -183,4 +183,4 @@ TEST(KeychainSecretStore, RefusesWithoutAKeyringAndNeverWritesAFile) {
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(QLatin1Char(' ')).toStdString();
 }
 
-} // namespace
+} // namespace secret_store_test

@@ -22,7 +22,7 @@
 using namespace kestrevale;
 using kestrevale::testing::EnvironmentOverride;
 
-namespace {
+namespace single_instance_handoff_test {
 
 class SingleInstanceHandoffTest : public ::testing::Test {
 protected:
@@ -230,4 +230,4 @@ TEST_F(DefaultSocketTest, NeverListensOrHandsOffWhereSomeoneElseCouldHaveBeenFir
     }
 }
 
-} // namespace
+} // namespace single_instance_handoff_test

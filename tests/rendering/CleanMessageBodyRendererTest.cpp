@@ -9,7 +9,7 @@
 using namespace kestrevale;
 namespace renderer = CleanMessageBodyRenderer;
 
-namespace {
+namespace clean_message_body_renderer_test {
 
 StyledAttributes linkAttributes(const QString &url) {
     StyledAttributes attributes = renderer::baseAttributes();
@@ -30,8 +30,6 @@ void PrintTo(const NormalizeCase &value, std::ostream *out) {
 }
 
 class Normalization : public testing::TestWithParam<NormalizeCase> {};
-
-} // namespace
 
 TEST_P(Normalization, LeavesOneBlankLineBetweenTrimmedParagraphs) {
     EXPECT_EQ(renderer::normalizedPlainText(GetParam().input), GetParam().output);
@@ -201,3 +199,4 @@ TEST(CleanMessageBodyRenderer, PlainTextFromHtmlDropsImagesAndNoBreakSpaces) {
         QStringLiteral("a b\nc"));
     EXPECT_EQ(renderer::plainTextFromHTML(QString()), QString());
 }
+} // namespace clean_message_body_renderer_test

@@ -16,7 +16,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace html_reader_test {
 
 struct ReadCase {
     const char *name;
@@ -29,8 +29,6 @@ void PrintTo(const ReadCase &value, std::ostream *out) {
 }
 
 class HtmlReading : public testing::TestWithParam<ReadCase> {};
-
-} // namespace
 
 TEST_P(HtmlReading, GivesTheTextOfTheBody) {
     EXPECT_EQ(HtmlReader::read(GetParam().html).text(), GetParam().text);
@@ -203,3 +201,4 @@ TEST(HtmlReader, SurvivesDeepNestingAndLargeBodies) {
         large += paragraph;
     EXPECT_EQ(HtmlReader::read(large).length(), large.size() / paragraph.size() * 1001 - 1);
 }
+} // namespace html_reader_test

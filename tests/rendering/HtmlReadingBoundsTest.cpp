@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using Bounds = HtmlReadingBounds;
 
-namespace {
+namespace html_reading_bounds_test {
 
 QString nested(const QString &tag, qsizetype depth, const QString &inside = QStringLiteral("x")) {
     return (QLatin1Char('<') + tag + QLatin1Char('>')).repeated(depth) + inside +
@@ -29,8 +29,6 @@ QString gmailChain(int messages) {
     }
     return html;
 }
-
-} // namespace
 
 TEST(HtmlReadingBounds, AdmitsWhatMailProgramsWrite) {
     QString newsletter =
@@ -117,3 +115,4 @@ TEST(HtmlReadingBounds, UnreadableBodiesFallBackToTheirText) {
     EXPECT_EQ(imported->text(), QStringLiteral("Hi & bye"));
     EXPECT_TRUE(imported->attributesAt(0).bold);
 }
+} // namespace html_reading_bounds_test

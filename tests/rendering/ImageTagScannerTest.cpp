@@ -16,7 +16,7 @@ void PrintTo(const ImageTagMatch &value, std::ostream *out) {
 }
 } // namespace kestrevale
 
-namespace {
+namespace image_tag_scanner_test {
 
 // The image-tag expression itself, run by the regular-expression engine: the scanner must find
 // exactly what it finds.
@@ -46,8 +46,6 @@ QStringList sources(const QString &html) {
         found.append(html.mid(match.sourceStart, match.sourceLength));
     return found;
 }
-
-} // namespace
 
 TEST(ImageTagScanner, FindsTheSourceOfEveryKindOfTag) {
     struct Row {
@@ -110,3 +108,4 @@ TEST(ImageTagScanner, StaysLinearOnTagsThatNeverClose) {
                   .size(),
               1);
 }
+} // namespace image_tag_scanner_test

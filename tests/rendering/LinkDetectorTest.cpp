@@ -6,7 +6,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace link_detector_test {
 
 struct LinkCase {
     const char *name;
@@ -20,8 +20,6 @@ void PrintTo(const LinkCase &value, std::ostream *out) {
 }
 
 class LinkDetection : public testing::TestWithParam<LinkCase> {};
-
-} // namespace
 
 TEST_P(LinkDetection, FindsWebAddressesAndEmails) {
     const LinkCase &row = GetParam();
@@ -106,3 +104,4 @@ TEST(LinkDetector, StaysLinearOnLongRunsOfPunctuationAndAddressCharacters) {
     ASSERT_EQ(LinkDetector::detect(brackets).size(), 1);
     EXPECT_EQ(LinkDetector::detect(brackets).first().length, 20);
 }
+} // namespace link_detector_test

@@ -22,7 +22,7 @@ using namespace kestrevale;
 using namespace std::chrono_literals;
 using RewrittenHtml = MessageBodyRenderService::RewrittenHtml;
 
-namespace {
+namespace message_body_render_service_test {
 
 constexpr qsizetype cap = MessageBodyRenderService::maximumImageBytes;
 
@@ -92,8 +92,6 @@ protected:
     FakeHttpServer server;
     MessageBodyRenderService service{attachments.loader()};
 };
-
-} // namespace
 
 TEST_F(MessageBodyRenderServiceTest, LeavesHtmlWithoutImagesAndDataImagesAlone) {
     const QString html = QStringLiteral("<p>Hi</p><img alt=x src=\" DATA:image/png;base64,AAAA \">"
@@ -367,3 +365,4 @@ TEST(RenderedMessageBody, CarriesTheDetectionAndTheBlockedCount) {
     EXPECT_EQ(body.quotedHistoryLabel, QStringLiteral("Quoted history"));
     EXPECT_EQ(body.blockedRemoteImageCount, 4);
 }
+} // namespace message_body_render_service_test

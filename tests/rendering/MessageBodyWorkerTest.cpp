@@ -13,7 +13,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace message_body_worker_test {
 
 // About a megabyte of markup a backtracking matcher or an unbounded import would choke on:
 // tags that never close, nesting far beyond any mail program's, and a reply marker at the end.
@@ -25,8 +25,6 @@ QString hostileBody() {
         html += QStringLiteral("<blockquote>");
     return html + QStringLiteral("Old<br>On Mon, Ada wrote:<br>&gt; q");
 }
-
-} // namespace
 
 TEST(MessageBodyWorker, KeepsTheGuiThreadTurningWhileItDetects) {
     QThread *const guiThread = QThread::currentThread();
@@ -105,3 +103,4 @@ TEST(MessageBodyWorker, RendersImagesOnTheCallingThreadAndDetectsOnThePool) {
     EXPECT_EQ(body.authored.plainText, QStringLiteral("See  and")) << "the image leaves its space";
     EXPECT_TRUE(body.authored.attributedText.attributesAt(4).image.has_value());
 }
+} // namespace message_body_worker_test

@@ -11,7 +11,7 @@ using namespace kestrevale;
 using HtmlMarker = QuoteMarkerScanner::HtmlMarker;
 using ReplyHeader = QuoteMarkerScanner::ReplyHeader;
 
-namespace {
+namespace quote_marker_scanner_test {
 
 constexpr auto options =
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
@@ -56,8 +56,6 @@ QString generated(QRandomGenerator &random, const QStringList &pieces) {
         text += pieces.at(random.bounded(pieces.size()));
     return text;
 }
-
-} // namespace
 
 TEST(QuoteMarkerScanner, FindsTheMarkersOfTheCommonMailPrograms) {
     const QString html = QStringLiteral(
@@ -213,3 +211,4 @@ TEST(QuoteMarkerScanner, StaysLinearOnHostileBodies) {
             EXPECT_EQ(QuoteMarkerScanner::firstReplyHeader(language, body), -1);
     }
 }
+} // namespace quote_marker_scanner_test

@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using Confidence = QuotedHistoryDetector::Confidence;
 
-namespace {
+namespace quoted_history_detector_test {
 
 // A detection reduced to its plain texts; "-" stands for an absent section.
 struct Split {
@@ -49,8 +49,6 @@ void PrintTo(const DetectCase &value, std::ostream *out) {
 class Detection : public testing::TestWithParam<DetectCase> {};
 
 const QString dash = QStringLiteral("-");
-
-} // namespace
 
 TEST_P(Detection, SplitsAuthoredQuotedAndSignature) {
     const DetectCase &row = GetParam();
@@ -279,3 +277,4 @@ TEST(QuotedHistoryDetector, DetectsOnSeveralThreadsAtOnce) {
     for (const Split &result : results)
         EXPECT_EQ(result, expected);
 }
+} // namespace quoted_history_detector_test

@@ -10,7 +10,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace styled_text_document_view_test {
 
 QColor canvasFor(ColorScheme scheme) {
     return scheme == ColorScheme::dark ? QColor(20, 22, 28) : QColor(255, 255, 255);
@@ -70,4 +70,4 @@ TEST(StyledTextDocumentView, AShownMessageFollowsTheAppearance) {
                               24));
 }
 
-} // namespace
+} // namespace styled_text_document_view_test

@@ -6,7 +6,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace styled_text_test {
 
 StyledAttributes bold() {
     StyledAttributes attributes;
@@ -21,8 +21,6 @@ StyledText sample() {
     text.append(QStringLiteral(" tail"), {});
     return text;
 }
-
-} // namespace
 
 TEST(StyledText, AppendMergesEqualNeighboursAndSkipsEmptyText) {
     StyledText text;
@@ -61,3 +59,4 @@ TEST(StyledText, UpdateAttributesSplitsRunsAtTheRangeAndMergesAfterwards) {
     ASSERT_EQ(text.runs().size(), 1);
     EXPECT_EQ(text.runs().first(), (StyledRun{0, text.length(), bold()}));
 }
+} // namespace styled_text_test

@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace backend_rows_test {
 
 // One row of one table differs from the plausible fixture; the snapshot either fails as a whole
 // or maps the row as `check` expects.
@@ -239,4 +239,4 @@ TEST_F(BackendRowsTest, TimesPassThroughExactlyAsTheBackendSentThem) {
     }
 }
 
-} // namespace
+} // namespace backend_rows_test

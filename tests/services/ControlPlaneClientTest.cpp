@@ -15,7 +15,7 @@
 using namespace kestrevale;
 using namespace std::chrono_literals;
 
-namespace {
+namespace control_plane_client_test {
 
 QJsonObject parseObject(const char *json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
@@ -446,4 +446,4 @@ TEST_F(ControlPlaneClientTest, OperationsRunConcurrently) {
     EXPECT_EQ(awaitTask(std::move(slow)).action, "rewrite");
 }
 
-} // namespace
+} // namespace control_plane_client_test

@@ -11,7 +11,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace control_plane_mailbox_connection_test {
 
 SupabaseSession sessionWithToken(const QString &token) {
     return SupabaseSession{.accessToken = token,
@@ -141,4 +141,4 @@ TEST(ControlPlaneMailboxConnection, NeverPutsTheTokenIntoAPlainHttpAddressOfAnot
     EXPECT_TRUE(error->message().contains(QStringLiteral("control.example")));
 }
 
-} // namespace
+} // namespace control_plane_mailbox_connection_test

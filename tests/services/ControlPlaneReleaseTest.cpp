@@ -10,7 +10,7 @@
 using namespace kestrevale;
 using namespace std::chrono_literals;
 
-namespace {
+namespace control_plane_release_test {
 
 TEST(ControlPlaneVersionTest, ComparesDottedNumbersPositionByPosition) {
     struct Case {
@@ -169,4 +169,4 @@ TEST_F(ControlPlaneReleaseTest, FollowsTheFeedToAnotherOrigin) {
     EXPECT_EQ(failure.kind, Failure::Kind::none) << failure;
 }
 
-} // namespace
+} // namespace control_plane_release_test

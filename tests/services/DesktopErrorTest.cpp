@@ -7,7 +7,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace desktop_error_test {
 
 TEST(DesktopErrorTest, DescriptionsAreTheMessagesOrTheFixedTexts) {
     struct Case {
@@ -75,4 +75,4 @@ TEST(DesktopErrorTest, DescribesEveryFailureAServiceCanThrow) {
     EXPECT_EQ(described([] { throw std::runtime_error("plain"); }), "plain");
 }
 
-} // namespace
+} // namespace desktop_error_test

@@ -11,7 +11,7 @@ using namespace kestrevale;
 using namespace kestrevale::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace draft_writes_test {
 
 class DraftWritesTest : public BackendDataFixture {
 protected:
@@ -267,4 +267,4 @@ TEST_F(DraftWritesTest, BothFailUnconfiguredWithoutARequest) {
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
-} // namespace
+} // namespace draft_writes_test

@@ -13,7 +13,7 @@
 using namespace kestrevale;
 using namespace std::chrono_literals;
 
-namespace {
+namespace fake_http_server_test {
 
 struct Outcome {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
@@ -139,4 +139,4 @@ TEST_F(FakeHttpServerTest, WaitsForRequestsAndClosesHeldConnections) {
     EXPECT_NE(reply->error(), QNetworkReply::NoError);
 }
 
-} // namespace
+} // namespace fake_http_server_test

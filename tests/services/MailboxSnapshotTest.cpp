@@ -12,7 +12,7 @@ using namespace kestrevale;
 using namespace kestrevale::testing;
 using namespace std::chrono_literals;
 
-namespace {
+namespace mailbox_snapshot_test {
 
 class MailboxSnapshotTest : public BackendDataFixture {};
 
@@ -279,4 +279,4 @@ TEST_F(MailboxSnapshotTest, FailsUnconfiguredWithoutARequest) {
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
-} // namespace
+} // namespace mailbox_snapshot_test

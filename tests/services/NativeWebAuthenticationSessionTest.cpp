@@ -10,7 +10,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace native_web_authentication_session_test {
 
 using Code = WebAuthenticationSessionError::Code;
 using kestrevale::testing::EnvironmentOverride;
@@ -193,4 +193,4 @@ TEST(NativeWebAuthenticationSession, UserFacingMessageOfOtherFailuresIsTheirDesc
               QStringLiteral("Mailbox connection cancelled."));
 }
 
-} // namespace
+} // namespace native_web_authentication_session_test

@@ -14,7 +14,7 @@
 using namespace kestrevale;
 using namespace std::chrono_literals;
 
-namespace {
+namespace postgrest_client_test {
 
 const QString userToken = QStringLiteral("user-access-token");
 
@@ -347,4 +347,4 @@ TEST(PostgrestClient, RestUrlKeepsTheProjectPath) {
               QUrl(QStringLiteral("http://127.0.0.1:8000/proxy/rest/v1")));
 }
 
-} // namespace
+} // namespace postgrest_client_test

@@ -12,7 +12,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale {
-namespace {
+namespace realtime_client_test {
 
 const QString mailboxTopic = QStringLiteral("realtime:mailbox:u1");
 
@@ -534,5 +534,5 @@ TEST_F(RealtimeClientTest, DestroyingTheClientFailsAJoinInFlight) {
     EXPECT_TRUE(stream->isClosed());
 }
 
-} // namespace
+} // namespace realtime_client_test
 } // namespace kestrevale

@@ -11,7 +11,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale {
-namespace {
+namespace realtime_invalidation_subscription_test {
 
 const QString userID = QStringLiteral("0b5c7e1a-3f7d-4b1e-9a55-1d2e3f4a5b6c");
 const QString mailboxTopic = QStringLiteral("realtime:mailbox:") + userID;
@@ -359,5 +359,5 @@ TEST_F(RealtimeInvalidationSubscriptionTest, SignOutEndsTheListeners) {
     ASSERT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));
 }
 
-} // namespace
+} // namespace realtime_invalidation_subscription_test
 } // namespace kestrevale

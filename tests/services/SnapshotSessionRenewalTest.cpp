@@ -11,7 +11,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace snapshot_session_renewal_test {
 
 // The expiry claim of one of the fake auth service's JWT-shaped tokens.
 qint64 expiryOf(const QString &token) {
@@ -59,4 +59,4 @@ TEST_F(SnapshotSessionRenewalTest, TheFiveReadsShareOneRenewalOfAnExpiredSession
         EXPECT_EQ(read.header("authorization"), renewed);
 }
 
-} // namespace
+} // namespace snapshot_session_renewal_test

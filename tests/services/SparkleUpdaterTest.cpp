@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace sparkle_updater_test {
 
 const QString feedRoute = QStringLiteral("/api/desktop/native/appcast.xml");
 
@@ -179,5 +179,5 @@ TEST_F(UpdateCheckTest, WithoutAFeedURLTheCheckFailsBeforeSendingAnything) {
     EXPECT_EQ(server.requestCount(), 0);
 }
 
-} // namespace
+} // namespace sparkle_updater_test
 } // namespace kestrevale

@@ -15,7 +15,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace supabase_auth_test {
 
 TEST(Pkce, VerifierIsLongRandomBase64UrlAndChallengeIsItsHash) {
     const QString first = Pkce::generateVerifier();
@@ -108,10 +108,6 @@ TEST_F(SupabaseAuthTest, ExchangeStoresTheSessionAndUsesTheVerifierOnce) {
     EXPECT_EQ(sent.header("x-supabase-api-version"), "2024-01-01");
     EXPECT_EQ(sent.rawQuery, "grant_type=pkce");
 }
-
-} // namespace
-
-namespace {
 
 std::optional<SupabaseAuthError> authErrorOf(const std::exception_ptr &error) {
     try {
@@ -446,10 +442,6 @@ TEST_F(SupabaseAuthTest, OperationsInFlightFailWhenTheClientGoesAway) {
     EXPECT_TRUE(second->errorAs<NetworkTransportError>().has_value());
 }
 
-} // namespace
-
-namespace {
-
 using AuthStateStreamTest = AuthFixture;
 
 TEST_F(AuthStateStreamTest, StartsWithTheSessionAsItStandsThenFollowsEveryChange) {
@@ -519,4 +511,4 @@ TEST_F(AuthStateStreamTest, AConsumerWaitingWhenTheStreamIsDroppedGetsNone) {
     signIn();
 }
 
-} // namespace
+} // namespace supabase_auth_test

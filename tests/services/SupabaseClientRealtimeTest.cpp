@@ -15,7 +15,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale {
-namespace {
+namespace supabase_client_realtime_test {
 
 using testing::FakeAuthServer;
 using testing::FakeBrowser;
@@ -133,5 +133,5 @@ TEST_F(SupabaseClientRealtimeTest, JoinsWithTheSessionFollowsItsRenewalAndEndsAt
     EXPECT_EQ(draftsCalls, 1);
 }
 
-} // namespace
+} // namespace supabase_client_realtime_test
 } // namespace kestrevale

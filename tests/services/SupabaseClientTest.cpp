@@ -23,7 +23,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace supabase_client_test {
 
 const QString storageKey = QString::fromLatin1(SupabaseClient::defaultStorageKey);
 
@@ -389,4 +389,4 @@ TEST_F(SignInHarness, ASignOutTheKeyringCannotCarryOutStillHoldsAtTheNextStart) 
     client.reset();
 }
 
-} // namespace
+} // namespace supabase_client_test

@@ -8,7 +8,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_search_test {
 
 class ThreadSearchTest : public BackendDataFixture {
 protected:
@@ -204,4 +204,4 @@ TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
-} // namespace
+} // namespace thread_search_test

@@ -5,7 +5,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_state_write_test {
 
 class ThreadStateWriteTest : public BackendDataFixture {
 protected:
@@ -64,4 +64,4 @@ TEST_F(ThreadStateWriteTest, FailsUnconfiguredWithoutARequest) {
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
-} // namespace
+} // namespace thread_state_write_test

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale {
-namespace {
+namespace update_feed_test {
 
 QByteArray appcast(const QByteArray &items, const QByteArray &channelExtra = {}) {
     return R"(<?xml version="1.0" encoding="utf-8"?>
@@ -123,5 +123,5 @@ TEST(UpdateFeed, AnEmptyChannelHasNoItems) {
     EXPECT_TRUE(UpdateFeed::parse(appcast({})).items.isEmpty());
 }
 
-} // namespace
+} // namespace update_feed_test
 } // namespace kestrevale

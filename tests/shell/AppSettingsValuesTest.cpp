@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale::testing {
-namespace {
+namespace app_settings_values_test {
 
 LinkedAccount account(const QString &id, qint64 order, int aliases = 0,
                       std::optional<QString> name = std::nullopt) {
@@ -242,5 +242,5 @@ TEST(AppSettingsValuesTest, GroupCommandsSortByTitleIgnoringCaseAndDropHidden) {
     EXPECT_TRUE(shortcutValueText(keyless).contains(" then "));
 }
 
-} // namespace
+} // namespace app_settings_values_test
 } // namespace kestrevale::testing

@@ -22,7 +22,7 @@
 #include <QWindow>
 
 namespace kestrevale::testing {
-namespace {
+namespace app_settings_view_test {
 
 class SettingsViewTest : public ::testing::Test {
 protected:
@@ -468,5 +468,5 @@ TEST_F(SettingsViewTest, RendersOfEveryPaneInBothAppearances) {
     setPreferredColorScheme(view.get(), std::nullopt);
 }
 
-} // namespace
+} // namespace app_settings_view_test
 } // namespace kestrevale::testing

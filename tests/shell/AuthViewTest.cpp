@@ -9,7 +9,7 @@
 #include <QTest>
 
 namespace kestrevale::testing {
-namespace {
+namespace auth_view_test {
 
 TEST(AuthViewTest, TheButtonFollowsAWaitingSignInAndCancelEndsIt) {
     SettingsViewHarness harness(HarnessMode::live);
@@ -90,5 +90,5 @@ TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
     }
 }
 
-} // namespace
+} // namespace auth_view_test
 } // namespace kestrevale::testing

@@ -12,7 +12,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace automation_probe_test {
 
 // What a UI test reads: the text of the label named by the probe's identifier.
 QString probe(const KestrevaleMacApp &app, const char *identifier) {
@@ -28,8 +28,6 @@ QStringList allProbes(const KestrevaleMacApp &app) {
     }
     return shown;
 }
-
-} // namespace
 
 TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
     ShellHarness harness(ShellMode::uiTest);
@@ -118,3 +116,4 @@ TEST(AutomationProbes, ExistOnlyInUITestMode) {
     EXPECT_EQ(app.mainWindow().findChild<QWidget *>(QStringLiteral("automation.root")), nullptr);
     EXPECT_TRUE(allProbes(app).isEmpty());
 }
+} // namespace automation_probe_test

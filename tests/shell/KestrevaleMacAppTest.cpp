@@ -17,7 +17,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace kestrevale_mac_app_test {
 
 QProcessEnvironment switches(std::initializer_list<std::pair<const char *, const char *>> values) {
     QProcessEnvironment environment;
@@ -27,8 +27,6 @@ QProcessEnvironment switches(std::initializer_list<std::pair<const char *, const
 }
 
 const QString railKey = QString::fromLatin1(DesktopAppModel::navRailExpandedKey);
-
-} // namespace
 
 TEST(KestrevaleMacApp, ForgetsTheRailOnlyWhenTheUITestSwitchIsExactlyOne) {
     struct Case {
@@ -240,3 +238,4 @@ TEST(KestrevaleMacApp, RendersTheDemoWindowInBothAppearances) {
                                   AppPalette::workbench().resolve(scheme), 2));
     }
 }
+} // namespace kestrevale_mac_app_test

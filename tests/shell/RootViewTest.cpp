@@ -23,7 +23,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace root_view_test {
 
 SupabaseSession someSession() {
     SupabaseSession session;
@@ -56,8 +56,6 @@ QString nameOf(const QWidget *widget) {
 int stackIndex(const QWidget *root, const QWidget *layer) {
     return int(root->children().indexOf(const_cast<QWidget *>(layer)));
 }
-
-} // namespace
 
 TEST(RootViewLayers, PageFollowsStartUpAndSession) {
     struct Case {
@@ -399,3 +397,4 @@ TEST(RootView, UndoButtonTakesTheActionBack) {
     EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
                             [&](const ThreadSummary &thread) { return thread.id == archived; }));
 }
+} // namespace root_view_test

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace {
+namespace second_instance_test {
 
 using namespace std::chrono_literals;
 using kestrevale::spinFor;
@@ -95,8 +95,6 @@ const QString connectedLink =
 const QString receivedLine =
     QStringLiteral("Deep link received: kestrevale://mail/account-connected");
 
-} // namespace
-
 TEST_F(SecondInstanceTest, ASecondStartWithALinkHandsItToTheFirstAndEnds) {
     startFirst();
     EXPECT_EQ(runSecond({connectedLink}), 0);
@@ -125,3 +123,4 @@ TEST_F(SecondInstanceTest, TheFirstStartTakesALinkFromItsCommandLine) {
     EXPECT_TRUE(
         QFileInfo::exists(QDir(runtimeDir.path()).filePath(QStringLiteral("kestrevale-handoff"))));
 }
+} // namespace second_instance_test

@@ -52,6 +52,7 @@ KestrevaleMacApp &ShellHarness::makeApp(QProcessEnvironment processEnvironment) 
     options.services.controlPlaneClient = controlPlaneClient.get();
     options.services.sparkleUpdater = updater.get();
     options.services.webAuthentication = webAuthentication.get();
+    options.services.dataDirectory = settingsDir.path();
     options.services.urlOpener = [this](const QUrl &url) {
         pagesOpened.append(url);
         return true;

@@ -19,7 +19,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace update_dialog_test {
 
 DesktopUpdateInfo release(std::optional<QString> date, std::optional<QString> body) {
     DesktopUpdateInfo update;
@@ -43,8 +43,6 @@ void click(KestrevaleMacApp &app, QWidget *widget) {
                       widget->mapTo(&app.mainWindow(), widget->rect().center()));
     QCoreApplication::processEvents();
 }
-
-} // namespace
 
 TEST(UpdateDialog, InstallStateDecidesTheButtonAndWhetherLaterCloses) {
     struct Case {
@@ -168,3 +166,4 @@ TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {
                                   AppPalette::primaryText().resolve(scheme), 24));
     }
 }
+} // namespace update_dialog_test

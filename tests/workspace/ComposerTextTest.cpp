@@ -5,7 +5,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace composer_text_test {
 
 TEST(ComposerHtmlBody, ParagraphsAndEscapes) {
     struct Case {
@@ -83,4 +83,4 @@ TEST(ComposerRecipients, ShownJoined) {
     EXPECT_EQ(composerRecipients(composerRecipientsText(list)), list);
 }
 
-} // namespace
+} // namespace composer_text_test

@@ -25,7 +25,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace composer_view_test {
 
 // The composer alone in a plain window over a real model; keys take the window's own road.
 class ComposerWindow {
@@ -377,6 +377,24 @@ TEST_F(ComposerViewTest, EscapeInAnyInputClosesTheComposerAndKeepsTheDraft) {
     }
 }
 
+TEST_F(ComposerViewTest, DiscardInTheMoreMenuDeletesTheDraftHereAndOnTheBackend) {
+    model().newMessage();
+    ComposerView &composer = ui->show();
+    ui->focus(DesktopFocusTarget::composerBody);
+    ui->type(QStringLiteral("Throw this away"));
+    const QString id = model().composerDraft()->id;
+    settleSaves();
+    ASSERT_FALSE(storedDraft(id).isEmpty());
+
+    composer.header()->discardAction()->trigger();
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_TRUE(composer.pane()->isHidden());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft discarded."));
+    EXPECT_TRUE(std::none_of(model().drafts().cbegin(), model().drafts().cend(),
+                             [&](const Draft &draft) { return draft.id == id; }));
+    EXPECT_TRUE(waitUntil([&] { return storedDraft(id).isEmpty(); }));
+}
+
 TEST_F(ComposerViewTest, HeaderNamesTheDraftAndItsAccount) {
     EXPECT_EQ(ComposerHeaderView::kindLabel(DraftMode::reply), QStringLiteral("Reply Draft"));
     EXPECT_EQ(ComposerHeaderView::kindLabel(DraftMode::forward), QStringLiteral("Forward Draft"));
@@ -410,7 +428,11 @@ TEST_F(ComposerViewTest, HeaderNamesTheDraftAndItsAccount) {
     for (const QAction *action : header->moreButton()->menu()->actions())
         items.append(action->text());
     EXPECT_EQ(items, (QStringList{QStringLiteral("Send later"), QStringLiteral("AI rewrite"),
-                                  QStringLiteral("Calendar")}));
+                                  QStringLiteral("Calendar"), QString(),
+                                  QStringLiteral("Discard draft")}));
+    const QList<QAction *> actions = header->moreButton()->menu()->actions();
+    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    EXPECT_EQ(actions.last(), header->discardAction());
     EXPECT_EQ(composer.pane()->objectName(), QStringLiteral("composer.root"));
     EXPECT_EQ(composer.recipientsRow()->textField()->objectName(),
               QStringLiteral("composer.recipients"));
@@ -542,7 +564,14 @@ TEST_F(ComposerRenderTest, ReplyAndNewMessageInBothAppearances) {
     model().newMessage();
     ui->focus(DesktopFocusTarget::composerRecipients);
     render(QStringLiteral("composer-new-message"));
+
+    // The More menu, with discard set apart at its end.
+    QMenu *menu = ui->composer->header()->moreButton()->menu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    saveRender(renderWidget(*menu, menu->sizeHint(), menu->palette().color(QPalette::Window)),
+               QStringLiteral("composer-more-menu"));
 }
 
-} // namespace
+} // namespace composer_view_test
 } // namespace kestrevale::testing

@@ -24,7 +24,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace inbox_shell_view_test {
 
 class InboxShellViewTest : public WorkspaceFixture {
 protected:
@@ -301,5 +301,5 @@ TEST_F(UITestShellTest, RailChangesAreRecordedInUITestMode) {
     EXPECT_EQ(recorded, (QStringList{"view:navRailExpanded:true", "view:navRailExpanded:false"}));
 }
 
-} // namespace
+} // namespace inbox_shell_view_test
 } // namespace kestrevale::testing

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace kestrevale::testing {
-namespace {
+namespace layout_mode_test {
 
 TEST(InboxLayoutModeTest, AnOpenThreadWinsThenADraftThenTheList) {
     const Draft reply{.id = QStringLiteral("d1"), .mode = DraftMode::reply};
@@ -33,5 +33,5 @@ TEST(InboxLayoutModeTest, AnOpenThreadWinsThenADraftThenTheList) {
     }
 }
 
-} // namespace
+} // namespace layout_mode_test
 } // namespace kestrevale::testing

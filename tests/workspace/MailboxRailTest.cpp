@@ -13,7 +13,7 @@
 #include <QVariantAnimation>
 
 namespace kestrevale::testing {
-namespace {
+namespace mailbox_rail_test {
 
 class MailboxRailTest : public WorkspaceFixture {
 protected:
@@ -283,5 +283,5 @@ TEST_F(MailboxRailTest, HoverDescriptorsComeFromTheCatalogOrAreFixed) {
     EXPECT_FALSE(hasShortcutHover(shown.labelsToggle()));
 }
 
-} // namespace
+} // namespace mailbox_rail_test
 } // namespace kestrevale::testing

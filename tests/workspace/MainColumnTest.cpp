@@ -14,7 +14,7 @@
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
-namespace {
+namespace main_column_test {
 
 class MainColumnTest : public WorkspaceFixture {
 protected:
@@ -182,5 +182,5 @@ TEST_F(MainColumnTest, ABlankClickInTheReaderGivesItTheAttentionWithoutTakingFoc
     EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
-} // namespace
+} // namespace main_column_test
 } // namespace kestrevale::testing

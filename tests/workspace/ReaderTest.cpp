@@ -36,7 +36,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace reader_test {
 
 const QString authoredLink = QStringLiteral("https://docs.northwindfreight.com/briefs/q2-renewal");
 
@@ -120,8 +120,6 @@ protected:
     ThreadDetailView *reader = nullptr;
     QList<QUrl> opened;
 };
-
-} // namespace
 
 TEST(ReaderTexts, MetaLine) {
     struct Case {
@@ -602,3 +600,4 @@ TEST(ContextLineItemTexts, DetailStopsAfterTwoLines) {
         ContextLineItem(QStringLiteral("t"), QStringLiteral("short")).detailText()->shownLines(200),
         QStringList{"short"});
 }
+} // namespace reader_test

@@ -6,7 +6,7 @@
 
 using namespace kestrevale;
 
-namespace {
+namespace thread_context_summary_test {
 
 MessageParticipant person(const QString &email, std::optional<QString> name = std::nullopt) {
     return {.name = std::move(name), .email = email};
@@ -36,8 +36,6 @@ QStringList urls(const QList<QUrl> &links) {
         texts.append(link.toString());
     return texts;
 }
-
-} // namespace
 
 TEST(ThreadContextSummary, SenderDomain) {
     const QList<std::pair<QString, std::optional<QString>>> cases{
@@ -194,3 +192,4 @@ TEST(ThreadContextSummary, DemoThreadListsOnlyItsAuthoredLink) {
         EXPECT_FALSE(summary.domainItems.contains(QStringLiteral("harbourline.io")));
     }
 }
+} // namespace thread_context_summary_test

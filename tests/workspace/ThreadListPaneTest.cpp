@@ -23,7 +23,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_list_pane_test {
 
 // The pane alone in a plain window, over a real model.
 class PaneTest : public ::testing::Test {
@@ -353,10 +353,6 @@ TEST_F(PaneRenderTest, RowsAndEmptyStatesInBothAppearances) {
     }
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(PaneRenderTest, SyncingAndLoadMoreRowsInBothAppearances) {
     fill(inboxThreads(3));
     model().setIsLoadingMailbox(true);
@@ -367,10 +363,6 @@ TEST_F(PaneRenderTest, SyncingAndLoadMoreRowsInBothAppearances) {
         render(scheme, QStringLiteral("thread-list-syncing-load-more"));
     EXPECT_FALSE(pane->header()->clearButton()->isHidden());
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(PaneTest, TheRowUnderThePointerShowsTheHoverLook) {
     fill(inboxThreads(4));
@@ -392,4 +384,4 @@ TEST_F(PaneTest, TheRowUnderThePointerShowsTheHoverLook) {
     EXPECT_TRUE(colorNear(image.pixelColor(hovered.left() + 12, hovered.top() + 64), canvas, 2));
 }
 
-} // namespace
+} // namespace thread_list_pane_test

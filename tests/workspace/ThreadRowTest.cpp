@@ -9,7 +9,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_row_test {
 
 struct BadgeCase {
     const char *name;
@@ -148,4 +148,4 @@ TEST(ThreadRowLayout, FixedPartsKeepTheirRoomAndTheSnippetGivesWayFirst) {
     EXPECT_EQ(read.participants.left(), 18);
 }
 
-} // namespace
+} // namespace thread_row_test

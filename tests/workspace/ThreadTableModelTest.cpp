@@ -13,7 +13,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_table_model_test {
 
 // Collects what QAbstractItemModelTester reports, so a test fails on any complaint.
 class TesterMessages {
@@ -219,10 +219,6 @@ TEST(ThreadTableModel, AWholesaleNewListIsOneReset) {
     EXPECT_EQ(model.threads(), shuffled);
 }
 
-} // namespace
-
-namespace {
-
 TEST(ThreadTableModel, RandomEditsEndInTheGivenListWithEveryRowFound) {
     TesterMessages messages;
     ThreadTableModel model;
@@ -365,4 +361,4 @@ TEST(ThreadTableModel, AnEditThatDoesNotFitIsSetAside) {
     }
 }
 
-} // namespace
+} // namespace thread_table_model_test

@@ -16,7 +16,7 @@
 using namespace kestrevale;
 using namespace kestrevale::testing;
 
-namespace {
+namespace thread_table_view_test {
 
 // A shown, active window holding one thread table (and a line edit to move focus to), recording
 // what the table asks for.
@@ -312,4 +312,4 @@ TEST_F(ThreadTableViewTest, ASelectionMoveRepaintsOnlyTheRowsItTouches) {
         << watch.region.boundingRect().y() << " " << watch.region.boundingRect().height();
 }
 
-} // namespace
+} // namespace thread_table_view_test

@@ -10,7 +10,7 @@
 #include <QTextDocument>
 
 namespace kestrevale::testing {
-namespace {
+namespace workspace_status_line_test {
 
 // Counts the layout passes and resizes a widget goes through.
 class LayoutCounter final : public QObject {
@@ -164,5 +164,5 @@ TEST_F(WorkspaceStatusLineTest, RendersWithAMessageInBothAppearances) {
     setPreferredColorScheme(&window, std::nullopt);
 }
 
-} // namespace
+} // namespace workspace_status_line_test
 } // namespace kestrevale::testing
