@@ -8,7 +8,10 @@ constexpr char16_t noBreakSpace = 0x00A0;
 
 bool BodyWhitespace::contains(QChar c) {
     const char16_t unit = c.unicode();
-    if ((unit >= 0x09 && unit <= 0x0D) || unit == 0x85)
+    // Most text is ASCII: answered without a look into the Unicode tables.
+    if (unit < 0x80)
+        return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+    if (unit == 0x85)
         return true;
     switch (c.category()) {
     case QChar::Separator_Space:
@@ -21,7 +24,9 @@ bool BodyWhitespace::contains(QChar c) {
 }
 
 bool BodyWhitespace::isSpaceOrTab(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char('\t') || c == QLatin1Char(' ');
+    return c.category() == QChar::Separator_Space;
 }
 
 namespace {

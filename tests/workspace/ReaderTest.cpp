@@ -452,6 +452,9 @@ TEST(MessageBodySectionTexts, RenderIdentityAndLoadButtonTitle) {
                   .arg(QStringLiteral("<p>caf\u00E9 e\u0301</p>").size() - 1));
     EXPECT_EQ(MessageBodySection::renderTaskID(message, true).section(QLatin1Char(':'), 1, 1),
               QStringLiteral("remote"));
+    // ASCII text: a CR LF pair is one character, every other unit one of its own.
+    message.htmlBody = QStringLiteral("<p>a\r\nb\r\r\n</p>");
+    EXPECT_EQ(MessageBodySection::renderTaskID(message, false), QStringLiteral("m1:blocked:12:1"));
 
     message.htmlBody = QStringLiteral("<img src=\"https://a.example/x.png\">");
     EXPECT_EQ(MessageBodySection::firstRendering(message, false).blockedRemoteImageCount, 1);
