@@ -6,6 +6,7 @@
 #include "model/ThreadSummary.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QStringList>
 
@@ -36,6 +37,30 @@ inline QList<ThreadSummary> sampleThreads(int count, const QStringList &accountI
         list.append(thread);
     }
     return list;
+}
+
+// Runs `base` and `other` one after the other in every iteration, so that clock changes and
+// cache state affect them alike. Reports the mean time of each in microseconds under its name,
+// and as "ratio" the time of `other` in times of `base`.
+template <typename Base, typename Other>
+void timeSideBySide(benchmark::State &state, const char *baseName, Base base, const char *otherName,
+                    Other other) {
+    qint64 baseNanoseconds = 0;
+    qint64 otherNanoseconds = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        timer.start();
+        base();
+        baseNanoseconds += timer.nsecsElapsed();
+        timer.start();
+        other();
+        otherNanoseconds += timer.nsecsElapsed();
+    }
+    const double iterations = double(state.iterations());
+    state.counters[baseName] = double(baseNanoseconds) / iterations / 1000.0;
+    state.counters[otherName] = double(otherNanoseconds) / iterations / 1000.0;
+    state.counters["ratio"] =
+        baseNanoseconds > 0 ? double(otherNanoseconds) / double(baseNanoseconds) : 0.0;
 }
 
 // Runs the benchmarks the command line selects inside an `Application` (offscreen unless

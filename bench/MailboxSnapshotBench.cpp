@@ -6,10 +6,11 @@
 // one loop; its "ratio" counter is the decoding's cost in bare parses, kept at or under 1.6 for
 // the busy mailbox. The tiny-bodies variant, whose one-line bodies weigh next to nothing, shows
 // what the key handling, the row reader and the mapping add on top of the parser.
+#include "BenchSupport.h"
+
 #include "services/MailboxSnapshotBuilder.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 using namespace kestrevale;
+using kestrevale::bench::timeSideBySide;
 
 namespace {
 
@@ -198,27 +200,14 @@ void SnapshotDecoding(benchmark::State &state) {
 }
 BENCHMARK(SnapshotDecoding)->Unit(benchmark::kMillisecond);
 
-// Both sides run in every iteration, alternating, so that clock changes and cache state
-// affect them alike.
 void AgainstBareParse(benchmark::State &state, Bodies bodies) {
     const Replies replies = busyMailbox(bodies);
-    qint64 bareNanoseconds = 0;
-    qint64 decodeNanoseconds = 0;
-    QElapsedTimer timer;
-    for (auto _ : state) {
-        timer.start();
-        bareParse(replies);
-        bareNanoseconds += timer.nsecsElapsed();
-        timer.start();
-        MailboxSnapshot snapshot = decodeSnapshot(replies);
-        decodeNanoseconds += timer.nsecsElapsed();
-        benchmark::DoNotOptimize(snapshot);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["bare_us"] = double(bareNanoseconds) / iterations / 1000.0;
-    state.counters["decode_us"] = double(decodeNanoseconds) / iterations / 1000.0;
-    state.counters["ratio"] =
-        bareNanoseconds > 0 ? double(decodeNanoseconds) / double(bareNanoseconds) : 0.0;
+    timeSideBySide(
+        state, "bare_us", [&] { bareParse(replies); }, "decode_us",
+        [&] {
+            MailboxSnapshot snapshot = decodeSnapshot(replies);
+            benchmark::DoNotOptimize(snapshot);
+        });
     state.SetBytesProcessed(state.iterations() * totalBytes(replies));
 }
 BENCHMARK_CAPTURE(AgainstBareParse, BusyMailbox, Bodies::reply)->Unit(benchmark::kMillisecond);

@@ -106,7 +106,7 @@ void rederiveAfterHiding(benchmark::State &state) {
     for (auto _ : state) {
         hidden = !hidden;
         model.setHiddenThreadIDs(hidden ? QSet<QString>{id} : QSet<QString>{});
-        benchmark::DoNotOptimize(model.visibleThreads().size());
+        benchmark::DoNotOptimize(model.visibleThreadRows()->size());
     }
     state.counters["visible"] = double(model.visibleThreads().size());
 }
@@ -129,7 +129,7 @@ void rederiveAfterArchive(benchmark::State &state) {
             model.setHiddenThreadIDs(hidden ? QSet<QString>{archived.id} : QSet<QString>{});
             model.reconcileSelection();
         }
-        benchmark::DoNotOptimize(model.visibleThreads().size());
+        benchmark::DoNotOptimize(model.visibleThreadRows()->size());
     }
 }
 
@@ -148,7 +148,7 @@ void rederiveAfterRefresh(benchmark::State &state) {
         flip = !flip;
         model.setThreads(flip ? second : first);
         model.reconcileSelection();
-        benchmark::DoNotOptimize(model.visibleThreads().size());
+        benchmark::DoNotOptimize(model.visibleThreadRows()->size());
     }
 }
 
@@ -160,7 +160,7 @@ void rederiveAfterViewSwitch(benchmark::State &state) {
     for (auto _ : state) {
         allMail = !allMail;
         model.selectMailboxView(allMail ? MailboxView::allMail() : MailboxView::inbox());
-        benchmark::DoNotOptimize(model.visibleThreads().size());
+        benchmark::DoNotOptimize(model.visibleThreadRows()->size());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app_model/ActionPromptOptions.h"
 
+#include "model/DisplayFormatting.h"
+
 namespace kestrevale::ActionPromptOptions {
 
 QStringList stockTimePhrases(ActionPromptKind kind) {
@@ -39,7 +41,8 @@ QString labelOptionID(const MailboxLabel &label) {
 }
 
 ActionPromptOption labelOption(const MailboxLabel &label, const QString &accountDisplayName) {
-    return {labelOptionID(label), label.id, label.name, accountDisplayName};
+    return {labelOptionID(label), label.id, labelDisplayName(label.name),
+            plainName(accountDisplayName)};
 }
 
 } // namespace kestrevale::ActionPromptOptions

@@ -1,6 +1,5 @@
 #include "app_model/DerivedThreadList.h"
 
-#include "app_model/ListShifts.h"
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
@@ -97,58 +96,126 @@ DerivedThreadList::Facts DerivedThreadList::Facts::of(const ThreadSummary &threa
     return facts;
 }
 
-void DerivedThreadList::indexSource(const QList<ThreadSummary> &source) {
-    source_ = &source;
-    const size_t count = size_t(source.size());
-    sourceFacts_.clear();
-    sourceFacts_.reserve(count);
-    for (const ThreadSummary &thread : source)
-        sourceFacts_.push_back(Facts::of(thread));
+void DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
+    if (!reindexFew(sourceList)) {
+        source_ = sourceList;
+        const QList<ThreadSummary> &source = std::as_const(source_);
+        const size_t count = size_t(source.size());
+        sourceFacts_.clear();
+        sourceFacts_.reserve(count);
+        for (const ThreadSummary &thread : source)
+            sourceFacts_.push_back(Facts::of(thread));
 
-    // Walked backwards so that each identifier ends up at its first position, with the later
-    // ones chained behind it.
-    firstPosition_.clear();
-    firstPosition_.reserve(qsizetype(count));
-    nextSameID_.assign(count, -1);
-    for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
-        const QStringView id = source.at(index).id;
-        const auto first = firstPosition_.find(id);
-        if (first == firstPosition_.end()) {
-            firstPosition_.insert(id, index);
-        } else {
-            nextSameID_[size_t(index)] = *first;
-            *first = index;
+        // Walked backwards so that each identifier ends up at its first position, with the later
+        // ones chained behind it.
+        firstPosition_.clear();
+        firstPosition_.reserve(qsizetype(count));
+        nextSameID_.assign(count, -1);
+        for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
+            const QString &id = source.at(index).id;
+            const auto first = firstPosition_.find(id);
+            if (first == firstPosition_.end()) {
+                firstPosition_.insert(id, index);
+            } else {
+                nextSameID_[size_t(index)] = *first;
+                *first = index;
+            }
+        }
+
+        // The order of the records as they came, sorted once per source: the list's order is
+        // this one with the overridden records taken out and put back where they now belong.
+        std::vector<SortEntry> entries;
+        entries.reserve(count);
+        for (size_t index = 0; index < count; ++index)
+            entries.push_back(
+                sortEntry(source.at(qsizetype(index)), sourceFacts_[index], qsizetype(index)));
+        std::sort(entries.begin(), entries.end(), listedBefore);
+        sourceOrder_.resize(count);
+        for (size_t rank = 0; rank < count; ++rank)
+            sourceOrder_[rank] = entries[rank].base;
+    }
+    pointBaseAtSource();
+}
+
+bool DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
+    // A refresh mostly brings the same threads again: the same identifiers in the same places,
+    // a few with a new time or labels. Their facts are worked out again and the few that moved
+    // put back in order; the identifier index holds as it is.
+    if (!sourceKey_ || next.size() != source_.size())
+        return false;
+    std::vector<qsizetype> relabelled;
+    std::vector<qsizetype> moved;
+    for (qsizetype index = 0; index < next.size(); ++index) {
+        const ThreadSummary &before = source_.at(index);
+        const ThreadSummary &now = next.at(index);
+        if (before.id != now.id)
+            return false;
+        if (before.pinned != now.pinned || before.lastMessageAt != now.lastMessageAt) {
+            moved.push_back(index);
+            if (qsizetype(moved.size()) > maximumMovedThreads)
+                return false;
+        } else if (before.labels != now.labels) {
+            relabelled.push_back(index);
         }
     }
+    source_ = next;
+    const QList<ThreadSummary> &source = std::as_const(source_);
+    for (const qsizetype index : relabelled)
+        sourceFacts_[size_t(index)] = Facts::of(source.at(index));
+    if (moved.empty())
+        return true;
+    std::vector<bool> isMoved(size_t(source.size()), false);
+    for (const qsizetype index : moved) {
+        sourceFacts_[size_t(index)] = Facts::of(source.at(index));
+        isMoved[size_t(index)] = true;
+    }
+    std::erase_if(sourceOrder_, [&isMoved](qsizetype index) { return isMoved[size_t(index)]; });
+    const auto entryAt = [&](qsizetype index) {
+        return sortEntry(source.at(index), sourceFacts_[size_t(index)], index);
+    };
+    for (const qsizetype index : moved) {
+        const SortEntry entry = entryAt(index);
+        const auto place =
+            std::partition_point(sourceOrder_.begin(), sourceOrder_.end(), [&](qsizetype ranked) {
+                return listedBefore(entryAt(ranked), entry);
+            });
+        sourceOrder_.insert(place, index);
+    }
+    return true;
+}
 
+void DerivedThreadList::pointBaseAtSource() {
+    const QList<ThreadSummary> &source = std::as_const(source_);
+    const auto count = size_t(source.size());
     base_.resize(count);
     for (size_t index = 0; index < count; ++index)
         base_[index] = &source.at(qsizetype(index));
     overrideAt_.assign(count, -1);
     overriddenPositions_.clear();
+}
 
-    // The order of the records as they came, sorted once per source: the list's order is this
-    // one with the overridden records taken out and put back where they now belong.
-    std::vector<SortEntry> entries;
-    entries.reserve(count);
-    for (size_t index = 0; index < count; ++index)
-        entries.push_back(
-            sortEntry(source.at(qsizetype(index)), sourceFacts_[index], qsizetype(index)));
-    std::sort(entries.begin(), entries.end(), listedBefore);
-    sourceOrder_.resize(count);
-    for (size_t rank = 0; rank < count; ++rank)
-        sourceOrder_[rank] = entries[rank].base;
+void DerivedThreadList::swapSourceIndex() {
+    std::swap(sourceKey_, other_.key);
+    source_.swap(other_.source);
+    sourceFacts_.swap(other_.facts);
+    sourceOrder_.swap(other_.order);
+    firstPosition_.swap(other_.firstPosition);
+    nextSameID_.swap(other_.nextSameID);
 }
 
 void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overrides) {
     for (const qsizetype position : overriddenPositions_) {
-        base_[size_t(position)] = &source_->at(position);
+        base_[size_t(position)] = &std::as_const(source_).at(position);
         overrideAt_[size_t(position)] = -1;
     }
     overriddenPositions_.clear();
     overrideFacts_.clear();
-    for (auto it = overrides.cbegin(); it != overrides.cend(); ++it) {
-        const auto first = firstPosition_.constFind(QStringView(it.key()));
+    // Held, so that the records the base list points to stay where they are whatever their owner
+    // does to its own hash until the next derivation (even an edit that changes nothing moves
+    // its copy away from a shared one).
+    laidOverrides_ = overrides;
+    for (auto it = laidOverrides_.cbegin(); it != laidOverrides_.cend(); ++it) {
+        const auto first = firstPosition_.constFind(it.key());
         if (first == firstPosition_.cend())
             continue;
         const auto facts = qsizetype(overrideFacts_.size());
@@ -218,13 +285,15 @@ std::optional<QSet<QString>> DerivedThreadList::fewThreadsChanged(const ThreadLi
 bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
     std::vector<qsizetype> positions;
     for (const QString &id : ids) {
-        const auto first = firstPosition_.constFind(QStringView(id));
+        const auto first = firstPosition_.constFind(id);
         if (first == firstPosition_.cend())
             continue;
         for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
             positions.push_back(position);
     }
 
+    // The records shown before stay held by the rows made then.
+    const SharedThreadRows before = rows_;
     std::vector<qsizetype> removed;
     for (const qsizetype position : positions) {
         if (const qsizetype row = visibleRow_[size_t(position)]; row >= 0)
@@ -232,19 +301,17 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
         visibleRow_[size_t(position)] = -1;
     }
     std::sort(removed.begin(), removed.end());
-    std::vector<ThreadSummary> removedRecords(removed.size());
+    std::vector<const ThreadSummary *> removedRecords(removed.size());
     for (size_t index = removed.size(); index-- > 0;) {
         const qsizetype row = removed[index];
-        removedRecords[index] = std::move(visible_[row]);
-        removeMovingNearerEnd(visible_, row);
+        removedRecords[index] = &before->at(row);
         visibleBase_.erase(visibleBase_.begin() + row);
-        visibleFromOverride_.erase(visibleFromOverride_.begin() + row);
     }
 
     const Filters filters(sources);
     std::vector<SortEntry> arriving;
     for (const qsizetype position : positions) {
-        if (!sources.hiddenThreadIDs.contains(source_->at(position).id) &&
+        if (!sources.hiddenThreadIDs.contains(source_.at(position).id) &&
             filters.pass(*base_[size_t(position)], factsAt(position)))
             arriving.push_back(sortEntry(*base_[size_t(position)], factsAt(position), position));
     }
@@ -263,26 +330,39 @@ bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSou
             else
                 high = middle;
         }
-        insertMovingNearerEnd(visible_, low, *base_[size_t(entry.base)]);
         visibleBase_.insert(visibleBase_.begin() + low, entry.base);
-        visibleFromOverride_.insert(visibleFromOverride_.begin() + low,
-                                    overrideAt_[size_t(entry.base)] >= 0);
         inserted.push_back(low);
     }
 
     if (removed.empty() && inserted.empty())
         return false;
-    const qsizetype firstMoved = std::min(removed.empty() ? visible_.size() : removed.front(),
-                                          inserted.empty() ? visible_.size() : inserted.front());
+    const qsizetype firstMoved =
+        std::min(removed.empty() ? qsizetype(visibleBase_.size()) : removed.front(),
+                 inserted.empty() ? qsizetype(visibleBase_.size()) : inserted.front());
     for (size_t row = size_t(firstMoved); row < visibleBase_.size(); ++row)
         visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
 
     bool changed = removed != inserted;
     for (size_t index = 0; !changed && index < inserted.size(); ++index)
-        changed = removedRecords[index] != visible_.at(inserted[index]);
+        changed = *removedRecords[index] != *base_[size_t(visibleBase_[size_t(inserted[index])])];
+    publishRows();
     if (changed)
         lastEdit_ = ThreadListEdit{std::move(removed), std::move(inserted)};
     return changed;
+}
+
+void DerivedThreadList::publishRows() {
+    std::vector<const ThreadSummary *> rows(visibleBase_.size());
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = base_[size_t(visibleBase_[row])];
+    rows_ = std::make_shared<const ThreadRows>(source_, laidOverrides_, std::move(rows));
+    visibleCopy_.reset();
+}
+
+const QList<ThreadSummary> &DerivedThreadList::visible() const {
+    if (!visibleCopy_)
+        visibleCopy_ = rows_->toList();
+    return *visibleCopy_;
 }
 
 bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
@@ -292,7 +372,15 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const bool sameSource = sourceKey_ == sourceKey;
     const bool sameOverrides = sameSource && overridesRevision_ == sources.overridesRevision;
     if (!sameSource) {
-        indexSource(fromSearch ? *sources.searchResults : sources.threads);
+        // The loaded threads and the search results are indexed apart: showing a search and
+        // clearing it again indexes neither again unless it changed meanwhile.
+        if (sourceKey_ && sourceKey_->first != fromSearch)
+            swapSourceIndex();
+        if (sourceKey_ == sourceKey) {
+            pointBaseAtSource();
+        } else {
+            indexSource(fromSearch ? *sources.searchResults : sources.threads);
+        }
         sourceKey_ = sourceKey;
     }
     const std::optional<QSet<QString>> moved =
@@ -312,7 +400,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
     for (const QString &id : sources.hiddenThreadIDs) {
-        const auto first = firstPosition_.constFind(QStringView(id));
+        const auto first = firstPosition_.constFind(id);
         if (first == firstPosition_.cend())
             continue;
         for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
@@ -345,53 +433,29 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     std::merge(inOrder.begin(), inOrder.end(), overridden.begin(), overridden.end(),
                std::back_inserter(kept), listedBefore);
 
-    // Rows whose record is the one already shown are moved over rather than copied: the same
-    // source container, and neither then nor now an override (unless the overrides are the same).
-    std::vector<qsizetype> previousRow(base_.size(), -1);
-    if (sameSource) {
-        for (size_t row = 0; row < visibleBase_.size(); ++row) {
-            if (sameOverrides || !visibleFromOverride_[row])
-                previousRow[size_t(visibleBase_[row])] = qsizetype(row);
-        }
-    }
-    // Moving rows out of a list a reader still shares would copy it whole first.
-    const bool movable = visible_.isDetached();
-    std::vector<qsizetype> reusedRow(kept.size(), -1);
-    bool changed = kept.size() != size_t(visible_.size());
-    for (size_t row = 0; row < kept.size(); ++row) {
-        const auto position = size_t(kept[row].base);
-        if (sameOverrides || overrideAt_[position] < 0)
-            reusedRow[row] = previousRow[position];
-        if (!changed) {
-            changed = reusedRow[row] >= 0 ? reusedRow[row] != qsizetype(row)
-                                          : *base_[position] != visible_.at(qsizetype(row));
-        }
+    // The records shown before stay held by the rows made then; a row is the same when it refers
+    // to the same record, or to an equal one.
+    const SharedThreadRows before = rows_;
+    bool changed = qsizetype(kept.size()) != before->size();
+    for (size_t row = 0; !changed && row < kept.size(); ++row) {
+        const ThreadSummary *now = base_[size_t(kept[row].base)];
+        const ThreadSummary &shown = before->at(qsizetype(row));
+        changed = now != &shown && *now != shown;
     }
 
-    // Built in the spare list, whose storage is kept from one derivation to the next.
-    QList<ThreadSummary> &visible = spare_;
-    visible.clear();
-    visible.reserve(qsizetype(kept.size()));
     visibleBase_.resize(kept.size());
-    visibleFromOverride_.resize(kept.size());
     visibleRow_.assign(base_.size(), -1);
     for (size_t row = 0; row < kept.size(); ++row) {
         const auto position = size_t(kept[row].base);
-        if (reusedRow[row] >= 0 && movable)
-            visible.append(std::move(visible_[reusedRow[row]]));
-        else
-            visible.append(*base_[position]);
         visibleBase_[row] = qsizetype(position);
-        visibleFromOverride_[row] = overrideAt_[position] >= 0;
         visibleRow_[position] = qsizetype(row);
     }
-    visible_.swap(spare_);
-    spare_.clear();
+    publishRows();
     return changed;
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const auto first = firstPosition_.constFind(QStringView(id));
+    const auto first = firstPosition_.constFind(id);
     if (first == firstPosition_.cend())
         return std::nullopt;
     // Several threads may share the identifier (a search that returned one thread twice).
@@ -407,7 +471,7 @@ std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) co
 }
 
 const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
-    const auto first = firstPosition_.constFind(QStringView(id));
+    const auto first = firstPosition_.constFind(id);
     if (first == firstPosition_.cend())
         return nullptr;
     return base_[size_t(*first)];

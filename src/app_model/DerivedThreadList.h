@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_model/ThreadListEdit.h"
+#include "app_model/ThreadRows.h"
 #include "app_model/ThreadViewMembership.h"
 #include "model/MailboxView.h"
 #include "model/ThreadSummary.h"
@@ -51,15 +52,21 @@ bool searchResultsShown(const QString &searchQuery,
 // thread, so that hiding a thread, switching the view or the account, or changing one override
 // re-derives only the filter, the place of the overridden rows and the changed rows. When nothing
 // but the hidden state or the override of a few threads changed, only those threads' rows are
-// taken out and put back where they now belong. The base list
-// refers into the sources rather than copying them: after they change, rebuild() before asking
-// anything about the base list.
+// taken out and put back where they now belong. No record is copied: the visible rows refer to
+// the records of the sources, which they hold shared (see ThreadRows), and the copy that
+// visible() gives is made only when asked for. The base list refers into the sources rather than
+// copying them: after they change, rebuild() before asking anything about the base list.
 class DerivedThreadList {
 public:
     // Derives everything from `sources`; true when the visible list is not what it was.
     bool rebuild(const ThreadListSources &sources);
 
-    const QList<ThreadSummary> &visible() const { return visible_; }
+    // The visible rows, each referring to its record; cheap to hold on to.
+    const SharedThreadRows &rows() const { return rows_; }
+    qsizetype visibleCount() const { return rows_->size(); }
+    const ThreadSummary &visibleAt(qsizetype row) const { return rows_->at(row); }
+    // A copy of the visible records, made on the first call after a change.
+    const QList<ThreadSummary> &visible() const;
     // The place of the first visible thread with that identifier.
     std::optional<qsizetype> visibleIndexOf(const QString &id) const;
     // The first thread of the base list with that identifier, or none.
@@ -85,6 +92,13 @@ private:
     };
 
     void indexSource(const QList<ThreadSummary> &source);
+    // Indexes `next` from the index of the container it replaces, when it holds the same
+    // identifiers in the same places and few records moved; false when it does not.
+    bool reindexFew(const QList<ThreadSummary> &next);
+    // Every base position shows its source record, none overridden.
+    void pointBaseAtSource();
+    // Trades the index of the container shown for the one kept of the other kind.
+    void swapSourceIndex();
     void layOverrides(const QHash<QString, ThreadSummary> &overrides);
     // The identifiers whose hidden state or override differs from the last derivation's, when
     // nothing else that decides the list changed and they are few; none otherwise.
@@ -93,32 +107,49 @@ private:
     // Takes the rows of those threads out and puts back the ones now shown; true when the
     // visible list is not what it was.
     bool moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources);
+    // Makes the rows of the visible positions, over the records the base list points to.
+    void publishRows();
     void remember(const ThreadListSources &sources, bool overridesReplaced);
     const Facts &factsAt(qsizetype position) const;
 
     // The container the base list is drawn from, and its revision; none before the first build.
-    const QList<ThreadSummary> *source_ = nullptr;
+    // The container the base list is drawn from, shared, so its records stay where they are.
+    QList<ThreadSummary> source_;
     std::optional<std::pair<bool, quint64>> sourceKey_;
     std::optional<quint64> overridesRevision_;
     std::vector<Facts> sourceFacts_;
     // Every source position, in list order by the source records alone.
     std::vector<qsizetype> sourceOrder_;
-    // Identifier to the first position with it; views of the source's own identifiers.
-    QHash<QStringView, qsizetype> firstPosition_;
+    // Identifier to the first position with it. The keys share the identifiers' text, so a
+    // refresh that brings the same identifiers keeps the index.
+    QHash<QString, qsizetype> firstPosition_;
     // The next position with the same identifier, or -1.
     std::vector<qsizetype> nextSameID_;
 
     std::vector<const ThreadSummary *> base_;
+    // The overrides last laid over the base list, shared with their owner.
+    QHash<QString, ThreadSummary> laidOverrides_;
     std::vector<Facts> overrideFacts_;
+    // The index of the other kind of container (loaded threads or search results), kept for
+    // when it is shown again.
+    struct SourceIndex {
+        std::optional<std::pair<bool, quint64>> key;
+        QList<ThreadSummary> source;
+        std::vector<Facts> facts;
+        std::vector<qsizetype> order;
+        QHash<QString, qsizetype> firstPosition;
+        std::vector<qsizetype> nextSameID;
+    };
+    SourceIndex other_;
+
     // Per base position: the override's facts index, or -1 for the source record.
     std::vector<qsizetype> overrideAt_;
     std::vector<qsizetype> overriddenPositions_;
 
-    QList<ThreadSummary> visible_;
-    QList<ThreadSummary> spare_;
-    // Per visible row: its base position, and whether an override gave it.
+    SharedThreadRows rows_ = std::make_shared<const ThreadRows>();
+    mutable std::optional<QList<ThreadSummary>> visibleCopy_;
+    // Per visible row: its base position.
     std::vector<qsizetype> visibleBase_;
-    std::vector<bool> visibleFromOverride_;
     // Per base position: its visible row, or -1.
     std::vector<qsizetype> visibleRow_;
 

@@ -153,6 +153,7 @@ void DesktopAppModel::applyMailboxData(QList<LinkedAccount> accounts, QList<Draf
     const ThreadListBatch batch(*this);
     setAccounts(std::move(accounts));
     setDrafts(std::move(drafts));
+    wholeConversationThreadIDs_.clear();
     setMessagesByThread(std::move(messagesByThread));
     setThreads(std::move(threads));
     reconcileSelection();
@@ -308,6 +309,7 @@ void DesktopAppModel::setSchedulePreview(std::optional<QString> value) {
 }
 
 void DesktopAppModel::setStatusMessage(QString value) {
+    ++statusRevision_;
     store(statusMessage_, std::move(value), &DesktopAppModel::statusMessageChanged);
 }
 

@@ -46,6 +46,8 @@ class QSettings;
 
 namespace kestrevale {
 
+class ActingRequest;
+class AsyncLatch;
 class AuthStateStream;
 class ControlPlaneClient;
 class MessageBodyRenderService;
@@ -263,6 +265,8 @@ public:
     // first, then newest first. Derived once per change of those inputs, announced by
     // visibleThreadsChanged(), and cheap to read as often as needed.
     const QList<ThreadSummary> &visibleThreads() const;
+    // The same rows, each referring to its record: what the window reads, as it copies nothing.
+    const SharedThreadRows &visibleThreadRows() const;
     // Bumped whenever visibleThreads() changes; lets other caches tell whether theirs is current.
     quint64 visibleThreadsRevision() const;
     // How visibleThreads() became what it is from the list of `revision`, when that list is the
@@ -395,7 +399,8 @@ public:
     // --- Labels and moves ----------------------------------------------------------------------
     // The label prompt's choice: removes the label when the thread has it, else adds it.
     QCoro::Task<> applyLabelFromPrompt(MailboxLabel label);
-    // Adds, removes or moves to the label on the open, else the selected, thread.
+    // Adds, removes or moves to the label on the open prompt's conversation, else on the open,
+    // else the selected, thread.
     QCoro::Task<> applyLabel(MailboxLabel label, ThreadLabelMutationOperation operation);
 
     // --- Pins ----------------------------------------------------------------------------------
@@ -410,6 +415,11 @@ public:
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
     QCoro::Task<> bootstrap();
+    // Ends what the model runs on its own, for its owner to await before destroying it: the
+    // undo's expiry, a pending search, the auth observation and the realtime subscription (its
+    // channels left on the server). A model destroyed without it leaves the realtime teardown
+    // running on its own.
+    QCoro::Task<> shutDown();
     void startAuthStateObservation();
     void signIn();
     // Ends a sign-in (or mailbox connection) that waits for the browser.
@@ -418,6 +428,8 @@ public:
     // Every URL the app is handed: a browser flow that waits for it takes it first.
     void handleDeepLink(const QString &url);
     void connectMailbox();
+    // The session, renewed when expired; none without one. A failed lookup says why in the
+    // status line and signs out only when the auth service ended the session.
     QCoro::Task<std::optional<SupabaseSession>> currentSession();
 
     // --- Refresh and realtime ----------------------------------------------------------------
@@ -464,7 +476,9 @@ public:
     // Records whether a save of `draft` reached the backend.
     void noteDraftSave(const Draft &draft, bool landed);
     // The backend's drafts with the local copies of those it has not received yet.
-    QList<Draft> withUnsavedDrafts(QList<Draft> backend);
+    // `readSince` is the refresh generation that read `backend`: saves that landed since may
+    // be missing from it.
+    QList<Draft> withUnsavedDrafts(QList<Draft> backend, quint64 readSince);
 
     // --- Send --------------------------------------------------------------------------------
     // Schedules the open draft for the time in `scheduleInput`.
@@ -505,7 +519,8 @@ public:
     void openCommandPalette();
     // Moves the highlight `delta` rows, stopping at either end.
     void moveActiveCommand(int delta);
-    // Keeps the highlight while its command is still listed, else highlights the first.
+    // Keeps a highlight the user moved to while its command is still listed; otherwise the
+    // highlight is on the first command, the one Return should run.
     void syncActiveCommandToQuery();
     // Closes the palette, giving focus back, and runs the highlighted command if it still can.
     void runActiveCommand();
@@ -525,6 +540,10 @@ public:
     // What a submit uses: the highlighted row's value, else the trimmed query when not blank.
     std::optional<QString> resolvedActionPromptInput() const;
     void moveActiveActionPromptOption(int delta);
+    // Called after each change of the query. A time prompt whose query was typed (neither blank
+    // nor the text it opened with) highlights the first stock phrase the query begins, else the
+    // typed phrase's own row; otherwise the highlight stays while its row is listed, else it
+    // goes to the first row.
     void syncActiveActionPromptOption();
     // Carries out the open prompt's choice; a guard text in the status line when there is none.
     QCoro::Task<> submitActionPrompt();
@@ -602,6 +621,18 @@ private:
     // Empties everything one user's session showed; the session itself stays as it is.
     void clearSessionContent();
 
+    // What a session lookup found: the session, or none, with the reason when the lookup
+    // failed. An action takes itself back on a failure before the failure is acted on
+    // (endFailedLookup), so the rollback still belongs to the session the action ran in.
+    struct SessionLookup {
+        std::optional<SupabaseSession> session;
+        std::optional<QString> failure;
+        // The auth service ended the session: the failure is a sign-out.
+        bool sessionEnded = false;
+    };
+    QCoro::Task<SessionLookup> lookUpSession();
+    // Reports a failed lookup in the status line; drops the session it ended.
+    void endFailedLookup(const SessionLookup &lookup);
     QCoro::Task<> runAuthStateObservation(TaskToken token, AuthStateStream *stream);
     QCoro::Task<> runSignIn();
     QCoro::Task<> runDeepLink(QString url);
@@ -668,19 +699,27 @@ private:
                              bool hides, const ListNeighbours &neighbours);
     // The open, else the selected, thread.
     std::optional<ThreadSummary> triageTarget() const;
+    // An open label or move prompt's own conversation (none once it is gone), else the
+    // triage target.
+    std::optional<ThreadSummary> labelTarget() const;
     void setThreadOverride(const QString &threadID, const ThreadSummary &thread);
     void setThreadHidden(const QString &threadID, bool hidden);
     // Without a session only the demo and UI-test builds keep a local-only change.
     bool keepsLocalChanges() const { return !isLive(); }
     static QString signInAgainText() { return QStringLiteral("You need to sign in again."); }
-    void recordUndo(UndoState state);
+    // `acting` is the action's server request, which the undo's own requests wait for.
+    void recordUndo(UndoState state, std::shared_ptr<ActingRequest> acting = {});
     QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
     // The thread's local copy while it is snoozed; none once the snooze is undone or rolled back.
     std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
     // Clears the undo only while it is still the one given.
     void dropUndo(const UndoState &state);
-    // No session to send an edit with: take it back, with its undo, and ask for a sign-in.
-    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo);
+    // Clears whatever undo is on offer and ends its expiry.
+    void forgetUndo();
+    // No session to send an edit with: take it back, with its undo, and ask for a sign-in, or
+    // say why the lookup failed.
+    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo,
+                              const SessionLookup &lookup);
     // One row of "thread_state", upserted for the session's user.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
 
@@ -724,6 +763,8 @@ private:
     bool commandPaletteOpen_ = false;
     QString commandQuery_;
     std::optional<QString> activeCommandID_;
+    // The user moved the palette's highlight since it opened.
+    bool activeCommandChosen_ = false;
     DesktopMode mode_ = DesktopMode::inbox;
     FocusedZone focusedZone_ = FocusedZone::threadList;
     bool navRailExpanded_ = false;
@@ -737,6 +778,8 @@ private:
     std::optional<UndoState> undoState_;
     std::optional<ActionPromptKind> actionPromptKind_;
     QString actionPromptQuery_;
+    // The query the open prompt started with; typing away from it moves the highlight.
+    QString actionPromptOpeningQuery_;
     std::optional<QString> actionPromptTargetThreadID_;
     std::optional<QString> activeActionPromptOptionID_;
     std::optional<DesktopFocusTarget> activeFocusTarget_;
@@ -802,6 +845,10 @@ private:
     // Drafts whose newest text failed to reach the backend: a refresh keeps the local copy,
     // which the backend's older one would otherwise replace, until a later save lands it.
     QSet<QString> unsavedDraftIDs_;
+    // Bumped as each refresh starts; with it, the generation in which each draft's latest save
+    // landed: a snapshot read before that may not hold the saved text yet.
+    quint64 refreshGeneration_ = 0;
+    QHash<QString, quint64> draftSaveLandedIn_;
     // Failed saves of a draft in a row, and whether a retry waits.
     struct DraftRetry {
         int failures = 0;
@@ -841,6 +888,13 @@ private:
     quint64 accountLabelLoad_ = 0;
     // Threads whose messages are being fetched, with the session epoch of the fetch.
     QHash<QString, quint64> messageLoadsInFlight_;
+    // Threads whose whole conversation was fetched. An entry the snapshot gave holds only the
+    // thread's share of the mailbox's newest messages, so it does not count.
+    QSet<QString> wholeConversationThreadIDs_;
+    // Bumped by every status text set, so a refresh can tell whether its predecessor's failure
+    // is still what the status line shows.
+    quint64 statusRevision_ = 0;
+    std::optional<quint64> refreshFailureStatusRevision_;
     bool verboseShortcutLogging_ = false;
 
     // The command catalog and the router's share of it, rebuilt on the first read after a
@@ -851,6 +905,11 @@ private:
 
     // Local edits per thread (see markThreadEdited()).
     QHash<QString, quint64> threadEdits_;
+    // The user whose action the undo takes back, and that action's server request.
+    std::optional<QString> undoOwnerUserID_;
+    std::pair<std::optional<UndoState>, std::shared_ptr<ActingRequest>> undoActingRequest_;
+    // The latest row write of each thread, which the next one waits for.
+    QHash<QString, std::weak_ptr<AsyncLatch>> stateRowWrites_;
 };
 
 } // namespace kestrevale

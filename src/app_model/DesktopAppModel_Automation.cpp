@@ -45,7 +45,7 @@ QString DesktopAppModel::automationMailboxState() const {
     if (!authResolved_ || requiresAuthentication())
         return QStringLiteral("loading");
     // A UI test waits on this for a reconciled selection: threads shown, one of them selected.
-    if (!visibleThreads().isEmpty() &&
+    if (!visibleThreadRows()->isEmpty() &&
         (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_)))
         return QStringLiteral("loading");
     return QStringLiteral("ready");

@@ -1,5 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "model/DisplayFormatting.h"
+
 #include <QCoroTask>
 
 namespace kestrevale {
@@ -160,8 +162,8 @@ ShortcutCommand DesktopAppModel::makeAccountSwitchCommand(qsizetype position,
     ShortcutCommand command;
     command.id = accountSwitchCommandID(position);
     // A display name is used when present, even an empty one.
-    command.title =
-        QStringLiteral("Switch to ") + account.displayName.value_or(account.emailAddress);
+    command.title = QStringLiteral("Switch to ") +
+                    plainName(account.displayName.value_or(account.emailAddress));
     command.detail = QStringLiteral("Mailbox ") + number;
     command.searchableText = QStringLiteral("switch mailbox ") + account.emailAddress;
     command.shortcuts = {KeySequence{QStringLiteral("mod+") + number}};

@@ -81,15 +81,27 @@ void DesktopAppModel::noteDraftSave(const Draft &draft, bool landed) {
     // An older version says nothing of a newer one still on its way, which reports itself.
     if (!sameSavedContent(*current, draft))
         return;
-    if (landed)
+    if (landed) {
+        draftSaveLandedIn_.insert(draft.id, refreshGeneration_);
         forgetUnsavedDraft(draft.id);
-    else
+    } else
         retryDraftSaveLater(draft.id);
 }
 
-QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend) {
+QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend, quint64 readSince) {
     // Sent or discarded here, the backend's copy is on its way out: it must not come back.
     backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
+    // Saved while the snapshot was being read, a new draft may be missing from it; a copy it
+    // does hold is the backend's to show.
+    for (auto landed = draftSaveLandedIn_.cbegin(); landed != draftSaveLandedIn_.cend(); ++landed) {
+        if (landed.value() < readSince || unsavedDraftIDs_.contains(landed.key()) ||
+            isDraftGone(landed.key()) ||
+            std::any_of(backend.cbegin(), backend.cend(),
+                        [&](const Draft &stored) { return stored.id == landed.key(); }))
+            continue;
+        if (const std::optional<Draft> local = currentDraftVersion(landed.key()))
+            backend.prepend(*local);
+    }
     for (auto id = unsavedDraftIDs_.begin(); id != unsavedDraftIDs_.end();) {
         // Gone here meanwhile: nothing of it is left to keep.
         const std::optional<Draft> local = currentDraftVersion(*id);

@@ -1,13 +1,22 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "app_model/ThreadTriageEdits.h"
+#include "model/DisplayFormatting.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
 
 namespace kestrevale {
 
+std::optional<ThreadSummary> DesktopAppModel::labelTarget() const {
+    // A refresh may move the selection while the prompt is open; the choice still belongs to
+    // the conversation the prompt was opened for, and to no other when that one is gone.
+    if (actionPromptTargetThreadID_)
+        return actionPromptTargetThread();
+    return triageTarget();
+}
+
 QCoro::Task<> DesktopAppModel::applyLabelFromPrompt(MailboxLabel label) {
-    const std::optional<ThreadSummary> target = triageTarget();
+    const std::optional<ThreadSummary> target = labelTarget();
     if (!target)
         co_return;
     co_await applyLabel(label, target->labels.contains(label.id)
@@ -17,7 +26,7 @@ QCoro::Task<> DesktopAppModel::applyLabelFromPrompt(MailboxLabel label) {
 
 QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
                                           ThreadLabelMutationOperation operation) {
-    const std::optional<ThreadSummary> target = triageTarget();
+    const std::optional<ThreadSummary> target = labelTarget();
     if (!target)
         co_return;
     if (label.linkedAccountID != target->linkedAccountID) {
@@ -36,19 +45,22 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     }
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
                                    : QStringLiteral("Local demo: updated ")) +
-                             label.name + QLatin1Char('.'));
+                             labelDisplayName(label.name) + QLatin1Char('.'));
             co_return;
         }
         if (isLatestEdit(snapshot))
             rollBack(snapshot);
-        if (snapshot.sessionEpoch == sessionEpoch_)
+        if (lookup.failure)
+            endFailedLookup(lookup);
+        else if (snapshot.sessionEpoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
         co_return;
     }
@@ -78,7 +90,7 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
             text = QStringLiteral("Moved to ");
             break;
         }
-        setStatusMessage(text + label.name + QLatin1Char('.'));
+        setStatusMessage(text + labelDisplayName(label.name) + QLatin1Char('.'));
     } catch (const std::exception &error) {
         if (!self || snapshot.sessionEpoch != sessionEpoch_)
             co_return;

@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/SupabaseClient.h"
 
@@ -16,7 +17,7 @@ void DesktopAppModel::shortcutLog(const QString &line) const {
 }
 
 void DesktopAppModel::reconcileSelection() {
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     if (visible.isEmpty()) {
         setSelectedThreadID(std::nullopt);
         setOpenThreadID(std::nullopt);
@@ -28,7 +29,7 @@ void DesktopAppModel::reconcileSelection() {
     // The top of the list, not the neighbour of a thread that went away: the mutations pick
     // the neighbour themselves before they reconcile.
     if (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_))
-        setSelectedThreadID(visible.first().id);
+        setSelectedThreadID(visible.at(0).id);
     if (openThreadID_ && !visibleThreadIndex(*openThreadID_)) {
         setOpenThreadID(std::nullopt);
         setComposerDraft(std::nullopt);
@@ -53,7 +54,7 @@ void DesktopAppModel::setSelectedThread(std::optional<QString> id) {
 }
 
 void DesktopAppModel::moveSelection(int delta) {
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     if (visible.isEmpty())
         return;
     const std::optional<ThreadSummary> current = selectedThread();
@@ -83,7 +84,7 @@ void DesktopAppModel::openSelectedThread() {
     setOpenThreadID(thread->id);
     setCommandPaletteOpen(false);
     closeActionPrompt(true);
-    setStatusMessage(QStringLiteral("Opened ") + thread->subject + QLatin1Char('.'));
+    setStatusMessage(QStringLiteral("Opened ") + plainName(thread->subject) + QLatin1Char('.'));
     setActiveFocusTarget(std::nullopt);
     setFocusedZone(FocusedZone::reader);
     updateDerivedModeState();
@@ -117,7 +118,7 @@ void DesktopAppModel::selectMailboxView(const MailboxView &view) {
 
 QString DesktopAppModel::mailboxViewStatusMessage(const MailboxView &view) {
     if (const MailboxLabel *label = view.labelValue())
-        return QStringLiteral("Showing ") + label->name + QLatin1Char('.');
+        return QStringLiteral("Showing ") + labelDisplayName(label->name) + QLatin1Char('.');
     switch (*view.named()) {
     case MailboxView::Named::inbox:
         return QStringLiteral("Showing inbox.");
@@ -219,7 +220,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
     if (!thread)
         co_return;
     const QString id = thread->id;
-    if (messagesByThread_.contains(id))
+    if (wholeConversationThreadIDs_.contains(id))
         co_return;
     // One fetch per thread at a time: the moves of a burst that end on one thread share it.
     if (const auto running = messageLoadsInFlight_.constFind(id);
@@ -240,6 +241,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
             co_return;
         QHash<QString, QList<ThreadMessage>> loaded = messagesByThread_;
         loaded.insert(id, std::move(messages));
+        wholeConversationThreadIDs_.insert(id);
         setMessagesByThread(std::move(loaded));
     } catch (const std::exception &error) {
         if (!self)

@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrevale {
 
@@ -18,19 +19,44 @@ std::optional<qsizetype> indexOf(const QList<ShortcutCommand> &list,
     return std::nullopt;
 }
 
+// How well `command` answers the lower-cased `query`, best first: 0 its title starts with it,
+// 1 a word of its title does, 2 its title holds it elsewhere, 3 only its search text holds it;
+// none when nothing does. Every command answers an empty query alike. The first result is what
+// Return runs, so "arch" must put Archive before "Focus search".
+std::optional<int> paletteMatchRank(const ShortcutCommand &command, const QString &query) {
+    if (query.isEmpty())
+        return 0;
+    const QString title = command.title.toLower();
+    qsizetype at = title.indexOf(query);
+    if (at == 0)
+        return 0;
+    if (at > 0) {
+        for (; at > 0; at = title.indexOf(query, at + 1)) {
+            if (!title.at(at - 1).isLetterOrNumber())
+                return 1;
+        }
+        return 2;
+    }
+    if (command.searchableText.toLower().contains(query))
+        return 3;
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<ShortcutCommand> DesktopAppModel::filteredCommands() const {
     const QString query = commandQuery_.trimmed().toLower();
-    QList<ShortcutCommand> result;
+    // One list per match rank, each in catalog order, joined best first.
+    std::array<QList<ShortcutCommand>, 4> ranked;
     for (const ShortcutCommand &command : commands()) {
         if (!command.includeInPalette || !command.availability().isAvailable())
             continue;
-        if (!query.isEmpty() && !command.title.toLower().contains(query) &&
-            !command.searchableText.toLower().contains(query))
-            continue;
-        result.append(command);
+        if (const std::optional<int> rank = paletteMatchRank(command, query))
+            ranked[*rank].append(command);
     }
+    QList<ShortcutCommand> result = std::move(ranked[0]);
+    for (std::size_t rank = 1; rank < ranked.size(); ++rank)
+        result.append(ranked[rank]);
     return result;
 }
 
@@ -46,6 +72,7 @@ void DesktopAppModel::openCommandPalette() {
     closeActionPrompt(false);
     rememberOverlayReturnFocus();
     setCommandPaletteOpen(true);
+    activeCommandChosen_ = false;
     setCommandQuery({});
     const QList<ShortcutCommand> list = filteredCommands();
     setActiveCommandID(list.isEmpty() ? std::nullopt
@@ -61,16 +88,23 @@ void DesktopAppModel::moveActiveCommand(int delta) {
         return;
     const qsizetype current = indexOf(list, activeCommandID_).value_or(0);
     const qsizetype next = std::clamp<qsizetype>(current + delta, 0, list.size() - 1);
+    activeCommandChosen_ = true;
     setActiveCommandID(rawValue(list.at(next).id));
     recordActiveCommand();
 }
 
 void DesktopAppModel::syncActiveCommandToQuery() {
     const QList<ShortcutCommand> list = filteredCommands();
-    if (indexOf(list, activeCommandID_))
+    // A highlight the palette merely opened with is no choice: it goes to the best match, so
+    // "arch" and Return archive rather than focus the search that happened to be first.
+    if (const std::optional<qsizetype> index = indexOf(list, activeCommandID_))
+        if (activeCommandChosen_ || *index == 0)
+            return;
+    const std::optional<QString> first =
+        list.isEmpty() ? std::nullopt : std::optional<QString>(rawValue(list.first().id));
+    if (first == activeCommandID_)
         return;
-    setActiveCommandID(list.isEmpty() ? std::nullopt
-                                      : std::optional<QString>(rawValue(list.first().id)));
+    setActiveCommandID(first);
     recordActiveCommand();
 }
 

@@ -1,6 +1,9 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "app_model/ActingRequest.h"
 #include "services/DesktopError.h"
+
+#include <QScopeGuard>
 
 namespace kestrevale {
 
@@ -25,18 +28,21 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     toggled.pinned = pinned;
     snapshot.edit = markThreadEdited(target->id);
     setThreadOverride(target->id, toggled);
-    recordUndo(undo);
+    const auto acting = std::make_shared<ActingRequest>();
+    const auto settle = qScopeGuard([acting] { acting->settle(false); });
+    recordUndo(undo, acting);
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage(status);
             co_return;
         }
-        abandonSignedOutEdit(snapshot, undo);
+        abandonSignedOutEdit(snapshot, undo, lookup);
         co_return;
     }
 
@@ -50,6 +56,7 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     };
     try {
         co_await writeThreadState(std::move(row));
+        acting->settle(true);
         if (!self || !isLatestEdit(snapshot))
             co_return;
         setStatusMessage(status);

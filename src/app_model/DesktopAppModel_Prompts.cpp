@@ -48,15 +48,16 @@ void DesktopAppModel::openActionPrompt(ActionPromptKind kind) {
     case ActionPromptKind::goToLabel:
     case ActionPromptKind::label:
     case ActionPromptKind::move:
-        setActionPromptQuery({});
+        actionPromptOpeningQuery_.clear();
         break;
     case ActionPromptKind::sendLater:
-        setActionPromptQuery(scheduleInput_);
+        actionPromptOpeningQuery_ = scheduleInput_;
         break;
     case ActionPromptKind::snooze:
-        setActionPromptQuery(QStringLiteral("In 1 hour"));
+        actionPromptOpeningQuery_ = QStringLiteral("In 1 hour");
         break;
     }
+    setActionPromptQuery(actionPromptOpeningQuery_);
     const QList<ActionPromptOption> options = actionPromptOptions();
     setActiveActionPromptOptionID(options.isEmpty() ? std::nullopt
                                                     : std::optional<QString>(options.first().id));
@@ -88,9 +89,7 @@ QList<MailboxLabel> DesktopAppModel::labelPromptOptions() const {
         if (selectedAccountID_ != QLatin1String("all"))
             accountID = selectedAccountID_;
     } else {
-        std::optional<ThreadSummary> thread = actionPromptTargetThread();
-        if (!thread)
-            thread = triageTarget();
+        const std::optional<ThreadSummary> thread = labelTarget();
         if (!thread)
             return {};
         accountID = thread->linkedAccountID;
@@ -142,6 +141,23 @@ void DesktopAppModel::moveActiveActionPromptOption(int delta) {
 
 void DesktopAppModel::syncActiveActionPromptOption() {
     const QList<ActionPromptOption> options = actionPromptOptions();
+    const QString typed = actionPromptQuery_.trimmed();
+    if (actionPromptKind_ && asksForTimes(*actionPromptKind_) && !typed.isEmpty() &&
+        typed != actionPromptOpeningQuery_.trimmed()) {
+        // What was typed is what Return should use: the stock phrase it begins, else itself.
+        const QString query = typed.toLower();
+        QString wanted = query;
+        for (const QString &phrase : ActionPromptOptions::stockTimePhrases(*actionPromptKind_)) {
+            if (phrase.toLower().startsWith(query)) {
+                wanted = phrase.toLower();
+                break;
+            }
+        }
+        if (indexOf(options, wanted)) {
+            setActiveActionPromptOptionID(wanted);
+            return;
+        }
+    }
     if (indexOf(options, activeActionPromptOptionID_))
         return;
     setActiveActionPromptOptionID(options.isEmpty() ? std::nullopt

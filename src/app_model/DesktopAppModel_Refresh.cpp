@@ -9,6 +9,30 @@
 
 namespace kestrevale {
 
+namespace {
+
+// A conversation fetched whole stays whole: the snapshot's copies of its messages replace the
+// older ones, and messages it did not have yet are added after them, oldest first as a fetch
+// orders them. (The snapshot lists a thread's messages newest first.)
+QList<ThreadMessage> mergedConversation(QList<ThreadMessage> whole,
+                                        const QList<ThreadMessage> &newest) {
+    QHash<QString, qsizetype> positions;
+    positions.reserve(whole.size());
+    for (qsizetype index = 0; index < whole.size(); ++index)
+        positions.insert(whole[index].id, index);
+    QList<ThreadMessage> added;
+    for (auto message = newest.crbegin(); message != newest.crend(); ++message) {
+        if (const auto known = positions.constFind(message->id); known != positions.cend())
+            whole[*known] = *message;
+        else
+            added.append(*message);
+    }
+    whole.append(std::move(added));
+    return whole;
+}
+
+} // namespace
+
 QCoro::Task<> DesktopAppModel::refreshMailbox() {
     if (isUITest()) {
         loadUITestScenario();
@@ -30,6 +54,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     }
 
     const quint64 epoch = sessionEpoch_;
+    const quint64 generation = ++refreshGeneration_;
     ++liveRefreshesRunning_;
     setIsLoadingMailbox(true);
     const auto finish = [this] {
@@ -46,6 +71,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
             return;
         const QString description = describe(error);
         setStatusMessage(description);
+        refreshFailureStatusRevision_ = statusRevision_;
         authLog(QStringLiteral("Mailbox refresh failed: ") + description);
     };
     // Read for a session that has ended since: none of it may reach the next one.
@@ -74,11 +100,15 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         // The drafts, the threads and the account are one change of the thread list.
         const ThreadListBatch batch(*this);
         setAccounts(std::move(snapshot.accounts));
-        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts)));
+        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts), generation));
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
-             ++it)
-            messages.insert(it.key(), std::move(it.value()));
+             ++it) {
+            if (wholeConversationThreadIDs_.contains(it.key()))
+                messages.insert(it.key(), mergedConversation(messages.value(it.key()), it.value()));
+            else
+                messages.insert(it.key(), std::move(it.value()));
+        }
         setMessagesByThread(std::move(messages));
         setThreads(std::move(snapshot.threads));
         dropSupersededOverrides();
@@ -107,6 +137,9 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
                 .arg(accountCount)
                 .arg(threadCount));
     reconcileSelection();
+    // An earlier refresh's failure no longer holds; any other text is someone else's to keep.
+    if (std::exchange(refreshFailureStatusRevision_, std::nullopt) == statusRevision_)
+        setStatusMessage(QStringLiteral("Inbox updated."));
     finish();
 }
 

@@ -6,6 +6,7 @@
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
 #include "services/NativeWebAuthenticationSession.h"
+#include "services/SupabaseAuthError.h"
 #include "services/SupabaseClient.h"
 #include "services/WebAuthenticationSessionError.h"
 
@@ -33,6 +34,10 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
         ++sessionEpoch_;
         if (dataOwnerUserID_ && *dataOwnerUserID_ != session.user.id)
             resetSessionData();
+        // A sign-out keeps the undo for the same user's return, but forgets whose mailbox was
+        // shown: the undo remembers its own user, so another one can never take it back.
+        if (undoState_ && undoOwnerUserID_ != session.user.id)
+            forgetUndo();
     }
     setSession(session);
     if (!sameUser)
@@ -49,7 +54,7 @@ void DesktopAppModel::resetSessionData() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     clearSessionContent();
-    setUndoState(std::nullopt);
+    forgetUndo();
     setSelectedAccountID(QStringLiteral("all"));
     updateDerivedModeState();
 }
@@ -59,6 +64,8 @@ void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
     unsavedDraftIDs_.clear();
+    draftSaveLandedIn_.clear();
+    wholeConversationThreadIDs_.clear();
     setMessagesByThread({});
     setThreads({});
     setSearchResults(std::nullopt);
@@ -80,31 +87,49 @@ void DesktopAppModel::clearSessionContent() {
     setRemoteImagesEnabledMessageIDs({});
     setHiddenThreadIDs({});
     setThreadOverrides({});
+    threadEdits_.clear();
 }
 
 QCoro::Task<std::optional<SupabaseSession>> DesktopAppModel::currentSession() {
+    const Alive self(this);
+    SessionLookup lookup = co_await lookUpSession();
+    if (!self)
+        co_return std::nullopt;
+    endFailedLookup(lookup);
+    co_return std::move(lookup.session);
+}
+
+QCoro::Task<DesktopAppModel::SessionLookup> DesktopAppModel::lookUpSession() {
     // A UI-test run never talks to a backend, configured or not.
     if (!isLive())
-        co_return std::nullopt;
+        co_return SessionLookup{};
     const Alive self(this);
     const quint64 epoch = sessionEpoch_;
     try {
         std::optional<SupabaseSession> found = co_await supabaseClient_->currentSession();
         if (!self)
-            co_return std::nullopt;
+            co_return SessionLookup{};
         // Signed out (or in as someone else) meanwhile: the old session must not come back.
         if (epoch != sessionEpoch_)
-            co_return std::nullopt;
+            co_return SessionLookup{};
         if (found)
             installSession(*found);
-        co_return found;
+        co_return SessionLookup{.session = std::move(found)};
     } catch (const std::exception &error) {
-        if (!self)
-            co_return std::nullopt;
-        setStatusMessage(describe(error));
-        dropSession();
-        co_return std::nullopt;
+        // Only a session the auth service ended signs out; an auth service that is down or
+        // failing leaves the user signed in.
+        const auto *auth = dynamic_cast<const SupabaseAuthError *>(&error);
+        co_return SessionLookup{.failure = describe(error),
+                                .sessionEnded = auth && auth->endsSession()};
     }
+}
+
+void DesktopAppModel::endFailedLookup(const SessionLookup &lookup) {
+    if (!lookup.failure)
+        return;
+    setStatusMessage(*lookup.failure);
+    if (lookup.sessionEnded)
+        dropSession();
 }
 
 QCoro::Task<> DesktopAppModel::bootstrap() {
@@ -183,6 +208,18 @@ QCoro::Task<> DesktopAppModel::bootstrap() {
     authLog(QStringLiteral("Bootstrap finished. requiresAuth=") +
             boolText(requiresAuthentication()));
     updateDerivedModeState();
+}
+
+QCoro::Task<> DesktopAppModel::shutDown() {
+    // The waits of the undo's expiry and of the search end inside cancel().
+    forgetUndo();
+    if (searchTask_)
+        searchTask_->cancel();
+    if (authStateTask_)
+        authStateTask_->cancel();
+    // Wakes the observation, which then sees its cancellation.
+    authStateStream_.reset();
+    co_await stopRealtime();
 }
 
 void DesktopAppModel::startAuthStateObservation() {
@@ -307,30 +344,16 @@ QCoro::Task<> DesktopAppModel::runDeepLink(QString url) {
         authLog(QStringLiteral("Deep link ignored."));
         co_return;
     }
-    if (const auto *code = std::get_if<DesktopDeepLink::AuthCode>(&link->value)) {
+    if (std::holds_alternative<DesktopDeepLink::AuthCode>(link->value)) {
         if (isSigningIn_) {
             authLog(QStringLiteral(
                 "Ignoring duplicate auth callback while native auth session is still active."));
             co_return;
         }
-        try {
-            const SupabaseSession exchanged = co_await supabaseClient_->session(code->code);
-            if (!self)
-                co_return;
-            installSession(exchanged);
-            setAuthResolved(true);
-            setStatusMessage(QStringLiteral("Signed in."));
-            authLog(QStringLiteral("Auth callback exchanged for session."));
-        } catch (const std::exception &error) {
-            if (!self)
-                co_return;
-            setAuthResolved(true);
-            const QString description = describe(error);
-            setStatusMessage(description);
-            authLog(QStringLiteral("Auth callback exchange failed: ") + description);
-            co_return;
-        }
-        co_await refreshAfterSignIn();
+        // Any web page can open a link of our scheme, and no browser sign-in of ours waits for
+        // this one (a waiting one takes its callback before it gets here): exchanging the code
+        // would sign in whoever the page chose.
+        authLog(QStringLiteral("Sign-in link ignored."));
         co_return;
     }
     if (const auto *error = std::get_if<DesktopDeepLink::AuthError>(&link->value)) {

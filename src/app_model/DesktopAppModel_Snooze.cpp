@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "app_model/ActingRequest.h"
 #include "model/DisplayFormatting.h"
 #include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
@@ -7,6 +8,7 @@
 #include "services/DesktopError.h"
 #include "services/SupabaseClient.h"
 
+#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace kestrevale {
@@ -40,6 +42,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const QString localTime = parseRelativeTime(scheduleInput, now());
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
+    const auto acting = std::make_shared<ActingRequest>();
+    const auto settle = qScopeGuard([acting] { acting->settle(false); });
     const UndoState undo{
         .threadID = target->id,
         .operationLabel = QStringLiteral("snooze"),
@@ -56,7 +60,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         // The snooze time alone keeps the thread out of every view but the reminders, which
         // list it at once.
         setThreadOverride(target->id, snoozed(*target, localTime));
-        recordUndo(undo);
+        recordUndo(undo, acting);
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
             closeReaderIfShowing(target->id);
@@ -67,16 +71,17 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage(QStringLiteral("Local demo: snoozed until ") +
                              formatTimestamp(localTime) + QLatin1Char('.'));
             co_return;
         }
-        abandonSignedOutEdit(snapshot, undo);
+        abandonSignedOutEdit(snapshot, undo, lookup);
         co_return;
     }
 
@@ -99,6 +104,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
             co_return;
         executeAt = std::move(response.executeAt);
     } catch (const std::exception &error) {
+        // A schedule whose reply was lost may stand on the server: the undo calls it off.
+        acting->settle(true);
         if (!self || snapshot.sessionEpoch != sessionEpoch_)
             co_return;
         // The undo stays on offer: its cancellation also covers a schedule whose reply was lost.
@@ -142,6 +149,8 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         const bool rolledBack = isLatestEdit(snapshot);
         if (rolledBack)
             rollBack(snapshot);
+        else
+            acting->settle(true); // the schedule stands: the undo that came since calls it off
         setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
@@ -154,6 +163,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
+    acting->settle(true);
     // The server's time replaces the local estimate on the thread as it now stands.
     current = snoozedOverride(target->id);
     if (!current)

@@ -85,6 +85,11 @@ const QList<ThreadSummary> &DesktopAppModel::visibleThreads() const {
     return threadList_.visible();
 }
 
+const SharedThreadRows &DesktopAppModel::visibleThreadRows() const {
+    ensureThreadListCurrent();
+    return threadList_.rows();
+}
+
 quint64 DesktopAppModel::visibleThreadsRevision() const {
     ensureThreadListCurrent();
     return threadListRevision_;
@@ -129,10 +134,10 @@ std::optional<ThreadSummary> DesktopAppModel::selectedThread() const {
         if (std::optional<ThreadSummary> thread = baseThread(*selectedThreadID_))
             return thread;
     }
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     if (visible.isEmpty())
         return std::nullopt;
-    return visible.first();
+    return visible.at(0);
 }
 
 std::optional<ThreadSummary> DesktopAppModel::openThread() const {

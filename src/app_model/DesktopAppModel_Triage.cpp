@@ -1,8 +1,11 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "app_model/ActingRequest.h"
 #include "app_model/ThreadTriageEdits.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
+
+#include <QScopeGuard>
 
 namespace kestrevale {
 
@@ -19,7 +22,7 @@ DesktopAppModel::ListNeighbours DesktopAppModel::listNeighbours(const QString &t
         return neighbours;
     neighbours.listed = true;
     // A search may list one thread twice; every row of it leaves.
-    const QList<ThreadSummary> &visible = visibleThreads();
+    const ThreadRows &visible = *visibleThreadRows();
     for (qsizetype row = *position + 1; row < visible.size(); ++row) {
         if (visible.at(row).id != threadID) {
             neighbours.next = visible.at(row).id;
@@ -100,11 +103,15 @@ void DesktopAppModel::applyOptimisticEdit(ThreadTriageSnapshot &snapshot,
 }
 
 void DesktopAppModel::abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot,
-                                           const UndoState &undo) {
+                                           const UndoState &undo, const SessionLookup &lookup) {
     if (isLatestEdit(snapshot))
         rollBack(snapshot);
     dropUndo(undo);
-    if (snapshot.sessionEpoch == sessionEpoch_)
+    // A lookup that failed says why; only one that ended the session signs out, after the
+    // rollback, which belongs to the session the action ran in.
+    if (lookup.failure)
+        endFailedLookup(lookup);
+    else if (snapshot.sessionEpoch == sessionEpoch_)
         setStatusMessage(signInAgainText());
 }
 
@@ -184,25 +191,30 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     };
     applyOptimisticEdit(snapshot, optimisticThread(*target, operation), hidesThread(operation),
                         neighbours);
-    recordUndo(undo);
+    const auto acting = std::make_shared<ActingRequest>();
+    // Whatever way this ends, an undo that waits for it goes on.
+    const auto settle = qScopeGuard([acting] { acting->settle(false); });
+    recordUndo(undo, acting);
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
             setStatusMessage(QStringLiteral("Local demo: ") + label + QLatin1Char('.'));
             co_return;
         }
         // Nothing could reach Gmail: a change that only this window shows would be a lie.
-        abandonSignedOutEdit(snapshot, undo);
+        abandonSignedOutEdit(snapshot, undo, lookup);
         co_return;
     }
 
     try {
         ThreadMutationResponse response =
             co_await controlPlaneClient_->mutateThread(*session, request);
+        acting->settle(true);
         if (!self)
             co_return;
         // Undone, changed again or signed out meanwhile: the later state stands.

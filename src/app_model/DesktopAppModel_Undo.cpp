@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "app_model/ActingRequest.h"
 #include "app_model/CancellableSleep.h"
 #include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
@@ -7,9 +8,11 @@
 
 namespace kestrevale {
 
-void DesktopAppModel::recordUndo(UndoState state) {
+void DesktopAppModel::recordUndo(UndoState state, std::shared_ptr<ActingRequest> acting) {
     if (undoTask_)
         undoTask_->cancel();
+    undoOwnerUserID_ = session_ ? std::optional<QString>(session_->user.id) : std::nullopt;
+    undoActingRequest_ = {state, std::move(acting)};
     setUndoState(state);
     const TaskToken token;
     undoTask_ = token;
@@ -30,10 +33,20 @@ void DesktopAppModel::dropUndo(const UndoState &state) {
         setUndoState(std::nullopt);
 }
 
+void DesktopAppModel::forgetUndo() {
+    if (undoTask_)
+        undoTask_->cancel();
+    undoTask_.reset();
+    undoActingRequest_ = {};
+    setUndoState(std::nullopt);
+}
+
 QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!undoState_)
         co_return;
     const UndoState undo = *undoState_;
+    const std::shared_ptr<ActingRequest> acting =
+        undoActingRequest_.first == undo ? undoActingRequest_.second : nullptr;
     // The thread as the action left it: shown again when the action cannot be taken back.
     ThreadTriageSnapshot acted = takeTriageSnapshot(undo.originalThread);
 
@@ -41,20 +54,33 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     acted.edit = threadEdits_.value(undo.threadID);
 
     const Alive self(this);
-    const std::optional<SupabaseSession> session = co_await currentSession();
+    const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
+    const std::optional<SupabaseSession> &session = lookup.session;
     if (!session && !keepsLocalChanges()) {
         // Nothing can be taken back on the server: the action's state stays, and so does the
         // offer, for a retry once signed in again.
         if (isLatestEdit(acted))
             rollBack(acted);
-        if (acted.sessionEpoch == sessionEpoch_)
+        if (lookup.failure)
+            endFailedLookup(lookup);
+        else if (acted.sessionEpoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
         co_return;
     }
 
-    if (session) {
+    bool onServer = session.has_value();
+    if (session && acting) {
+        co_await acting->settled();
+        if (!self || acted.sessionEpoch != sessionEpoch_)
+            co_return;
+        // The action never acted on the server (it failed, or took itself back): there is
+        // nothing to take back there.
+        onServer = acting->acted();
+    }
+
+    if (onServer) {
         // The server still holds the action when taking it back fails there: the list shows
         // that again (unless the user has touched the thread since) and the undo stays on offer
         // for another try. A scheduled unsnooze that cannot be called off is passed over: the

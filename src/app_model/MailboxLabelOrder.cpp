@@ -1,5 +1,7 @@
 #include "app_model/MailboxLabelOrder.h"
 
+#include "model/DisplayFormatting.h"
+
 #include <QCollator>
 
 #include <algorithm>
@@ -10,6 +12,9 @@ QList<MailboxLabel> MailboxLabelOrder::sorted(QList<MailboxLabel> labels,
                                               const AccountDisplayName &accountDisplayName) {
     struct Keyed {
         QString accountName;
+        // The name as it reads on screen, direction controls and all control characters gone.
+        QString shownName;
+        bool nameless;
         MailboxLabel label;
     };
     // Each account's name looked up once, not once per comparison.
@@ -17,14 +22,19 @@ QList<MailboxLabel> MailboxLabelOrder::sorted(QList<MailboxLabel> labels,
     keyed.reserve(labels.size());
     for (MailboxLabel &label : labels) {
         QString accountName = accountDisplayName(label.linkedAccountID);
-        keyed.append({std::move(accountName), std::move(label)});
+        QString shownName = plainName(label.name);
+        const bool nameless = isBlankName(label.name);
+        keyed.append({std::move(accountName), std::move(shownName), nameless, std::move(label)});
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(keyed.begin(), keyed.end(), [&collator](const Keyed &a, const Keyed &b) {
         if (const int byAccount = a.accountName.compare(b.accountName, Qt::CaseSensitive))
             return byAccount < 0;
-        if (const int byName = collator.compare(a.label.name, b.label.name))
+        // A label without a name reads "(no name)" and goes after the named ones.
+        if (a.nameless != b.nameless)
+            return b.nameless;
+        if (const int byName = collator.compare(a.shownName, b.shownName))
             return byName < 0;
         return a.label.id < b.label.id;
     });

@@ -1,7 +1,9 @@
 #include "design/AppButton.h"
 
 #include "design/AppAnimation.h"
+#include "design/AppPalette.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -51,6 +53,47 @@ void AppButton::paintEvent(QPaintEvent *) {
     std::visit(
         [&](const auto &style) { style.paint(painter, QRectF(rect()), configuration, scheme); },
         style_);
+    if (hasFocus()) {
+        // Inside the button's own edge, so no layout has to make room for it. On an accent fill
+        // the ring is ink; elsewhere it is the accent.
+        const auto *pill = std::get_if<AppPillButtonStyle>(&style_);
+        QColor ring =
+            pill && pill->tone == AppButtonTone::accent ? AppPalette::ink() : AppPalette::accent();
+        ring.setAlphaF(0.9f);
+        const QRectF bounds = QRectF(rect()).adjusted(focusRingWidth / 2, focusRingWidth / 2,
+                                                      -focusRingWidth / 2, -focusRingWidth / 2);
+        const qreal radius =
+            pill ? std::min(bounds.width(), bounds.height()) / 2.0
+                 : std::min(AppChromeButtonStyle::cornerRadius, bounds.height() / 2.0);
+        painter.setPen(QPen(ring, focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(bounds, radius, radius);
+    }
+}
+
+void AppButton::setKeyboardReachable(bool reachable) {
+    setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void AppButton::keyPressEvent(QKeyEvent *event) {
+    // Return runs a focused button, as it does a focused push button of the desktop.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && isEnabled()) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void AppButton::focusInEvent(QFocusEvent *event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void AppButton::focusOutEvent(QFocusEvent *event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 void AppButton::animatePress(double target) {

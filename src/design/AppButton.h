@@ -15,6 +15,10 @@ namespace kestrevale {
 // the button's own pressed flag; the press and release animate with the quick animation. There is
 // no hover look, and, as with the platform's custom-styled buttons, no separate disabled look: a
 // disabled button draws at rest and ignores presses.
+//
+// It takes no keyboard focus unless a screen asks for it (setKeyboardReachable): the workspace is
+// driven by its own commands, while the sign-in screen, the settings window and the dialogs are
+// walked with Tab. A button with focus shows a ring and runs on Space or Return.
 class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -32,11 +36,19 @@ public:
     // 0 at rest, 1 fully pressed.
     double pressProgress() const { return pressProgress_; }
 
+    // Lets Tab reach the button (a click still leaves the focus where it was).
+    void setKeyboardReachable(bool reachable);
+
+    static constexpr qreal focusRingWidth = 2.0;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     // Runs the press progress towards `target` (1 pressed, 0 at rest) with the quick animation.
     void animatePress(double target);
 

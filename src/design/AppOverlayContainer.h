@@ -24,6 +24,9 @@ public:
     static constexpr int cardMargin = 28;
 
     QSize sizeHint() const override;
+    // Sizes and centres the card for its content now. It follows its content by itself once
+    // shown; a hidden container is placed this way.
+    void placeCard();
 
 protected:
     bool event(QEvent *event) override;
@@ -33,7 +36,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void placeCard();
     bool onBackdrop(const QPointF &position) const;
 
     std::function<void()> onDismiss_;

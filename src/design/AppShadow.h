@@ -48,6 +48,7 @@ public:
 
     // Re-reads the provider (after the target's state changed) and repaints.
     void refresh();
+    QWidget *target() const { return target_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

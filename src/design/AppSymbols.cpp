@@ -17,7 +17,7 @@ struct SymbolGlyph {
 
 // Sorted by name. Code points are those of the Material Design Icons release Debian ships (the
 // glyph's icon name follows each entry), chosen for the closest shape to the symbol's meaning.
-constexpr std::array<SymbolGlyph, 34> glyphs{{
+constexpr std::array<SymbolGlyph, 35> glyphs{{
     {"archivebox", 0xF03C},                         // archive
     {"arrow.clockwise", 0xF450},                    // refresh
     {"arrow.left", 0xF04D},                         // arrow-left
@@ -48,6 +48,7 @@ constexpr std::array<SymbolGlyph, 34> glyphs{{
     {"square.and.pencil", 0xF3ED},                  // pencil-box-outline
     {"star", 0xF4D2},                               // star-outline
     {"tag", 0xF4FC},                                // tag-outline
+    {"terminal", 0xF18D},                           // console
     {"text.alignleft", 0xF262},                     // format-align-left
     {"trash", 0xF1C0},                              // delete
     {"tray", 0xF2FB},                               // inbox

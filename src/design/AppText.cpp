@@ -41,6 +41,9 @@ void AppText::setWordWrap(bool wrap) {
         elidesAtTail_ = false;
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(wrap);
+    // A wrapped text's height follows the width it is laid out at. A fixed policy would cap it
+    // at the one-line height of its unwrapped width and cut every further line.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setSizePolicy(policy);
     updateGeometry();
     update();

@@ -2,11 +2,6 @@
 
 #include "design/ApplicationLook.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -16,19 +11,7 @@ namespace kestrevale {
 namespace {
 
 // The portal's color-scheme values: 0 no preference, 1 prefer dark, 2 prefer light.
-std::optional<bool> prefersDark(const QVariant &raw) {
-    QVariant value = raw;
-    // Read() wraps the setting in a variant of its own; unwrap whatever nesting arrives.
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() &&
-                        value.metaType() == QMetaType::fromType<QDBusVariant>();
-         ++depth)
-        value = value.value<QDBusVariant>().variant();
-    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
-        const auto argument = value.value<QDBusArgument>();
-        QDBusVariant inner;
-        argument >> inner;
-        value = inner.variant();
-    }
+std::optional<bool> prefersDark(const QVariant &value) {
     bool ok = false;
     const uint scheme = value.toUInt(&ok);
     if (!ok)
@@ -42,32 +25,18 @@ std::optional<bool> prefersDark(const QVariant &raw) {
 
 } // namespace
 
-std::optional<AppearanceProbe::Portal> AppearanceProbe::sessionPortal() {
-    // Without an address the bus library would try to autolaunch a daemon; a desktop session
-    // always exports the address, so its absence means there is no portal to ask.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    return Portal{bus, QStringLiteral("org.freedesktop.portal.Desktop")};
-}
-
 AppearanceProbe::AppearanceProbe(QObject *parent) : AppearanceProbe(sessionPortal(), parent) {}
 
-AppearanceProbe::AppearanceProbe(std::optional<Portal> portal, QObject *parent)
-    : QObject(parent), portal_(std::move(portal)) {
+AppearanceProbe::AppearanceProbe(std::optional<Portal> portal, QObject *parent) : QObject(parent) {
     dark_ = paletteLooksDark(ApplicationLook::desktopPalette());
     if (qApp)
         qApp->installEventFilter(this);
-    if (portal_ && portal_->connection.isConnected()) {
-        // The bus matches slots by parameter type names, which need registering first.
-        qRegisterMetaType<QDBusVariant>();
-        portal_->connection.connect(portal_->service, QLatin1StringView(portalPath),
-                                    QLatin1StringView(settingsInterface),
-                                    QStringLiteral("SettingChanged"), this,
-                                    SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
-        askPortal();
+    if (portal) {
+        // No portal, no such setting or no answer in time: the palette keeps deciding.
+        auto *setting =
+            new PortalSetting(std::move(*portal), QString::fromLatin1(appearanceNamespace),
+                              QString::fromLatin1(colorSchemeKey), this);
+        connect(setting, &PortalSetting::valueChanged, this, &AppearanceProbe::applyPortalValue);
     }
 }
 
@@ -80,33 +49,6 @@ bool AppearanceProbe::eventFilter(QObject *watched, QEvent *event) {
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         reevaluate();
     return QObject::eventFilter(watched, event);
-}
-
-void AppearanceProbe::askPortal() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        portal_->service, QLatin1StringView(portalPath), QLatin1StringView(settingsInterface),
-        QStringLiteral("Read"));
-    call << QLatin1StringView(appearanceNamespace) << QLatin1StringView(colorSchemeKey);
-    auto *watcher =
-        new QDBusPendingCallWatcher(portal_->connection.asyncCall(call, portalTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &AppearanceProbe::portalAnswered);
-}
-
-void AppearanceProbe::portalAnswered(QDBusPendingCallWatcher *watcher) {
-    watcher->deleteLater();
-    const QDBusPendingReply<QDBusVariant> reply = *watcher;
-    // No portal, no such setting or no answer in time: the palette keeps deciding.
-    if (reply.isError())
-        return;
-    applyPortalValue(QVariant::fromValue(reply.value()));
-}
-
-void AppearanceProbe::portalSettingChanged(const QString &nameSpace, const QString &key,
-                                           const QDBusVariant &value) {
-    if (nameSpace != QLatin1StringView(appearanceNamespace) ||
-        key != QLatin1StringView(colorSchemeKey))
-        return;
-    applyPortalValue(QVariant::fromValue(value));
 }
 
 void AppearanceProbe::applyPortalValue(const QVariant &value) {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QDBusConnection>
+#include "design/PortalSetting.h"
+
 #include <QObject>
 
 #include <optional>
 
-class QDBusPendingCallWatcher;
-class QDBusVariant;
 class QPalette;
 
 namespace kestrevale {
@@ -20,14 +19,10 @@ namespace kestrevale {
 class AppearanceProbe : public QObject {
     Q_OBJECT
 public:
-    struct Portal {
-        QDBusConnection connection;
-        // The portal's bus name; empty on a peer-to-peer connection.
-        QString service;
-    };
+    using Portal = DesktopPortal;
 
     // The portal on the session bus, when a session bus is configured and reachable.
-    static std::optional<Portal> sessionPortal();
+    static std::optional<Portal> sessionPortal() { return DesktopPortal::session(); }
 
     // Asks the session portal when there is one.
     explicit AppearanceProbe(QObject *parent = nullptr);
@@ -40,9 +35,6 @@ public:
 
     static bool paletteLooksDark(const QPalette &palette);
 
-    static constexpr int portalTimeoutMs = 1500;
-    static constexpr const char *portalPath = "/org/freedesktop/portal/desktop";
-    static constexpr const char *settingsInterface = "org.freedesktop.portal.Settings";
     static constexpr const char *appearanceNamespace = "org.freedesktop.appearance";
     static constexpr const char *colorSchemeKey = "color-scheme";
 
@@ -52,17 +44,10 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private slots:
-    void portalSettingChanged(const QString &nameSpace, const QString &key,
-                              const QDBusVariant &value);
-
 private:
-    void askPortal();
-    void portalAnswered(QDBusPendingCallWatcher *watcher);
     void applyPortalValue(const QVariant &value);
     void reevaluate();
 
-    std::optional<Portal> portal_;
     std::optional<bool> portalPrefersDark_;
     bool dark_ = false;
 };

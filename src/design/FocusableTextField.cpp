@@ -40,8 +40,13 @@ void FocusableTextField::setOnFocusChange(std::function<void(bool)> callback) {
 void FocusableTextField::refresh() {
     // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
-    if (binding_.isBound() && text() != bound)
+    if (binding_.isBound() && text() != bound) {
         setText(bound);
+        // A text the user is not editing reads from its start (a long subject shows its
+        // beginning, not its tail).
+        if (!hasFocus())
+            setCursorPosition(0);
+    }
     input_.registerOwner(this);
 }
 
@@ -80,6 +85,11 @@ void FocusableTextField::keyPressEvent(QKeyEvent *event) {
 
 void FocusableTextField::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);
+    // Coming back to the window or from a menu keeps whatever selection the field had.
+    const Qt::FocusReason reason = event->reason();
+    if (selectsAllOnFocus_ && reason != Qt::MouseFocusReason &&
+        reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        selectAll();
     input_.focusIn(*event);
 }
 

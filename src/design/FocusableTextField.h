@@ -26,6 +26,10 @@ public:
     void setFocusTarget(DesktopFocusTarget target) { input_.setTarget(target); }
     DesktopFocusTarget focusTarget() const { return input_.target(); }
     void setOnFocusChange(std::function<void(bool)> callback);
+    // Selects the whole text whenever focus arrives other than by a click (the way a desktop
+    // field selects when it is tabbed to), so typing replaces a pre-filled answer; a click still
+    // places the caret. For the fields of overlays, which take focus as they open.
+    void setSelectsAllOnFocus(bool selects) { selectsAllOnFocus_ = selects; }
 
     // Each key is left to the plain field while its callback is unset.
     void setOnMoveUp(std::function<void()> callback) { onMoveUp_ = std::move(callback); }
@@ -56,6 +60,7 @@ private:
     std::function<void()> onMoveDown_;
     std::function<void()> onConfirm_;
     std::function<void()> onCancel_;
+    bool selectsAllOnFocus_ = false;
 };
 
 } // namespace kestrevale

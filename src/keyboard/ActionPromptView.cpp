@@ -107,6 +107,8 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     input_->setFont(systemFont(20, QFont::Medium));
     input_->setFocusCoordinator(&model.focusCoordinator());
     input_->setFocusTarget(DesktopFocusTarget::actionPromptInput);
+    // The snooze and send-later prompts open with an answer filled in; typing replaces it.
+    input_->setSelectsAllOnFocus(true);
     const QPointer<DesktopAppModel> weak(&model);
     input_->setTextBinding({[weak] { return weak ? weak->actionPromptQuery() : QString(); },
                             [weak](const QString &text) {
@@ -200,8 +202,14 @@ void ActionPromptView::refreshRows() {
     const std::optional<QString> &active = model_.activeActionPromptOptionID();
     QList<PaletteRowItem> rows;
     rows.reserve(shown_.size());
-    for (const ActionPromptOption &option : shown_)
-        rows.append(PaletteRowItem::option(option, active && *active == option.id));
+    // Rows may share an id (a typed "tomorrow 9am" beside the stock "Tomorrow 9am"); the
+    // highlight is the first of them, the one a submit uses.
+    bool highlighted = false;
+    for (const ActionPromptOption &option : shown_) {
+        const bool selected = !highlighted && active && *active == option.id;
+        highlighted = highlighted || selected;
+        rows.append(PaletteRowItem::option(option, selected));
+    }
     rows_->setRows(rows);
     emptyState_->setVisible(shown_.isEmpty());
 }

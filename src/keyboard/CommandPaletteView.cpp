@@ -25,6 +25,15 @@ DynamicColor captionColor() {
 
 } // namespace
 
+QString CommandPaletteView::symbol() {
+#ifdef Q_OS_MACOS
+    return QStringLiteral("command");
+#else
+    // The command key is a Mac key; elsewhere a neutral prompt glyph stands for "run a command".
+    return QStringLiteral("terminal");
+#endif
+}
+
 CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
     : OverlayPresenter(model, parent), model_(model) {
     setObjectName(QStringLiteral("overlay.commandPalette"));
@@ -47,8 +56,9 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
     query_->setOnConfirm([this] { model_.runActiveCommand(); });
     query_->setOnCancel([this] { model_.closeCommandPalette(true); });
 
-    hero_ = new AppHeroField(QStringLiteral("command"), query_,
-                             new AppKeyboardHint(QStringLiteral("\u21B5")));
+    query_->setSelectsAllOnFocus(true);
+
+    hero_ = new AppHeroField(symbol(), query_, new AppKeyboardHint(QStringLiteral("\u21B5")));
     auto *caption = new AppText(QStringLiteral("The first result should feel ready to execute."),
                                 systemFont(13), captionColor());
     caption->setWordWrap(true);
@@ -98,9 +108,18 @@ void CommandPaletteView::appeared() {
     model_.requestFocus(DesktopFocusTarget::commandPaletteQuery);
 }
 
-void CommandPaletteView::refreshRows() {
+void CommandPaletteView::prepare() {
+    // As the next opening will show it: its first command highlighted.
+    if (!isOpen())
+        refreshRows(true);
+    OverlayPresenter::prepare();
+}
+
+void CommandPaletteView::refreshRows(bool firstActive) {
     shown_ = model_.filteredCommands();
-    const std::optional<QString> &active = model_.activeCommandID();
+    std::optional<QString> active = model_.activeCommandID();
+    if (firstActive && !shown_.isEmpty())
+        active = rawValue(shown_.first().id);
     QList<PaletteRowItem> rows;
     rows.reserve(shown_.size());
     for (const ShortcutCommand &command : shown_)

@@ -21,6 +21,9 @@ class CommandPaletteView final : public OverlayPresenter {
 public:
     explicit CommandPaletteView(DesktopAppModel &model, QWidget *parent = nullptr);
 
+    // The query field's symbol: the command key on macOS, a neutral glyph elsewhere.
+    static QString symbol();
+
     FocusableTextField *queryField() const { return query_; }
     AppHeroField *heroField() const { return hero_; }
     PaletteRowList *rowList() const { return rows_; }
@@ -28,11 +31,14 @@ public:
 
     static constexpr int width = 640;
 
+    void prepare() override;
+
 protected:
     void appeared() override;
 
 private:
-    void refreshRows();
+    // `firstActive` highlights the first command whatever the model's active one.
+    void refreshRows(bool firstActive = false);
     void select(qsizetype position);
 
     DesktopAppModel &model_;

@@ -2,6 +2,7 @@
 
 #include "keyboard/KeyEventStroke.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -83,7 +84,7 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (!routes(watched))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (isModifierKey(key->key()))
+    if (isModifierKey(key->key()) || isButtonPress(*key))
         return false;
 
     if (type == QEvent::ShortcutOverride) {
@@ -96,6 +97,15 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return handle(*key);
+}
+
+bool EventMonitor::isButtonPress(const QKeyEvent &event) {
+    // A button that holds the keyboard (on the screens walked with Tab) runs on these keys, as a
+    // desktop button does; they are not the catalog's then.
+    const int key = event.key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+           event.modifiers() == Qt::NoModifier &&
+           qobject_cast<QAbstractButton *>(QApplication::focusWidget()) != nullptr;
 }
 
 bool EventMonitor::routes(const QObject *watched) const {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -63,6 +64,20 @@ void OverlayPresenter::setOpen(bool open) {
     }
     QMetaObject::invokeMethod(
         this, [this] { hideNow(); }, Qt::QueuedConnection);
+}
+
+void OverlayPresenter::prepare() {
+    ensurePolished();
+    for (QWidget *child : findChildren<QWidget *>())
+        child->ensurePolished();
+    if (layout())
+        layout()->activate();
+    // Hidden, the content's new size reaches the card only through the layout requests it posts,
+    // one level per round, and never the container: they are delivered now and the card placed.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (AppOverlayContainer *container : findChildren<AppOverlayContainer *>())
+        container->placeCard();
 }
 
 void OverlayPresenter::showNow() {

@@ -32,6 +32,10 @@ public:
     void setOpen(bool open);
     bool isOpen() const { return open_; }
 
+    // Brings a closed overlay's contents up to date and lays them out, so that an overlay built
+    // ahead of its first opening only has to paint then.
+    virtual void prepare();
+
 protected:
     // The top of an overlay's card: its section title, the hero field and the line beneath,
     // padded as every overlay card is.

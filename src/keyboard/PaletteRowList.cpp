@@ -3,7 +3,9 @@
 #include "design/AppFonts.h"
 #include "design/AppKeyboardHint.h"
 #include "design/AppPalette.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/AppSelectionCard.h"
+#include "design/AppSurfaceLevel.h"
 #include "design/AppText.h"
 
 #include <QEvent>
@@ -96,6 +98,8 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list ends at the card's rounded foot: the bar stays clear of its curve.
+    AppScrollBarStyle::apply(this, AppSurfaceLook::of(AppSurfaceLevel::overlay).cornerRadius);
     setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);

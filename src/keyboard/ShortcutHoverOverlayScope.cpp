@@ -2,6 +2,7 @@
 
 #include "design/AppAnimation.h"
 #include "design/AppShadow.h"
+#include "design/MotionProbe.h"
 #include "keyboard/ShortcutHoverPill.h"
 
 #include <QApplication>
@@ -28,8 +29,9 @@ class PillPresentationEffect final : public QGraphicsEffect {
 public:
     explicit PillPresentationEffect(QObject *parent) : QGraphicsEffect(parent) {}
 
-    void setPresentation(double presentation) {
+    void setPresentation(double presentation, qreal scale) {
         presentation_ = presentation;
+        scale_ = scale;
         update();
     }
 
@@ -44,8 +46,7 @@ protected:
         if (pixmap.isNull())
             return;
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-        const qreal scale = ShortcutHoverLayout::hiddenScale +
-                            (1.0 - ShortcutHoverLayout::hiddenScale) * presentation_;
+        const qreal scale = scale_;
         painter->save();
         painter->setOpacity(presentation_);
         painter->translate(bounds.center());
@@ -58,6 +59,7 @@ protected:
 
 private:
     double presentation_ = 0.0;
+    qreal scale_ = 1.0;
 };
 
 } // namespace
@@ -88,6 +90,16 @@ ShortcutHoverOverlayScope::ShortcutHoverOverlayScope(QWidget *content, QWidget *
     animation_->setEasingCurve(AppAnimation::quick().curve);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         presentation_ = value.toDouble();
+        refresh_.start();
+    });
+    // The animation starts moving from inside the pointer's leaving a control, which a control
+    // also sends while it is being destroyed; walking the widget tree for its place then would
+    // meet the half-deleted children, so the pill is placed (and its control looked for) on the
+    // next turn of the event loop.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        checkAnchor();
         placePill();
     });
     qApp->installEventFilter(this);
@@ -134,14 +146,14 @@ bool ShortcutHoverOverlayScope::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Resize:
         if (pill_ && watched == pill_.data()) {
             pillSize_ = QSizeF(pill_->size());
-            placePill();
+            refresh_.start();
             break;
         }
         [[fallthrough]];
     case QEvent::Move:
         if (displayed_ && watched != pill_.data() && watched->isWidgetType() &&
             content_->isAncestorOf(static_cast<QWidget *>(watched)))
-            placePill();
+            refresh_.start();
         break;
     default:
         break;
@@ -198,6 +210,7 @@ void ShortcutHoverOverlayScope::present(const ShortcutHoverDescriptor &descripto
     }
     displayed_ = descriptor;
     presentation_ = 0.0;
+    reducesMotion_ = applicationReducesMotion();
     placePill();
     pill_->show();
     // Measured once laid out: from then on the real size places it.
@@ -220,12 +233,26 @@ void ShortcutHoverOverlayScope::dismissNow() {
 void ShortcutHoverOverlayScope::cancelPendingWork() {
     showTimer_.stop();
     hideTimer_.stop();
+    refresh_.stop();
     pendingShowID_.reset();
     pendingShow_.reset();
 }
 
+qreal ShortcutHoverOverlayScope::pillScale() const {
+    if (reducesMotion_)
+        return 1.0;
+    return ShortcutHoverLayout::hiddenScale +
+           (1.0 - ShortcutHoverLayout::hiddenScale) * presentation_;
+}
+
+qreal ShortcutHoverOverlayScope::pillSlide() const {
+    return reducesMotion_ ? 0.0 : ShortcutHoverLayout::hiddenOffset * (1.0 - presentation_);
+}
+
 void ShortcutHoverOverlayScope::animatePresented(bool presented) {
     presented_ = presented;
+    // Read as each movement starts, so a change of the desktop's setting shows at the next hint.
+    reducesMotion_ = applicationReducesMotion();
     animation_->stop();
     animation_->setStartValue(presentation_);
     animation_->setEndValue(presented ? 1.0 : 0.0);
@@ -267,11 +294,11 @@ void ShortcutHoverOverlayScope::placePill() {
     const QRectF anchorRect(anchor->mapTo(this, QPoint(0, 0)), QSizeF(anchor->size()));
     const QPointF origin =
         placeShortcutHoverPill(*displayed_, anchorRect, QSizeF(size()), pillSize_);
-    const qreal slide = ShortcutHoverLayout::hiddenOffset * (1.0 - presentation_);
-    // Move only: the pill keeps the size it measured itself at.
-    pill_->move(qRound(origin.x()), qRound(origin.y() + slide));
+    // Move only: the pill keeps the size it measured itself at. With motion reduced it only
+    // fades, in place and at full size.
+    pill_->move(qRound(origin.x()), qRound(origin.y() + pillSlide()));
     if (auto *effect = static_cast<PillPresentationEffect *>(pill_->graphicsEffect()))
-        effect->setPresentation(presentation_);
+        effect->setPresentation(presentation_, pillScale());
     pill_->show();
 }
 

@@ -36,6 +36,10 @@ public:
     ShortcutHoverPill *pill() const;
     // How far the pill has come towards its presented look: 0 hidden, 1 presented.
     double presentation() const { return presentation_; }
+    // The pill's scale about its centre and how far below its place it sits, now. While the
+    // desktop asks for reduced motion the pill neither slides nor scales: 1 and 0 throughout.
+    qreal pillScale() const;
+    qreal pillSlide() const;
 
     // Where the pointer's hover reaches the scope; public so that a control drawn without its
     // own widget (a table row) can report its hover too.
@@ -69,11 +73,14 @@ private:
     std::optional<ShortcutHoverDescriptor> displayed_;
     bool presented_ = false;
     double presentation_ = 0.0;
+    bool reducesMotion_ = false;
     QSizeF pillSize_;
     std::optional<QString> pendingShowID_;
     std::optional<ShortcutHoverDescriptor> pendingShow_;
     QTimer showTimer_;
     QTimer hideTimer_;
+    // Checks the control and places the pill on the next turn of the event loop.
+    QTimer refresh_;
     QPointer<ShortcutHoverPill> pill_;
     QVariantAnimation *animation_;
 };

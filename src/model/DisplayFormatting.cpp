@@ -65,18 +65,85 @@ QString formatISOTimestamp(const QString &text, DisplayDateStyle dateStyle, cons
     return QString(reinterpret_cast<const QChar *>(formatted.getBuffer()), formatted.length());
 }
 
+namespace {
+
+QString participantLabel(const MessageParticipant &participant) {
+    const QString name = participant.name.value_or(QString()).trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QStringList pieces = participant.email.split(u'@', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? participant.email : pieces.first();
+}
+
+// The embeddings and overrides (U+202A to U+202E) and the isolates (U+2066 to U+2069): any of
+// them left in a name could close the run it is drawn in or turn the text after it around.
+bool isDirectionControl(char32_t character) {
+    return (character >= 0x202A && character <= 0x202E) ||
+           (character >= 0x2066 && character <= 0x2069);
+}
+
+bool isLineOrTab(char32_t character) {
+    return character == u'\t' || character == u'\n' || character == u'\v' || character == u'\f' ||
+           character == u'\r' || character == 0x85 || character == 0x2028 || character == 0x2029;
+}
+
+// QString::fromUcs4 would take a leading U+FEFF for a byte order mark and drop it.
+void appendCharacter(QString &text, char32_t character) {
+    if (QChar::requiresSurrogates(character)) {
+        text.append(QChar(QChar::highSurrogate(character)));
+        text.append(QChar(QChar::lowSurrogate(character)));
+    } else {
+        text.append(QChar(char16_t(character)));
+    }
+}
+
+} // namespace
+
 QString participantDisplayList(const QList<MessageParticipant> &participants) {
     QStringList labels;
     labels.reserve(participants.size());
-    for (const MessageParticipant &participant : participants) {
-        const QString name = participant.name.value_or(QString()).trimmed();
-        if (!name.isEmpty()) {
-            labels.append(name);
-            continue;
-        }
-        const QStringList pieces = participant.email.split(u'@', Qt::SkipEmptyParts);
-        labels.append(pieces.isEmpty() ? participant.email : pieces.first());
+    for (const MessageParticipant &participant : participants)
+        labels.append(participantLabel(participant));
+    return labels.join(QStringLiteral(", "));
+}
+
+QString plainName(const QString &name) {
+    QString plain;
+    plain.reserve(name.size());
+    for (const char32_t character : QStringView(name).toUcs4()) {
+        if (isLineOrTab(character))
+            plain.append(u' ');
+        else if (QChar::category(character) != QChar::Other_Control &&
+                 !isDirectionControl(character))
+            appendCharacter(plain, character);
     }
+    return plain;
+}
+
+QString isolatedName(const QString &name) {
+    return QChar(0x2068) + plainName(name) + QChar(0x2069);
+}
+
+bool isBlankName(const QString &name) {
+    for (const char32_t character : QStringView(name).toUcs4()) {
+        // Format characters (zero-width spaces and joiners, direction marks) draw nothing.
+        const QChar::Category category = QChar::category(character);
+        if (!QChar::isSpace(character) && category != QChar::Other_Control &&
+            category != QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+QString labelDisplayName(const QString &name) {
+    return isBlankName(name) ? QStringLiteral("(no name)") : plainName(name);
+}
+
+QString isolatedParticipantList(const QList<MessageParticipant> &participants) {
+    QStringList labels;
+    labels.reserve(participants.size());
+    for (const MessageParticipant &participant : participants)
+        labels.append(isolatedName(participantLabel(participant)));
     return labels.join(QStringLiteral(", "));
 }
 

@@ -150,30 +150,73 @@ ThreadSummary summary(const ThreadSample &sample, const LinkedAccount &account) 
 
 enum class BodyKind { rich, snippet };
 
-ThreadMessage message(const ThreadSample &sample, const LinkedAccount &account,
-                      const QString &messageID, const QString &providerMessageID, BodyKind body) {
+// What sets one message of a conversation apart from the others.
+struct MessageSample {
+    QString id;
+    QString providerID;
+    MessageParticipant from;
+    MessageParticipant to;
+    QString sentAt;
+    QString snippet;
+    QString plainTextBody;
+    QString htmlBody;
+    QStringList labels;
+};
+
+ThreadMessage makeMessage(const ThreadSample &sample, const LinkedAccount &account,
+                          MessageSample message) {
     return ThreadMessage{
-        .id = messageID,
-        .providerMessageID = providerMessageID,
+        .id = std::move(message.id),
+        .providerMessageID = std::move(message.providerID),
         .internetMessageID = std::nullopt,
         .inReplyToMessageID = std::nullopt,
         .referenceMessageIDs = {},
         .linkedAccountID = account.id,
         .threadID = sample.id,
         .subject = sample.subject,
-        .snippet = sample.snippet,
-        .from = sample.participant,
-        .to = {primaryIdentity(account)},
+        .snippet = std::move(message.snippet),
+        .from = std::move(message.from),
+        .to = {std::move(message.to)},
         .cc = {},
         .bcc = {},
-        .sentAt = sample.lastMessageAt,
-        .plainTextBody = body == BodyKind::rich ? richPlainTextBody() : sample.snippet,
-        .htmlBody = body == BodyKind::rich
-                        ? richHtmlBody()
-                        : QStringLiteral("<p>") + sample.snippet + QStringLiteral("</p>"),
+        .sentAt = std::move(message.sentAt),
+        .plainTextBody = std::move(message.plainTextBody),
+        .htmlBody = std::move(message.htmlBody),
         .attachments = {},
-        .labelIDs = sample.labels,
+        .labelIDs = std::move(message.labels),
     };
+}
+
+// The conversation's newest message: its sender, time, snippet and labels are the thread's.
+ThreadMessage message(const ThreadSample &sample, const LinkedAccount &account,
+                      const QString &messageID, const QString &providerMessageID, BodyKind body) {
+    const bool rich = body == BodyKind::rich;
+    return makeMessage(
+        sample, account,
+        {messageID, providerMessageID, sample.participant, primaryIdentity(account),
+         sample.lastMessageAt, sample.snippet, rich ? richPlainTextBody() : sample.snippet,
+         rich ? richHtmlBody() : QStringLiteral("<p>") + sample.snippet + QStringLiteral("</p>"),
+         sample.labels});
+}
+
+// An earlier message of a demo conversation, so a thread that says it holds several does.
+ThreadMessage earlierMessage(const ThreadSample &sample, const LinkedAccount &account,
+                             const QString &messageID, const QString &providerMessageID,
+                             const MessageParticipant &from, const MessageParticipant &to,
+                             const QString &sentAt, const QString &text) {
+    return makeMessage(
+        sample, account,
+        {messageID,
+         providerMessageID,
+         from,
+         to,
+         sentAt,
+         text.section(QLatin1Char('\n'), 0, 0),
+         text,
+         QStringLiteral("<p>") +
+             text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>")) +
+             QStringLiteral("</p>"),
+         {QStringLiteral("INBOX")}});
 }
 
 QStringList inboxUnread() {
@@ -254,12 +297,29 @@ SampleMailboxData makeDemoMailboxData() {
     };
     data.threads = {summary(followUp, primary), summary(meeting, primary),
                     summary(alert, operations)};
+    const MessageParticipant maya = primaryIdentity(primary);
+    // Each thread holds as many messages as it says, oldest first: the rich reply last.
     data.messagesByThread = {
         {followUp.id,
-         {message(followUp, primary, QStringLiteral("3e8a1f56-c2d7-4b09-a4e3-6f5d2c1b8e07"),
+         {earlierMessage(followUp, primary, QStringLiteral("b7e2c4a1-0d93-4f5e-8a62-1c9d3e7f5b24"),
+                         QStringLiteral("message-1a"), maya, followUp.participant,
+                         QStringLiteral("2026-03-23T09:02:00.000Z"),
+                         QStringLiteral("Could you send the notes before Friday?\n"
+                                        "Happy to set up a call if it helps.")),
+          earlierMessage(followUp, primary, QStringLiteral("4c1f9e7d-2a6b-4d38-b5e0-9f3a7c2d1e68"),
+                         QStringLiteral("message-1b"), followUp.participant, maya,
+                         QStringLiteral("2026-03-23T11:40:00.000Z"),
+                         QStringLiteral("On it. I will pull the rollout timeline and both pricing "
+                                        "options into one brief this afternoon.")),
+          message(followUp, primary, QStringLiteral("3e8a1f56-c2d7-4b09-a4e3-6f5d2c1b8e07"),
                   QStringLiteral("message-1"), BodyKind::rich)}},
         {meeting.id,
-         {message(meeting, primary, QStringLiteral("9d2c7b41-5e6f-4a18-b3c9-0e7f1a2d6c54"),
+         {earlierMessage(meeting, primary, QStringLiteral("2f8d6a3c-7b14-4e9a-a0c5-3d7e1b9f6a42"),
+                         QStringLiteral("message-2a"), maya, meeting.participant,
+                         QStringLiteral("2026-03-23T11:05:00.000Z"),
+                         QStringLiteral("Good to hear from you. Happy to catch up about the "
+                                        "partnership; which day suits you next week?")),
+          message(meeting, primary, QStringLiteral("9d2c7b41-5e6f-4a18-b3c9-0e7f1a2d6c54"),
                   QStringLiteral("message-2"), BodyKind::snippet)}},
         {alert.id,
          {message(alert, operations, QStringLiteral("61f4e8b2-a7d3-4c5e-9b10-d8c2e5f3a796"),

@@ -2,6 +2,7 @@
 
 #include "services/DesktopError.h"
 #include "services/ProtectedTransport.h"
+#include "services/SentOnceRequest.h"
 
 #include <QNetworkAccessManager>
 
@@ -49,6 +50,8 @@ QCoro::Task<HttpReply> ControlPlaneClient::postJSON(QString path, SupabaseSessio
                                                     QByteArray body) const {
     QNetworkRequest request = authorizedRequest(resolveOrThrow(path), session);
     request.setRawHeader("Content-Type", "application/json");
+    // A POST of the control plane acts: it must never go out twice.
+    markSentOnce(request);
     co_return co_await send(std::move(request), "POST", std::move(body));
 }
 

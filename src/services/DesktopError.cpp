@@ -45,6 +45,9 @@ namespace {
 QString describeTransport(const NetworkTransportError &error) {
     switch (error.code()) {
     case QNetworkReply::RemoteHostClosedError:
+    // A request sent at most once whose connection closed before the reply: Qt would have sent
+    // it again.
+    case QNetworkReply::ContentReSendError:
         return QStringLiteral("The network connection was lost.");
     case QNetworkReply::TimeoutError:
         return QStringLiteral("The request timed out.");

@@ -2,6 +2,9 @@
 
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
+#include "services/ReplySizeLimit.h"
+#include "services/SentOnceRequest.h"
+#include "services/ServerErrorText.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -56,13 +59,14 @@ NetworkTransportError transportFailure(const QNetworkReply &reply) {
 
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
                                     QByteArray method, QByteArray body) {
-    const ReplyGuard guard(method == "GET" ? network.get(request)
-                                           : network.sendCustomRequest(request, method, body));
+    const ReplyGuard guard(startHttpRequest(network, request, method, body));
+    ReplySizeLimit sizeLimit(guard.get(), ReplySizeLimit::defaultBytes);
     co_await guard.get();
     QNetworkReply *reply = guard.get();
     if (!reply)
         throw NetworkTransportError(QNetworkReply::OperationCanceledError,
                                     QStringLiteral("Operation canceled"));
+    sizeLimit.check();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
@@ -74,8 +78,7 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
     result.status = status.toInt();
     if (result.isSuccess() && reply->error() != QNetworkReply::NoError)
         throw transportFailure(*reply);
-    if (reply->isOpen())
-        result.body = reply->readAll();
+    result.body = sizeLimit.takeBody();
     const QByteArray contentType = reply->rawHeader("Content-Type");
     const qsizetype parameters = contentType.indexOf(';');
     result.mediaType =
@@ -86,7 +89,9 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
 void requireHttpSuccess(const HttpReply &reply, const QString &fallback) {
     if (reply.isSuccess())
         return;
-    throw DesktopError::requestFailed(decodeUtf8(reply.body).value_or(fallback));
+    const std::optional<QString> text = decodeUtf8(reply.body);
+    throw DesktopError::requestFailed(
+        text ? plainServerErrorText(reply.status, *text, reply.mediaType) : fallback);
 }
 
 } // namespace kestrevale

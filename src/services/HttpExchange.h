@@ -28,13 +28,15 @@ struct HttpReply {
 //
 // `network` is touched only before the first suspension. When it goes away with the request in
 // flight, the exchange fails as cancelled; when the awaiting coroutine is dropped, the request
-// is aborted.
+// is aborted. A body beyond ReplySizeLimit::defaultBytes stops the transfer and fails the
+// exchange with DesktopError::requestFailed.
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
                                     QByteArray method = QByteArray("GET"),
                                     QByteArray body = QByteArray());
 
 // Fails with DesktopError::requestFailed for a status outside 200-299; the message is the body
-// as UTF-8 text, or `fallback` when the body is not valid UTF-8.
+// as UTF-8 text when that is one short plain line (plainServerErrorText), or `fallback` when the
+// body is not valid UTF-8.
 void requireHttpSuccess(const HttpReply &reply, const QString &fallback);
 
 } // namespace kestrevale

@@ -3,6 +3,7 @@
 #include "services/NetworkTransportError.h"
 #include "services/PostgrestError.h"
 #include "services/ProtectedTransport.h"
+#include "services/SentOnceRequest.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
@@ -70,7 +71,8 @@ PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAcc
 // literal macros cannot be used inside coroutine bodies with this compiler.)
 
 QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
-                                                PostgrestCancellation cancellation) const {
+                                                PostgrestCancellation cancellation,
+                                                qint64 maxReplyBytes) const {
     QList<std::pair<QString, QString>> items = query.queryItems();
     if (items.isEmpty() || items.first().first != QLatin1StringView("select"))
         items.prepend({QStringLiteral("select"), QStringLiteral("*")});
@@ -81,11 +83,13 @@ QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
         .headers = {{QByteArray("Accept-Profile"), schema}},
         .body = std::nullopt,
         .cancellation = std::move(cancellation),
+        .maxReplyBytes = maxReplyBytes,
     });
 }
 
 QCoro::Task<QJsonValue> PostgrestClient::selectAll(PostgrestQuery query, qint64 pageSize,
-                                                   PostgrestCancellation cancellation) const {
+                                                   PostgrestCancellation cancellation,
+                                                   qint64 maxReplyBytes) const {
     if (pageSize < 1)
         throw std::logic_error("a page holds at least one row");
     // The client may be gone after any suspension; its destructor cancels `lifetime` first.
@@ -94,8 +98,8 @@ QCoro::Task<QJsonValue> PostgrestClient::selectAll(PostgrestQuery query, qint64 
     for (qint64 offset = 0;; offset += pageSize) {
         if (lifetime.isCancelled())
             throwCancelled();
-        const QJsonValue page =
-            co_await select(PostgrestQuery(query).limit(pageSize).offset(offset), cancellation);
+        const QJsonValue page = co_await select(
+            PostgrestQuery(query).limit(pageSize).offset(offset), cancellation, maxReplyBytes);
         if (!page.isArray())
             json::failType(QString(), "a list", page);
         const QJsonArray pageRows = page.toArray();
@@ -128,6 +132,7 @@ QCoro::Task<QJsonValue> PostgrestClient::upsert(QString table, QJsonValue body,
                     {QByteArray("Prefer"), preferences.join(',')}},
         .body = serializeJson(body),
         .cancellation = {},
+        .sentOnce = options.sentOnce,
     });
 }
 
@@ -200,13 +205,17 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     for (const auto &[name, value] : call.headers)
         request.setRawHeader(name, value);
 
-    QNetworkReply *sent = call.body ? network->sendCustomRequest(request, call.verb, *call.body)
+    if (call.sentOnce)
+        markSentOnce(request);
+    QNetworkReply *sent = call.body ? startHttpRequest(*network, request, call.verb, *call.body)
                                     : network->sendCustomRequest(request, call.verb);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         sent, [](QNetworkReply *finished) { finished->deleteLater(); });
     call.cancellation.track(reply.get());
     lifetime.track(reply.get());
+    ReplySizeLimit sizeLimit(reply.get(), call.maxReplyBytes);
     co_await reply.get();
+    sizeLimit.check();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
@@ -221,9 +230,10 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
             throwTimedOut();
         throw NetworkTransportError::fromReply(*reply);
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = sizeLimit.takeBody();
     if (!success)
-        throw PostgrestError::fromReply(code, body);
+        throw PostgrestError::fromReply(code, body,
+                                        QString::fromLatin1(reply->rawHeader("Content-Type")));
     if (body.trimmed().isEmpty())
         co_return QJsonValue(QJsonValue::Null);
     co_return parseJson(body);

@@ -3,6 +3,7 @@
 #include "model/Json.h"
 #include "services/PostgrestCancellation.h"
 #include "services/PostgrestQuery.h"
+#include "services/ReplySizeLimit.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -27,6 +28,8 @@ struct PostgrestUpsertOptions {
     // When set, the write stands for exactly these columns: those the body leaves out take their
     // column default instead of keeping the stored value.
     QStringList columns;
+    // The write must reach the gateway at most once (see SentOnceRequest.h).
+    bool sentOnce = false;
 };
 
 // Our client of the hosted backend's REST gateway (PostgREST under "<project>/rest/v1"): table
@@ -35,10 +38,12 @@ struct PostgrestUpsertOptions {
 //
 // Replies come back as parsed JSON (null for an empty body). An error reply fails with a
 // PostgrestError, a failure of the network stack with a NetworkTransportError, a body that is
-// not JSON with a JsonDecodingError. A request that goes `timeout` without any bytes moving
-// fails with NetworkTransportError (QNetworkReply::TimeoutError), so a silent peer never keeps a
-// read or a write pending for long. Nothing is retried or cached. The client keeps no state
-// between requests, so any number may run at once.
+// not JSON with a JsonDecodingError, a reply beyond its size cap (ReplySizeLimit: 8 MiB unless a
+// read asks for more) with DesktopError::requestFailed as soon as it passes the cap. A request that
+// goes `timeout` without any bytes moving fails with NetworkTransportError
+// (QNetworkReply::TimeoutError), so a silent peer never keeps a read or a write pending for long.
+// Nothing is retried or cached. The client keeps no state between requests, so any number may run
+// at once.
 class PostgrestClient {
 public:
     // Gives the access token of the current session, renewed when needed, or none when nobody
@@ -60,15 +65,16 @@ public:
     // "<project>/rest/v1"
     const QUrl &restURL() const { return restURL_; }
 
-    QCoro::Task<QJsonValue> select(PostgrestQuery query,
-                                   PostgrestCancellation cancellation = {}) const;
+    QCoro::Task<QJsonValue> select(PostgrestQuery query, PostgrestCancellation cancellation = {},
+                                   qint64 maxReplyBytes = ReplySizeLimit::defaultBytes) const;
     // Every row of `query`, read in pages of `pageSize` rows until a page comes back short: the
     // gateway cuts any single reply at its row cap (1,000 rows unless configured otherwise)
     // without saying so. The query's order must give every row a unique place, or rows could
     // be skipped or repeated between pages; its own limit and offset are replaced. The reply
-    // is one array of all the rows.
+    // is one array of all the rows. `maxReplyBytes` caps each page's reply.
     QCoro::Task<QJsonValue> selectAll(PostgrestQuery query, qint64 pageSize = defaultPageSize,
-                                      PostgrestCancellation cancellation = {}) const;
+                                      PostgrestCancellation cancellation = {},
+                                      qint64 maxReplyBytes = ReplySizeLimit::defaultBytes) const;
     // `body` is one row object or an array of them.
     QCoro::Task<QJsonValue> upsert(QString table, QJsonValue body,
                                    PostgrestUpsertOptions options) const;
@@ -84,6 +90,8 @@ private:
         QList<std::pair<QByteArray, QByteArray>> headers;
         std::optional<QByteArray> body;
         PostgrestCancellation cancellation;
+        qint64 maxReplyBytes = ReplySizeLimit::defaultBytes;
+        bool sentOnce = false;
     };
 
     QCoro::Task<QJsonValue> send(Call call) const;

@@ -1,5 +1,7 @@
 #include "services/PostgrestError.h"
 
+#include "services/ServerErrorText.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,7 +39,8 @@ PostgrestError::PostgrestError(int status, std::optional<QString> code, QString 
     : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)),
       message_(std::move(message)), details_(std::move(details)), hint_(std::move(hint)) {}
 
-PostgrestError PostgrestError::fromReply(int status, const QByteArray &body) {
+PostgrestError PostgrestError::fromReply(int status, const QByteArray &body,
+                                         const QString &contentType) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error == QJsonParseError::NoError && document.isObject()) {
@@ -45,12 +48,14 @@ PostgrestError PostgrestError::fromReply(int status, const QByteArray &body) {
         const QJsonValue message = object.value(QStringLiteral("message"));
         if (message.isString()) {
             return PostgrestError(status, textOf(object.value(QStringLiteral("code"))),
-                                  message.toString(),
+                                  plainServerErrorText(status, message.toString()),
                                   textOf(object.value(QStringLiteral("details"))),
                                   textOf(object.value(QStringLiteral("hint"))));
         }
     }
-    return PostgrestError(status, std::nullopt, bodyText(body), std::nullopt, std::nullopt);
+    return PostgrestError(status, std::nullopt,
+                          plainServerErrorText(status, bodyText(body), contentType), std::nullopt,
+                          std::nullopt);
 }
 
 } // namespace kestrevale

@@ -10,7 +10,8 @@ namespace kestrevale {
 
 // An error reply of the backend's REST gateway: its status and, when the body is the gateway's
 // error object, the code, message, details and hint it carries. Its text is the gateway's
-// message, else the body's own text, else "Request failed.".
+// message, else the body's own text, else "Request failed."; a text that is no short plain line
+// (an HTML page, a dump) reads "The server answered <status>.".
 class PostgrestError : public std::runtime_error {
 public:
     PostgrestError(int status, std::optional<QString> code, QString message,
@@ -18,7 +19,8 @@ public:
 
     // Reads the gateway's error object from an error reply's body; any other body (HTML of a
     // proxy, plain text, nothing) becomes the message as it stands.
-    static PostgrestError fromReply(int status, const QByteArray &body);
+    static PostgrestError fromReply(int status, const QByteArray &body,
+                                    const QString &contentType = {});
 
     int status() const { return status_; }
     // A PostgreSQL SQLSTATE ("23505") or the gateway's own ("PGRST301").

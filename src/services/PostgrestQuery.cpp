@@ -25,6 +25,20 @@ PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value) 
     return *this;
 }
 
+PostgrestQuery &PostgrestQuery::in(const QString &column, const QStringList &values) {
+    // Inside double quotes the gateway reads a backslash as escaping the character after it.
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (QString value : values) {
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        quoted.append(QLatin1Char('"') + value + QLatin1Char('"'));
+    }
+    filters_.append(
+        {column, QStringLiteral("in.(") + quoted.join(QLatin1Char(',')) + QLatin1Char(')')});
+    return *this;
+}
+
 PostgrestQuery &PostgrestQuery::order(const QString &column, SortDirection direction,
                                       bool nullsFirst) {
     orders_.append({column, direction, nullsFirst});

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -22,6 +23,9 @@ public:
     // would reject it. Reads ask for every column ("*") unless told otherwise.
     PostgrestQuery &select(const QString &columns);
     PostgrestQuery &eq(const QString &column, const QString &value);
+    // Rows whose `column` holds one of `values`. Each value is quoted, so that commas,
+    // parentheses, dots, quotes or backslashes in it stay part of that one value.
+    PostgrestQuery &in(const QString &column, const QStringList &values);
     // Rows without a value come last unless `nullsFirst`, in either direction.
     PostgrestQuery &order(const QString &column, SortDirection direction, bool nullsFirst = false);
     PostgrestQuery &limit(qint64 rows);

@@ -1,5 +1,7 @@
 #include "services/SupabaseAuthError.h"
 
+#include "services/ServerErrorText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -31,6 +33,8 @@ SupabaseAuthError SupabaseAuthError::fromReply(int httpStatus, const QByteArray 
     }
     if (message.isEmpty())
         message = QStringLiteral("The sign-in service failed with status %1.").arg(httpStatus);
+    else
+        message = plainServerErrorText(httpStatus, message);
     return SupabaseAuthError(httpStatus, code, message);
 }
 

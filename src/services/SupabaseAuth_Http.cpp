@@ -2,6 +2,7 @@
 
 #include "services/NetworkTransportError.h"
 #include "services/ProtectedTransport.h"
+#include "services/ReplySizeLimit.h"
 #include "services/SupabaseAuthError.h"
 
 #include <QCoroNetworkReply>
@@ -68,16 +69,18 @@ QCoro::Task<SupabaseAuth::HttpReply> SupabaseAuth::send(QByteArray method, QStri
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(
         network_->sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
     replies_.append(QPointer<QNetworkReply>(reply.get()));
+    ReplySizeLimit sizeLimit(reply.get(), ReplySizeLimit::defaultBytes);
     co_await reply.get();
     ensureAlive(alive);
     replies_.removeAll(QPointer<QNetworkReply>(reply.get()));
+    sizeLimit.check();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkTransportError::fromReply(*reply);
     co_return HttpReply{
         .status = status.toInt(),
-        .body = reply->readAll(),
+        .body = sizeLimit.takeBody(),
         .errorCodeHeader = reply->rawHeader("x-sb-error-code"),
     };
 }

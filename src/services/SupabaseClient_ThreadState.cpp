@@ -13,6 +13,7 @@ QCoro::Task<QJsonValue> upsertThreadState(const PostgrestClient &rest,
                        PostgrestUpsertOptions{
                            .onConflict = QStringLiteral("thread_id,user_id"),
                            .columns = ThreadStateWriteRow::columns(),
+                           .sentOnce = true,
                        });
 }
 

@@ -36,8 +36,8 @@ QWidget *accountRow(const LinkedAccount &account, bool isPrimary) {
     identity->setSpacing(6);
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(8);
-    nameLine->addWidget(settingsText(account.displayName.value_or(account.emailAddress), 14,
-                                     QFont::DemiBold, AppSettingsColors::bodyText(),
+    nameLine->addWidget(settingsText(plainName(account.displayName.value_or(account.emailAddress)),
+                                     14, QFont::DemiBold, AppSettingsColors::bodyText(),
                                      TextWrap::elide));
     if (isPrimary)
         nameLine->addWidget(settingsText(QStringLiteral("Default"), 10, QFont::DemiBold,

@@ -4,7 +4,9 @@
 #include "design/AppBackdrop.h"
 #include "design/AppPalette.h"
 #include "design/AppPanel.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/AppStatusPill.h"
+#include "design/AppSurfaceLevel.h"
 #include "design/AppText.h"
 #include "design/AppearanceState.h"
 #include "shell/AppSettingsAIPane.h"
@@ -245,9 +247,12 @@ void AppSettingsView::buildDetail() {
     detailScroll_ = new QScrollArea;
     detailScroll_->setFrameShape(QFrame::NoFrame);
     detailScroll_->setWidgetResizable(true);
-    detailScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detailScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detailScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // A long pane shows where it is; the bar keeps clear of the panel's rounded corners.
+    AppScrollBarStyle::apply(detailScroll_,
+                             AppSurfaceLook::of(AppSurfaceLevel::panel).cornerRadius);
     detailScroll_->viewport()->setAutoFillBackground(false);
 
     auto *surface = new DetailSurface;

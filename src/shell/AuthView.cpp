@@ -11,6 +11,7 @@
 #include "shell/AppSettingsText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -88,6 +89,8 @@ AuthView::AuthView(DesktopAppModel &model, QWidget *parent)
     signIn_ = new AppButton(AppButtonLabel{}, AppPillButtonStyle{AppButtonTone::accent, false});
     cancel_ = new AppButton(AppButtonLabel{QStringLiteral("Cancel"), {}},
                             AppPillButtonStyle{AppButtonTone::secondary, false});
+    signIn_->setKeyboardReachable(true);
+    cancel_->setKeyboardReachable(true);
     actions->addWidget(signIn_);
     actions->addWidget(cancel_);
     actions->addStretch(1);
@@ -101,6 +104,9 @@ AuthView::AuthView(DesktopAppModel &model, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CenterStage(stageMaxWidth, content_));
+    // The screen holds the keyboard when it comes (so Return reaches the default button) but Tab
+    // walks only its buttons.
+    setFocusPolicy(Qt::ClickFocus);
 
     connect(signIn_, &AppButton::clicked, &model_, &DesktopAppModel::signIn);
     // Ends a sign-in whose browser never comes back; the model reports the cancellation.
@@ -119,6 +125,19 @@ void AuthView::sync() {
     signIn_->setEnabled(!waiting);
     cancel_->setVisible(waiting);
     status_->setText(model_.statusMessage());
+}
+
+void AuthView::keyPressEvent(QKeyEvent *event) {
+    // "Continue with Google" is the default button: Return starts sign-in wherever the focus is
+    // on this screen, unless a focused button takes the key itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (signIn_->isEnabled())
+            signIn_->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AuthView::paintEvent(QPaintEvent *) {

@@ -3,6 +3,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppearanceProbe.h"
 #include "design/AppearanceState.h"
+#include "design/MotionProbe.h"
 #include "design/WindowChromeController.h"
 #include "keyboard/AppCommands.h"
 #include "platform/BundleInfo.h"
@@ -68,6 +69,7 @@ KestrevaleMacApp::KestrevaleMacApp(Options options)
       userDefaults_(options.userDefaults ? options.userDefaults : ownUserDefaults_.get()),
       appearanceProbe_(std::make_unique<AppearanceProbe>()),
       appearance_(std::make_unique<AppearanceState>(*userDefaults_, *appearanceProbe_)),
+      motionProbe_(std::make_unique<MotionProbe>()),
       uiTestDefaultsPrepared_(prepareUITestDefaults(processEnvironment_, *userDefaults_)),
       model_(makeModel(options, *userDefaults_, processEnvironment_)),
       chrome_(std::make_unique<WindowChromeController>()), configurator_(*chrome_),

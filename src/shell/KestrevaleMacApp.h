@@ -22,6 +22,7 @@ class AppearanceProbe;
 class AppearanceState;
 class DesktopAppModel;
 class MainWindow;
+class MotionProbe;
 class RootView;
 class SettingsWindow;
 class ViewSync;
@@ -103,6 +104,8 @@ private:
     QSettings *userDefaults_;
     std::unique_ptr<AppearanceProbe> appearanceProbe_;
     std::unique_ptr<AppearanceState> appearance_;
+    // Publishes the desktop's animation setting to the views.
+    std::unique_ptr<MotionProbe> motionProbe_;
     bool uiTestDefaultsPrepared_;
     std::unique_ptr<DesktopAppModel> model_;
     std::unique_ptr<WindowChromeController> chrome_;

@@ -4,11 +4,18 @@
 #include "design/AppBackdrop.h"
 #include "design/AppChromeWorkbenchBackground.h"
 #include "design/AppEmptyStateView.h"
+#include "design/AppShadow.h"
 #include "keyboard/OverlayPresenter.h"
 #include "shell/DesktopAutomationProbeView.h"
 #include "shell/UndoToastView.h"
 #include "shell/UpdateDialogView.h"
 #include "shell/ViewSync.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QTimer>
+
+#include <memory>
 
 namespace kestrevale {
 
@@ -30,6 +37,10 @@ RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, Shell
 
 RootView::~RootView() = default;
 
+OverlayPresenter *RootView::preparedPalette() const {
+    return palette_;
+}
+
 bool RootView::showsWorkbenchBackground() const {
     return workbench_->isVisibleTo(this);
 }
@@ -50,7 +61,11 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     if (keyRouter_)
         return;
     EventMonitor::Inputs inputs;
-    inputs.commands = std::move(commands);
+    // The sign-in screen has none of the workspace's commands: its keys are its own (Return
+    // starts sign-in, Tab walks its buttons).
+    inputs.commands = [this, commands = std::move(commands)] {
+        return page_ == RootPage::signIn || !commands ? QList<ShortcutCommand>() : commands();
+    };
     // Read at each press, so a change between the two strokes of a sequence keeps the first.
     inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
     inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
@@ -127,7 +142,100 @@ void RootView::syncPage() {
         // The workspace takes the first focus itself, before Qt hands it to whatever comes first.
         if (pageWidget_->focusPolicy() != Qt::NoFocus)
             pageWidget_->setFocus(Qt::OtherFocusReason);
+        if (page == RootPage::workspace && preparedPieces_ < 0)
+            pageWidget_->installEventFilter(this);
     }
+}
+
+bool RootView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == pageWidget_ && event->type() == QEvent::Paint && preparedPieces_ < 0) {
+        // The workspace is on screen: what its first keys open is built from the next idle turn.
+        pageWidget_->removeEventFilter(this);
+        preparedPieces_ = 0;
+        QTimer::singleShot(0, this, [this] { prepareNextPiece(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+// Lays `overlay` out as it is shown and paints it once off screen, hidden again before the window
+// paints anything: what its first painting computes (shadows, glyphs, text layouts) is then at
+// hand when it is first shown. A hidden overlay is not laid out as a shown one is.
+void paintAhead(QWidget &overlay) {
+    overlay.show();
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A card that is a layer of its own casts its shadow from a sibling.
+    QList<QWidget *> painted{&overlay};
+    if (QWidget *parent = overlay.parentWidget()) {
+        for (AppShadowCaster *caster :
+             parent->findChildren<AppShadowCaster *>(Qt::FindDirectChildrenOnly)) {
+            if (caster->target() == &overlay)
+                painted.append(caster);
+        }
+    }
+    for (QWidget *widget : painted) {
+        if (widget->size().isEmpty())
+            continue;
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image);
+    }
+    overlay.hide();
+}
+
+} // namespace
+
+void RootView::prepareNextPiece() {
+    if (page_ != RootPage::workspace)
+        return;
+    // Each piece fits in one turn; a piece whose overlay is open meanwhile is left out.
+    const bool paletteClosed = overlay_ != RootOverlay::commandPalette;
+    switch (preparedPieces_++) {
+    case 0:
+        if (!palette_ && views_.commandPalette) {
+            QWidget *widget = views_.commandPalette(model_);
+            palette_ = qobject_cast<OverlayPresenter *>(widget);
+            if (!palette_) {
+                delete widget;
+                break;
+            }
+            palette_->setParent(this);
+            palette_->setGeometry(rect());
+        }
+        break;
+    case 1:
+        if (palette_ && paletteClosed)
+            palette_->prepare();
+        break;
+    case 2:
+        if (palette_ && paletteClosed)
+            paintAhead(*palette_);
+        break;
+    case 3:
+        if (!undoToast_) {
+            UndoToastView toast(QStringLiteral("archive"), {}, this);
+            toast.setGeometry(toast.placement(size()));
+            paintAhead(toast);
+        }
+        break;
+    case 4:
+        if (overlay_ != RootOverlay::actionPrompt && views_.actionPrompt) {
+            std::unique_ptr<QWidget> prompt(views_.actionPrompt(model_));
+            if (prompt) {
+                prompt->setParent(this);
+                prompt->setGeometry(rect());
+                if (auto *presenter = qobject_cast<OverlayPresenter *>(prompt.get()))
+                    presenter->prepare();
+                paintAhead(*prompt);
+            }
+        }
+        break;
+    default:
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { prepareNextPiece(); });
 }
 
 void RootView::syncUndoToast() {

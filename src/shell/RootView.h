@@ -55,8 +55,13 @@ public:
     // turn of the event loop).
     void sync();
 
+    // The command palette, once built: on its first opening, or ahead of it while the window is
+    // idle after its workspace has painted.
+    OverlayPresenter *preparedPalette() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyModel();
@@ -68,6 +73,9 @@ private:
     void restack();
     void placeLayers();
     static void retire(QWidget *widget);
+    // Builds, lays out and paints once what the first palette opening, triage key and prompt
+    // would otherwise build then, one piece per turn of the event loop.
+    void prepareNextPiece();
 
     DesktopAppModel &model_;
     WindowChromeController &chrome_;
@@ -82,6 +90,8 @@ private:
     // Kept from its first opening on; the overlay while the model has it open.
     QPointer<OverlayPresenter> palette_;
     QPointer<UndoToastView> undoToast_;
+    // The next piece prepareNextPiece() builds; -1 until the workspace has painted.
+    int preparedPieces_ = -1;
     DesktopAutomationProbeView *probes_ = nullptr;
     EventMonitor *keyRouter_ = nullptr;
     ViewSync *viewSync_;

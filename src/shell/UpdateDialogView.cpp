@@ -5,6 +5,7 @@
 #include "design/AppFonts.h"
 #include "design/AppOverlayContainer.h"
 #include "design/AppPalette.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 #include "model/DisplayFormatting.h"
@@ -105,6 +106,7 @@ QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {
         notes_->setWidgetResizable(true);
         notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        AppScrollBarStyle::apply(notes_);
         notes_->viewport()->setAutoFillBackground(false);
         notes_->setWidget(notesText);
         // The scroll area fills the widget it is given; the notes sit on the card itself.
@@ -123,6 +125,9 @@ QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {
     install_ = new AppButton(AppButtonLabel{installTitle(UpdateInstallState::idle), {}},
                              AppPillButtonStyle{AppButtonTone::accent, false});
     install_->setObjectName(QStringLiteral("shell.updateDialog.install"));
+    // A dialog is walked with Tab.
+    later_->setKeyboardReachable(true);
+    install_->setKeyboardReachable(true);
     footer->addWidget(later_);
     footer->addStretch(1);
     footer->addWidget(install_);

@@ -7,6 +7,7 @@
 #include "design/AppSectionLabel.h"
 #include "design/AppSymbols.h"
 #include "design/AppText.h"
+#include "model/DisplayFormatting.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -105,7 +106,7 @@ void ComposerHeaderView::setDraft(const Draft &draft) {
 }
 
 void ComposerHeaderView::refreshSendingLine() {
-    sending_->setText(sendingLine(model_.accountDisplayName(draft_.linkedAccountID)));
+    sending_->setText(sendingLine(isolatedName(model_.accountDisplayName(draft_.linkedAccountID))));
 }
 
 QString ComposerHeaderView::kindLabel(DraftMode mode) {
@@ -121,7 +122,7 @@ QString ComposerHeaderView::kindLabel(DraftMode mode) {
 }
 
 QString ComposerHeaderView::subjectTitle(const QString &subject) {
-    return subject.isEmpty() ? QStringLiteral("Untitled draft") : subject;
+    return subject.isEmpty() ? QStringLiteral("Untitled draft") : plainName(subject);
 }
 
 QString ComposerHeaderView::sendingLine(const QString &accountLabel) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace kestrevale {
@@ -12,14 +14,16 @@ class WindowChromeController;
 class WindowControlButton;
 
 // The 46-point band across the top of the workspace, in place of the system title bar: a drag
-// region under it all, the close, minimise and zoom circles and the sidebar toggle. It has no
-// background of its own; while the rail is shown the buttons sit in a cluster as wide as the
-// rail.
+// region under it all, the close, minimise and zoom circles and the sidebar toggle. While the
+// rail is shown the buttons sit in a cluster as wide as the rail. It lets the workspace show
+// through, except above a scrolled view whose content has run up under it: there it draws the
+// workspace's ground and a hairline, so no text passes under the window buttons.
 class CustomTitlebarChrome final : public QWidget {
     Q_OBJECT
 public:
     CustomTitlebarChrome(DesktopAppModel &model, WindowChromeController &chrome,
                          QWidget *parent = nullptr);
+    ~CustomTitlebarChrome() override;
 
     static constexpr int bandHeight = 46;
     static constexpr int clusterInset = 14;
@@ -38,13 +42,21 @@ public:
     // The leading cluster's rectangle: the buttons and, while the rail is shown, the rail's width.
     QRect clusterRect() const { return clusterRect_; }
 
+    // The scrolling views under `content` (the main column) can run under the band.
+    void setCoveredContent(QWidget *content);
+    // Where the band draws its ground now: above each view whose content lies under it.
+    const QList<QRect> &coveredSpans() const { return coveredSpans_; }
+
     void sync();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutCluster();
+    void updateCoveredSpans();
 
     DesktopAppModel &model_;
     AppWindowDragRegion *dragRegion_;
@@ -55,6 +67,9 @@ private:
     AppButton *sidebar_;
     DeferredSync *sync_;
     int railWidth_ = 0;
+    QPointer<QWidget> coveredContent_;
+    QList<QRect> coveredSpans_;
+    QTimer coverCheck_;
 };
 
 } // namespace kestrevale

@@ -40,6 +40,7 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
     surface_ = new AppChromeWorkspaceSurface(mainColumn_, content_);
     railDivider_ = new AppChromeDivider(Qt::Vertical, content_);
     titlebar_ = new CustomTitlebarChrome(model, chrome, content_);
+    titlebar_->setCoveredContent(surface_);
 
     AppAnimation::standard().configure(*railAnimation_);
     connect(railAnimation_, &QVariantAnimation::valueChanged, this,

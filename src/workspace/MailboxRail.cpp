@@ -11,6 +11,7 @@
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 #include "model/AutomationIdentifiers.h"
+#include "model/DisplayFormatting.h"
 #include "workspace/AccountMenuButton.h"
 #include "workspace/CatalogShortcutHover.h"
 #include "workspace/DeferredSync.h"
@@ -215,7 +216,8 @@ void MailboxRail::syncAccountMenu() {
         // Same accounts: only names may have changed.
         for (qsizetype index = 0; index < ids.size(); ++index) {
             const LinkedAccount &account = model_.accounts()[index];
-            menu->actions()[index + 1]->setText(account.displayName.value_or(account.emailAddress));
+            menu->actions()[index + 1]->setText(
+                plainName(account.displayName.value_or(account.emailAddress)));
         }
         return;
     }
@@ -227,7 +229,8 @@ void MailboxRail::syncAccountMenu() {
     connect(all, &QAction::triggered, this,
             [this] { model_.selectAccount(QStringLiteral("all")); });
     for (const LinkedAccount &account : model_.accounts()) {
-        QAction *entry = menu->addAction(account.displayName.value_or(account.emailAddress));
+        QAction *entry =
+            menu->addAction(plainName(account.displayName.value_or(account.emailAddress)));
         entry->setObjectName(QStringLiteral("inbox.accountMenu.") + account.id);
         connect(entry, &QAction::triggered, this,
                 [this, id = account.id] { model_.selectAccount(id); });
@@ -271,8 +274,9 @@ void MailboxRail::rebuildLabelRows() {
     for (const MailboxLabel &label : model_.mailboxLabels()) {
         std::optional<QString> subtitle;
         if (allAccounts)
-            subtitle = model_.accountDisplayName(label.linkedAccountID);
-        auto *row = new RailRowButton(QStringLiteral("tag"), label.name, subtitle);
+            subtitle = plainName(model_.accountDisplayName(label.linkedAccountID));
+        auto *row =
+            new RailRowButton(QStringLiteral("tag"), labelDisplayName(label.name), subtitle);
         row->setObjectName(mailboxDestinationAutomationID(label.name));
         setShortcutHover(row, std::nullopt);
         connect(row, &QAbstractButton::clicked, this,

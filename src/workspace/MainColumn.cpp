@@ -3,6 +3,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppChromeDivider.h"
 #include "design/AppClearEnclosingScrollView.h"
+#include "design/AppScrollBarStyle.h"
 #include "workspace/DeferredSync.h"
 #include "workspace/ReaderScroll.h"
 
@@ -173,6 +174,7 @@ QWidget *MainColumn::buildComposerLayout() {
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AppScrollBarStyle::apply(scroll);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);

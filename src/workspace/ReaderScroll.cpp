@@ -3,6 +3,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppAnimation.h"
 #include "design/AppClearEnclosingScrollView.h"
+#include "design/AppScrollBarStyle.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AppScrollBarStyle::apply(this);
     setWidgetResizable(true);
 
     auto *content = new QWidget;
@@ -37,7 +39,9 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     stack_->setSpacing(spacing);
     stack_->addWidget(reader_);
     stack_->addStretch(1);
-    row->addWidget(column_, 1, Qt::AlignLeft);
+    // The column takes the width it is given up to its maximum, then keeps to the leading edge.
+    row->addWidget(column_, 1);
+    row->addStretch(0);
     new AppClearEnclosingScrollView(content);
     setWidget(content);
 

@@ -30,7 +30,7 @@ ThreadContextSummary ThreadContextSummary::make(const ThreadSummary &thread,
         sender = thread.participants.first();
 
     if (sender) {
-        summary.title = sender->name.value_or(sender->email);
+        summary.title = plainName(sender->name.value_or(sender->email));
         summary.subtitle = sender->email;
     } else if (account) {
         summary.title = account->emailAddress;
@@ -60,14 +60,14 @@ ThreadContextSummary ThreadContextSummary::make(const ThreadSummary &thread,
     summary.detailLine = detail.join(separator);
 
     if (account)
-        summary.mailboxLine = account->displayName.value_or(account->emailAddress) + separator +
-                              formatTimeOfDay(thread.lastMessageAt);
+        summary.mailboxLine = isolatedName(account->displayName.value_or(account->emailAddress)) +
+                              separator + formatTimeOfDay(thread.lastMessageAt);
 
     for (qsizetype index = messages.size() - 1; index >= 0 && index >= messages.size() - 3;
          --index) {
         const ThreadMessage &message = messages.at(index);
         summary.activityItems.append({.id = message.id,
-                                      .title = message.subject,
+                                      .title = plainName(message.subject),
                                       .detail = message.snippet.isEmpty()
                                                     ? formatTimeOfDay(message.sentAt)
                                                     : message.snippet});

@@ -201,9 +201,9 @@ void ThreadDetailView::sync() {
 }
 
 void ThreadDetailView::syncHeader(const ThreadSummary &thread) {
-    subject_->setText(thread.subject);
+    subject_->setText(plainName(thread.subject));
     subject_->setObjectName(readerSubjectAutomationID(thread.id));
-    participants_->setText(participantDisplayList(thread.participants));
+    participants_->setText(isolatedParticipantList(thread.participants));
     meta_->setText(metaLine(thread));
     time_->setText(formatTimestamp(thread.lastMessageAt));
     pin_->setText(thread.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
@@ -281,7 +281,7 @@ ThreadDetailView::Row ThreadDetailView::makeRow(const ThreadMessage &message) {
 }
 
 void ThreadDetailView::fillRow(Row &row, const ThreadMessage &message) {
-    row.name->setText(message.from.name.value_or(message.from.email));
+    row.name->setText(plainName(message.from.name.value_or(message.from.email)));
     row.address->setText(message.from.email);
     row.time->setText(formatTimestamp(message.sentAt));
     row.body->setMessage(message);

@@ -5,10 +5,12 @@
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppText.h"
+#include "model/DisplayFormatting.h"
 #include "workspace/ActivityIndicator.h"
 #include "workspace/InboxListHeaderView.h"
 #include "workspace/PlainButton.h"
 #include "workspace/ThreadListEmptyState.h"
+#include "workspace/ThreadTableModel.h"
 #include "workspace/ThreadTableView.h"
 #include "workspace/WorkspaceTitles.h"
 
@@ -45,6 +47,10 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
     syncing->addStretch(1);
 
     table_->setFocusCoordinator(&model_.focusCoordinator());
+    // The model indexes its list already; the table asks it rather than indexing each list again.
+    table_->threadModel()->setRowLookup(ThreadTableModel::RowLookup{
+        [this] { return shownRevision_ == model_.visibleThreadsRevision(); },
+        [this](const QString &id) { return model_.visibleThreadIndex(id); }});
     table_->setCallbacks(ThreadTableView::Callbacks{
         .onSelect = [this](std::optional<QString> id) { model_.setSelectedThread(std::move(id)); },
         .onOpen = [this] { model_.openSelectedThread(); },
@@ -101,10 +107,12 @@ void ThreadListPane::setOnSnooze(std::function<void()> callback) {
 
 QString ThreadListPane::listSubtitle(qsizetype threadCount, const QString &selectedAccountID,
                                      const QString &accountScopeTitle) {
-    const QString count = QString::number(threadCount);
+    const QString count =
+        QString::number(threadCount) +
+        (threadCount == 1 ? QStringLiteral(" conversation") : QStringLiteral(" conversations"));
     if (selectedAccountID == QLatin1String("all"))
-        return count + QStringLiteral(" conversations across every connected inbox.");
-    return count + QStringLiteral(" conversations in ") + accountScopeTitle + u'.';
+        return count + QStringLiteral(" across every connected inbox.");
+    return count + QStringLiteral(" in ") + isolatedName(accountScopeTitle) + u'.';
 }
 
 void ThreadListPane::watchModel() {
@@ -144,16 +152,17 @@ void ThreadListPane::sync() {
 
     if (changes & (threadsChanged | titlesChanged)) {
         header_->setMailboxTitle(mailboxTitle(model_.selectedMailboxView()));
-        header_->setSubtitle(listSubtitle(model_.visibleThreads().size(),
+        header_->setSubtitle(listSubtitle(model_.visibleThreadRows()->size(),
                                           model_.selectedAccountID(), accountScopeTitle(model_)));
     }
     if (changes & threadsChanged) {
-        const QList<ThreadSummary> &threads = model_.visibleThreads();
-        showThreads(!threads.isEmpty());
+        const SharedThreadRows &threads = model_.visibleThreadRows();
+        showThreads(!threads->isEmpty());
         const ThreadListEdit *edit =
             shownRevision_ ? model_.visibleThreadsEditSince(*shownRevision_) : nullptr;
-        table_->setContents(threads, model_.selectedThreadID(), edit);
+        // Before the table takes the list, so that its row lookup answers for it.
         shownRevision_ = model_.visibleThreadsRevision();
+        table_->setContents(threads, model_.selectedThreadID(), edit);
     } else if (changes & selectionChanged) {
         table_->setSelectedThreadID(model_.selectedThreadID());
     }

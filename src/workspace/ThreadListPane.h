@@ -32,7 +32,8 @@ public:
     void setOnReply(std::function<void()> callback);
     void setOnSnooze(std::function<void()> callback);
 
-    // "<n> conversations across every connected inbox." or "<n> conversations in <scope>."
+    // "<n> conversations across every connected inbox." or "<n> conversations in <scope>."; one
+    // reads "1 conversation".
     static QString listSubtitle(qsizetype threadCount, const QString &selectedAccountID,
                                 const QString &accountScopeTitle);
 

@@ -23,8 +23,8 @@ ThreadRowDisplay ThreadRowDisplay::make(const ThreadSummary &thread) {
     ThreadRowDisplay display;
     display.threadID = thread.id;
     display.automationID = threadRowAutomationID(thread.id);
-    display.participants = oneLine(participantDisplayList(thread.participants));
-    display.subject = oneLine(thread.subject);
+    display.participants = isolatedParticipantList(thread.participants);
+    display.subject = plainName(thread.subject);
     display.snippet = oneLine(thread.snippet);
     display.time = formatTimeOfDay(thread.lastMessageAt);
     for (const QString &badge : badgeTexts(thread))

@@ -1,8 +1,9 @@
 #include "workspace/ThreadTableModel.h"
 
-#include "app_model/ListShifts.h"
+#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -48,12 +49,30 @@ int runCount(const QList<bool> &marks) {
     return runs;
 }
 
+// Lets go of rows shown before. Held by nothing else and sharing no records with the rows that
+// replace them, they may be the last holder of a whole mailbox a refresh replaced: its records
+// are freed on a worker thread, not between a key and its frame.
+void releaseShownRows(SharedThreadRows rows, const ThreadRows &replacement) {
+    if (rows.use_count() != 1 || rows->size() < 1024 || rows->sharesRecordsWith(replacement))
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(rows)] { Q_UNUSED(held); });
+}
+
+// Past this many threads formatted, the formatting is dropped and every row announced once
+// instead of each being compared.
+constexpr qsizetype maximumShownThreads = 4096;
+
 } // namespace
 
 ThreadTableModel::ThreadTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+void ThreadTableModel::setRowLookup(RowLookup lookup) {
+    lookup_ = std::move(lookup);
+    rebuildOwnIndex();
+}
+
 int ThreadTableModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(threads_.size());
+    return parent.isValid() ? 0 : int(count());
 }
 
 int ThreadTableModel::columnCount(const QModelIndex &parent) const {
@@ -65,7 +84,7 @@ QVariant ThreadTableModel::data(const QModelIndex &index, int role) const {
         return {};
     const int row = index.row();
     if (role == ThreadIDRole)
-        return threads_.at(row).id;
+        return at(row).id;
     const ThreadRowDisplay &display = this->display(row);
     switch (role) {
     case Qt::DisplayRole:
@@ -115,21 +134,37 @@ QHash<int, QByteArray> ThreadTableModel::roleNames() const {
 }
 
 bool ThreadTableModel::isSelectedRow(int row) const {
-    return selectedThreadID_ && threads_.at(row).id == *selectedThreadID_;
+    return selectedThreadID_ && at(row).id == *selectedThreadID_;
 }
 
 const ThreadRowDisplay &ThreadTableModel::display(int row) const {
-    std::optional<ThreadRowDisplay> &slot = displays_[row];
-    if (!slot)
-        slot = ThreadRowDisplay::make(threads_.at(row));
-    return *slot;
+    const ThreadSummary &thread = at(row);
+    auto found = shown_.find(thread.id);
+    if (found == shown_.end() || found->thread != thread)
+        found = shown_.insert(thread.id, Shown{thread, ThreadRowDisplay::make(thread)});
+    return found->display;
 }
 
 std::optional<int> ThreadTableModel::rowOf(const QString &id) const {
-    const auto found = rowByID_.constFind(id);
-    if (found == rowByID_.cend())
-        return std::nullopt;
-    return *found;
+    const qsizetype count = this->count();
+    if (lookupCurrent()) {
+        const std::optional<qsizetype> row = lookup_.rowOf(id);
+        if (!row)
+            return std::nullopt;
+        if (*row < count && at(*row).id == id)
+            return int(*row);
+    } else if (!lookup_.rowOf && !editing_) {
+        const auto found = rowByID_.constFind(id);
+        if (found == rowByID_.cend())
+            return std::nullopt;
+        return *found;
+    }
+    // The rows are between two lists: looked for one by one.
+    for (qsizetype row = 0; row < count; ++row) {
+        if (at(row).id == id)
+            return int(row);
+    }
+    return std::nullopt;
 }
 
 void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
@@ -145,42 +180,42 @@ void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
     }
 }
 
-void ThreadTableModel::setThreads(const QList<ThreadSummary> &next, const ThreadListEdit *edit) {
-    if (edit && applyEdit(next, *edit))
+void ThreadTableModel::setThreads(const QList<ThreadSummary> &threads, const ThreadListEdit *edit) {
+    setRows(std::make_shared<const ThreadRows>(threads), edit);
+}
+
+void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadListEdit *edit) {
+    const ThreadRows &next = *nextRows;
+    if (edit && applyEdit(next, *edit)) {
+        finishEditing(nextRows);
         return;
-    if (rowByID_.size() != threads_.size()) {
+    }
+    const ThreadRows &threads = *rows_;
+    if (!lookup_.rowOf && rowByID_.size() != threads.size()) {
         // The rows shown repeat an identifier: they cannot be followed into the new list.
-        resetTo(next);
+        resetTo(nextRows);
         return;
     }
     // Most changes touch a few rows somewhere in a long list: the rows before and after the
     // first and last difference are left out of the search for what moved.
-    const qsizetype shared = std::min(threads_.size(), next.size());
+    const qsizetype shared = std::min(threads.size(), next.size());
     qsizetype prefix = 0;
-    while (prefix < shared && threads_[prefix].id == next[prefix].id)
+    while (prefix < shared && threads.at(prefix).id == next.at(prefix).id)
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < shared - prefix &&
-           threads_[threads_.size() - 1 - suffix].id == next[next.size() - 1 - suffix].id)
+           threads.at(threads.size() - 1 - suffix).id == next.at(next.size() - 1 - suffix).id)
         ++suffix;
-    const qsizetype oldEnd = threads_.size() - suffix;
+    const qsizetype oldEnd = threads.size() - suffix;
     const qsizetype nextEnd = next.size() - suffix;
 
-    QHash<QString, qsizetype> nextRow;
-    nextRow.reserve(nextEnd - prefix);
-    for (qsizetype row = prefix; row < nextEnd; ++row) {
-        if (nextRow.contains(next[row].id)) {
-            resetTo(next);
-            return;
-        }
-        nextRow.insert(next[row].id, row);
+    const std::optional<QList<int>> target = targetsIn(next, prefix, oldEnd, nextEnd);
+    if (!target) {
+        resetTo(nextRows);
+        return;
     }
-
-    QList<int> target(oldEnd - prefix, -1);
-    for (qsizetype row = prefix; row < oldEnd; ++row)
-        target[row - prefix] = int(nextRow.value(threads_[row].id, -1));
-    const QList<bool> stays = rowsThatStay(target);
-    QList<bool> leaves(threads_.size(), false);
+    const QList<bool> stays = rowsThatStay(*target);
+    QList<bool> leaves(threads.size(), false);
     qsizetype staying = 0;
     for (qsizetype row = 0; row < stays.size(); ++row) {
         leaves[prefix + row] = !stays[row];
@@ -189,66 +224,133 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &next, const Thread
     // Rows arriving form at most as many runs as there are gaps between staying rows, plus one.
     const qsizetype arriving = (nextEnd - prefix) - staying;
     const int arrivingRuns = int(std::min<qsizetype>(arriving, staying + 1));
-    if (runCount(leaves) + arrivingRuns > maximumEditRuns && !threads_.isEmpty()) {
-        resetTo(next);
+    if (runCount(leaves) + arrivingRuns > maximumEditRuns && !threads.isEmpty()) {
+        resetTo(nextRows);
         return;
     }
-    for (qsizetype row = prefix; row < oldEnd; ++row) {
-        if (target[row - prefix] < 0)
-            rowByID_.remove(threads_[row].id);
-    }
+    beginEditing();
     removeRows(leaves);
 
     // The rows left are in the new list's order; what is missing between them arrives.
     qsizetype row = prefix;
     for (qsizetype position = prefix; position < nextEnd;) {
-        if (row < threads_.size() && threads_[row].id == next[position].id) {
+        const auto shown = qsizetype(editing_->size());
+        if (row < shown && at(row).id == next.at(position).id) {
             ++row;
             ++position;
             continue;
         }
         qsizetype end = position;
-        while (end < nextEnd && !(row < threads_.size() && threads_[row].id == next[end].id))
+        while (end < nextEnd && !(row < shown && at(row).id == next.at(end).id))
             ++end;
-        const qsizetype count = end - position;
-        beginInsertRows({}, int(row), int(row + count - 1));
-        threads_.insert(row, count, ThreadSummary{});
-        std::copy(next.cbegin() + position, next.cbegin() + end, threads_.begin() + row);
-        displays_.insert(row, count, std::nullopt);
+        beginInsertRows({}, int(row), int(row + end - position - 1));
+        std::vector<const ThreadSummary *> arrived;
+        for (qsizetype index = position; index < end; ++index) {
+            arrived.push_back(&next.at(index));
+            // A row arriving is read afresh: nothing to announce about it.
+            shown_.remove(next.at(index).id);
+        }
+        editing_->insert(editing_->begin() + row, arrived.cbegin(), arrived.cend());
         endInsertRows();
-        row += count;
+        row += end - position;
         position = end;
     }
-
-    QList<bool> changed(threads_.size(), false);
-    for (qsizetype index = 0; index < threads_.size(); ++index) {
-        if (threads_[index] == next[index])
-            continue;
-        threads_[index] = next[index];
-        // A row never shown is formatted when it is; one shown is formatted again only if what
-        // it shows differs.
-        if (!displays_[index])
-            continue;
-        ThreadRowDisplay display = ThreadRowDisplay::make(next[index]);
-        if (display != *displays_[index]) {
-            displays_[index] = std::move(display);
-            changed[index] = true;
-        }
-    }
-    // Rows before the first difference keep their numbers, and those after the last one all move
-    // by the same amount: only the rows between are looked up again.
-    if (const int shift = int(nextEnd - oldEnd); shift != 0) {
-        for (int &row : rowByID_) {
-            if (row >= oldEnd)
-                row += shift;
-        }
-    }
-    for (qsizetype index = prefix; index < nextEnd; ++index)
-        rowByID_.insert(threads_[index].id, int(index));
-    announceChangedRows(changed);
+    finishEditing(nextRows);
 }
 
-bool ThreadTableModel::applyEdit(const QList<ThreadSummary> &next, const ThreadListEdit &edit) {
+std::optional<QList<int>> ThreadTableModel::targetsIn(const ThreadRows &next, qsizetype prefix,
+                                                      qsizetype oldEnd, qsizetype nextEnd) const {
+    const bool lookup = lookupCurrent();
+    QHash<QString, qsizetype> nextRow;
+    if (!lookup) {
+        nextRow.reserve(nextEnd - prefix);
+        for (qsizetype row = prefix; row < nextEnd; ++row) {
+            if (nextRow.contains(next.at(row).id))
+                return std::nullopt;
+            nextRow.insert(next.at(row).id, row);
+        }
+    }
+    // Each break in the order of the rows that stay takes a run of rows arriving or one moving:
+    // a list that breaks too often is another list, found out without looking at all of it.
+    QList<int> target(oldEnd - prefix, -1);
+    int leavingRuns = 0;
+    int breaks = 0;
+    qsizetype last = -1;
+    for (qsizetype row = prefix; row < oldEnd; ++row) {
+        qsizetype found = -1;
+        if (lookup) {
+            const std::optional<qsizetype> at = lookup_.rowOf(rows_->at(row).id);
+            if (at && *at >= prefix && *at < nextEnd)
+                found = *at;
+        } else {
+            found = nextRow.value(rows_->at(row).id, -1);
+        }
+        target[row - prefix] = int(found);
+        if (found < 0) {
+            if (row == prefix || target[row - prefix - 1] >= 0)
+                ++leavingRuns;
+        } else {
+            if (last >= 0 && found != last + 1)
+                ++breaks;
+            last = found;
+        }
+        if (leavingRuns + (breaks + 1) / 2 > maximumEditRuns)
+            return std::nullopt;
+    }
+    if (lookup) {
+        // The rows arriving are followed by identifier: one repeated among them cannot be.
+        for (qsizetype row = prefix; row < nextEnd; ++row) {
+            if (lookup_.rowOf(next.at(row).id) != row)
+                return std::nullopt;
+        }
+    }
+    return target;
+}
+
+void ThreadTableModel::beginEditing() {
+    editing_.emplace(size_t(rows_->size()));
+    for (qsizetype row = 0; row < rows_->size(); ++row)
+        (*editing_)[size_t(row)] = &rows_->at(row);
+}
+
+void ThreadTableModel::finishEditing(const SharedThreadRows &next) {
+    editing_.reset();
+    releaseShownRows(std::exchange(rows_, next), *next);
+    rebuildOwnIndex();
+    if (shown_.size() > maximumShownThreads) {
+        shown_.clear();
+        if (!rows_->isEmpty())
+            emit dataChanged(index(0, 0), index(int(rows_->size()) - 1, 0));
+        return;
+    }
+    // Only what was formatted can be on screen; the rest is formatted when it is.
+    std::vector<int> changed;
+    for (auto it = shown_.begin(); it != shown_.end();) {
+        const std::optional<int> row = rowOf(it.key());
+        if (!row) {
+            it = shown_.erase(it);
+            continue;
+        }
+        const ThreadSummary &thread = rows_->at(*row);
+        if (it->thread != thread) {
+            ThreadRowDisplay display = ThreadRowDisplay::make(thread);
+            if (display != it->display)
+                changed.push_back(*row);
+            *it = Shown{thread, std::move(display)};
+        }
+        ++it;
+    }
+    std::sort(changed.begin(), changed.end());
+    for (size_t first = 0; first < changed.size();) {
+        size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1] == changed[last] + 1)
+            ++last;
+        emit dataChanged(index(changed[first], 0), index(changed[last], 0));
+        first = last + 1;
+    }
+}
+
+bool ThreadTableModel::applyEdit(const ThreadRows &next, const ThreadListEdit &edit) {
     // What cannot be checked without a scan is trusted; what can is, and anything odd falls back
     // to the comparison.
     const auto ascending = [](const std::vector<qsizetype> &rows, qsizetype count) {
@@ -259,57 +361,53 @@ bool ThreadTableModel::applyEdit(const QList<ThreadSummary> &next, const ThreadL
         }
         return true;
     };
-    if (rowByID_.size() != threads_.size() ||
-        threads_.size() - qsizetype(edit.removedRows.size()) +
-                qsizetype(edit.insertedRows.size()) !=
+    if ((!lookup_.rowOf && rowByID_.size() != rows_->size()) ||
+        rows_->size() - qsizetype(edit.removedRows.size()) + qsizetype(edit.insertedRows.size()) !=
             next.size() ||
-        !ascending(edit.removedRows, threads_.size()) || !ascending(edit.insertedRows, next.size()))
+        !ascending(edit.removedRows, rows_->size()) || !ascending(edit.insertedRows, next.size()))
         return false;
+    const bool lookup = lookupCurrent();
     for (size_t index = 0; index < edit.insertedRows.size(); ++index) {
         // An identifier arriving must not stay on another row, nor arrive twice.
-        const QString &id = next[edit.insertedRows[index]].id;
-        const std::optional<int> shown = rowOf(id);
-        if (shown && !std::binary_search(edit.removedRows.cbegin(), edit.removedRows.cend(),
-                                         qsizetype(*shown)))
+        const qsizetype row = edit.insertedRows[index];
+        const QString &id = next.at(row).id;
+        if (lookup) {
+            if (lookup_.rowOf(id) != row)
+                return false;
+            continue;
+        }
+        const auto shown = rowByID_.constFind(id);
+        if (shown != rowByID_.cend() &&
+            !std::binary_search(edit.removedRows.cbegin(), edit.removedRows.cend(),
+                                qsizetype(*shown)))
             return false;
         for (size_t earlier = 0; earlier < index; ++earlier) {
-            if (next[edit.insertedRows[earlier]].id == id)
+            if (next.at(edit.insertedRows[earlier]).id == id)
                 return false;
         }
     }
 
-    // Each row leaving or arriving moves the ones after it by one; the index follows row by row,
-    // which costs a pass over it per row and no comparison of records.
-    const auto shiftRowsFrom = [this](qsizetype first, int by) {
-        for (int &row : rowByID_) {
-            if (row >= first)
-                row += by;
-        }
-    };
+    beginEditing();
     for (auto row = edit.removedRows.crbegin(); row != edit.removedRows.crend(); ++row) {
         beginRemoveRows({}, int(*row), int(*row));
-        rowByID_.remove(threads_[*row].id);
-        removeMovingNearerEnd(threads_, *row);
-        removeMovingNearerEnd(displays_, *row);
-        shiftRowsFrom(*row, -1);
+        editing_->erase(editing_->begin() + *row);
         endRemoveRows();
     }
     for (const qsizetype row : edit.insertedRows) {
         beginInsertRows({}, int(row), int(row));
-        insertMovingNearerEnd(threads_, row, next[row]);
-        insertMovingNearerEnd(displays_, row, std::optional<ThreadRowDisplay>());
-        shiftRowsFrom(row, 1);
-        rowByID_.insert(threads_[row].id, int(row));
+        editing_->insert(editing_->begin() + row, &next.at(row));
+        shown_.remove(next.at(row).id);
         endInsertRows();
     }
     return true;
 }
 
-void ThreadTableModel::resetTo(const QList<ThreadSummary> &threads) {
+void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     beginResetModel();
-    threads_ = threads;
-    displays_ = QList<std::optional<ThreadRowDisplay>>(threads.size());
-    rebuildRowIndex();
+    releaseShownRows(std::exchange(rows_, rows), *rows);
+    editing_.reset();
+    shown_.clear();
+    rebuildOwnIndex();
     endResetModel();
 }
 
@@ -324,32 +422,21 @@ void ThreadTableModel::removeRows(const QList<bool> &removed) {
         while (first > 0 && removed[first - 1])
             --first;
         beginRemoveRows({}, int(first), int(last));
-        threads_.remove(first, last - first + 1);
-        displays_.remove(first, last - first + 1);
+        editing_->erase(editing_->begin() + first, editing_->begin() + last + 1);
         endRemoveRows();
         last = first - 1;
     }
 }
 
-void ThreadTableModel::announceChangedRows(const QList<bool> &changed) {
-    for (qsizetype first = 0; first < changed.size();) {
-        if (!changed[first]) {
-            ++first;
-            continue;
-        }
-        qsizetype last = first;
-        while (last + 1 < changed.size() && changed[last + 1])
-            ++last;
-        emit dataChanged(index(int(first), 0), index(int(last), 0));
-        first = last + 1;
-    }
-}
-
-void ThreadTableModel::rebuildRowIndex() {
+void ThreadTableModel::rebuildOwnIndex() {
     rowByID_.clear();
-    rowByID_.reserve(threads_.size());
-    for (int row = 0; row < threads_.size(); ++row)
-        rowByID_.insert(threads_[row].id, row);
+    if (lookup_.rowOf)
+        return;
+    rowByID_.reserve(rows_->size());
+    for (int row = 0; row < rows_->size(); ++row) {
+        if (!rowByID_.contains(rows_->at(row).id))
+            rowByID_.insert(rows_->at(row).id, row);
+    }
 }
 
 } // namespace kestrevale

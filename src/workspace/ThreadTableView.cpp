@@ -86,9 +86,13 @@ void ThreadTableView::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
 }
 
 void ThreadTableView::setThreads(const QList<ThreadSummary> &threads, const ThreadListEdit *edit) {
+    setRows(std::make_shared<const ThreadRows>(threads), edit);
+}
+
+void ThreadTableView::setRows(const SharedThreadRows &rows, const ThreadListEdit *edit) {
     // Rows leaving or arriving move the view's selection; none of that is the user's doing.
     isApplyingSelection_ = true;
-    model_->setThreads(threads, edit);
+    model_->setRows(rows, edit);
     isApplyingSelection_ = false;
     applySelection();
 }
@@ -96,8 +100,14 @@ void ThreadTableView::setThreads(const QList<ThreadSummary> &threads, const Thre
 void ThreadTableView::setContents(const QList<ThreadSummary> &threads,
                                   const std::optional<QString> &selectedThreadID,
                                   const ThreadListEdit *edit) {
+    setContents(std::make_shared<const ThreadRows>(threads), selectedThreadID, edit);
+}
+
+void ThreadTableView::setContents(const SharedThreadRows &rows,
+                                  const std::optional<QString> &selectedThreadID,
+                                  const ThreadListEdit *edit) {
     model_->setSelectedThreadID(selectedThreadID);
-    setThreads(threads, edit);
+    setRows(rows, edit);
 }
 
 void ThreadTableView::setSelectedThreadID(const std::optional<QString> &id) {
@@ -135,7 +145,7 @@ void ThreadTableView::userSelectionChanged() {
             run<std::optional<QString>>(callbacks_.onSelect, std::nullopt);
         return;
     }
-    const QString id = model_->threads().at(rows.first().row()).id;
+    const QString id = model_->thread(rows.first().row()).id;
     if (selected != id)
         run<std::optional<QString>>(callbacks_.onSelect, id);
 }
@@ -143,7 +153,7 @@ void ThreadTableView::userSelectionChanged() {
 void ThreadTableView::openClickedRow(const QModelIndex &index) {
     if (!index.isValid())
         return;
-    const QString id = model_->threads().at(index.row()).id;
+    const QString id = model_->thread(index.row()).id;
     if (model_->selectedThreadID() != id)
         run<std::optional<QString>>(callbacks_.onSelect, id);
     run(callbacks_.onOpen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_model/ThreadListEdit.h"
+#include "app_model/ThreadRows.h"
 #include "design/WindowFocusCoordinator.h"
 #include "model/ThreadSummary.h"
 
@@ -61,6 +62,9 @@ public:
     void setContents(const QList<ThreadSummary> &threads,
                      const std::optional<QString> &selectedThreadID,
                      const ThreadListEdit *edit = nullptr);
+    // The same for rows the table then holds on to rather than copying.
+    void setContents(const SharedThreadRows &rows, const std::optional<QString> &selectedThreadID,
+                     const ThreadListEdit *edit = nullptr);
     // The selected thread; the first row is selected in the view when none of the rows is it.
     void setSelectedThreadID(const std::optional<QString> &id);
     // Registers the table as the thread list's focus target, so focus requests reach it.
@@ -90,6 +94,7 @@ protected:
                                                          const QEvent *event) const override;
 
 private:
+    void setRows(const SharedThreadRows &rows, const ThreadListEdit *edit);
     void applySelection();
     void userSelectionChanged();
     void openClickedRow(const QModelIndex &index);

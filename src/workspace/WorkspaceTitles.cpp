@@ -1,12 +1,13 @@
 #include "workspace/WorkspaceTitles.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "model/DisplayFormatting.h"
 
 namespace kestrevale {
 
 QString mailboxTitle(const MailboxView &view) {
     if (const MailboxLabel *label = view.labelValue())
-        return label->name;
+        return labelDisplayName(label->name);
     switch (*view.named()) {
     case MailboxView::Named::inbox:
         return QStringLiteral("Inbox");
@@ -33,7 +34,7 @@ QString mailboxTitle(const MailboxView &view) {
 QString accountScopeTitle(const DesktopAppModel &model) {
     if (model.selectedAccountID() == QLatin1String("all"))
         return QStringLiteral("All mailboxes");
-    return model.accountDisplayName(model.selectedAccountID());
+    return plainName(model.accountDisplayName(model.selectedAccountID()));
 }
 
 } // namespace kestrevale

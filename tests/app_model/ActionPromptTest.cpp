@@ -70,22 +70,23 @@ TEST_F(ActionPromptTest, TheSnoozePromptOffersFourTimesAndAddsTheTypedOneLast) {
                                                  "Snooze the selected conversation"}));
     EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
 
+    // The typed phrase comes last and, being what was typed, is what Return uses.
     typeQuery(QStringLiteral("  friday 5pm\n"));
     const QList<ActionPromptOption> typed = model().actionPromptOptions();
     ASSERT_EQ(typed.size(), 5);
     EXPECT_EQ(typed.last().title, QStringLiteral("friday 5pm"));
-    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
-    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("In 1 hour"));
-    for (int step = 0; step < 4; ++step)
-        model().moveActiveActionPromptOption(+1);
-    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("friday 5pm"));
-    model().moveActiveActionPromptOption(+1);
     EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("friday 5pm"));
+    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("friday 5pm"));
+    for (int step = 0; step < 4; ++step)
+        model().moveActiveActionPromptOption(-1);
+    EXPECT_EQ(model().resolvedActionPromptInput(), QStringLiteral("In 1 hour"));
+    model().moveActiveActionPromptOption(-1);
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
 
-    // Typing a stock phrase exactly adds nothing.
+    // Typing a stock phrase exactly adds nothing and highlights it.
     typeQuery(QStringLiteral("This evening"));
     EXPECT_EQ(model().actionPromptOptions().size(), 4);
-    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("in 1 hour"));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("this evening"));
 
     // Escape: closed and focus back on the list.
     model().handleEscape();
@@ -213,6 +214,45 @@ TEST_F(ActionPromptTest, TheLabelAndMovePromptsChangeTheirConversation) {
     EXPECT_EQ(model().actionPromptKind(), std::nullopt);
 }
 
+TEST_F(ActionPromptTest, LabelAndMovePromptsActOnTheirOwnConversationWhateverIsSelected) {
+    const ThreadSummary b = model().threads().at(1);
+    const ThreadSummary c =
+        catalogThread(QStringLiteral("c"), 3, {QStringLiteral("INBOX")}, QStringLiteral("acc-2"));
+    for (const ActionPromptKind kind : {ActionPromptKind::label, ActionPromptKind::move}) {
+        SCOPED_TRACE(rawValue(kind).toStdString());
+        model().setThreadOverrides({});
+        model().setHiddenThreadIDs({});
+        model().setThreads({model().threads().at(0), b, c});
+        model().setSelectedThread(QStringLiteral("b"));
+        model().openActionPrompt(kind);
+        ASSERT_EQ(model().actionPromptTargetThreadID(), QStringLiteral("b"));
+        ASSERT_EQ(model().activeActionPromptOptionID(), QStringLiteral("acc-2:L1"));
+
+        // A refresh moves the selection to another conversation of the same mailbox.
+        model().setSelectedThread(QStringLiteral("c"));
+        awaitTask(model().submitActionPrompt());
+        EXPECT_TRUE(model()
+                        .threadOverrides()
+                        .value(QStringLiteral("b"))
+                        .labels.contains(QStringLiteral("L1")));
+        EXPECT_FALSE(model().threadOverrides().contains(QStringLiteral("c")));
+        EXPECT_EQ(model().actionPromptKind(), std::nullopt);
+
+        // The prompt's conversation left the list: nothing else takes its place.
+        model().setThreadOverrides({});
+        model().setHiddenThreadIDs({});
+        model().setSelectedThread(QStringLiteral("b"));
+        model().openActionPrompt(kind);
+        model().setThreads({model().threads().at(0), c});
+        model().reconcileSelection();
+        model().syncActiveActionPromptOption();
+        awaitTask(model().submitActionPrompt());
+        EXPECT_TRUE(model().threadOverrides().isEmpty());
+        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+        model().closeActionPrompt(false);
+    }
+}
+
 TEST_F(ActionPromptTest, APromptTakesThePalettesPlaceWithoutHandingFocusBack) {
     model().handleFocusChange(DesktopFocusTarget::searchField);
     model().openCommandPalette();
@@ -243,6 +283,48 @@ TEST_F(UITestPromptTest, OpeningIsRecordedAsTheKeyRoute) {
 }
 
 // Signed in: the chosen time is what the control plane is asked to schedule.
+TEST_F(ActionPromptTest, TheHighlightFollowsWhatWasTyped) {
+    struct Case {
+        ActionPromptKind kind;
+        const char *query;
+        const char *highlighted;
+    };
+    const Case cases[] = {
+        // A stock phrase the query begins, whatever its case: the first such phrase.
+        {ActionPromptKind::snooze, "tomorrow 9am", "tomorrow 9am"},
+        {ActionPromptKind::snooze, "TOM", "tomorrow 9am"},
+        {ActionPromptKind::snooze, "  l", "later today"},
+        {ActionPromptKind::snooze, "in", "in 1 hour"},
+        {ActionPromptKind::sendLater, "next", "next weekday 9am"},
+        {ActionPromptKind::sendLater, "next m", "next monday 9am"},
+        {ActionPromptKind::sendLater, "c", "custom"},
+        // No stock phrase begins so: the typed phrase's own row.
+        {ActionPromptKind::snooze, "friday at noon", "friday at noon"},
+        {ActionPromptKind::snooze, "hour", "hour"},
+        {ActionPromptKind::sendLater, "Monday 8am", "monday 8am"},
+        // Blank, or back at the opening text: the highlight stays where it was.
+        {ActionPromptKind::snooze, "   ", "in 1 hour"},
+        {ActionPromptKind::snooze, "In 1 hour", "in 1 hour"},
+        {ActionPromptKind::sendLater, "Tomorrow 9am", "later today 6pm"},
+    };
+    for (const Case &c : cases) {
+        model().openActionPrompt(c.kind);
+        typeQuery(QString::fromUtf8(c.query));
+        EXPECT_EQ(model().activeActionPromptOptionID(), QString::fromUtf8(c.highlighted))
+            << c.query;
+        model().closeActionPrompt(false);
+    }
+
+    // The label prompts keep their own rule: the highlight stays while its label is listed.
+    model().openActionPrompt(ActionPromptKind::snooze);
+    typeQuery(QStringLiteral("this"));
+    model().moveActiveActionPromptOption(+1);
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("tomorrow 9am"));
+    // Moving is the user's choice; only the next change of the query takes it again.
+    typeQuery(QStringLiteral("this "));
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("this evening"));
+}
+
 TEST(LiveActionPromptTest, TheSnoozePromptSchedulesTheHighlightedPhrase) {
     AppModelHarness harness{HarnessMode::live};
     TriageServer server{harness};
@@ -269,17 +351,17 @@ TEST(LiveActionPromptTest, TheSnoozePromptSchedulesTheHighlightedPhrase) {
     model.syncActiveActionPromptOption();
     awaitTask(model.submitActionPrompt());
     ASSERT_TRUE(waitUntil([&] { return scheduled().size() == 1; }));
-    EXPECT_EQ(scheduled(), QStringList{QStringLiteral("In 1 hour")});
+    EXPECT_EQ(scheduled(), QStringList{QStringLiteral("friday 5pm")});
 
     model.openActionPrompt(ActionPromptKind::snooze);
     ASSERT_EQ(model.actionPromptTargetThreadID(), QStringLiteral("b"));
     model.setActionPromptQuery(QStringLiteral("friday 5pm"));
     model.syncActiveActionPromptOption();
     for (int step = 0; step < 4; ++step)
-        model.moveActiveActionPromptOption(+1);
+        model.moveActiveActionPromptOption(-1);
     awaitTask(model.submitActionPrompt());
     ASSERT_TRUE(waitUntil([&] { return scheduled().size() == 2; }));
-    EXPECT_EQ(scheduled().last(), QStringLiteral("friday 5pm"));
+    EXPECT_EQ(scheduled().last(), QStringLiteral("In 1 hour"));
     EXPECT_TRUE(server.scheduled.contains(QStringLiteral("b")));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkReply>
 #include <QUrlQuery>
 
 using namespace std::chrono_literals;
@@ -90,7 +91,14 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
 }
 
 AppModelHarness::~AppModelHarness() {
+    if (model)
+        awaitTask(model->shutDown());
     model.reset();
+    // Requests still on their way end while their tasks can hear of it: a reply the network
+    // manager deletes along with itself never tells its task, whose frame would be lost.
+    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>())
+        reply->abort();
+    spinFor(std::chrono::milliseconds(20));
 }
 
 void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,

@@ -92,13 +92,20 @@ TEST_F(CommandPaletteTest, TheFilterMatchesTitlesThenSearchTextsOfAvailableComma
         {"bob@x", {"switchAccount2"}},
         // A detail is never searched.
         {"jump", {}},
-        {"Mark ", {"archive", "toggleRead", "markSpam"}},
+        // Best matches first: titles that start with the query, then titles with a word that
+        // does, then other title matches, then search texts; catalog order within each.
+        {"Mark ", {"toggleRead", "markSpam", "archive"}},
+        {"arch", {"archive", "focusSearch", "goToDone"}},
     };
     for (const auto &testCase : cases) {
         typeQuery(QString::fromUtf8(testCase.query));
         EXPECT_EQ(paletteIDs(model()), testCase.ids) << testCase.query;
     }
     EXPECT_EQ(model().activeCommandID(), QStringLiteral("archive"));
+    // From no highlight, the best match is highlighted, ready for Return.
+    typeQuery(QStringLiteral("jump"));
+    typeQuery(QStringLiteral("Mark "));
+    EXPECT_EQ(model().activeCommandID(), QStringLiteral("toggleRead"));
 
     // "  SHIFT E " finds unarchive once the target is out of the inbox.
     typeQuery(QStringLiteral("  SHIFT E \n"));
@@ -146,6 +153,14 @@ TEST_F(CommandPaletteTest, TheHighlightMovesWithinTheListAndFollowsTheQuery) {
     model().runActiveCommand();
     EXPECT_TRUE(model().commandPaletteOpen());
     EXPECT_EQ(model().activeCommandID(), std::nullopt);
+
+    // The highlight the palette opens with is no choice of the user's: the best match takes it,
+    // and Return runs what was typed for.
+    model().openCommandPalette();
+    EXPECT_EQ(model().activeCommandID(), QStringLiteral("focusSearch"));
+    typeQuery(QStringLiteral("arch"));
+    EXPECT_EQ(paletteIDs(model()).first(), QStringLiteral("archive"));
+    EXPECT_EQ(model().activeCommandID(), QStringLiteral("archive"));
 }
 
 TEST_F(CommandPaletteTest, AChangeOfTheCatalogUnderTheOpenPaletteMovesTheHighlight) {

@@ -203,7 +203,9 @@ void expectSameAsFromScratch(const DerivedThreadList &list, const ThreadListSour
             << "round " << round;
         if (list.baseThread(summary.id)) {
             ASSERT_EQ(*list.baseThread(summary.id), *fresh.baseThread(summary.id))
-                << "round " << round;
+                << "round " << round << " id " << summary.id.toStdString() << " got "
+                << list.baseThread(summary.id)->id.toStdString() << " search "
+                << searchResultsShown(sources.searchQuery, sources.searchResults);
         }
     }
 }
@@ -248,7 +250,7 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
     inputs.threads = freshThreads();
     DerivedThreadList list;
     int edits = 0;
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 800; ++round) {
         bool keepRecords = true;
         const int changes = random.bounded(4) == 0 ? 1 + int(random.bounded(3)) : 1;
         for (int change = 0; change < changes; ++change) {
@@ -289,10 +291,55 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
                 if (random.bounded(4) == 0)
                     inputs.view = views[random.bounded(4)];
                 break;
+            case 6:
+                // A search shown and cleared: each source keeps its own index meanwhile.
+                if (random.bounded(3) == 0) {
+                    if (inputs.searchResults && random.bounded(2) == 0) {
+                        inputs.searchQuery.clear();
+                    } else {
+                        inputs.searchQuery = QStringLiteral("q");
+                        QList<ThreadSummary> results;
+                        for (qsizetype index = random.bounded(3); index < inputs.threads.size();
+                             index += 3)
+                            results.append(inputs.threads.at(index));
+                        if (!inputs.searchResults || random.bounded(2) == 0) {
+                            inputs.searchResults = results;
+                            ++inputs.resultsRevision;
+                        }
+                    }
+                }
+                break;
             default:
                 if (random.bounded(10) == 0) {
                     inputs.threads = freshThreads();
                     keepRecords = false;
+                } else if (random.bounded(4) == 0) {
+                    // A refresh: every record again, as a reply decodes them, a few of them with
+                    // a new time, pin or labels.
+                    QList<ThreadSummary> refreshed;
+                    for (const ThreadSummary &record : std::as_const(inputs.threads)) {
+                        ThreadSummary copy = record;
+                        copy.id = QString(record.id.constData(), record.id.size());
+                        refreshed.append(copy);
+                    }
+                    for (int edit = int(random.bounded(4)); edit > 0; --edit) {
+                        ThreadSummary &record = refreshed[random.bounded(refreshed.size())];
+                        switch (random.bounded(3)) {
+                        case 0:
+                            record.lastMessageAt =
+                                thread("x", int(random.bounded(20))).lastMessageAt;
+                            break;
+                        case 1:
+                            record.pinned = !record.pinned;
+                            break;
+                        default:
+                            if (!record.labels.removeAll(QStringLiteral("INBOX")))
+                                record.labels.append(QStringLiteral("INBOX"));
+                            break;
+                        }
+                    }
+                    inputs.threads = refreshed;
+                    ++inputs.threadsRevision;
                 }
                 break;
             }
@@ -309,7 +356,8 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
         expectSameAsFromScratch(list, inputs.sources(true), round);
         if (::testing::Test::HasFatalFailure())
             return;
-        if (!(inputs.view == MailboxView::inbox()))
+        if (!(inputs.view == MailboxView::inbox()) ||
+            searchResultsShown(inputs.searchQuery, inputs.searchResults))
             continue;
 
         QList<std::pair<qsizetype, ThreadSummary>> expected;

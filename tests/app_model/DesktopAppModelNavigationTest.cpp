@@ -341,12 +341,14 @@ TEST_F(LiveNavigationTest, AThreadsMessagesAreLoadedOnceWhenItIsFirstShown) {
     EXPECT_EQ(model().messagesByThread().value("t2").size(), 1);
     EXPECT_EQ(model().openThreadMessages().size(), 1);
 
-    // Shown again: nothing more is asked; t1 came with the mailbox.
+    // Shown again: nothing more is asked. t1 came with the mailbox's newest messages only, so
+    // its first opening fetches the whole conversation, once.
     awaitTask(model().loadThreadMessagesIfNeeded());
     model().setSelectedThread(QStringLiteral("t1"));
     model().openSelectedThread();
     awaitTask(model().loadThreadMessagesIfNeeded());
-    EXPECT_EQ(messageReads(), before + 1);
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    EXPECT_EQ(messageReads(), before + 2);
 }
 
 TEST_F(LiveNavigationTest, AFailedFetchSaysWhyAndTheNextShowingTriesAgain) {

@@ -98,6 +98,108 @@ TEST_F(RefreshTest, MessagesOfThreadsNoLongerLoadedStay) {
     EXPECT_TRUE(model().messagesByThread().contains(QStringLiteral("t1")));
 }
 
+TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsFetchedWholeOnceAndStaysWhole) {
+    // 5,000 messages in one thread: the snapshot holds the newest 200 of them.
+    QList<QJsonObject> rows;
+    for (int number = 0; number < 5000; ++number) {
+        rows.append(messageRow(QStringLiteral("long-%1").arg(number, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("t1"), minutesBefore(5 + number)));
+    }
+    harness.gateway->setRows(QStringLiteral("gmail_messages"), rows);
+    awaitTask(model().refreshMailbox());
+    ASSERT_EQ(model().messagesByThread().value(QStringLiteral("t1")).size(), 200);
+    const auto fetchesOf = [&](const char *thread) {
+        qsizetype count = 0;
+        for (const FakeHttpRequest &request :
+             harness.gateway->requestsTo(QStringLiteral("gmail_messages"))) {
+            if (request.rawQuery.contains(QByteArray("thread_id=eq.") + thread))
+                ++count;
+        }
+        return count;
+    };
+
+    model().setSelectedThread(QStringLiteral("t1"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().messagesByThread().value(QStringLiteral("t1")).size() == 5000; }));
+    EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).first().id,
+              QStringLiteral("long-4999"));
+
+    // Shown again, it is not fetched again.
+    model().setSelectedThread(QStringLiteral("t2"));
+    ASSERT_TRUE(
+        waitUntil([&] { return model().messagesByThread().contains(QStringLiteral("t2")); }));
+    model().setSelectedThread(QStringLiteral("t1"));
+    model().openSelectedThread();
+    // A refresh merges its newest messages in: the conversation stays whole, the new one last.
+    harness.gateway->addRow(
+        QStringLiteral("gmail_messages"),
+        messageRow(QStringLiteral("newest"), QStringLiteral("t1"), minutesBefore(0)));
+    awaitTask(model().refreshMailbox());
+    const QList<ThreadMessage> conversation =
+        model().messagesByThread().value(QStringLiteral("t1"));
+    ASSERT_EQ(conversation.size(), 5001);
+    EXPECT_EQ(conversation.first().id, QStringLiteral("long-4999"));
+    EXPECT_EQ(conversation.last().id, QStringLiteral("newest"));
+    EXPECT_EQ(fetchesOf("t1"), 1);
+    EXPECT_EQ(fetchesOf("t2"), 1);
+}
+
+TEST_F(RefreshTest, ASuccessfulRefreshReplacesOnlyAnEarlierRefreshsFailure) {
+    const auto failOnce = [&](const QString &table, FakeHttpReply reply) {
+        harness.gateway->failTable(table, std::move(reply));
+        awaitTask(model().refreshMailbox());
+        harness.gateway->clearFailure(table);
+    };
+    failOnce(QStringLiteral("gmail_threads"),
+             gatewayError(500, QStringLiteral("XX000"), QStringLiteral("threads are down")));
+    ASSERT_EQ(model().statusMessage(), QStringLiteral("threads are down"));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+
+    // A label failure is a refresh's failure too.
+    harness.controlPlane.failNext("POST", AppModelHarness::labelsPath(),
+                                  FakeHttpReply::status(502, "labels are down"));
+    awaitTask(model().refreshMailbox());
+    ASSERT_EQ(model().statusMessage(), QStringLiteral("labels are down"));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+
+    // Whatever was said since the failure stays, even when it reads the same.
+    failOnce(QStringLiteral("drafts"),
+             gatewayError(500, QStringLiteral("XX000"), QStringLiteral("drafts are down")));
+    model().setStatusMessage(QStringLiteral("drafts are down"));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("drafts are down"));
+
+    // Without an earlier failure a refresh keeps the text.
+    model().setStatusMessage(QStringLiteral("Signed in."));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
+}
+
+TEST_F(RefreshTest, LabelsWithoutANameGoAfterTheNamedOnesAndReadNoName) {
+    const auto label = [](const char *id, const QString &name) {
+        return QJsonObject{{QStringLiteral("id"), QString::fromLatin1(id)},
+                           {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("type"), QStringLiteral("user")}};
+    };
+    respondWithLabels(QJsonArray{label("L1", QString()), label("L2", QStringLiteral("zeta")),
+                                 label("L3", QStringLiteral("\u200B\u202E")),
+                                 label("L4", QStringLiteral("\u202Eevil\u202C")),
+                                 label("L5", QStringLiteral("Alpha"))});
+    awaitTask(model().refreshMailbox());
+
+    QStringList ids;
+    for (const MailboxLabel &shown : model().mailboxLabels())
+        ids.append(shown.id);
+    EXPECT_EQ(ids, (QStringList{"L5", "L4", "L2", "L1", "L3"}));
+    model().selectMailboxView(MailboxView::label(model().mailboxLabels().at(3)));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing (no name)."));
+    model().selectMailboxView(MailboxView::label(model().mailboxLabels().at(1)));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Showing evil."));
+}
+
 TEST_F(RefreshTest, TheLabelRequestIsScopedToTheSelectedAccount) {
     harness.controlPlane.clearRequests();
     awaitTask(model().refreshMailbox());

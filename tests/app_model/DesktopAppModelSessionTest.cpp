@@ -292,19 +292,12 @@ TEST_F(SignedInModel, ARevokedSessionMidwaySignsOutWithoutSampleData) {
 TEST_F(SignedInModel, AnotherUsersSessionStartsFromAnEmptyMailbox) {
     model().setHiddenThreadIDs({QStringLiteral("t1")});
     model().setSelectedAccountID(QStringLiteral("acc-1"));
-    // Someone else finishes a sign-in in the browser and the link reaches the app.
-    SupabaseAuth &service = harness.supabase->client()->auth();
-    const QUrl authorize = awaitTask(service.authorizationURL(
-        QStringLiteral("google"), QStringLiteral("kestrevale://auth/callback"), QString()));
+    // Someone else signs in through the browser.
     harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
                           .email = QStringLiteral("grace@example.com")});
-    QString callback;
-    FakeBrowser browser([&](const QString &location) { callback = location; });
-    browser.open(authorize);
-    ASSERT_TRUE(waitUntil([&] { return !callback.isEmpty(); }));
     harness.gateway->delayTable(QStringLiteral("gmail_threads"), 200ms);
 
-    model().handleDeepLink(callback);
+    model().signIn();
     ASSERT_TRUE(waitUntil(
         [&] { return model().session() && model().session()->user.email == "grace@example.com"; }));
 
@@ -316,6 +309,7 @@ TEST_F(SignedInModel, AnotherUsersSessionStartsFromAnEmptyMailbox) {
     EXPECT_EQ(model().selectedAccountID(), QStringLiteral("all"));
     ASSERT_TRUE(waitUntil([&] { return model().threads().size() == 2; }));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
+    ASSERT_TRUE(waitUntil([&] { return !model().isSigningIn(); }));
 }
 
 TEST(DesktopAppModelSession, DeepLinksWithErrorsOrForgedClaimsChangeOnlyWhatTheyMay) {
@@ -330,9 +324,11 @@ TEST(DesktopAppModelSession, DeepLinksWithErrorsOrForgedClaimsChangeOnlyWhatThey
     EXPECT_EQ(model.statusMessage(), QStringLiteral("Access denied"));
     EXPECT_FALSE(model.session());
 
-    // A code nobody asked for: the exchange fails and nobody is signed in.
+    // A code nobody asked for is never exchanged: nobody is signed in and nothing is said.
     model.handleDeepLink(QStringLiteral("kestrevale://auth/callback?code=forged"));
-    ASSERT_TRUE(waitUntil([&] { return model.statusMessage() != "Access denied"; }));
+    spinFor(50ms);
+    EXPECT_EQ(harness.auth.pkceGrants(), 0);
+    EXPECT_EQ(model.statusMessage(), QStringLiteral("Access denied"));
     EXPECT_FALSE(model.session());
 
     // Any page can open this link: signed out, it neither loads nor claims anything.
@@ -343,6 +339,37 @@ TEST(DesktopAppModelSession, DeepLinksWithErrorsOrForgedClaimsChangeOnlyWhatThey
     EXPECT_EQ(model.statusMessage(), before);
     EXPECT_EQ(harness.snapshotReads(), 0);
     EXPECT_TRUE(model.threads().isEmpty());
+}
+
+TEST(DesktopAppModelSession, ASignInLinkWhileNoBrowserSignInWaitsIsIgnored) {
+    AppModelHarness harness;
+    harness.seedMailbox();
+    DesktopAppModel &model =
+        harness.makeModel(environmentWith(DesktopAppModel::verboseAuthKey, QStringLiteral("1")));
+    awaitTask(model.bootstrap());
+    // A page made the auth service issue a real code for its own sign-in (a verifier of that
+    // flow is even stored), then opens the callback link while the app waits for nothing.
+    SupabaseAuth &service = harness.supabase->client()->auth();
+    const QUrl authorize = awaitTask(service.authorizationURL(
+        QStringLiteral("google"), QStringLiteral("kestrevale://auth/callback"), QString()));
+    QString callback;
+    FakeBrowser browser([&](const QString &location) { callback = location; });
+    browser.open(authorize);
+    ASSERT_TRUE(waitUntil([&] { return !callback.isEmpty(); }));
+    const QString status = model.statusMessage();
+
+    ::testing::internal::CaptureStdout();
+    for (const QString &link : {callback, QStringLiteral("kestrevale://auth/callback?code=")}) {
+        model.handleDeepLink(link);
+        spinFor(50ms);
+    }
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[native-auth] Sign-in link ignored."), std::string::npos) << log;
+    EXPECT_EQ(harness.auth.pkceGrants(), 0);
+    EXPECT_FALSE(model.session());
+    EXPECT_EQ(model.statusMessage(), status);
+    EXPECT_TRUE(model.threads().isEmpty());
+    EXPECT_EQ(harness.snapshotReads(), 0);
 }
 
 TEST_F(SignedInModel, AMailboxConnectedLinkRefreshesFirst) {
@@ -415,6 +442,20 @@ TEST(DesktopAppModelSession, CurrentSessionWithoutABackendOrAStoredSessionChange
         EXPECT_FALSE(awaitTask(model.currentSession()));
         EXPECT_EQ(model.session(), held);
     }
+}
+
+TEST_F(SignedInModel, ShuttingDownEndsWhatTheModelRunsOnItsOwn) {
+    ASSERT_TRUE(model().realtimeSubscription());
+    awaitTask(model().togglePin());
+    ASSERT_TRUE(model().undoState()) << model().statusMessage().toStdString();
+
+    awaitTask(model().shutDown());
+    EXPECT_FALSE(model().realtimeSubscription());
+    EXPECT_FALSE(harness.realtime.isJoined(harness.mailboxTopic()));
+    EXPECT_FALSE(harness.realtime.isJoined(harness.draftsTopic()));
+    EXPECT_FALSE(model().undoState());
+    ASSERT_TRUE(model().authStateTask());
+    EXPECT_TRUE(model().authStateTask()->isCancelled());
 }
 
 TEST_F(SignedInModel, TheModelGoingAwayEndsItsTasksAndChannels) {

@@ -311,26 +311,6 @@ TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOn
     }
 }
 
-TEST_F(LiveTriageTest, AReplyAfterTheUserUndidChangesNothing) {
-    const TriageState before = TriageState::of(model());
-    for (const bool fails : {false, true}) {
-        SCOPED_TRACE(fails ? "failing reply" : "successful reply");
-        server.delay = 300ms;
-        server.failure =
-            fails ? std::optional(FakeHttpReply::status(500, "late", "text/plain")) : std::nullopt;
-        const auto action = startTask(model().mutateThread(ThreadMutationOperation::archive));
-        ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
-        server.delay = 0ms;
-        server.failure.reset();
-        awaitTask(model().undoLastAction());
-        ASSERT_TRUE(waitUntil([&] { return action->finished; }));
-        EXPECT_EQ(model().visibleThreads(), before.visible);
-        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before.visible.at(1));
-        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
-        harness.controlPlane.clearRequests();
-    }
-}
-
 TEST_F(LiveTriageTest, AReplyAfterSignOutReachesNothing) {
     server.delay = 300ms;
     const auto action = startTask(model().mutateThread(ThreadMutationOperation::star));
@@ -379,6 +359,115 @@ TEST_F(LiveTriageTest, AnUndoAfterTheSessionEndedChangesNothingAndStaysOnOffer) 
     EXPECT_TRUE(model().undoState());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+}
+
+TEST_F(LiveTriageTest, AnActionWhoseSessionLookupFailsRollsBackAndSaysWhyWithoutSigningOut) {
+    // Every lookup renews the session, and the auth service fails the renewal once.
+    harness.supabase->client()->auth().setClock(
+        [] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
+    const TriageState before = TriageState::of(model());
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> act;
+    } actions[] = {
+        {"archive", [&] { return model().mutateThread(ThreadMutationOperation::archive); }},
+        {"pin", [&] { return model().togglePin(); }},
+        {"snooze", [&] { return model().snoozeThread(QString()); }},
+        {"move", [&] { return model().applyLabel(receipts, ThreadLabelMutationOperation::move); }},
+    };
+    for (const auto &action : actions) {
+        SCOPED_TRACE(action.name);
+        model().setSelectedThread(QStringLiteral("b"));
+        harness.auth.failNextToken(FakeHttpReply::json(
+            503, QJsonObject{{QStringLiteral("code"), 503},
+                             {QStringLiteral("error_code"), QStringLiteral("unexpected_failure")},
+                             {QStringLiteral("msg"), QStringLiteral("Auth is down")}}));
+        awaitTask(action.act());
+        EXPECT_EQ(TriageState::of(model()), before);
+        EXPECT_FALSE(model().undoState());
+        EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("Auth is down")))
+            << model().statusMessage().toStdString();
+        EXPECT_TRUE(model().session());
+        EXPECT_EQ(harness.controlPlane.requestCount(), 0);
+        EXPECT_TRUE(stateWrites().isEmpty());
+    }
+
+    // Still signed in: the next try goes through.
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    EXPECT_EQ(model().statusMessage(),
+              operationLabel(ThreadMutationOperation::archive) + " synced to Gmail.");
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, UndoSendsTheInverseOnlyAfterTheActionAnsweredAndALateReplyChangesNothing) {
+    const TriageState before = TriageState::of(model());
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing action" : "successful action");
+        harness.controlPlane.clearRequests();
+        model().setSelectedThread(QStringLiteral("b"));
+        server.delay = 500ms;
+        server.failure =
+            fails ? std::optional(FakeHttpReply::status(500, "late", "text/plain")) : std::nullopt;
+        const auto action = startTask(model().mutateThread(ThreadMutationOperation::archive));
+        ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+        server.delay = 0ms;
+        server.failure.reset();
+        const auto undo = startTask(model().undoLastAction());
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        // Sent now, the inverse could reach Gmail before the archive does.
+        spinFor(200ms);
+        EXPECT_FALSE(action->finished);
+        EXPECT_EQ(sent(TriageServer::mutatePath()).size(), 1);
+
+        ASSERT_TRUE(waitUntil([&] { return action->finished && undo->finished; }));
+        // A failed action left nothing on the server to take back.
+        ASSERT_EQ(sent(TriageServer::mutatePath()).size(), fails ? 1 : 2);
+        if (!fails) {
+            EXPECT_EQ(lastBody(TriageServer::mutatePath()), mutationBody("unarchive", "b"));
+        }
+        // The late reply changed nothing of what the undo put back.
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid archive."));
+        EXPECT_FALSE(model().undoState());
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")), before.visible.at(1));
+        EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    }
+}
+
+TEST_F(LiveTriageTest, OneThreadsStateRowWritesLandInTheOrderTheyWereMade) {
+    // The pin's write is slow and takes effect only when its reply goes out; the unpin's is
+    // quick.
+    harness.gateway->delayTable(QStringLiteral("thread_state"), [](const FakeHttpRequest &request) {
+        return request.jsonBody()[QStringLiteral("pinned")].toBool() ? 500ms : 0ms;
+    });
+    const auto pin = startTask(model().togglePin());
+    const auto unpin = startTask(model().togglePin());
+    ASSERT_TRUE(waitUntil([&] { return pin->finished && unpin->finished; }));
+    ASSERT_EQ(stateWrites().size(), 2);
+    EXPECT_TRUE(stateWrites().first()[QStringLiteral("pinned")].toBool());
+    EXPECT_FALSE(stateWrites().last()[QStringLiteral("pinned")].toBool());
+    EXPECT_FALSE(model().visibleThreads().at(1).pinned);
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, AnotherUserNeverTakesOverThePreviousUsersUndo) {
+    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_TRUE(model().undoState());
+    model().signOut();
+    // Signed out, the undo waits for the same user's return; another user signs in instead.
+    ASSERT_TRUE(model().undoState());
+    harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                          .email = QStringLiteral("grace@example.com")});
+    model().signIn();
+    ASSERT_TRUE(waitUntil([&] { return !model().isSigningIn(); }));
+    ASSERT_EQ(model().session()->user.email, QStringLiteral("grace@example.com"));
+    EXPECT_FALSE(model().undoState());
+
+    harness.controlPlane.clearRequests();
+    awaitTask(model().undoLastAction());
+    EXPECT_TRUE(sent(TriageServer::mutatePath()).isEmpty());
+    EXPECT_FALSE(server.thread(QStringLiteral("b")).labels.contains(QStringLiteral("INBOX")));
 }
 
 TEST_F(LiveTriageTest, AnOverrideLastsUntilARefreshBringsNewerMail) {
@@ -455,21 +544,22 @@ TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminder
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 }
 
-TEST_F(LiveTriageTest, AScheduleThatArrivesAfterTheUndoIsCalledOffAgain) {
+TEST_F(LiveTriageTest, AnUndoDuringTheScheduleWaitsForItAndTheScheduleIsCalledOffOnce) {
     const TriageState before = TriageState::of(model());
     server.scheduleDelay = 1s;
     const auto snooze = startTask(model().snoozeThread(QStringLiteral("Tomorrow 9am")));
     ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
-    awaitTask(model().undoLastAction());
+    const auto undo = startTask(model().undoLastAction());
     EXPECT_EQ(model().visibleThreads(), before.visible);
-    ASSERT_TRUE(waitUntil([&] { return snooze->finished; }));
+    // A cancellation sent now could reach the server before the schedule it calls off.
+    spinFor(300ms);
+    EXPECT_TRUE(sent(TriageServer::cancelPath()).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return snooze->finished && undo->finished; }));
 
-    // The undo's own cancellation came first; the late schedule is called off once more and
-    // no snoozed row follows it.
-    EXPECT_EQ(sent(TriageServer::cancelPath()).size(), 2);
+    // The late schedule is called off once, and no snoozed row follows it.
+    EXPECT_EQ(sent(TriageServer::cancelPath()).size(), 1);
     EXPECT_TRUE(server.scheduled.isEmpty());
-    ASSERT_EQ(stateWrites().size(), 1);
-    EXPECT_FALSE(stateWrites().last().contains(QStringLiteral("snoozed_until")));
+    EXPECT_TRUE(stateWrites().isEmpty());
     EXPECT_EQ(model().visibleThreads(), before.visible);
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid snooze."));
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());

@@ -43,6 +43,7 @@ const QStringList screenSymbols = {
     "square.and.pencil",
     "star",
     "tag",
+    "terminal",
     "text.alignleft",
     "trash",
     "tray",

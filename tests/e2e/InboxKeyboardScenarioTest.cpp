@@ -418,16 +418,14 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     // Send later, with a typed phrase.
     press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
     expectProbe("automation.overlayState", "actionPrompt:ready", "mod+shift+L asks when");
-    // The prompt lists the stock times with the first highlighted; the typed phrase equals the
-    // second, which one arrow down reaches.
-    press(Qt::Key_A, Qt::ControlModifier);
+    // The prompt opens with its answer selected, so typing replaces it; the typed phrase begins
+    // the stock "Tomorrow 9am", which takes the highlight.
     type(QStringLiteral("tomorrow 9am"));
     ASSERT_TRUE(
         waitUntil([&] { return model().actionPromptQuery() == QLatin1String("tomorrow 9am"); }));
-    press(Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] {
         return model().activeActionPromptOptionID() == QLatin1String("tomorrow 9am");
-    })) << "arrow down reaches tomorrow 9am";
+    })) << "the typed phrase highlights tomorrow 9am";
     press(Qt::Key_Return);
     expectProbe("automation.overlayState", "none", "Return schedules");
     expectProbe("automation.focusOwner", "composerBody", "focus returns to the body");

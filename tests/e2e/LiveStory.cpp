@@ -166,7 +166,8 @@ void LiveStory::seedServer() {
                                               QString::fromLatin1(moveLabelName))}}}));
     // The send delivers the draft the backend holds and files the sent message in its thread.
     services.controlPlane.on("POST", sendPath, [this](const FakeHttpRequest &request) {
-        if (faults.stallSend && services.controlPlane.requestsTo(sendPath).size() == 1)
+        const qsizetype sends = services.controlPlane.requestsTo(sendPath).size();
+        if (faults.stallSend && sends == 1)
             return FakeHttpReply::never();
         const QString id = request.jsonBody()[QStringLiteral("draftId")].toString();
         QString threadID;
@@ -174,8 +175,17 @@ void LiveStory::seedServer() {
             if (row[QStringLiteral("id")].toString() == id)
                 threadID = row[QStringLiteral("thread_id")].toString();
         }
-        services.gateway->addRow(messagesTable, messageRow(QStringLiteral("sent-") + id, threadID,
-                                                           QStringLiteral("2026-03-01T12:00:00Z")));
+        const QString sentID = QStringLiteral("sent-") + id;
+        const QList<QJsonObject> messages = services.gateway->rows(messagesTable);
+        if (std::none_of(messages.begin(), messages.end(), [&](const QJsonObject &row) {
+                return row[QStringLiteral("id")].toString() == sentID;
+            })) {
+            services.gateway->addRow(
+                messagesTable,
+                messageRow(sentID, threadID, QStringLiteral("2026-03-01T12:00:00Z")));
+        }
+        if (faults.closeAfterSend && sends == (faults.stallSend ? 2 : 1))
+            return FakeHttpReply::dropConnection();
         return FakeHttpReply::json(
             200, QJsonObject{{QStringLiteral("ok"), true},
                              {QStringLiteral("result"),
@@ -440,6 +450,23 @@ void LiveStory::replyAndSend() {
         EXPECT_EQ(model().composerDraft()->id, draftID);
         EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
         EXPECT_EQ(model().focusedZone(), FocusedZone::composerBody);
+    }
+
+    if (faults.closeAfterSend) {
+        const qsizetype before = services.controlPlane.requestsTo(sendPath).size();
+        press(Qt::Key_Return, Qt::ControlModifier);
+        // The mail went out, but no answer said so: the app says what it knows and the user
+        // decides whether to send again.
+        ASSERT_TRUE(waitUntil(
+            [&] { return shownStatus() == QStringLiteral("The network connection was lost."); },
+            20s))
+            << shownStatus().toStdString();
+        EXPECT_FALSE(model().isSending(draftID));
+        // The HTTP stack never sent it a second time behind the user's back.
+        spinFor(200ms);
+        EXPECT_EQ(services.controlPlane.requestsTo(sendPath).size(), before + 1);
+        ASSERT_TRUE(model().composerDraft());
+        EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
     }
 
     ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));

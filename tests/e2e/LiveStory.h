@@ -30,8 +30,10 @@ struct LiveFaultPlan {
     // The backend refuses draft saves while a reply is typed; the user quits and starts again
     // once it is back.
     bool draftOutage = false;
+    // The next send is carried out, then its connection closes before any reply byte.
+    bool closeAfterSend = false;
 
-    static LiveFaultPlan everything() { return {true, true, true, true, true}; }
+    static LiveFaultPlan everything() { return {true, true, true, true, true, true}; }
 };
 
 // One request to the backend (auth and data) or the control plane, in arrival order across

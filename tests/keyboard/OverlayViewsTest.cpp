@@ -269,7 +269,6 @@ TEST_F(OverlayViewsTest, HOnAConversationOpensTheSnoozePromptAndTypingAddsAnOpti
 
     // The prompt opens with its first phrase typed; the user types over it.
     EXPECT_EQ(prompt->inputField()->text(), QStringLiteral("In 1 hour"));
-    prompt->inputField()->selectAll();
     type(QStringLiteral("next tuesday"));
     EXPECT_EQ(model.actionPromptQuery(), QStringLiteral("next tuesday"));
     ASSERT_EQ(prompt->rowList()->count(), options.size() + 1);
@@ -279,6 +278,64 @@ TEST_F(OverlayViewsTest, HOnAConversationOpensTheSnoozePromptAndTypingAddsAnOpti
     press(Qt::Key_Escape);
     EXPECT_EQ(model.actionPromptKind(), std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(!prompt->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, TypingReplacesTheOpeningPhraseAndReturnUsesWhatWasTyped) {
+    // Opened by its key, the prompt's field holds its answer selected: typing replaces it.
+    press(Qt::Key_H);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    EXPECT_EQ(prompt->inputField()->selectedText(), QStringLiteral("In 1 hour"));
+    type(QStringLiteral("tomorrow 9am"));
+    EXPECT_EQ(prompt->inputField()->text(), QStringLiteral("tomorrow 9am"));
+    EXPECT_EQ(model.actionPromptQuery(), QStringLiteral("tomorrow 9am"));
+    // The highlight went to the stock phrase the text begins, so Return snoozes until then.
+    EXPECT_EQ(model.activeActionPromptOptionID(), QStringLiteral("tomorrow 9am"));
+    const PaletteRowList &rows = *prompt->rowList();
+    for (qsizetype i = 0; i < rows.count(); ++i)
+        EXPECT_EQ(rows.row(i)->card()->isSelected(), rows.row(i)->item().title == "Tomorrow 9am")
+            << rows.row(i)->item().title.toStdString();
+    // A phrase no stock one begins: its own row, the last.
+    type(QStringLiteral(" sharp"));
+    EXPECT_EQ(model.activeActionPromptOptionID(), QStringLiteral("tomorrow 9am sharp"));
+    EXPECT_TRUE(rows.row(rows.count() - 1)->card()->isSelected());
+    EXPECT_EQ(model.resolvedActionPromptInput(), QStringLiteral("tomorrow 9am sharp"));
+    press(Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(model.actionPromptKind(), std::nullopt, 5000);
+
+    // A click in the field still places the caret: nothing stays selected.
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    press(Qt::Key_H);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    FocusableTextField *field = prompt->inputField();
+    field->clearFocus();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      field->mapTo(&window, QPoint(4, field->height() / 2)));
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), 5000);
+    EXPECT_FALSE(field->hasSelectedText());
+    EXPECT_EQ(field->cursorPosition(), 0);
+    press(Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, ArchTypedInThePaletteRunsArchiveAndTheFieldShowsNoCommandKey) {
+    openPalette();
+    // Linux has no command key: the field's symbol is a neutral one.
+    EXPECT_EQ(palette->heroField()->systemImage(), CommandPaletteView::symbol());
+#ifndef Q_OS_MACOS
+    EXPECT_NE(palette->heroField()->systemImage(), QStringLiteral("command"));
+#endif
+    type(QStringLiteral("arch"));
+    const QStringList ids = rowIDs(*palette->rowList());
+    ASSERT_FALSE(ids.isEmpty());
+    EXPECT_EQ(ids.first(), commandPaletteOptionAutomationID(QStringLiteral("archive")));
+    EXPECT_LT(ids.indexOf(commandPaletteOptionAutomationID(QStringLiteral("archive"))),
+              ids.indexOf(commandPaletteOptionAutomationID(QStringLiteral("focusSearch"))));
+    EXPECT_TRUE(palette->rowList()->row(0)->card()->isSelected());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model.commandPaletteOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(model.hiddenThreadIDs().contains(QStringLiteral("t1")), 5000);
+    // Not the search field: archive ran, and the focus went back to the list.
     QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
 }
 
@@ -345,21 +402,34 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
         const QColor canvas =
             scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
 
-        openPalette();
-        type(QStringLiteral("go"));
-        saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
-                   QStringLiteral("command-palette-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
-
-        press(Qt::Key_H);
-        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
-        prompt->inputField()->selectAll();
-        type(QStringLiteral("friday at noon"));
-        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
-                   QStringLiteral("snooze-prompt-") + suffix);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        // Each typed straight after the overlay opens, as a user would.
+        const struct {
+            const char *typed;
+            QString name;
+        } palettes[] = {{"go", QStringLiteral("command-palette-")},
+                        {"arch", QStringLiteral("command-palette-arch-")}};
+        for (const auto &shown : palettes) {
+            openPalette();
+            type(QString::fromLatin1(shown.typed));
+            saveRender(renderWidget(*palette, window.centralWidget()->size(), canvas),
+                       shown.name + suffix);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        }
+        const struct {
+            const char *typed;
+            QString name;
+        } prompts[] = {{"friday at noon", QStringLiteral("snooze-prompt-")},
+                       {"tomorrow 9am", QStringLiteral("snooze-prompt-typed-")}};
+        for (const auto &shown : prompts) {
+            press(Qt::Key_H);
+            QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+            type(QString::fromLatin1(shown.typed));
+            saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
+                       shown.name + suffix);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        }
     }
 }
 

@@ -7,17 +7,23 @@
 
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
+#include "design/MotionProbe.h"
+#include "support/FakeDesktopPortal.h"
 #include "support/WidgetRender.h"
 
+#include <QApplication>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
+using kestrevale::testing::FakeDesktopPortal;
 
 namespace shortcut_hover_scope_test {
 
@@ -110,6 +116,104 @@ TEST_F(ShortcutHoverScopeTest, RestingShowsThePillBesideTheControlAfterTheDelay)
     EXPECT_EQ(clicks.size(), 1);
 }
 
+// How a hint starts out, caught as it is drawn: its slide, its scale and its place.
+struct HoverEntrance {
+    qreal slide = -1;
+    qreal scale = -1;
+    QPoint place;
+};
+
+class ReducedMotionScopeTest : public ShortcutHoverScopeTest {
+protected:
+    ReducedMotionScopeTest() {
+        QObject::connect(scope, &ShortcutHoverOverlayScope::displayedChanged, scope, [this] {
+            if (scope->displayedDescriptor() && scope->pill())
+                entrances.append({scope->pillSlide(), scope->pillScale(), scope->pill()->pos()});
+        });
+    }
+
+    // Rests on `control` until its pill is fully shown; the entrance it made.
+    HoverEntrance restOn(QPushButton *control) {
+        const qsizetype before = entrances.size();
+        hover(control);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return entrances.size() > before && scope->presentation() == 1.0; }, 5000));
+        return entrances.value(before);
+    }
+    void leave() {
+        QTest::mouseMove(window.windowHandle(), QPoint(790, 490));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !scope->displayedDescriptor(); }, 5000));
+    }
+
+    QList<HoverEntrance> entrances;
+};
+
+// Lets a test give the application a style without animation time, and gives the old one back.
+class StyleGuard {
+public:
+    StyleGuard() : saved_(QApplication::style()->name()) {}
+    ~StyleGuard() { QApplication::setStyle(QStyleFactory::create(saved_)); }
+
+private:
+    QString saved_;
+};
+
+class NoAnimationStyle final : public QProxyStyle {
+public:
+    NoAnimationStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *data) const override {
+        if (hint == SH_Widget_Animation_Duration)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+TEST_F(ReducedMotionScopeTest, ThePortalsAnimationSwitchDecidesWhetherThePillSlidesAndScales) {
+    // Animations on (the test platform's style animates): the pill rises into place and grows.
+    ASSERT_FALSE(applicationReducesMotion());
+    const HoverEntrance animated = restOn(archive);
+    EXPECT_EQ(animated.slide, ShortcutHoverLayout::hiddenOffset);
+    EXPECT_EQ(animated.scale, ShortcutHoverLayout::hiddenScale);
+    // Measured once shown, the pill may settle a point away from where the estimate put it.
+    const int rise = animated.place.y() - scope->pill()->pos().y();
+    EXPECT_GE(rise, 3);
+    EXPECT_LE(rise, 5);
+    leave();
+
+    // The desktop turns animations off: the next pill only fades, in place and at full size.
+    FakeDesktopPortal portal;
+    portal.setAnimationsEnabled(false);
+    {
+        MotionProbe probe(DesktopPortal{portal.connectClient(), QString()});
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return probe.portalEnablesAnimations().has_value(); }, 5000));
+        EXPECT_TRUE(applicationReducesMotion());
+        const HoverEntrance still = restOn(archive);
+        EXPECT_EQ(still.slide, 0.0);
+        EXPECT_EQ(still.scale, 1.0);
+        EXPECT_LE(std::abs(still.place.y() - scope->pill()->pos().y()), 1);
+        leave();
+
+        // Turned back on while the app runs: the change is heard and the slide returns.
+        QSignalSpy changes(&probe, &MotionProbe::reducesMotionChanged);
+        portal.announceFlag(QStringLiteral("org.gnome.desktop.interface"),
+                            QStringLiteral("enable-animations"), true);
+        ASSERT_TRUE(changes.wait(5000));
+        EXPECT_FALSE(applicationReducesMotion());
+        EXPECT_EQ(restOn(inbox).slide, ShortcutHoverLayout::hiddenOffset);
+        leave();
+    }
+
+    // Without a portal's word the style's animation hint decides.
+    StyleGuard guard;
+    QApplication::setStyle(new NoAnimationStyle);
+    EXPECT_TRUE(applicationReducesMotion());
+    const HoverEntrance hinted = restOn(archive);
+    EXPECT_EQ(hinted.slide, 0.0);
+    EXPECT_EQ(hinted.scale, 1.0);
+}
+
 TEST_F(ShortcutHoverScopeTest, PassingOverAControlShowsNothingAndTheNextRestShowsOnlyItsOwn) {
     hover(archive);
     hover(plain);
@@ -152,6 +256,27 @@ TEST_F(ShortcutHoverScopeTest, AControlThatGoesAwayTakesItsHintAtOnce) {
     QTRY_VERIFY_WITH_TIMEOUT(scope->pill() != nullptr, 5000);
     setShortcutHover(archive, std::nullopt);
     EXPECT_EQ(scope->displayedDescriptor(), std::nullopt);
+}
+
+TEST_F(ShortcutHoverScopeTest, AControlDeletedUnderThePointerTakesItsHintWithoutACrash) {
+    // A toolbar whose button shows its hint, then goes with its whole view while the pointer
+    // still rests on it (a keyboard command closes the view).
+    auto *toolbar = new QWidget(scope->content());
+    toolbar->setGeometry(20, 300, 300, 60);
+    auto *reply = new QPushButton(QStringLiteral("Reply"), toolbar);
+    reply->setGeometry(0, 0, 100, 32);
+    auto *archiveToo = new QPushButton(QStringLiteral("Archive"), toolbar);
+    archiveToo->setGeometry(110, 0, 100, 32);
+    setShortcutHover(reply,
+                     ShortcutHoverDescriptor{QStringLiteral("reply"), QStringLiteral("Reply"),
+                                             sequence({QStringLiteral("r")}),
+                                             ShortcutHoverPlacement::bottomLeading});
+    toolbar->show();
+    hover(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(scope->pill() != nullptr, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(scope->presentation(), 1.0, 5000);
+    delete toolbar;
+    QTRY_COMPARE_WITH_TIMEOUT(scope->displayedDescriptor(), std::nullopt, 5000);
 }
 
 TEST_F(ShortcutHoverScopeTest, PillLooksTheSameInBothAppearances) {

@@ -157,4 +157,55 @@ TEST(AutomationIdentifiers, PrefixThenSlug) {
               QStringLiteral("inbox.context.link."));
 }
 
+
+struct NameCase {
+    const char *name;
+    QString raw;
+    QString plain;
+    bool blank;
+};
+
+TEST(NameDisplay, ControlsShowAsNothingAndNamesCannotTurnTheTextAroundThem) {
+    const QString tenKilobytes = QString(10 * 1024, QLatin1Char('n'));
+    const NameCase cases[] = {
+        {"a right-to-left override", QStringLiteral("\u202Eevil\u202C"), QStringLiteral("evil"),
+         false},
+        {"stray isolates that would close ours", QStringLiteral("a\u2069b\u2066c\u2068"),
+         QStringLiteral("abc"), false},
+        {"embeddings", QStringLiteral("\u202Ax\u202By\u202Dz"), QStringLiteral("xyz"), false},
+        {"control characters", QStringLiteral("Re\x01\x1b[0m\x7f\u0080port"),
+         QStringLiteral("Re[0mport"), false},
+        {"line breaks and tabs", QStringLiteral("Two\r\nlines\tand\u2028more"),
+         QStringLiteral("Two  lines and more"), false},
+        {"zero-width characters stay", QStringLiteral("Pay\u200Bpal\u200D"),
+         QStringLiteral("Pay\u200Bpal\u200D"), false},
+        {"right-to-left letters stay", QStringLiteral("\u05E9\u05DC\u05D5\u05DD"),
+         QStringLiteral("\u05E9\u05DC\u05D5\u05DD"), false},
+        {"emoji outside the basic plane", QStringLiteral("\U0001F4E6 Parcels"),
+         QStringLiteral("\U0001F4E6 Parcels"), false},
+        {"empty", QString(), QString(), true},
+        {"blanks", QStringLiteral("  \t "), QStringLiteral("    "), true},
+        {"only zero-width and controls", QStringLiteral("\u200B\u202E\u0007\uFEFF"),
+         QStringLiteral("\u200B\uFEFF"), true},
+        {"10 KB", tenKilobytes, tenKilobytes, false},
+    };
+    for (const NameCase &entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(plainName(entry.raw), entry.plain);
+        EXPECT_EQ(isolatedName(entry.raw), QChar(0x2068) + entry.plain + QChar(0x2069));
+        EXPECT_EQ(isBlankName(entry.raw), entry.blank);
+        EXPECT_EQ(labelDisplayName(entry.raw),
+                  entry.blank ? QStringLiteral("(no name)") : entry.plain);
+    }
+}
+
+TEST(NameDisplay, TheParticipantLineIsolatesEachName) {
+    const QList<MessageParticipant> participants{
+        person(QStringLiteral("\u202Eevil"), "eve@example.com"),
+        person(std::nullopt, "bob@example.com"),
+        person(QStringLiteral("\u05D3\u05E0\u05D4"), "dana@example.com")};
+    EXPECT_EQ(isolatedParticipantList(participants),
+              QStringLiteral("\u2068evil\u2069, \u2068bob\u2069, \u2068\u05D3\u05E0\u05D4\u2069"));
+}
+
 } // namespace display_formatting_test

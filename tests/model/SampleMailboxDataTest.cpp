@@ -29,14 +29,22 @@ bool isUUID(const QString &text) {
     return pattern.match(text).hasMatch();
 }
 
-// Every message: one per thread, carrying its thread's account, subject, snippet, sender, time
-// and labels, addressed to the account's primary identity.
+// Every thread's messages, oldest first, belong to its account and subject; the newest carries
+// its thread's snippet, sender, time and labels, addressed to the account's primary identity.
 void expectMessagesFollowTheirThreads(const SampleMailboxData &data) {
     EXPECT_EQ(data.messagesByThread.size(), data.threads.size());
     for (const ThreadSummary &thread : data.threads) {
         const QList<ThreadMessage> messages = data.messagesByThread.value(thread.id);
-        ASSERT_EQ(messages.size(), 1) << qPrintable(thread.id);
-        const ThreadMessage &message = messages.first();
+        ASSERT_FALSE(messages.isEmpty()) << qPrintable(thread.id);
+        for (qsizetype index = 0; index < messages.size(); ++index) {
+            EXPECT_EQ(messages.at(index).threadID, thread.id);
+            EXPECT_EQ(messages.at(index).linkedAccountID, thread.linkedAccountID);
+            EXPECT_EQ(messages.at(index).subject, thread.subject);
+            if (index > 0) {
+                EXPECT_LT(messages.at(index - 1).sentAt, messages.at(index).sentAt);
+            }
+        }
+        const ThreadMessage &message = messages.last();
         const auto account = std::find_if(
             data.linkedAccounts.begin(), data.linkedAccounts.end(),
             [&](const LinkedAccount &candidate) { return candidate.id == thread.linkedAccountID; });
@@ -129,7 +137,12 @@ TEST(DemoMailboxData, Shape) {
     EXPECT_TRUE(demo.drafts.isEmpty());
 
     expectMessagesFollowTheirThreads(demo);
-    const ThreadMessage richMessage = demo.messagesByThread.value(first.id).first();
+    // A demo thread holds as many messages as its count says ("3 messages" shows three).
+    for (const ThreadSummary &thread : demo.threads)
+        EXPECT_EQ(demo.messagesByThread.value(thread.id).size(), thread.messageCount)
+            << qPrintable(thread.subject);
+    EXPECT_EQ(first.messageCount, 3);
+    const ThreadMessage richMessage = demo.messagesByThread.value(first.id).last();
     EXPECT_EQ(richMessage.providerMessageID, QStringLiteral("message-1"));
     EXPECT_TRUE(isUUID(richMessage.id));
     expectRichBodies(richMessage);

@@ -1,6 +1,7 @@
 #include "ControlPlaneTestSupport.h"
 
 #include "services/ControlPlaneClient.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeHttpServer.h"
 
 #include <QJsonArray>
@@ -310,10 +311,11 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
         {"404 JSON", FakeHttpReply::json(404, jsonError), Kind::desktop, jsonError},
         {"500 empty", FakeHttpReply::status(500), Kind::desktop, ""},
         {"500 not UTF-8", FakeHttpReply::status(500, notUtf8), Kind::desktop, "Request failed."},
+        // A document this long, over several lines, is no message to show.
         {"500 JSON is never decoded", FakeHttpReply::json(500, withThread(threadJson)),
-         Kind::desktop, withThread(threadJson)},
-        {"500 text kept untrimmed", FakeHttpReply::status(500, "  Down\n"), Kind::desktop,
-         "  Down\n"},
+         Kind::desktop, "The server answered 500."},
+        {"500 text kept untrimmed but for its line end", FakeHttpReply::status(500, "  Down\n"),
+         Kind::desktop, "  Down"},
         {"2xx empty", FakeHttpReply::status(200), Kind::decoding, ""},
         {"2xx not JSON", FakeHttpReply::status(200, "<html>hi</html>"), Kind::decoding, ""},
         {"2xx missing thread", FakeHttpReply::json(200, R"({"ok":true})"), Kind::decoding,
@@ -372,6 +374,59 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
             }
             break;
         }
+    }
+}
+
+TEST_F(ControlPlaneClientTest, AnActionWhoseConnectionClosesBeforeTheReplyIsSentOnce) {
+    // The control plane acts on what it read, then the connection closes before any reply
+    // byte: Qt must not send the request again by itself (a second mail, a second schedule).
+    using Act = std::function<Failure(const ControlPlaneClient &, const SupabaseSession &)>;
+    const struct {
+        const char *path;
+        Act act;
+    } actions[] = {
+        {"/api/actions/send-now",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.sendNow(session, "draft-1"));
+         }},
+        {"/api/actions/schedule",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.scheduleAction(session, {.draftID = "draft-1"}));
+         }},
+        {"/api/actions/schedule/cancel",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.cancelScheduledAction(session, {.linkedAccountID = "a"}));
+         }},
+        {"/api/actions/thread-mutate",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.mutateThread(session, {.threadID = "thread-1"}));
+         }},
+        {"/api/actions/thread-label",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.mutateThreadLabel(session, {.labelID = "L1"}));
+         }},
+        {"/api/actions/ai",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.requestAIAssist(session, {.action = AIAction::rewrite}));
+         }},
+        {"/api/actions/calendar-event",
+         [](const ControlPlaneClient &client, const SupabaseSession &session) {
+             return failureOf(client.createCalendarEvent(session, "account-1", {}));
+         }},
+    };
+    for (const auto &action : actions) {
+        SCOPED_TRACE(action.path);
+        FakeHttpServer rowServer;
+        ASSERT_TRUE(rowServer.listen());
+        rowServer.on("POST", action.path, FakeHttpReply::dropConnection());
+
+        const Failure failure = action.act(clientFor(rowServer.url()), session);
+        EXPECT_EQ(failure.kind, Failure::Kind::transport) << failure;
+        EXPECT_EQ(failure.description, QStringLiteral("The network connection was lost."));
+        // A copy sent late would still arrive.
+        spinFor(100ms);
+        EXPECT_EQ(rowServer.requestsTo(action.path).size(), 1);
+        EXPECT_FALSE(rowServer.lastRequest().body.isEmpty());
     }
 }
 

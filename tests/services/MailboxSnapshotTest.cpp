@@ -27,17 +27,20 @@ TEST_F(MailboxSnapshotTest, AUserWithoutRowsGetsFourEmptyParts) {
     EXPECT_EQ(awaitTask(client->loadMailboxSnapshot()), MailboxSnapshot());
 }
 
-TEST_F(MailboxSnapshotTest, SendsTheFiveReadsAtOnceWithTheirColumnsOrderAndLimits) {
-    // No read is ever answered, so all five reaching the gateway means none waited for another.
-    for (const char *table :
-         {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
+TEST_F(MailboxSnapshotTest, SendsFourReadsAtOnceAndTheStatesOfTheThreadsReadRightAfter) {
+    gateway.setRows(QStringLiteral("gmail_threads"),
+                    {threadRow(QStringLiteral("t2"), minutesBefore(1)),
+                     threadRow(QStringLiteral("t1"), minutesBefore(2))});
+    // No read is answered, so all four reaching the gateway means none waited for another;
+    // the states wait for the threads' ids.
+    for (const char *table : {"linked_accounts", "drafts", "gmail_messages", "gmail_threads"})
         gateway.failTable(QString::fromLatin1(table), FakeHttpReply::never());
     const auto load = startTask(client->loadMailboxSnapshot());
-    ASSERT_TRUE(gateway.server().waitForRequests(5));
+    ASSERT_TRUE(gateway.server().waitForRequests(4));
     EXPECT_FALSE(load->finished);
+    EXPECT_TRUE(gateway.requestsTo(QStringLiteral("thread_state")).isEmpty());
     // Cut off, the requests are sent again, and now answered.
-    for (const char *table :
-         {"linked_accounts", "drafts", "gmail_messages", "thread_state", "gmail_threads"})
+    for (const char *table : {"linked_accounts", "drafts", "gmail_messages", "gmail_threads"})
         gateway.clearFailure(QString::fromLatin1(table));
     gateway.server().closeAllConnections();
     ASSERT_TRUE(waitUntil([&] { return load->finished; }));
@@ -56,10 +59,54 @@ TEST_F(MailboxSnapshotTest, SendsTheFiveReadsAtOnceWithTheirColumnsOrderAndLimit
     EXPECT_EQ(queries.value(QStringLiteral("gmail_messages")),
               "select=%2A&order=sent_at.desc.nullslast&limit=200");
     EXPECT_EQ(queries.value(QStringLiteral("thread_state")),
-              "select=%2A&order=thread_id.asc.nullslast%2Cuser_id.asc.nullslast&limit=1000&"
-              "offset=0");
+              "select=%2A&thread_id=in.%28%22t2%22%2C%22t1%22%29&"
+              "order=thread_id.asc.nullslast%2Cuser_id.asc.nullslast&limit=1000&offset=0");
     EXPECT_EQ(queries.value(QStringLiteral("gmail_threads")),
               "select=%2A&order=last_message_at.desc.nullslast&limit=100");
+}
+
+TEST_F(MailboxSnapshotTest, WithoutThreadsNoStatesAreRead) {
+    gateway.setRows(QStringLiteral("thread_state"),
+                    {stateRow(QStringLiteral("t1"), QStringLiteral("done"), true)});
+    EXPECT_EQ(awaitTask(client->loadMailboxSnapshot()), MailboxSnapshot());
+    EXPECT_TRUE(gateway.requestsTo(QStringLiteral("thread_state")).isEmpty());
+}
+
+TEST_F(MailboxSnapshotTest, ThreadIdsAreQuotedSoThatNoIdChangesWhatTheStatesReadAsksFor) {
+    // Ids a hostile or broken backend could hand back: each must stay one value of the list.
+    const QStringList ids{QStringLiteral("a,b"),         QStringLiteral("c\")"),
+                          QStringLiteral("q\"uote"),     QStringLiteral("back\\slash\\"),
+                          QStringLiteral("in.(x)"),      QStringLiteral("*"),
+                          QStringLiteral(" spaced "),    QStringLiteral("&offset=5#"),
+                          QStringLiteral("\u05D0\u202E")};
+    QList<QJsonObject> threads;
+    QList<QJsonObject> states;
+    for (qsizetype index = 0; index < ids.size(); ++index) {
+        threads.append(threadRow(ids[index], minutesBefore(int(index))));
+        states.append(stateRow(ids[index], QStringLiteral("done"), true));
+    }
+    // Rows the pieces of those ids would name, were the list split in the wrong places.
+    for (const char *piece : {"a", "b", "c", "q", "x", "uote", "back", "slash"})
+        states.append(stateRow(QString::fromLatin1(piece), QStringLiteral("waiting"), false));
+    gateway.setRows(QStringLiteral("gmail_threads"), threads);
+    gateway.setRows(QStringLiteral("thread_state"), states);
+
+    const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
+
+    ASSERT_EQ(snapshot.threads.size(), ids.size());
+    for (const ThreadSummary &thread : snapshot.threads) {
+        EXPECT_EQ(thread.triageStatus, TriageStatus::done) << thread.id.toStdString();
+        EXPECT_TRUE(thread.pinned) << thread.id.toStdString();
+    }
+    const QList<FakeHttpRequest> reads = gateway.requestsTo(QStringLiteral("thread_state"));
+    ASSERT_EQ(reads.size(), 1);
+    // The gateway saw exactly one filter and the paging it was sent, nothing the ids smuggled.
+    QStringList names;
+    for (const auto &[name, value] : reads.first().queryItems)
+        names.append(name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("select"), QStringLiteral("thread_id"),
+                                  QStringLiteral("order"), QStringLiteral("limit"),
+                                  QStringLiteral("offset")}));
 }
 
 TEST_F(MailboxSnapshotTest, LoadsABusyMailboxWithinItsLimits) {
@@ -95,22 +142,29 @@ TEST_F(MailboxSnapshotTest, LoadsABusyMailboxWithinItsLimits) {
     EXPECT_EQ(snapshot.drafts.first().to, QStringList{QStringLiteral("bob@example.com")});
 }
 
-TEST_F(MailboxSnapshotTest, ReadsEveryStateRowPastTheGatewaysRowCap) {
-    // 2,500 states behind the hosted gateway's cap of 1,000 rows per reply. The threads shown
-    // are spread over all of them, the last row of each page included; rows are stored out of
-    // key order, so a read that is not ordered by the key would miss some.
+TEST_F(MailboxSnapshotTest, ReadsOnlyTheStatesOfItsThreadsInPagesPastTheGatewaysRowCap) {
+    // 20,000 state rows of threads long gone, and for each of the 100 threads shown eleven rows
+    // (as another user's rows would be, were the backend to send them): 1,100 rows behind the
+    // hosted gateway's cap of 1,000 per reply, stored out of key order, so a read that is not
+    // ordered by the key or stops at the cap would miss some.
     gateway.setMaxRows(1000);
     QList<QJsonObject> states;
-    for (int number = 2499; number >= 0; --number) {
-        states.append(stateRow(QStringLiteral("t%1").arg(number, 4, 10, QLatin1Char('0')),
-                               QStringLiteral("done"), number % 2 == 0));
+    for (int number = 0; number < 20'000; ++number) {
+        states.append(
+            stateRow(QStringLiteral("old-%1").arg(number), QStringLiteral("waiting"), false));
+    }
+    QList<QJsonObject> threads;
+    for (int number = 99; number >= 0; --number) {
+        const QString id = QStringLiteral("t%1").arg(number, 3, 10, QLatin1Char('0'));
+        threads.append(threadRow(id, minutesBefore(number)));
+        for (int user = 0; user < 11; ++user) {
+            QJsonObject row = stateRow(id, QStringLiteral("done"), number % 2 == 0);
+            row.insert(QStringLiteral("user_id"),
+                       QStringLiteral("user-%1").arg(user, 2, 10, QLatin1Char('0')));
+            states.append(row);
+        }
     }
     gateway.setRows(QStringLiteral("thread_state"), states);
-    QList<QJsonObject> threads;
-    for (int number = 24; number < 2500; number += 25) {
-        threads.append(threadRow(QStringLiteral("t%1").arg(number, 4, 10, QLatin1Char('0')),
-                                 minutesBefore(number)));
-    }
     gateway.setRows(QStringLiteral("gmail_threads"), threads);
 
     const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
@@ -121,10 +175,11 @@ TEST_F(MailboxSnapshotTest, ReadsEveryStateRowPastTheGatewaysRowCap) {
         EXPECT_EQ(thread.pinned, thread.id.mid(1).toInt() % 2 == 0) << thread.id.toStdString();
     }
     QList<QByteArray> pages;
-    for (const FakeHttpRequest &request : gateway.requestsTo(QStringLiteral("thread_state")))
+    for (const FakeHttpRequest &request : gateway.requestsTo(QStringLiteral("thread_state"))) {
+        EXPECT_TRUE(request.rawQuery.contains("thread_id=in.")) << request.rawQuery.toStdString();
         pages.append(request.rawQuery.mid(request.rawQuery.indexOf("limit=")));
-    EXPECT_EQ(pages, (QList<QByteArray>{"limit=1000&offset=0", "limit=1000&offset=1000",
-                                        "limit=1000&offset=2000"}));
+    }
+    EXPECT_EQ(pages, (QList<QByteArray>{"limit=1000&offset=0", "limit=1000&offset=1000"}));
 }
 
 TEST_F(MailboxSnapshotTest, AReadTheGatewayNeverAnswersFailsTheLoadWithinTheTimeout) {
@@ -208,14 +263,21 @@ struct FailureOrderCase {
 };
 
 TEST_F(MailboxSnapshotTest, TheFirstFailureInTheFixedOrderWinsAfterEveryReadEnded) {
+    gateway.setRows(QStringLiteral("gmail_threads"),
+                    {threadRow(QStringLiteral("t1"), minutesBefore(1))});
     const FailureOrderCase cases[] = {
-        {"threads fails fast, states succeeds late",
+        {"threads fails fast, drafts fails late",
          {{QStringLiteral("gmail_threads"), QStringLiteral("threads broke"), 0ms},
-          {QStringLiteral("thread_state"), std::nullopt, 300ms}},
-         QStringLiteral("threads broke"),
+          {QStringLiteral("drafts"), QStringLiteral("drafts broke"), 300ms}},
+         QStringLiteral("drafts broke"),
          300ms},
-        {"threads fails fast, states fails late",
+        {"threads fails fast, so no states are read",
          {{QStringLiteral("gmail_threads"), QStringLiteral("threads broke"), 0ms},
+          {QStringLiteral("thread_state"), QStringLiteral("states broke"), 0ms}},
+         QStringLiteral("threads broke"),
+         0ms},
+        {"messages fails fast, states fails late",
+         {{QStringLiteral("gmail_messages"), QStringLiteral("messages broke"), 0ms},
           {QStringLiteral("thread_state"), QStringLiteral("states broke"), 300ms}},
          QStringLiteral("states broke"),
          300ms},
@@ -255,6 +317,8 @@ TEST_F(MailboxSnapshotTest, TheFirstFailureInTheFixedOrderWinsAfterEveryReadEnde
 
 TEST_F(MailboxSnapshotTest, AFailureCancelsTheReadsStillRunning) {
     // This read would never be answered; only cancelling it lets the load end.
+    gateway.setRows(QStringLiteral("gmail_threads"),
+                    {threadRow(QStringLiteral("t1"), minutesBefore(1))});
     gateway.failTable(QStringLiteral("gmail_messages"), FakeHttpReply::never());
     gateway.failTable(QStringLiteral("thread_state"),
                       gatewayError(401, QStringLiteral("PGRST303"), QStringLiteral("JWT expired")));

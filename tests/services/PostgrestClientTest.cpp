@@ -205,7 +205,7 @@ TEST_F(PostgrestClientTest, ErrorRepliesBecomeGatewayErrorsCarryingTheirMessage)
          gatewayError(500, QStringLiteral("XX000"), QStringLiteral("internal error")), 500,
          QStringLiteral("XX000"), QStringLiteral("internal error"), std::nullopt},
         {"500 HTML page", FakeHttpReply::status(500, "<html>Bad gateway</html>", "text/html"), 500,
-         std::nullopt, QStringLiteral("<html>Bad gateway</html>"), std::nullopt},
+         std::nullopt, QStringLiteral("The server answered 500."), std::nullopt},
         {"502 empty body", FakeHttpReply::status(502), 502, std::nullopt,
          QStringLiteral("Request failed."), std::nullopt},
         {"503 bytes that are not text", FakeHttpReply::status(503, QByteArray("\xff\xfe\x00", 3)),

@@ -1,6 +1,7 @@
 #include "BackendDataFixture.h"
 
 #include "services/DesktopError.h"
+#include "support/AsyncTestHelpers.h"
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -55,6 +56,19 @@ TEST_F(ThreadStateWriteTest, WritesOneRowPerThreadAndUser) {
         return awaitTask(client->loadMailboxSnapshot());
     }();
     EXPECT_EQ(snapshot.threads.first().snoozedUntil, std::nullopt);
+}
+
+TEST_F(ThreadStateWriteTest, AWriteWhoseConnectionClosesBeforeTheReplyIsSentOnce) {
+    // An older copy sent again by the HTTP stack could land after a newer write of the row.
+    gateway.failTable(QStringLiteral("thread_state"), FakeHttpReply::dropConnection());
+    try {
+        awaitTask(client->writeThreadState(row(true, std::nullopt, TriageStatus::pending)));
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(describe(error), QStringLiteral("The network connection was lost."));
+    }
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(gateway.requestsTo(QStringLiteral("thread_state")).size(), 1);
 }
 
 TEST_F(ThreadStateWriteTest, FailsUnconfiguredWithoutARequest) {

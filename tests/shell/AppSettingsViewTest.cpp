@@ -15,6 +15,7 @@
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QSettings>
 #include <QSplitter>
@@ -248,6 +249,28 @@ TEST_F(SettingsViewTest, AccountsAreListedByOrderWithOneDefault) {
     EXPECT_EQ(view->metadataStrip()->items()[0], "2 mailboxes");
     view->show();
     EXPECT_EQ(view->metadataStrip()->items()[0], "0 mailboxes");
+}
+
+TEST_F(SettingsViewTest, TabReachesEveryButtonOfAPane) {
+    SettingsViewHarness harness(HarnessMode::live);
+    harness.startModel();
+    auto view = makeView(harness);
+    for (const AppSettingsPane pane : {AppSettingsPane::accounts, AppSettingsPane::advanced}) {
+        show(*view, pane);
+        QList<AppButton *> buttons;
+        for (AppButton *button : view->paneContent()->findChildren<AppButton *>()) {
+            if (button->isVisible() && button->isEnabled())
+                buttons.append(button);
+        }
+        ASSERT_FALSE(buttons.isEmpty()) << rawValue(pane).toStdString();
+        QSet<QWidget *> reached;
+        for (int press = 0; press < 40; ++press) {
+            QTest::keyClick(view->windowHandle(), Qt::Key_Tab);
+            reached.insert(QApplication::focusWidget());
+        }
+        for (AppButton *button : buttons)
+            EXPECT_TRUE(reached.contains(button)) << button->label().text.toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, AdvancedPaneRunsItsMaintenanceThroughTheModel) {

@@ -3,10 +3,14 @@
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
 #include "shell/AuthView.h"
+#include "shell/MainWindow.h"
+#include "shell/RootView.h"
+#include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace kestrevale::testing {
 namespace auth_view_test {
@@ -87,6 +91,66 @@ TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
         saveRender(renderWidget(view, QSize(1280, 800), Qt::black),
                    QStringLiteral("sign-in-waiting-%1").arg(QString::fromLatin1(name)));
         model.setIsSigningIn(false);
+    }
+}
+
+TEST(AuthViewTest, ReturnStartsSignInAndTabWalksTheButtonsWithAFocusRing) {
+    // The whole application, so the keys take the main window's real path through its router.
+    ShellHarness harness(ShellMode::live);
+    KestrevaleMacApp &app = harness.startApp();
+    ASSERT_EQ(app.rootView().page(), RootPage::signIn);
+    QWidget &window = app.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *view = window.findChild<AuthView *>();
+    ASSERT_TRUE(view);
+    // Nothing is focused by the mouse: Return is the default button's.
+    EXPECT_FALSE(view->signInButton()->hasFocus());
+    const QImage rest = view->signInButton()->grab().toImage();
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.model().isSigningIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !harness.browserOpened.isEmpty(); }));
+
+    // While the browser is waited for, Tab reaches Cancel (the disabled sign-in button is
+    // skipped) and Return there cancels.
+    ASSERT_TRUE(waitUntil([&] { return view->cancelButton()->isVisible(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return view->cancelButton()->hasFocus(); }));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !app.model().isSigningIn(); }));
+    EXPECT_EQ(app.model().statusMessage(), QStringLiteral("Sign-in cancelled."));
+
+    // Tab comes round to the sign-in button, which then shows its ring; Space presses it.
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        return view->signInButton()->hasFocus();
+    }));
+    EXPECT_NE(view->signInButton()->grab().toImage(), rest);
+    const qsizetype opened = harness.browserOpened.size();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return harness.browserOpened.size() > opened; }));
+}
+
+TEST(AuthViewTest, RendersOfTheScreenWithTheKeyboardOnItsButton) {
+    SettingsViewHarness harness(HarnessMode::live);
+    DesktopAppModel &model = harness.models.makeModel();
+    awaitTask(model.bootstrap());
+    QWidget window;
+    auto *view = new AuthView(model, &window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    window.resize(1280, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    for (const auto &[scheme, name] :
+         {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {
+        setPreferredColorScheme(&window, scheme);
+        saveRender(window.grab().toImage(),
+                   QStringLiteral("sign-in-focus-%1").arg(QString::fromLatin1(name)));
     }
 }
 

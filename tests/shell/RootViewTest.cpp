@@ -189,6 +189,39 @@ TEST(RootView, ShowsOneOverlayAndGivesTheDialogBackWhenThePaletteCloses) {
     }
 }
 
+// What the first Ctrl+K, the first triage key and the first prompt would build is built once the
+// workspace has painted, while the window is idle, and left hidden: the model notices nothing,
+// and the first opening shows the palette built then.
+TEST(RootView, ThePaletteIsBuiltWhileTheWorkspaceIsIdle) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    QWindow *const window = app.mainWindow().windowHandle();
+    ASSERT_TRUE(waitUntil([&] { return root.page() == RootPage::workspace; }));
+    ASSERT_TRUE(waitUntil([&] { return root.preparedPalette() != nullptr; }));
+    const QPointer<OverlayPresenter> prepared = root.preparedPalette();
+    // Idle turns for the rest of the pieces.
+    QTest::qWait(200);
+    EXPECT_FALSE(prepared->isVisible());
+    EXPECT_EQ(root.overlay(), RootOverlay::none);
+    EXPECT_EQ(root.overlayWidget(), nullptr);
+    EXPECT_EQ(root.undoToast(), nullptr);
+    EXPECT_FALSE(model.commandPaletteOpen());
+    EXPECT_FALSE(model.actionPromptKind().has_value());
+    ASSERT_TRUE(
+        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
+
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return root.overlayWidget() != nullptr; }));
+    EXPECT_EQ(root.overlayWidget(), prepared.data());
+    auto *const palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return palette->queryField()->hasFocus(); }));
+    EXPECT_EQ(palette->geometry(), root.rect());
+    saveRender(app.mainWindow().grab().toImage(), QStringLiteral("root-palette-built-while-idle"));
+}
+
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();

@@ -38,6 +38,13 @@ UpdateDialogView *showDialog(KestrevaleMacApp &app, const DesktopUpdateInfo &upd
     return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
 }
 
+// Checks for updates as the user asks for it; the dialog that the offered release brings up.
+UpdateDialogView *checkAndShowDialog(KestrevaleMacApp &app) {
+    awaitTask(app.model().checkForUpdates(true));
+    QCoreApplication::processEvents();
+    return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+}
+
 void click(KestrevaleMacApp &app, QWidget *widget) {
     QTest::mouseClick(app.mainWindow().windowHandle(), Qt::LeftButton, {},
                       widget->mapTo(&app.mainWindow(), widget->rect().center()));
@@ -130,9 +137,7 @@ TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
     ShellHarness harness(ShellMode::demo);
     harness.offerRelease(QStringLiteral("1.4.0"));
     KestrevaleMacApp &app = harness.startApp();
-    awaitTask(app.model().checkForUpdates(true));
-    QCoreApplication::processEvents();
-    auto *dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    UpdateDialogView *dialog = checkAndShowDialog(app);
     ASSERT_NE(dialog, nullptr);
 
     click(app, dialog->installButton());
@@ -149,6 +154,23 @@ TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
     click(app, dialog->laterButton());
     EXPECT_EQ(app.rootView().overlayWidget(), nullptr);
     EXPECT_FALSE(app.model().availableUpdate().has_value());
+}
+
+TEST(UpdateDialog, TabReachesBothButtonsAndReturnRunsTheFocusedOne) {
+    ShellHarness harness(ShellMode::demo);
+    harness.offerRelease(QStringLiteral("1.4.0"));
+    KestrevaleMacApp &app = harness.startApp();
+    UpdateDialogView *dialog = checkAndShowDialog(app);
+    ASSERT_NE(dialog, nullptr);
+    QWindow *window = app.mainWindow().windowHandle();
+    ASSERT_TRUE(waitUntil([&] {
+        QTest::keyClick(window, Qt::Key_Tab);
+        return dialog->laterButton()->hasFocus();
+    }));
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return dialog->installButton()->hasFocus(); }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !harness.pagesOpened.isEmpty(); }));
 }
 
 TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {

@@ -24,13 +24,15 @@ QDBusVariant FakePortalSettings::Read(const QString &nameSpace, const QString &k
         portal_.heldCalls_.append(message());
         return {};
     }
-    if (nameSpace != QLatin1StringView("org.freedesktop.appearance") ||
-        key != QLatin1StringView("color-scheme") || !portal_.colorScheme_) {
-        sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                       QStringLiteral("Requested setting not found"));
-        return {};
-    }
-    return QDBusVariant(QVariant::fromValue(QDBusVariant(*portal_.colorScheme_)));
+    if (nameSpace == QLatin1StringView("org.freedesktop.appearance") &&
+        key == QLatin1StringView("color-scheme") && portal_.colorScheme_)
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(*portal_.colorScheme_)));
+    if (nameSpace == QLatin1StringView("org.gnome.desktop.interface") &&
+        key == QLatin1StringView("enable-animations") && portal_.animationsEnabled_)
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(*portal_.animationsEnabled_)));
+    sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                   QStringLiteral("Requested setting not found"));
+    return {};
 }
 
 FakeDesktopPortal::FakeDesktopPortal(QObject *parent) : QObject(parent) {
@@ -69,6 +71,15 @@ QDBusConnection FakeDesktopPortal::connectClient() {
 }
 
 void FakeDesktopPortal::announce(const QString &nameSpace, const QString &key, uint value) {
+    announceValue(nameSpace, key, QVariant(value));
+}
+
+void FakeDesktopPortal::announceFlag(const QString &nameSpace, const QString &key, bool value) {
+    announceValue(nameSpace, key, QVariant(value));
+}
+
+void FakeDesktopPortal::announceValue(const QString &nameSpace, const QString &key,
+                                      const QVariant &value) {
     QDBusMessage signal = QDBusMessage::createSignal(QLatin1StringView(portalPath),
                                                      QLatin1StringView(settingsInterface),
                                                      QStringLiteral("SettingChanged"));

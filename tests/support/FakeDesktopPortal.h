@@ -31,8 +31,9 @@ private:
 
 // A desktop portal speaking the real D-Bus protocol over a private peer-to-peer socket (no bus
 // daemon, no session bus of the user): answers Read("org.freedesktop.appearance",
-// "color-scheme") with the configured value (wrapped in a variant, as the portal does) and
-// emits SettingChanged on request.
+// "color-scheme") and Read("org.gnome.desktop.interface", "enable-animations") with the
+// configured values (wrapped in a variant, as the portal does) and emits SettingChanged on
+// request.
 class FakeDesktopPortal : public QObject {
     Q_OBJECT
 public:
@@ -44,10 +45,13 @@ public:
 
     // The value Read reports; none answers with org.freedesktop.portal.Error.NotFound.
     void setColorScheme(std::optional<uint> value) { colorScheme_ = value; }
+    // The desktop's animation switch; none answers with NotFound.
+    void setAnimationsEnabled(std::optional<bool> value) { animationsEnabled_ = value; }
     // While unanswered, Read calls are held and never answered.
     void setAnswering(bool answering) { answering_ = answering; }
     // Sends SettingChanged(namespace, key, value) to every client.
     void announce(const QString &nameSpace, const QString &key, uint value);
+    void announceFlag(const QString &nameSpace, const QString &key, bool value);
 
     int readCount() const { return readCount_; }
 
@@ -58,7 +62,10 @@ private:
     std::unique_ptr<QDBusServer> server_;
     QList<QDBusConnection> serverSide_;
     QStringList clientNames_;
+    void announceValue(const QString &nameSpace, const QString &key, const QVariant &value);
+
     std::optional<uint> colorScheme_;
+    std::optional<bool> animationsEnabled_;
     bool answering_ = true;
     int readCount_ = 0;
     QList<QDBusMessage> heldCalls_;

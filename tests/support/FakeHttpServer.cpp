@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 #include <sys/socket.h>
 
 namespace kestrevale {
@@ -73,6 +76,12 @@ QByteArray serialize(const FakeHttpReply &reply) {
     for (const auto &[name, value] : reply.headers) {
         hasLength = hasLength || name.compare("content-length", Qt::CaseInsensitive) == 0;
         bytes += name + ": " + value + "\r\n";
+    }
+    if (reply.kind == FakeHttpReply::Kind::streamed) {
+        bytes += reply.chunked
+                     ? QByteArray("Transfer-Encoding: chunked\r\n")
+                     : "Content-Length: " + QByteArray::number(reply.streamedSize) + "\r\n";
+        return bytes + "\r\n";
     }
     if (!hasLength)
         bytes += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
@@ -169,6 +178,15 @@ FakeHttpReply FakeHttpReply::stall(QByteArray firstBytes) {
     FakeHttpReply reply;
     reply.kind = Kind::stall;
     reply.body = std::move(firstBytes);
+    return reply;
+}
+
+FakeHttpReply FakeHttpReply::sized(int code, QByteArray start, qint64 totalBytes,
+                                   QByteArray contentType, bool chunked) {
+    FakeHttpReply reply = status(code, std::move(start), std::move(contentType));
+    reply.kind = Kind::streamed;
+    reply.streamedSize = std::max(totalBytes, qint64(reply.body.size()));
+    reply.chunked = chunked;
     return reply;
 }
 
@@ -398,12 +416,56 @@ void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply, bool re
         case FakeHttpReply::Kind::stall:
             socket->write(reply.body);
             return;
+        case FakeHttpReply::Kind::streamed:
+            stream(socket, reply, close);
+            return;
         }
     };
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, socket, perform);
     else
         perform();
+}
+
+void FakeHttpServer::stream(QTcpSocket *socket, const FakeHttpReply &reply, bool close) {
+    socket->write(serialize(reply));
+    // Written a piece at a time while the socket drains, as a server streaming from disk would.
+    static constexpr qint64 piece = 256 * 1024;
+    static constexpr qint64 queued = 1024 * 1024;
+    auto sent = std::make_shared<qint64>(0);
+    auto pump = std::make_shared<QMetaObject::Connection>();
+    const auto writeMore = [this, socket, reply, close, sent, pump] {
+        if (!connections_.contains(socket) || socket->state() != QAbstractSocket::ConnectedState) {
+            QObject::disconnect(*pump);
+            return;
+        }
+        while (*sent < reply.streamedSize && socket->bytesToWrite() < queued) {
+            const qint64 size = std::min(piece, reply.streamedSize - *sent);
+            QByteArray bytes(size, ' ');
+            if (*sent < reply.body.size()) {
+                const qint64 fromStart = std::min(size, qint64(reply.body.size()) - *sent);
+                bytes.replace(0, fromStart, reply.body.mid(*sent, fromStart));
+            }
+            if (reply.chunked)
+                bytes = QByteArray::number(size, 16) + "\r\n" + bytes + "\r\n";
+            socket->write(bytes);
+            *sent += size;
+            streamedBodyBytes_ += size;
+        }
+        if (*sent < reply.streamedSize)
+            return;
+        QObject::disconnect(*pump);
+        if (reply.chunked)
+            socket->write("0\r\n\r\n");
+        if (close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        connections_[socket].busy = false;
+        processBuffered(socket);
+    };
+    *pump = connect(socket, &QTcpSocket::bytesWritten, this, writeMore);
+    writeMore();
 }
 
 } // namespace kestrevale

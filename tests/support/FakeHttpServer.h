@@ -84,6 +84,7 @@ struct FakeHttpReply {
         resetConnection, // the connection is aborted with a TCP reset
         never,           // the request is read and never answered; the connection stays open
         stall,           // `body` written verbatim, then nothing more; the connection stays open
+        streamed,        // status line, headers, `body`, then filler up to `streamedSize` bytes
     };
 
     Kind kind = Kind::respond;
@@ -94,6 +95,9 @@ struct FakeHttpReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds delay{0};
+    // streamed: the whole body's size, and whether it goes chunked instead of declaring it.
+    qint64 streamedSize = 0;
+    bool chunked = false;
 
     static FakeHttpReply status(int code, QByteArray body = {}, QByteArray contentType = {});
     // A body of JSON text, with "Content-Type: application/json". The text is sent as given, so
@@ -109,6 +113,11 @@ struct FakeHttpReply {
     static FakeHttpReply never();
     // A reply that starts (say, a status line and half a body) and then goes silent.
     static FakeHttpReply stall(QByteArray firstBytes);
+    // A body of `totalBytes`: `start`, then spaces. It is written as fast as the client takes it
+    // in, never all buffered at once, so a huge body costs the server little; with `chunked`
+    // its length is not declared up front.
+    static FakeHttpReply sized(int code, QByteArray start, qint64 totalBytes,
+                               QByteArray contentType = "application/json", bool chunked = false);
 
     FakeHttpReply withHeader(QByteArray name, QByteArray value) const;
     FakeHttpReply withReasonPhrase(QByteArray phrase) const;
@@ -148,6 +157,9 @@ public:
     FakeHttpRequest lastRequest() const;
     QList<FakeHttpRequest> requestsTo(const QString &path) const;
     void clearRequests() { requests_.clear(); }
+    // Bytes of streamed bodies handed to the network so far: how much of a huge body went out
+    // before the client stopped taking it.
+    qint64 streamedBodyBytes() const { return streamedBodyBytes_; }
 
     // Spins the event loop until at least `count` requests have arrived or the time is up.
     bool waitForRequests(qsizetype count,
@@ -172,6 +184,7 @@ private:
     void readFrom(QTcpSocket *socket);
     void processBuffered(QTcpSocket *socket);
     void act(QTcpSocket *socket, const FakeHttpReply &reply, bool requestAskedToClose);
+    void stream(QTcpSocket *socket, const FakeHttpReply &reply, bool close);
     FakeHttpReply replyFor(const FakeHttpRequest &request);
 
     QTcpServer *server_;
@@ -186,6 +199,7 @@ private:
     QList<OneShotFailure> oneShotFailures_;
     QList<FakeHttpRequest> requests_;
     QHash<QTcpSocket *, Connection> connections_;
+    qint64 streamedBodyBytes_ = 0;
 };
 
 } // namespace kestrevale

@@ -17,9 +17,10 @@ const QSet<QString> reservedItems{QStringLiteral("select"),      QStringLiteral(
                                   QStringLiteral("limit"),       QStringLiteral("offset"),
                                   QStringLiteral("on_conflict"), QStringLiteral("columns")};
 
+// "eq.<v>" gives one value, "in.(…)" any number; a row matches when its column equals one.
 struct Filter {
     QString column;
-    QString value;
+    QSet<QString> values;
 };
 
 struct Order {
@@ -48,6 +49,45 @@ std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
             return value;
     }
     return std::nullopt;
+}
+
+// The list of "in.(a,\"b,c\",d)": bare values end at a comma; quoted ones may hold the reserved
+// characters, with a backslash escaping the character after it.
+std::optional<QStringList> parseInList(const QString &list) {
+    if (!list.startsWith(QLatin1Char('(')) || !list.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    const QString inner = list.mid(1, list.size() - 2);
+    QStringList values;
+    if (inner.isEmpty())
+        return values;
+    QString current;
+    bool quoted = false;
+    bool wasQuoted = false;
+    for (qsizetype index = 0; index < inner.size(); ++index) {
+        const QChar character = inner.at(index);
+        if (quoted) {
+            if (character == QLatin1Char('\\') && index + 1 < inner.size())
+                current.append(inner.at(++index));
+            else if (character == QLatin1Char('"'))
+                quoted = false;
+            else
+                current.append(character);
+        } else if (character == QLatin1Char('"') && current.isEmpty() && !wasQuoted) {
+            quoted = wasQuoted = true;
+        } else if (character == QLatin1Char(',')) {
+            values.append(current);
+            current.clear();
+            wasQuoted = false;
+        } else if (wasQuoted || QStringLiteral("()\"").contains(character)) {
+            return std::nullopt;
+        } else {
+            current.append(character);
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    values.append(current);
+    return values;
 }
 
 RowSelection parseSelection(const FakeHttpRequest &request) {
@@ -95,11 +135,18 @@ RowSelection parseSelection(const FakeHttpRequest &request) {
             else
                 selection.offset = number;
         } else if (!reservedItems.contains(name)) {
-            if (!value.startsWith(QLatin1StringView("eq."))) {
+            if (value.startsWith(QLatin1StringView("eq."))) {
+                selection.filters.append({name, {value.mid(3)}});
+                continue;
+            }
+            const std::optional<QStringList> values = value.startsWith(QLatin1StringView("in."))
+                                                          ? parseInList(value.mid(3))
+                                                          : std::nullopt;
+            if (!values) {
                 selection.error = parseError(QStringLiteral("unexpected filter \"%1\"").arg(value));
                 return selection;
             }
-            selection.filters.append({name, value.mid(3)});
+            selection.filters.append({name, QSet<QString>(values->cbegin(), values->cend())});
         }
     }
     return selection;
@@ -121,7 +168,8 @@ std::optional<QString> columnText(const QJsonValue &value) {
 
 bool matches(const QJsonObject &row, const QList<Filter> &filters) {
     return std::all_of(filters.begin(), filters.end(), [&](const Filter &filter) {
-        return columnText(row.value(filter.column)) == filter.value;
+        const std::optional<QString> text = columnText(row.value(filter.column));
+        return text && filter.values.contains(*text);
     });
 }
 
@@ -252,11 +300,13 @@ bool FakeRestGateway::listen() {
 void FakeRestGateway::setRows(const QString &table, QList<QJsonObject> rows) {
     route(table);
     tables_.insert(table, std::move(rows));
+    indexes_.remove(table);
 }
 
 void FakeRestGateway::addRow(const QString &table, const QJsonObject &row) {
     route(table);
     tables_[table].append(row);
+    indexes_.remove(table);
 }
 
 void FakeRestGateway::failTable(const QString &table, FakeHttpReply reply) {
@@ -343,6 +393,20 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
         QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
 }
 
+const QMultiHash<QString, qsizetype> &FakeRestGateway::indexOf(const QString &table,
+                                                               const QString &column) const {
+    QHash<QString, QMultiHash<QString, qsizetype>> &columns = indexes_[table];
+    if (const auto built = columns.constFind(column); built != columns.cend())
+        return *built;
+    QMultiHash<QString, qsizetype> &index = columns[column];
+    const QList<QJsonObject> stored = tables_.value(table);
+    for (qsizetype position = 0; position < stored.size(); ++position) {
+        if (const std::optional<QString> text = columnText(stored.at(position).value(column)))
+            index.insert(*text, position);
+    }
+    return index;
+}
+
 FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest &request,
                                     Caller caller) const {
     const RowSelection selection = parseSelection(request);
@@ -350,9 +414,22 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
         return *selection.error;
     QList<QJsonObject> rows;
     if (caller == Caller::user) {
-        for (const QJsonObject &row : tables_.value(table)) {
-            if (matches(row, selection.filters))
-                rows.append(row);
+        const QList<QJsonObject> stored = tables_.value(table);
+        if (selection.filters.isEmpty()) {
+            rows = stored;
+        } else {
+            // The first filter's column is looked up in an index, as a database would use its
+            // key, so that a filtered read does not cost as much as the table is long.
+            const Filter &first = selection.filters.first();
+            QList<qsizetype> positions;
+            const QMultiHash<QString, qsizetype> &index = indexOf(table, first.column);
+            for (const QString &value : first.values)
+                positions.append(index.values(value));
+            std::sort(positions.begin(), positions.end());
+            for (const qsizetype position : positions) {
+                if (matches(stored.at(position), selection.filters))
+                    rows.append(stored.at(position));
+            }
         }
     }
     sortRows(rows, selection.orders);
@@ -426,6 +503,7 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
     }
 
     const auto apply = [this, table, incoming, conflict, resolution] {
+        indexes_.remove(table);
         QList<QJsonObject> &rows = tables_[table];
         for (const QJsonObject &row : incoming) {
             const qsizetype existing = conflictIndex(rows, row, conflict);
@@ -459,6 +537,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
             deleted.append(row);
     }
     const auto apply = [this, table, filters = selection.filters] {
+        indexes_.remove(table);
         tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
     };
     if (delay.count() > 0)

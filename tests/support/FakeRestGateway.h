@@ -3,8 +3,9 @@
 // The hosted backend's REST gateway as the client sees it, over tables held in memory, on a
 // FakeHttpServer (127.0.0.1, port chosen by the OS). It speaks the gateway's wire forms:
 //
-//   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&order=<col>.<asc|desc>.<nullsfirst|nullslast>
-//          &limit=<n>&offset=<m>                                    -> 200, JSON array of rows
+//   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&<col>=in.(<v>,"<quoted v>")
+//          &order=<col>.<asc|desc>.<nullsfirst|nullslast>&limit=<n>&offset=<m>
+//                                                                   -> 200, JSON array of rows
 //   POST   /rest/v1/<table>?on_conflict=<a,b>[&columns=<a,b,c>]     -> upsert (Prefer:
 //          resolution=merge-duplicates|ignore-duplicates, missing=default, return=...); without
 //          a resolution a conflicting row is refused with 409
@@ -91,6 +92,9 @@ private:
     FakeHttpReply remove(const QString &table, const FakeHttpRequest &request,
                          std::chrono::milliseconds delay);
     FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
+    // Row positions by the text of one column, built on first use and dropped on every write.
+    const QMultiHash<QString, qsizetype> &indexOf(const QString &table,
+                                                  const QString &column) const;
 
     std::unique_ptr<FakeHttpServer> ownServer_;
     FakeHttpServer *server_;
@@ -98,6 +102,7 @@ private:
     QSet<QString> accessTokens_;
     std::function<bool(const QString &)> accessTokenCheck_;
     QHash<QString, QList<QJsonObject>> tables_;
+    mutable QHash<QString, QHash<QString, QMultiHash<QString, qsizetype>>> indexes_;
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
     QSet<QString> routed_;

@@ -409,18 +409,19 @@ TEST_F(ComposerViewTest, HeaderNamesTheDraftAndItsAccount) {
     EXPECT_EQ(header->kindText()->displayText(), QStringLiteral("REPLY DRAFT"));
     EXPECT_EQ(header->sendingText()->text(),
               QStringLiteral("Sending from ") +
-                  model().accountDisplayName(QStringLiteral("acc-1")) + QLatin1Char('.'));
+                  isolatedName(model().accountDisplayName(QStringLiteral("acc-1"))) +
+                  QLatin1Char('.'));
 
     Draft elsewhere = *model().composerDraft();
     elsewhere.linkedAccountID = QStringLiteral("gone");
     model().setComposerDraft(elsewhere);
-    EXPECT_EQ(header->sendingText()->text(), QStringLiteral("Sending from Mailbox."));
+    EXPECT_EQ(header->sendingText()->text(), QStringLiteral("Sending from \u2068Mailbox\u2069."));
 
     QList<LinkedAccount> accounts = model().accounts();
     accounts.first().id = QStringLiteral("gone");
     accounts.first().displayName = QStringLiteral("Work");
     model().setAccounts(accounts);
-    EXPECT_EQ(header->sendingText()->text(), QStringLiteral("Sending from Work."));
+    EXPECT_EQ(header->sendingText()->text(), QStringLiteral("Sending from \u2068Work\u2069."));
 
     EXPECT_EQ(header->moreButton()->accessibleName(), QStringLiteral("More"));
     EXPECT_EQ(header->sendButton()->accessibleName(), QStringLiteral("Send"));

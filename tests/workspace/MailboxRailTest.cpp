@@ -8,6 +8,7 @@
 #include "workspace/RailRowButton.h"
 
 #include "design/AppText.h"
+#include "support/WidgetRender.h"
 
 #include <QMenu>
 #include <QVariantAnimation>
@@ -157,6 +158,39 @@ TEST_F(MailboxRailTest, LabelsFoldWithTheirToggleAndNameTheirMailboxInEveryScope
     click(toggle);
     EXPECT_FALSE(model().mailboxLabelsExpanded());
     EXPECT_TRUE(waitUntil([&] { return shown.labelRows().isEmpty(); }));
+}
+
+TEST_F(MailboxRailTest, NamesFromTheServerShowAsPlainRunsAndANamelessLabelReadsNoName) {
+    MailboxRail &shown = rail();
+    QList<LinkedAccount> accounts = model().accounts();
+    ASSERT_FALSE(accounts.isEmpty());
+    accounts.first().displayName = QStringLiteral("\u202EWork\u202C\u0007");
+    model().setAccounts(accounts);
+    const QString accountID = accounts.first().id;
+    model().setMailboxLabels({label("l1", accountID, QStringLiteral("\u202Eevil\u202C")),
+                              label("l2", accountID, QStringLiteral("Tab\there\r\nand there")),
+                              label("l3", accountID, QString(10 * 1024, QLatin1Char('W'))),
+                              label("l4", accountID, QString())});
+    model().setMailboxLabelsExpanded(false);
+    settle();
+    click(shown.labelsToggle());
+    settle();
+    ASSERT_EQ(shown.labelRows().size(), 4);
+    QStringList titles;
+    for (const RailRowButton *row : shown.labelRows())
+        titles.append(row->title().left(12));
+    EXPECT_EQ(titles, (QStringList{"evil", "Tab here  an", "WWWWWWWWWWWW", "(no name)"}));
+    EXPECT_EQ(shown.labelRows().first()->subtitle(), QStringLiteral("Work"));
+    EXPECT_EQ(shown.width(), MailboxRail::fixedWidth);
+    EXPECT_EQ(shown.accountMenu()->menu()->actions().at(1)->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(waitUntil([&] {
+        return shown.labelRows().first()->isVisible() && shown.labelRows().last()->height() > 0;
+    }));
+    for (qsizetype index = 0; index < shown.labelRows().size(); ++index) {
+        RailRowButton &row = *shown.labelRows().at(index);
+        saveRender(renderWidget(row, row.size(), Qt::white),
+                   QStringLiteral("rail-hostile-label-%1").arg(index));
+    }
 }
 
 TEST_F(MailboxRailTest, SystemButtonsFooterAndConnectionState) {

@@ -206,7 +206,7 @@ TEST_F(ReaderTest, HeaderToolbarAndMenu) {
     EXPECT_EQ(reader->subjectText()->text(), thread.subject);
     EXPECT_EQ(reader->subjectText()->objectName(),
               QStringLiteral("inbox.reader.subject.ui-thread-alpha"));
-    EXPECT_EQ(reader->participantsText()->text(), participantDisplayList(thread.participants));
+    EXPECT_EQ(reader->participantsText()->text(), isolatedParticipantList(thread.participants));
     EXPECT_EQ(reader->metaText()->text(), QStringLiteral("2 messages · Unread · Pinned"));
     EXPECT_EQ(reader->timeText()->text(), formatTimestamp(thread.lastMessageAt));
     EXPECT_EQ(reader->replyButton()->objectName(), QStringLiteral("inbox.reader.reply"));

@@ -133,9 +133,11 @@ TEST(ThreadContextSummary, MailboxLineAndActivity) {
     messages[2].sentAt = QStringLiteral("yesterday-ish");
 
     const ThreadContextSummary named = ThreadContextSummary::make(thread, messages, account("Ops"));
-    EXPECT_EQ(named.mailboxLine, QStringLiteral("Ops · ") + formatTimeOfDay(thread.lastMessageAt));
+    EXPECT_EQ(named.mailboxLine,
+              QStringLiteral("\u2068Ops\u2069 · ") + formatTimeOfDay(thread.lastMessageAt));
     EXPECT_EQ(ThreadContextSummary::make(thread, messages, account()).mailboxLine,
-              QStringLiteral("me@northwind.com · ") + formatTimeOfDay(thread.lastMessageAt));
+              QStringLiteral("\u2068me@northwind.com\u2069 · ") +
+                  formatTimeOfDay(thread.lastMessageAt));
 
     const QList<ThreadContextSummary::ActivityItem> expected{
         {QStringLiteral("m5"), QStringLiteral("S5"), QStringLiteral("snippet 5")},

@@ -76,11 +76,12 @@ TEST(ThreadListPaneTexts, Subtitle) {
     };
     const QList<Case> cases{
         {12, "all", "All mailboxes", "12 conversations across every connected inbox."},
-        {1, "all", "All mailboxes", "1 conversations across every connected inbox."},
+        {1, "all", "All mailboxes", "1 conversation across every connected inbox."},
         {0, "all", "All mailboxes", "0 conversations across every connected inbox."},
-        {3, "acc-1", "Work", "3 conversations in Work."},
-        {1, "acc-1", "ada@example.com", "1 conversations in ada@example.com."},
-        {2, "All", "Mailbox", "2 conversations in Mailbox."},
+        // The account's name is an isolated run inside the sentence.
+        {3, "acc-1", "Work", "3 conversations in \u2068Work\u2069."},
+        {1, "acc-1", "ada@example.com", "1 conversation in \u2068ada@example.com\u2069."},
+        {2, "All", "Mailbox", "2 conversations in \u2068Mailbox\u2069."},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ThreadListPane::listSubtitle(c.count, QString::fromLatin1(c.account),
@@ -127,8 +128,14 @@ TEST_F(PaneTest, HeaderFollowsTheListAndItsScope) {
     EXPECT_EQ(pane->header()->titleText()->text(), QStringLiteral("Starred"));
     model().setSelectedMailboxView(MailboxView::inbox());
     settle();
-    EXPECT_EQ(pane->header()->subtitleText()->text(), QStringLiteral("3 conversations in Work."));
+    EXPECT_EQ(pane->header()->subtitleText()->text(),
+              QStringLiteral("3 conversations in \u2068Work\u2069."));
     EXPECT_EQ(pane->table()->threadModel()->rowCount(), 3);
+    // One left reads in the singular.
+    model().setThreads(threads.mid(2));
+    settle();
+    EXPECT_EQ(pane->header()->subtitleText()->text(),
+              QStringLiteral("1 conversation in \u2068Work\u2069."));
 }
 
 TEST_F(PaneTest, RowsAndEmptyStatesComeAndGo) {

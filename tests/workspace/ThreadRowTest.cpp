@@ -82,7 +82,7 @@ TEST(ThreadRowDisplay, FormatsOnceWhatTheRowShows) {
     thread.subject = QStringLiteral("Two\nlines");
     const ThreadRowDisplay display = ThreadRowDisplay::make(thread);
     EXPECT_EQ(display.automationID, QStringLiteral("inbox.thread.thread-42-ab"));
-    EXPECT_EQ(display.participants, QStringLiteral("Ada, bob"));
+    EXPECT_EQ(display.participants, QStringLiteral("\u2068Ada\u2069, \u2068bob\u2069"));
     EXPECT_EQ(display.subject, QStringLiteral("Two lines"));
     EXPECT_EQ(display.badges, (QStringList{QStringLiteral("pinned"), QStringLiteral("pinned")}));
     EXPECT_TRUE(display.unread);

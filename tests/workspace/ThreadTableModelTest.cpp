@@ -361,4 +361,113 @@ TEST(ThreadTableModel, AnEditThatDoesNotFitIsSetAside) {
     }
 }
 
+// With the derived list's own index as its row lookup, the model follows every kind of change
+// the list makes (single threads, view switches, searches, refreshes) to the list's rows, keeps
+// announcing the rows shown that changed, and finds every row.
+TEST(ThreadTableModel, RowsFollowTheDerivedListThroughItsLookup) {
+    TesterMessages messages;
+    ThreadTableModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QRandomGenerator random(53);
+    QList<ThreadSummary> threads = inboxThreads(80);
+    for (qsizetype index = 0; index < threads.size(); index += 4)
+        threads[index].labels = {QStringLiteral("STARRED")};
+    QString query;
+    std::optional<QList<ThreadSummary>> results;
+    QHash<QString, ThreadSummary> overrides;
+    QSet<QString> hidden;
+    const QString account = QStringLiteral("all");
+    MailboxView view = MailboxView::inbox();
+    const QSet<QString> drafts;
+    quint64 threadsRevision = 1;
+    quint64 resultsRevision = 1;
+    quint64 overridesRevision = 1;
+    DerivedThreadList list;
+    quint64 revision = 0;
+    quint64 shownRevision = 0;
+    model.setRowLookup(
+        ThreadTableModel::RowLookup{[&] { return shownRevision == revision; },
+                                    [&](const QString &id) { return list.visibleIndexOf(id); }});
+    const auto show = [&] {
+        const bool changed = list.rebuild(
+            ThreadListSources{threads, query, results, overrides, hidden, account, view, drafts,
+                              threadsRevision, resultsRevision, overridesRevision});
+        if (!changed)
+            return;
+        ++revision;
+        const ThreadListEdit *edit = list.lastEdit() ? &*list.lastEdit() : nullptr;
+        shownRevision = revision;
+        model.setRows(list.rows(), edit);
+    };
+    show();
+    for (int round = 0; round < 300; ++round) {
+        // The first rows are on screen, as a view showing them would have read them.
+        for (int row = 0; row < std::min(model.rowCount(), 12); ++row)
+            model.data(model.index(row, 0), ThreadTableModel::SubjectRole);
+        const ThreadSummary &some = threads.at(random.bounded(threads.size()));
+        switch (random.bounded(6)) {
+        case 0:
+            if (!hidden.remove(some.id))
+                hidden.insert(some.id);
+            break;
+        case 1: {
+            ThreadSummary changed = overrides.value(some.id, some);
+            changed.subject = QStringLiteral("Renamed %1").arg(round);
+            changed.unreadCount = random.bounded(2);
+            overrides.insert(some.id, changed);
+            ++overridesRevision;
+            break;
+        }
+        case 2:
+            view = view == MailboxView::inbox() ? MailboxView::allMail() : MailboxView::inbox();
+            break;
+        case 3:
+            if (results && random.bounded(2) == 0) {
+                query.clear();
+            } else {
+                query = QStringLiteral("subject");
+                QList<ThreadSummary> found;
+                for (qsizetype index = random.bounded(5); index < threads.size(); index += 5)
+                    found.append(threads.at(index));
+                results = found;
+                ++resultsRevision;
+            }
+            break;
+        default: {
+            // A refresh with every record anew, a few of them changed.
+            QList<ThreadSummary> refreshed;
+            for (const ThreadSummary &thread : std::as_const(threads)) {
+                ThreadSummary copy = thread;
+                copy.subject = QString(thread.subject.constData(), thread.subject.size());
+                refreshed.append(copy);
+            }
+            for (int edit = int(random.bounded(3)); edit > 0; --edit) {
+                ThreadSummary &thread = refreshed[random.bounded(refreshed.size())];
+                thread.unreadCount = 1 - thread.unreadCount;
+                thread.lastMessageAt = QDateTime(QDate(2026, 3, 24), QTime(8, 0), Qt::UTC)
+                                           .addSecs(-random.bounded(86400))
+                                           .toString(Qt::ISODate);
+            }
+            threads = refreshed;
+            ++threadsRevision;
+            break;
+        }
+        }
+        show();
+        ASSERT_EQ(model.threads(), list.visible()) << "round " << round;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const ThreadSummary &thread = list.visibleAt(row);
+            ASSERT_EQ(model.rowOf(thread.id), row) << "round " << round;
+            ASSERT_EQ(model.data(model.index(row, 0), ThreadTableModel::SubjectRole).toString(),
+                      thread.subject)
+                << "round " << round;
+            ASSERT_EQ(model.data(model.index(row, 0), ThreadTableModel::UnreadRole).toBool(),
+                      thread.unreadCount > 0)
+                << "round " << round;
+        }
+    }
+    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+}
+
 } // namespace thread_table_model_test
