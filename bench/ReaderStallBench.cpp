@@ -11,7 +11,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
-#include "workspace/MessageBodySection.h"
+#include "workspace/reader/MessageBodySection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

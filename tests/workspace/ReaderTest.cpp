@@ -10,14 +10,14 @@
 #include "rendering/LockedTextDocument.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
-#include "workspace/LineLimitedText.h"
-#include "workspace/MessageBodySection.h"
-#include "workspace/MessageTextView.h"
-#include "workspace/PlainButton.h"
-#include "workspace/QuotedHistoryToggle.h"
-#include "workspace/ThreadContextRailView.h"
-#include "workspace/ThreadContextSummary.h"
-#include "workspace/ThreadDetailView.h"
+#include "workspace/common/PlainButton.h"
+#include "workspace/context/ThreadContextRailView.h"
+#include "workspace/context/ThreadContextSummary.h"
+#include "workspace/reader/LineLimitedText.h"
+#include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/QuotedHistoryToggle.h"
+#include "workspace/reader/ThreadDetailView.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
