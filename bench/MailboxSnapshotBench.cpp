@@ -8,7 +8,7 @@
 // what the key handling, the row reader and the mapping add on top of the parser.
 #include "BenchSupport.h"
 
-#include "services/MailboxSnapshotBuilder.h"
+#include "services/rest/MailboxSnapshotBuilder.h"
 
 #include <QDateTime>
 #include <QJsonArray>

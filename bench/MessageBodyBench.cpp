@@ -3,6 +3,7 @@
 // first rendering (the image placeholder pass and the detection behind it) is compared with one
 // bare import of the same HTML by a text document in the same run.
 #include "BenchSupport.h"
+#include "HostileBodies.h"
 #include "model/ThreadMessage.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
@@ -109,14 +110,15 @@ void detectQuotedChainPlain(benchmark::State &state) {
 }
 
 // What the reader shows first: the image placeholder pass and the detection of its result.
-void firstRendering(benchmark::State &state, const QString &html) {
+void firstRendering(benchmark::State &state, const QString &html, const QString &plain = {}) {
     ThreadMessage message;
     message.htmlBody = html;
+    message.plainTextBody = plain;
     for (auto _ : state) {
         const auto placeholder = MessageBodyRenderService::placeholderRender(message, false);
-        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(placeholder.html, QString()));
+        benchmark::DoNotOptimize(QuotedHistoryDetector::detect(placeholder.html, plain));
     }
-    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+    state.SetBytesProcessed(state.iterations() * (html.size() + plain.size()) * 2);
 }
 
 // The floor: one import of the same HTML by a text document that loads nothing.
@@ -162,6 +164,13 @@ void firstRenderingOfQuotedChain(benchmark::State &state) {
     firstRendering(state, quotedChainHtml(int(state.range(0))));
 }
 
+// The work of a hostile body's first rendering: 4 MiB of one of the shapes that once made reading,
+// tag stripping or detection slower than linear.
+void firstRenderingOfHostileBody(benchmark::State &state, int index) {
+    const auto [html, plain] = bench::hostileBodies().at(index).make(4 * 1024 * 1024);
+    firstRendering(state, html, plain);
+}
+
 } // namespace
 
 BENCHMARK(renderNewsletter)->Unit(benchmark::kMillisecond);
@@ -197,5 +206,12 @@ BENCHMARK(firstRenderingOfQuotedChain)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    for (int index = 0; index < bench::hostileBodies().size(); ++index) {
+        benchmark::RegisterBenchmark(
+            (std::string("firstRenderingOfHostileBody/") + bench::hostileBodies().at(index).name)
+                .c_str(),
+            firstRenderingOfHostileBody, index)
+            ->Unit(benchmark::kMillisecond);
+    }
     return bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

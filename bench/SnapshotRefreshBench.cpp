@@ -8,8 +8,8 @@
 #include "BenchSupport.h"
 
 #include "platform/MemorySecretStore.h"
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/SupabaseClient.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/rest/SupabaseClient.h"
 #include "support/AwaitTask.h"
 #include "support/BackendRowFixtures.h"
 #include "support/FakeRestGateway.h"

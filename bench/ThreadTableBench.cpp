@@ -5,9 +5,9 @@
 // Numbers are tracked, not asserted.
 #include "BenchSupport.h"
 #include "app_model/DesktopAppModel.h"
-#include "workspace/ThreadListPane.h"
-#include "workspace/ThreadTableModel.h"
-#include "workspace/ThreadTableView.h"
+#include "workspace/list/ThreadListPane.h"
+#include "workspace/list/ThreadTableModel.h"
+#include "workspace/list/ThreadTableView.h"
 
 #include <QApplication>
 #include <QPaintEvent>

@@ -18,7 +18,7 @@
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
-#include "workspace/ThreadTableView.h"
+#include "workspace/list/ThreadTableView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

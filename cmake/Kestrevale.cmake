@@ -1,10 +1,12 @@
 set(KESTREVALE_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KestrevaleTestSuites.cmake)
 
 # kestrevale_library(NAME <target> LINKS <deps...>)
-# One library per source folder; every .cpp/.h in the folder belongs to it.
+# One library per source folder; every .cpp/.h in the folder and its subfolders belongs to it.
 function(kestrevale_library)
   cmake_parse_arguments(ARG "" "NAME" "LINKS;RESOURCES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  # A program's entry point lives beside its library, not in it.
+  list(FILTER sources EXCLUDE REGEX "/entry/")
   if(NOT sources)
     # A folder whose first sources have not arrived yet still gives a library to link.
     set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}_empty.cpp)

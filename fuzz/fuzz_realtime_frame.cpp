@@ -2,7 +2,7 @@
 // written back as a Phoenix message, decodes to the same frame; nothing else gets through.
 #include "FuzzSupport.h"
 
-#include "services/RealtimeFrame.h"
+#include "services/realtime/RealtimeFrame.h"
 
 #include <QJsonDocument>
 

@@ -5,11 +5,11 @@
 #include "platform/FallbackSecretStore.h"
 #include "platform/KeychainSecretStore.h"
 #include "rendering/MessageBodyRenderService.h"
-#include "services/AuthStateStream.h"
-#include "services/ControlPlaneClient.h"
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/SparkleUpdater.h"
-#include "services/SupabaseClient.h"
+#include "services/auth/AuthStateStream.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
+#include "services/updater/SparkleUpdater.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>

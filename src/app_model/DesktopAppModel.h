@@ -21,8 +21,8 @@
 #include "model/UndoState.h"
 #include "model/WorkspaceEnumerations.h"
 #include "rendering/RenderedMessageBody.h"
-#include "services/RealtimeInvalidationSubscription.h"
-#include "services/ThreadStateWriteRow.h"
+#include "services/realtime/RealtimeInvalidationSubscription.h"
+#include "services/rest/ThreadStateWriteRow.h"
 
 #include <QCoroTask>
 #include <QDateTime>

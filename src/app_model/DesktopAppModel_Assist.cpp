@@ -2,8 +2,8 @@
 
 #include "model/AIAssistRequest.h"
 #include "model/CalendarProposalBuilder.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
+#include "services/control_plane/ControlPlaneClient.h"
 
 namespace kestrevale {
 

@@ -1,6 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "services/SupabaseClient.h"
+#include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
 

@@ -2,8 +2,8 @@
 
 #include "app_model/ThreadTriageEdits.h"
 #include "model/DisplayFormatting.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
+#include "services/control_plane/ControlPlaneClient.h"
 
 namespace kestrevale {
 

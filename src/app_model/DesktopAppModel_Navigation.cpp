@@ -2,7 +2,7 @@
 
 #include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
-#include "services/SupabaseClient.h"
+#include "services/rest/SupabaseClient.h"
 
 #include <QDebug>
 #include <QSettings>

@@ -3,9 +3,9 @@
 #include "app_model/MailboxLabelOrder.h"
 #include "model/ListMailboxLabelsRequest.h"
 #include "model/SampleMailboxData.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/SupabaseClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
 

@@ -3,7 +3,7 @@
 #include "app_model/CancellableSleep.h"
 #include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
-#include "services/SupabaseClient.h"
+#include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
 

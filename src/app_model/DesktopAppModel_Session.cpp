@@ -2,13 +2,13 @@
 
 #include "model/DesktopDeepLink.h"
 #include "model/SampleMailboxData.h"
-#include "services/AuthStateStream.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/SupabaseAuthError.h"
-#include "services/SupabaseClient.h"
-#include "services/WebAuthenticationSessionError.h"
+#include "services/auth/AuthStateStream.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/auth/SupabaseAuthError.h"
+#include "services/auth/WebAuthenticationSessionError.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
 

@@ -4,9 +4,9 @@
 #include "model/DisplayFormatting.h"
 #include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/SupabaseClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
 
 #include <QScopeGuard>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 #include "model/InternetDateTime.h"
 #include "services/AsyncLatch.h"
 #include "services/NetworkTransportError.h"
-#include "services/SupabaseClient.h"
+#include "services/rest/SupabaseClient.h"
 
 #include <QScopeGuard>
 

@@ -2,8 +2,8 @@
 
 #include "app_model/ActingRequest.h"
 #include "app_model/ThreadTriageEdits.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
+#include "services/control_plane/ControlPlaneClient.h"
 
 #include <QScopeGuard>
 

@@ -2,9 +2,9 @@
 
 #include "app_model/ActingRequest.h"
 #include "app_model/CancellableSleep.h"
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/SupabaseClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
 

@@ -1,9 +1,9 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/SparkleUpdater.h"
-#include "services/UpdaterController.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/updater/SparkleUpdater.h"
+#include "services/updater/UpdaterController.h"
 
 namespace kestrevale {
 

@@ -8,7 +8,10 @@ constexpr char16_t noBreakSpace = 0x00A0;
 
 bool BodyWhitespace::contains(QChar c) {
     const char16_t unit = c.unicode();
-    if ((unit >= 0x09 && unit <= 0x0D) || unit == 0x85)
+    // Most text is ASCII: answered without a look into the Unicode tables.
+    if (unit < 0x80)
+        return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+    if (unit == 0x85)
         return true;
     switch (c.category()) {
     case QChar::Separator_Space:
@@ -21,32 +24,47 @@ bool BodyWhitespace::contains(QChar c) {
 }
 
 bool BodyWhitespace::isSpaceOrTab(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    if (c.unicode() < 0x80)
+        return c == QLatin1Char('\t') || c == QLatin1Char(' ');
+    return c.category() == QChar::Separator_Space;
 }
 
 namespace {
-template <typename Predicate> QString trimmedBy(const QString &text, Predicate isBlank) {
+template <typename Predicate> QStringView trimmedBy(QStringView text, Predicate isBlank) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text.at(begin)))
         ++begin;
     while (end > begin && isBlank(text.at(end - 1)))
         --end;
-    if (begin == 0 && end == text.size())
-        return text;
     return text.mid(begin, end - begin);
+}
+
+template <typename Predicate> QString trimmedCopy(const QString &text, Predicate isBlank) {
+    const QStringView trimmed = trimmedBy(QStringView(text), isBlank);
+    if (trimmed.size() == text.size())
+        return text;
+    return trimmed.toString();
 }
 } // namespace
 
 QString BodyWhitespace::trimmed(const QString &text) {
-    return trimmedBy(text, contains);
+    return trimmedCopy(text, contains);
 }
 
 QString BodyWhitespace::trimmedSpacesAndTabs(const QString &text) {
+    return trimmedCopy(text, isSpaceOrTab);
+}
+
+QStringView BodyWhitespace::trimmed(QStringView text) {
+    return trimmedBy(text, contains);
+}
+
+QStringView BodyWhitespace::trimmedSpacesAndTabs(QStringView text) {
     return trimmedBy(text, isSpaceOrTab);
 }
 
-bool BodyWhitespace::isBlank(const QString &text) {
+bool BodyWhitespace::isBlank(QStringView text) {
     for (const QChar c : text) {
         if (!contains(c))
             return false;

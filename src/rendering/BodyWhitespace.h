@@ -13,7 +13,10 @@ struct BodyWhitespace {
 
     static QString trimmed(const QString &text);
     static QString trimmedSpacesAndTabs(const QString &text);
-    static bool isBlank(const QString &text);
+    // The same without copying, for scans that look at many pieces of one text.
+    static QStringView trimmed(QStringView text);
+    static QStringView trimmedSpacesAndTabs(QStringView text);
+    static bool isBlank(QStringView text);
 
     // Same length as the input: offsets stay valid after the replacement.
     static QString withPlainSpaces(QString text);

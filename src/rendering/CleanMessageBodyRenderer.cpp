@@ -21,10 +21,29 @@ const StyledText &HtmlBody::read() const {
     return *read_;
 }
 
+const std::optional<StyledText> &HtmlBody::imported() const {
+    if (!imported_) {
+        if (BodyWhitespace::isBlank(html_) || !isReadable()) {
+            imported_.emplace(std::nullopt);
+        } else {
+            StyledText restyled = read();
+            restyled.updateAttributes(0, restyled.length(), CleanMessageBodyRenderer::restyleRun);
+            imported_.emplace(CleanMessageBodyRenderer::edgeTrimmed(restyled));
+        }
+    }
+    return *imported_;
+}
+
 namespace CleanMessageBodyRenderer {
 
 namespace {
 constexpr char16_t paragraphSeparator = 0x2029;
+
+// What "\s" of `blankLineExpression` matches: the body's blank characters and the Mongolian vowel
+// separator.
+bool isExpressionSpace(QChar c) {
+    return BodyWhitespace::contains(c) || c.unicode() == 0x180E;
+}
 
 // The HTML without the stretches "<[^>]+>" would match: from a "<" that is not directly followed
 // by ">" to the next ">".
@@ -115,15 +134,13 @@ StyledText edgeTrimmed(const StyledText &text) {
     qsizetype last = content.size() - 1;
     while (last > first && BodyWhitespace::contains(content.at(last)))
         --last;
+    if (first == 0 && last == content.size() - 1)
+        return text;
     return text.mid(first, last - first + 1);
 }
 
 std::optional<StyledText> importHTML(const HtmlBody &html) {
-    if (BodyWhitespace::isBlank(html.html()) || !html.isReadable())
-        return std::nullopt;
-    StyledText restyled = html.read();
-    restyled.updateAttributes(0, restyled.length(), restyleRun);
-    return edgeTrimmed(restyled);
+    return html.imported();
 }
 
 std::optional<StyledText> importHTML(const QString &html) {
@@ -168,26 +185,57 @@ std::optional<StyledText> attributedPlainText(const QString &text) {
     return styled;
 }
 
+// One pass that splits where `blankLineExpression` matches and at every paragraph separator
+// already in the text, without a match object or a piece per paragraph: a body of a million
+// blank lines would otherwise spend most of its time allocating.
 QString normalizedPlainText(const QString &text) {
     QString unified = BodyWhitespace::withPlainSpaces(BodyWhitespace::withUnixLineBreaks(text));
     unified.remove(QChar::ObjectReplacementCharacter);
-    unified.replace(blankLineExpression(), QString(QChar(paragraphSeparator)));
+    const QStringView view(unified);
 
-    QStringList paragraphs;
-    for (const QString &piece : unified.split(QChar(paragraphSeparator))) {
-        QString trimmed = BodyWhitespace::trimmed(piece);
-        if (!trimmed.isEmpty())
-            paragraphs.append(std::move(trimmed));
+    QString paragraphs;
+    paragraphs.reserve(view.size());
+    const auto addParagraph = [&](qsizetype from, qsizetype to) {
+        const QStringView piece = BodyWhitespace::trimmed(view.mid(from, to - from));
+        if (piece.isEmpty())
+            return;
+        if (!paragraphs.isEmpty())
+            paragraphs.append(QLatin1String("\n\n"));
+        paragraphs.append(piece);
+    };
+    qsizetype pieceStart = 0;
+    qsizetype at = 0;
+    while (at < view.size()) {
+        const char16_t unit = view.at(at).unicode();
+        if (unit == paragraphSeparator) {
+            addParagraph(pieceStart, at);
+            pieceStart = ++at;
+            continue;
+        }
+        if (unit != u'\n') {
+            ++at;
+            continue;
+        }
+        // The expression matches from this line feed to the last line feed of the white space
+        // that follows it, when there is another one.
+        qsizetype lastBreak = at;
+        for (qsizetype run = at + 1; run < view.size() && isExpressionSpace(view.at(run)); ++run) {
+            if (view.at(run) == QLatin1Char('\n'))
+                lastBreak = run;
+        }
+        if (lastBreak == at) {
+            ++at;
+            continue;
+        }
+        addParagraph(pieceStart, at);
+        pieceStart = at = lastBreak + 1;
     }
-    return paragraphs.join(QStringLiteral("\n\n"));
+    addParagraph(pieceStart, view.size());
+    return paragraphs;
 }
 
 QString plainTextFromHTML(const HtmlBody &html) {
-    if (!html.isReadable())
-        return BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(withoutTags(html.html())));
-    QString text = html.read().text();
-    text.remove(QChar::ObjectReplacementCharacter);
-    return BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(text));
+    return html.plainText();
 }
 
 QString plainTextFromHTML(const QString &html) {
@@ -211,5 +259,19 @@ StyledText render(const QString &htmlBody, const QString &plainTextBody) {
 }
 
 } // namespace CleanMessageBodyRenderer
+
+const QString &HtmlBody::plainText() const {
+    if (!plainText_) {
+        if (!isReadable()) {
+            plainText_ = BodyWhitespace::trimmed(
+                BodyWhitespace::withPlainSpaces(CleanMessageBodyRenderer::withoutTags(html_)));
+        } else {
+            QString text = read().text();
+            text.remove(QChar::ObjectReplacementCharacter);
+            plainText_ = BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(text));
+        }
+    }
+    return *plainText_;
+}
 
 } // namespace kestrevale

@@ -12,8 +12,9 @@
 namespace kestrevale {
 
 // One HTML body, read by `HtmlReader` at most once however many of the functions below look at
-// it. Reading a long newsletter is the expensive step of body processing. A body beyond
-// `HtmlReadingBounds` is never read: it counts as unreadable.
+// it, and restyled and reduced to plain text at most once as well. Reading a long newsletter is
+// the expensive step of body processing. A body beyond `HtmlReadingBounds` is never read: it
+// counts as unreadable.
 class HtmlBody {
 public:
     explicit HtmlBody(const QString &html) : html_(html) {}
@@ -22,11 +23,16 @@ public:
     bool isReadable() const;
     // Only for a readable body.
     const StyledText &read() const;
+    // What `CleanMessageBodyRenderer::importHTML` and `plainTextFromHTML` give for this body.
+    const std::optional<StyledText> &imported() const;
+    const QString &plainText() const;
 
 private:
     QString html_;
     mutable std::optional<bool> readable_;
     mutable std::optional<StyledText> read_;
+    mutable std::optional<std::optional<StyledText>> imported_;
+    mutable std::optional<QString> plainText_;
 };
 
 // Turns message bodies into styled text in the one house look of the reader: one body font (15

@@ -3,7 +3,7 @@
 #include "rendering/BodyWhitespace.h"
 #include "rendering/ImageTagScanner.h"
 #include "rendering/MimeType.h"
-#include "services/ControlPlaneClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

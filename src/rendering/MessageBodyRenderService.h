@@ -2,7 +2,7 @@
 
 #include "model/SupabaseSession.h"
 #include "model/ThreadMessage.h"
-#include "services/FetchedMessageAttachment.h"
+#include "services/control_plane/FetchedMessageAttachment.h"
 
 #include <QCoroTask>
 

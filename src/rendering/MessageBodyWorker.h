@@ -22,6 +22,11 @@ namespace kestrevale {
 // event loop. Body processing keeps no shared state, so calls for different messages may overlap.
 class MessageBodyWorker {
 public:
+    // UTF-16 units of body (HTML and plain text together) above which no part of the body's
+    // processing runs on the GUI thread, not even the reader's first rendering: such a body takes
+    // longer to read than a frame lasts.
+    static constexpr qsizetype largeBodyLength = 64 * 1024;
+
     // Runs `work` on the pool and gives its result back on the awaiting thread. A caller that
     // stops awaiting leaves the work to finish on its own; its result is then dropped.
     template <typename Work>

@@ -59,19 +59,34 @@ QString plainSpaces(const QString &text) {
     return BodyWhitespace::withPlainSpaces(text);
 }
 
-bool looksLikeReplyHeader(const QString &line) {
-    const QString lower = line.toLower();
+// Whether the line, lower-cased, starts with the lower-case ASCII word. Compares one character at
+// a time so that scanning many lines copies none of them.
+bool startsWithLowered(QStringView line, QLatin1String word) {
+    if (line.size() < word.size())
+        return false;
+    for (qsizetype index = 0; index < word.size(); ++index) {
+        if (line.at(index).toLower() != QLatin1Char(word.at(index)))
+            return false;
+    }
+    return true;
+}
+
+bool looksLikeReplyHeader(QStringView line) {
+    if (startsWithLowered(line, QLatin1String("from:")) ||
+        startsWithLowered(line, QLatin1String("sent:")) ||
+        startsWithLowered(line, QLatin1String("to:")) ||
+        startsWithLowered(line, QLatin1String("subject:")))
+        return true;
+    const QString lower = line.toString().toLower();
     return (lower.startsWith(QLatin1String("on ")) && lower.endsWith(QLatin1String(" wrote:"))) ||
-           lower.startsWith(QLatin1String("from:")) || lower.startsWith(QLatin1String("sent:")) ||
-           lower.startsWith(QLatin1String("to:")) || lower.startsWith(QLatin1String("subject:")) ||
            lower.contains(QLatin1String("original message"));
 }
 
 bool hasReplyLeadIn(const QString &text, qsizetype offset) {
-    const QString before = BodyWhitespace::trimmed(text.left(offset));
+    const QStringView before = BodyWhitespace::trimmed(QStringView(text).left(offset));
     if (before.isEmpty())
         return false;
-    const QString lastLine =
+    const QStringView lastLine =
         BodyWhitespace::trimmed(before.mid(before.lastIndexOf(QLatin1Char('\n')) + 1));
     return lastLine.endsWith(QLatin1Char(':')) || looksLikeReplyHeader(lastLine);
 }
@@ -100,18 +115,24 @@ SignatureSplit splitSignature(const QString &text) {
             return {std::move(body), std::move(signature)};
     }
 
-    const QStringList lines = unified.split(QLatin1Char('\n'));
-    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
-        const QString line = BodyWhitespace::trimmed(lines.at(index));
+    // The lines from the last to the first; the body is the text before the sign-off's line, the
+    // signature the text from it.
+    const QStringView view(unified);
+    qsizetype lineEnd = view.size();
+    while (lineEnd >= 0) {
+        const qsizetype lineStart = view.left(lineEnd).lastIndexOf(QLatin1Char('\n')) + 1;
+        const QStringView line = BodyWhitespace::trimmed(view.mid(lineStart, lineEnd - lineStart));
         if (std::find(signOffLines().cbegin(), signOffLines().cend(), line) ==
-            signOffLines().cend())
+            signOffLines().cend()) {
+            lineEnd = lineStart - 1;
             continue;
-        if (index == 0)
+        }
+        if (lineStart == 0)
             break;
-        QString body = BodyWhitespace::trimmed(lines.mid(0, index).join(QLatin1Char('\n')));
-        QString signature = BodyWhitespace::trimmed(lines.mid(index).join(QLatin1Char('\n')));
+        const QStringView body = BodyWhitespace::trimmed(view.left(lineStart - 1));
+        const QStringView signature = BodyWhitespace::trimmed(view.mid(lineStart));
         if (!body.isEmpty() && !signature.isEmpty())
-            return {std::move(body), std::move(signature)};
+            return {body.toString(), signature.toString()};
         break;
     }
     return {unified, std::nullopt};
@@ -194,52 +215,60 @@ QString authoredPlainText(const HtmlBody &html, const QString &plainText) {
     return renderer::normalizedPlainText(renderer::plainTextFromHTML(html));
 }
 
-QString lowerTrimmedLine(const QString &line) {
-    return BodyWhitespace::trimmedSpacesAndTabs(line).toLower();
+QStringView trimmedLine(QStringView line) {
+    return BodyWhitespace::trimmedSpacesAndTabs(line);
 }
 
-bool startsQuote(const QString &line) {
-    return BodyWhitespace::trimmedSpacesAndTabs(line).startsWith(QLatin1Char('>'));
+bool startsQuote(QStringView line) {
+    return trimmedLine(line).startsWith(QLatin1Char('>'));
 }
 
-// Start offsets of the lines of `text`, which are the pieces between line feeds.
-QList<qsizetype> lineOffsets(const QStringList &lines) {
-    QList<qsizetype> offsets;
-    offsets.reserve(lines.size());
-    qsizetype offset = 0;
-    for (const QString &line : lines) {
-        offsets.append(offset);
-        offset += line.size() + 1;
+// The lines of `text`, which are the pieces between line feeds, as views into it: the start
+// offset of a line is its distance from the text's start.
+QList<QStringView> linesOf(const QString &text) {
+    QList<QStringView> lines;
+    const QStringView view(text);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = view.indexOf(QLatin1Char('\n'), start);
+        lines.append(view.mid(start, (end < 0 ? view.size() : end) - start));
+        if (end < 0)
+            break;
+        start = end + 1;
     }
-    return offsets;
+    return lines;
 }
 
-std::optional<qsizetype> fromHeaderBlockOffset(const QStringList &lines,
-                                               const QList<qsizetype> &offsets) {
+qsizetype offsetOf(const QString &text, QStringView line) {
+    return line.data() - text.data();
+}
+
+std::optional<qsizetype> fromHeaderBlockOffset(const QString &text,
+                                               const QList<QStringView> &lines) {
     constexpr qsizetype windowSize = 8;
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (!lowerTrimmedLine(lines.at(index)).startsWith(QLatin1String("from:")))
+        if (!startsWithLowered(trimmedLine(lines.at(index)), QLatin1String("from:")))
             continue;
         bool sent = false;
         bool to = false;
         bool subject = false;
         for (qsizetype window = index; window < std::min(index + windowSize, lines.size());
              ++window) {
-            const QString line = lowerTrimmedLine(lines.at(window));
-            sent = sent || line.startsWith(QLatin1String("sent:"));
-            to = to || line.startsWith(QLatin1String("to:"));
-            subject = subject || line.startsWith(QLatin1String("subject:"));
+            const QStringView line = trimmedLine(lines.at(window));
+            sent = sent || startsWithLowered(line, QLatin1String("sent:"));
+            to = to || startsWithLowered(line, QLatin1String("to:"));
+            subject = subject || startsWithLowered(line, QLatin1String("subject:"));
         }
         if (int(sent) + int(to) + int(subject) >= 2)
-            return offsets.at(index);
+            return offsetOf(text, lines.at(index));
     }
     return std::nullopt;
 }
 
 // The first ">" line after which every non-blank line starts with ">", provided some text comes
 // before it.
-std::optional<qsizetype> trailingQuoteBlockOffset(const QStringList &lines,
-                                                  const QList<qsizetype> &offsets) {
+std::optional<qsizetype> trailingQuoteBlockOffset(const QString &text,
+                                                  const QList<QStringView> &lines) {
     qsizetype lastUnquoted = -1;
     qsizetype firstNonBlank = -1;
     for (qsizetype index = 0; index < lines.size(); ++index) {
@@ -252,7 +281,7 @@ std::optional<qsizetype> trailingQuoteBlockOffset(const QStringList &lines,
     }
     for (qsizetype index = lastUnquoted + 1; index < lines.size(); ++index) {
         if (startsQuote(lines.at(index)) && firstNonBlank >= 0 && firstNonBlank < index)
-            return offsets.at(index);
+            return offsetOf(text, lines.at(index));
     }
     return std::nullopt;
 }
@@ -266,11 +295,10 @@ std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
     if (const qsizetype found = QuoteMarkerScanner::firstOriginalMessageLine(text); found >= 0)
         return PlainTextBoundary{found, PlainTextBoundaryKind::originalMessage};
 
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const QList<qsizetype> offsets = lineOffsets(lines);
-    if (const auto offset = fromHeaderBlockOffset(lines, offsets))
+    const QList<QStringView> lines = linesOf(text);
+    if (const auto offset = fromHeaderBlockOffset(text, lines))
         return PlainTextBoundary{*offset, PlainTextBoundaryKind::fromHeaderBlock};
-    if (const auto offset = trailingQuoteBlockOffset(lines, offsets))
+    if (const auto offset = trailingQuoteBlockOffset(text, lines))
         return PlainTextBoundary{*offset, PlainTextBoundaryKind::quoteBlock};
     return std::nullopt;
 }
@@ -278,8 +306,8 @@ std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
 // Quoted lines with answers written between them: splitting there would hide the answers.
 bool isInterleavedReply(const QString &quoted) {
     bool quoting = false;
-    for (const QString &rawLine : quoted.split(QLatin1Char('\n'))) {
-        const QString line = BodyWhitespace::trimmedSpacesAndTabs(rawLine);
+    for (const QStringView rawLine : linesOf(quoted)) {
+        const QStringView line = trimmedLine(rawLine);
         if (line.isEmpty())
             continue;
         if (line.startsWith(QLatin1Char('>'))) {

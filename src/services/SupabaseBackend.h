@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/PostgrestClient.h"
-#include "services/RealtimeClient.h"
-#include "services/SupabaseAuth.h"
+#include "services/auth/SupabaseAuth.h"
+#include "services/realtime/RealtimeClient.h"
+#include "services/rest/PostgrestClient.h"
 
 #include <QNetworkAccessManager>
 

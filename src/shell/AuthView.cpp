@@ -7,8 +7,8 @@
 #include "design/AppSelectionCard.h"
 #include "design/AppStatusPill.h"
 #include "design/CenterStage.h"
-#include "shell/AppSettingsColors.h"
-#include "shell/AppSettingsText.h"
+#include "shell/settings/AppSettingsColors.h"
+#include "shell/settings/AppSettingsText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,11 +7,11 @@
 #include "design/WindowChromeController.h"
 #include "keyboard/AppCommands.h"
 #include "platform/BundleInfo.h"
-#include "services/SparkleUpdater.h"
+#include "services/updater/SparkleUpdater.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
-#include "shell/SettingsWindow.h"
 #include "shell/ViewSync.h"
+#include "shell/settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QSettings>

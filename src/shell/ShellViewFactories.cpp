@@ -4,10 +4,10 @@
 #include "keyboard/ActionPromptView.h"
 #include "keyboard/CommandPaletteView.h"
 #include "platform/BundleInfo.h"
-#include "shell/AppSettingsValues.h"
-#include "shell/AppSettingsView.h"
 #include "shell/AuthView.h"
-#include "workspace/InboxShellView.h"
+#include "shell/settings/AppSettingsValues.h"
+#include "shell/settings/AppSettingsView.h"
+#include "workspace/shell/InboxShellView.h"
 
 namespace kestrevale {
 

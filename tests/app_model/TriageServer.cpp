@@ -1,8 +1,8 @@
 #include "app_model/TriageServer.h"
 
 #include "app_model/ThreadTriageEdits.h"
-#include "services/GmailThreadRow.h"
-#include "services/ThreadStateRow.h"
+#include "services/rest/GmailThreadRow.h"
+#include "services/rest/ThreadStateRow.h"
 #include "support/BackendRowFixtures.h"
 
 #include <QJsonArray>

@@ -8,9 +8,9 @@
 #include "shell/MainWindow.h"
 #include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
-#include "workspace/ScheduledDraftBanner.h"
-#include "workspace/ThreadTableModel.h"
-#include "workspace/WorkspaceStatusLine.h"
+#include "workspace/composer/ScheduledDraftBanner.h"
+#include "workspace/list/ThreadTableModel.h"
+#include "workspace/shell/WorkspaceStatusLine.h"
 
 #include <QAbstractItemView>
 #include <QLabel>

@@ -7,11 +7,11 @@
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
 #include "support/BackendRowFixtures.h"
-#include "workspace/MailboxRail.h"
-#include "workspace/PlainButton.h"
-#include "workspace/RailPlainButton.h"
-#include "workspace/ThreadListPane.h"
-#include "workspace/WorkspaceStatusLine.h"
+#include "workspace/common/PlainButton.h"
+#include "workspace/list/ThreadListPane.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailPlainButton.h"
+#include "workspace/shell/WorkspaceStatusLine.h"
 
 #include <QDir>
 #include <QFile>

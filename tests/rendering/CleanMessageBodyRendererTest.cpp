@@ -51,8 +51,57 @@ INSTANTIATE_TEST_SUITE_P(
                       QStringLiteral("a\n\nb")},
         NormalizeCase{"IndentOfLaterLinesStays", QStringLiteral("  a\n  b\n\n  c"),
                       QStringLiteral("a\n  b\n\nc")},
-        NormalizeCase{"OnlyBlank", QStringLiteral(" \n\u00A0\r\n"), QString()}),
+        NormalizeCase{"OnlyBlank", QStringLiteral(" \n\u00A0\r\n"), QString()},
+        NormalizeCase{"SeparatorAfterOneBreak", QStringLiteral("a\n \u2029 b"),
+                      QStringLiteral("a\n\nb")},
+        NormalizeCase{"MongolianVowelSeparatorInsideABlankLine", QStringLiteral("a\n\u180E\nb"),
+                      QStringLiteral("a\n\nb")},
+        NormalizeCase{"MongolianVowelSeparatorBeforeABlankLineStays",
+                      QStringLiteral("a\u180E\n\nb"), QStringLiteral("a\u180E\n\nb")}),
     [](const testing::TestParamInfo<NormalizeCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The normalisation as its definition reads: blank lines replaced by the expression, then split.
+QString normalizedByExpression(const QString &text) {
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    unified.replace(QChar(0x00A0), QLatin1Char(' '));
+    unified.remove(QChar::ObjectReplacementCharacter);
+    unified.replace(renderer::blankLineExpression(), QString(QChar(0x2029)));
+    QStringList paragraphs;
+    for (const QString &piece : unified.split(QChar(0x2029))) {
+        QString trimmed = piece;
+        while (!trimmed.isEmpty() && trimmed.front().isSpace())
+            trimmed.remove(0, 1);
+        while (!trimmed.isEmpty() && trimmed.back().isSpace())
+            trimmed.chop(1);
+        if (!trimmed.isEmpty())
+            paragraphs.append(trimmed);
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
+TEST(CleanMessageBodyRenderer, NormalizationSplitsWhereTheBlankLineExpressionMatches) {
+    // Every short mix of the characters that decide where paragraphs split.
+    const QList<QChar> alphabet{QLatin1Char('a'),  QLatin1Char('\n'), QLatin1Char(' '),
+                                QLatin1Char('\t'), QLatin1Char('\r'), QChar(0x2029),
+                                QChar(0x180E),     QChar(0x00A0),     QChar(0x2028)};
+    quint32 state = 12345;
+    for (int sample = 0; sample < 20000; ++sample) {
+        QString text;
+        const int length = int(sample % 12);
+        for (int index = 0; index < length; ++index) {
+            state = state * 1664525u + 1013904223u;
+            text.append(alphabet.at(int((state >> 16) % alphabet.size())));
+        }
+        ASSERT_EQ(renderer::normalizedPlainText(text), normalizedByExpression(text))
+            << text.toStdString();
+    }
+}
 
 TEST(CleanMessageBodyRenderer, BodyAttributesAreTheHouseLook) {
     const StyledAttributes base = renderer::baseAttributes();

@@ -2,7 +2,7 @@
 #include "rendering/QuotedHistoryDetector.h"
 #include "rendering/RenderedMessageBody.h"
 
-#include "services/ControlPlaneClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
 
 #include "RenderingTestPrinters.h"
 #include "support/FakeHttpServer.h"

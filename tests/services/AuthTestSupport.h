@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MemorySecretStore.h"
-#include "services/SupabaseAuth.h"
+#include "services/auth/SupabaseAuth.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
 #include "support/FakeAuthServer.h"

@@ -1,6 +1,6 @@
 #include "BackendDataFixture.h"
 
-#include "services/GmailMessageRow.h"
+#include "services/rest/GmailMessageRow.h"
 
 #include <QJsonArray>
 

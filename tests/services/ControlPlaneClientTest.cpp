@@ -1,6 +1,6 @@
 #include "ControlPlaneTestSupport.h"
 
-#include "services/ControlPlaneClient.h"
+#include "services/control_plane/ControlPlaneClient.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FakeHttpServer.h"
 

@@ -1,7 +1,7 @@
-#include "services/ControlPlaneClient.h"
 #include "services/DesktopError.h"
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/WebAuthenticationSessionError.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/auth/WebAuthenticationSessionError.h"
+#include "services/control_plane/ControlPlaneClient.h"
 #include "support/AsyncTestHelpers.h"
 
 #include <QNetworkAccessManager>

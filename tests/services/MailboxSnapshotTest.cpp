@@ -2,7 +2,7 @@
 
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
-#include "services/PostgrestError.h"
+#include "services/rest/PostgrestError.h"
 #include "support/AsyncTestHelpers.h"
 
 #include <QElapsedTimer>

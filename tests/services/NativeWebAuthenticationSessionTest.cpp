@@ -1,6 +1,6 @@
-#include "services/NativeWebAuthenticationSession.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
 #include "services/DesktopError.h"
-#include "services/WebAuthenticationSessionError.h"
+#include "services/auth/WebAuthenticationSessionError.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/EnvironmentOverride.h"
 

@@ -1,6 +1,6 @@
-#include "services/RealtimeInvalidationSubscription.h"
-#include "services/RealtimeClient.h"
-#include "services/RealtimeError.h"
+#include "services/realtime/RealtimeInvalidationSubscription.h"
+#include "services/realtime/RealtimeClient.h"
+#include "services/realtime/RealtimeError.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FakeRealtimeServer.h"
 

@@ -3,9 +3,9 @@
 #include "BackendDataFixture.h"
 #include "ControlPlaneTestSupport.h"
 
-#include "services/ControlPlaneClient.h"
-#include "services/PostgrestError.h"
 #include "services/ReplySizeLimit.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/PostgrestError.h"
 
 #include <QNetworkAccessManager>
 

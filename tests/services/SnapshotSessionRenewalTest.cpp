@@ -1,7 +1,7 @@
 #include "AuthTestSupport.h"
 
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/SupabaseClient.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/rest/SupabaseClient.h"
 #include "support/AwaitTask.h"
 #include "support/BackendRowFixtures.h"
 #include "support/FakeRestGateway.h"

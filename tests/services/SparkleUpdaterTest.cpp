@@ -1,4 +1,4 @@
-#include "services/SparkleUpdater.h"
+#include "services/updater/SparkleUpdater.h"
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
 #include "support/AsyncTestHelpers.h"

@@ -1,11 +1,11 @@
 #include "AuthTestSupport.h"
 
-#include "services/AuthStateStream.h"
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
-#include "services/Pkce.h"
 #include "services/ProtectedTransport.h"
-#include "services/SupabaseAuthError.h"
+#include "services/auth/AuthStateStream.h"
+#include "services/auth/Pkce.h"
+#include "services/auth/SupabaseAuthError.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
 

@@ -1,7 +1,7 @@
 #include "BackendDataFixture.h"
 
 #include "services/DesktopError.h"
-#include "services/PostgrestError.h"
+#include "services/rest/PostgrestError.h"
 
 #include <QJsonArray>
 

@@ -1,4 +1,4 @@
-#include "services/UpdateFeed.h"
+#include "services/updater/UpdateFeed.h"
 #include "services/DesktopError.h"
 
 #include <QVersionNumber>

@@ -1,8 +1,8 @@
-#include "shell/AppSettingsValues.h"
+#include "shell/settings/AppSettingsValues.h"
 #include "design/AppPalette.h"
 #include "model/KeySequence.h"
 #include "platform/BundleInfo.h"
-#include "shell/SettingsShortcutGroup.h"
+#include "shell/settings/SettingsShortcutGroup.h"
 
 #include <QJsonObject>
 

@@ -4,9 +4,9 @@
 #include "design/WindowChromeController.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
-#include "shell/SettingsWindow.h"
 #include "shell/ShellHarness.h"
 #include "shell/WindowSizeConfigurator.h"
+#include "shell/settings/SettingsWindow.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 

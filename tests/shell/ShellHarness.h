@@ -6,10 +6,10 @@
 // in a file of the harness's own.
 
 #include "platform/MemorySecretStore.h"
-#include "services/ControlPlaneClient.h"
-#include "services/NativeWebAuthenticationSession.h"
-#include "services/SparkleUpdater.h"
-#include "services/SupabaseClient.h"
+#include "services/auth/NativeWebAuthenticationSession.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/SupabaseClient.h"
+#include "services/updater/SparkleUpdater.h"
 #include "shell/KestrevaleMacApp.h"
 #include "support/FakeAuthServer.h"
 #include "support/FakeBackendRouter.h"

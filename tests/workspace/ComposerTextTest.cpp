@@ -1,5 +1,5 @@
-#include "workspace/ComposerHtmlBody.h"
-#include "workspace/ComposerRecipients.h"
+#include "workspace/composer/ComposerHtmlBody.h"
+#include "workspace/composer/ComposerRecipients.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include "design/FocusableTextField.h"
 #include "model/DisplayFormatting.h"
 #include "support/WidgetRender.h"
-#include "workspace/ComposerFieldRow.h"
-#include "workspace/ComposerHeaderView.h"
-#include "workspace/ComposerView.h"
-#include "workspace/PlainButton.h"
-#include "workspace/ScheduledDraftBanner.h"
+#include "workspace/common/PlainButton.h"
+#include "workspace/composer/ComposerFieldRow.h"
+#include "workspace/composer/ComposerHeaderView.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/composer/ScheduledDraftBanner.h"
 
 #include <QAction>
 #include <QJsonArray>

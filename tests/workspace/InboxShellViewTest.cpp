@@ -8,13 +8,13 @@
 #include "keyboard/ShortcutHoverOverlayScope.h"
 #include "keyboard/ShortcutHoverPill.h"
 #include "support/WidgetRender.h"
-#include "workspace/CustomTitlebarChrome.h"
-#include "workspace/MailboxRail.h"
-#include "workspace/MainColumn.h"
-#include "workspace/RailPlainButton.h"
-#include "workspace/ReaderScroll.h"
-#include "workspace/ThreadDetailView.h"
-#include "workspace/WindowControlButton.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailPlainButton.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/reader/ThreadDetailView.h"
+#include "workspace/shell/CustomTitlebarChrome.h"
+#include "workspace/shell/MainColumn.h"
+#include "workspace/shell/WindowControlButton.h"
 
 #include <QLineEdit>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "workspace/InboxLayoutMode.h"
+#include "workspace/shell/InboxLayoutMode.h"
 
 #include <gtest/gtest.h>
 

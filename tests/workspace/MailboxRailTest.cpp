@@ -1,11 +1,11 @@
 #include "WorkspaceFixture.h"
 
-#include "workspace/AccountMenuButton.h"
-#include "workspace/CatalogShortcutHover.h"
-#include "workspace/MailboxRail.h"
-#include "workspace/RailLabelsToggle.h"
-#include "workspace/RailPlainButton.h"
-#include "workspace/RailRowButton.h"
+#include "workspace/common/CatalogShortcutHover.h"
+#include "workspace/rail/AccountMenuButton.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailLabelsToggle.h"
+#include "workspace/rail/RailPlainButton.h"
+#include "workspace/rail/RailRowButton.h"
 
 #include "design/AppText.h"
 #include "support/WidgetRender.h"

@@ -2,11 +2,11 @@
 
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
-#include "workspace/ComposerFieldRow.h"
-#include "workspace/ComposerView.h"
-#include "workspace/MainColumn.h"
-#include "workspace/ReaderScroll.h"
-#include "workspace/ThreadContextRailView.h"
+#include "workspace/composer/ComposerFieldRow.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/context/ThreadContextRailView.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/shell/MainColumn.h"
 
 #include <QScrollBar>
 #include <QVariantAnimation>

@@ -10,14 +10,14 @@
 #include "rendering/LockedTextDocument.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
-#include "workspace/LineLimitedText.h"
-#include "workspace/MessageBodySection.h"
-#include "workspace/MessageTextView.h"
-#include "workspace/PlainButton.h"
-#include "workspace/QuotedHistoryToggle.h"
-#include "workspace/ThreadContextRailView.h"
-#include "workspace/ThreadContextSummary.h"
-#include "workspace/ThreadDetailView.h"
+#include "workspace/common/PlainButton.h"
+#include "workspace/context/ThreadContextRailView.h"
+#include "workspace/context/ThreadContextSummary.h"
+#include "workspace/reader/LineLimitedText.h"
+#include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/QuotedHistoryToggle.h"
+#include "workspace/reader/ThreadDetailView.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,113 @@ TEST_F(ReaderTest, RemoteImagesLoadOnlyAfterTheButton) {
     EXPECT_TRUE(waitUntil([&] { return images.hits() > 0; }));
 }
 
+namespace {
+
+// A reply of well over the size read on the worker pool: the sender's answer, a long quoted
+// history behind a Gmail marker.
+ThreadMessage longReaderMessage(const ThreadMessage &base, const QString &answer) {
+    ThreadMessage message = base;
+    message.htmlBody =
+        QStringLiteral("<div>%1</div><div class='gmail_quote'><div>On Mon, Ada wrote:</div>"
+                       "<blockquote class='gmail_quote'>")
+            .arg(answer) +
+        QStringLiteral("<p>An earlier paragraph of the quoted conversation.</p>").repeated(2000) +
+        QStringLiteral("</blockquote></div>");
+    message.plainTextBody.clear();
+    return message;
+}
+
+} // namespace
+
+TEST_F(ReaderTest, LongBodyShowsAQuietLineUntilItIsReadOnThePool) {
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage message =
+        longReaderMessage(model().openThreadMessages().first(), QStringLiteral("The long answer."));
+    ASSERT_TRUE(MessageBodySection::readsOffTheWindowThread(message));
+
+    QWidget host;
+    host.resize(700, 300);
+    auto *section = new MessageBodySection(model(), message, false, opener(), &host);
+    section->setGeometry(20, 20, 640, 260);
+    host.show();
+    // Nothing of the body was read on this thread: the section waits with its quiet line.
+    EXPECT_TRUE(section->isWaitingForBody());
+    EXPECT_TRUE(section->waitingLine()->isVisible());
+    EXPECT_EQ(section->waitingLine()->text(), QStringLiteral("Loading message\u2026"));
+    EXPECT_FALSE(section->authoredView()->isVisible());
+    EXPECT_FALSE(section->quotedHistoryToggle()->isVisible());
+    saveRender(renderWidget(host, QSize(700, 300), Qt::white),
+               QStringLiteral("reader-long-body-waiting"));
+
+    ASSERT_TRUE(waitUntil([&] { return !section->isWaitingForBody(); }));
+    settle();
+    EXPECT_FALSE(section->waitingLine()->isVisible());
+    EXPECT_TRUE(section->authoredView()->isVisible());
+    EXPECT_EQ(text(section->authoredView()), QStringLiteral("The long answer."));
+    EXPECT_TRUE(section->quotedHistoryToggle()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    EXPECT_EQ(section->displayedBody().authored.plainText, QStringLiteral("The long answer."));
+    ASSERT_TRUE(section->displayedBody().quotedHistory.has_value());
+    EXPECT_TRUE(section->displayedBody().quotedHistory->plainText.startsWith(
+        QStringLiteral("On Mon, Ada wrote:")));
+}
+
+TEST_F(ReaderTest, LongBodyReadingsForMessagesNoLongerShownAreDropped) {
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage base = model().openThreadMessages().first();
+
+    // A section that goes away while its long body is read.
+    auto *gone = new MessageBodySection(
+        model(), longReaderMessage(base, QStringLiteral("Gone answer.")), false, opener(), &window);
+    gone->show();
+    delete gone;
+
+    // A newer, short version replaces the long one while the long one is read: the older reading
+    // arrives last and must not replace it.
+    MessageBodySection section(model(), longReaderMessage(base, QStringLiteral("Old answer.")),
+                               false, opener());
+    EXPECT_TRUE(section.isWaitingForBody());
+    ThreadMessage newer = base;
+    newer.htmlBody = QStringLiteral("<p>The short new version.</p>");
+    newer.plainTextBody = QStringLiteral("The short new version.");
+    section.setMessage(newer);
+    EXPECT_FALSE(section.isWaitingForBody());
+    EXPECT_EQ(text(section.authoredView()), QStringLiteral("The short new version."));
+
+    QThreadPool::globalInstance()->waitForDone();
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(section.displayedBody().authored.plainText, QStringLiteral("The short new version."));
+    EXPECT_EQ(text(section.authoredView()), QStringLiteral("The short new version."));
+}
+
+TEST_F(ReaderTest, RailFindsTheLinksOfLongBodiesOnThePool) {
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage message =
+        longReaderMessage(model().openThreadMessages().first(),
+                          QStringLiteral("See https://long.example.com/brief for the brief."));
+    const auto hasLongLink = [&] {
+        for (const ThreadContextSummary::LinkItem &item : rail->summary()->linkItems) {
+            if (item.destination.host() == QLatin1String("long.example.com"))
+                return true;
+        }
+        return false;
+    };
+
+    rail->showContext(ThreadContextInputs{*model().openThread(), std::nullopt, {message}});
+    ASSERT_TRUE(rail->summary().has_value());
+    EXPECT_FALSE(hasLongLink());
+    ASSERT_TRUE(waitUntil(hasLongLink));
+
+    // A long body's links found after another thread was shown are dropped.
+    rail->showContext(ThreadContextInputs{*model().openThread(), std::nullopt, {message}});
+    const ThreadSummary other{.id = QStringLiteral("other"), .messageCount = 0};
+    rail->showContext(ThreadContextInputs{other, std::nullopt, {}});
+    QThreadPool::globalInstance()->waitForDone();
+    spinFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(rail->summary()->threadID, QStringLiteral("other"));
+    EXPECT_FALSE(hasLongLink());
+}
+
 TEST(MessageBodySectionTexts, RenderIdentityAndLoadButtonTitle) {
     ThreadMessage message{.id = QStringLiteral("m1"),
                           .htmlBody = QStringLiteral("<p>caf\u00E9 e\u0301</p>")};
@@ -344,6 +452,9 @@ TEST(MessageBodySectionTexts, RenderIdentityAndLoadButtonTitle) {
                   .arg(QStringLiteral("<p>caf\u00E9 e\u0301</p>").size() - 1));
     EXPECT_EQ(MessageBodySection::renderTaskID(message, true).section(QLatin1Char(':'), 1, 1),
               QStringLiteral("remote"));
+    // ASCII text: a CR LF pair is one character, every other unit one of its own.
+    message.htmlBody = QStringLiteral("<p>a\r\nb\r\r\n</p>");
+    EXPECT_EQ(MessageBodySection::renderTaskID(message, false), QStringLiteral("m1:blocked:12:1"));
 
     message.htmlBody = QStringLiteral("<img src=\"https://a.example/x.png\">");
     EXPECT_EQ(MessageBodySection::firstRendering(message, false).blockedRemoteImageCount, 1);

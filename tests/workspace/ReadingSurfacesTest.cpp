@@ -12,14 +12,14 @@
 #include "model/SampleMailboxData.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
-#include "workspace/ComposerFieldRow.h"
-#include "workspace/ComposerView.h"
-#include "workspace/CustomTitlebarChrome.h"
-#include "workspace/MainColumn.h"
-#include "workspace/MessageBodySection.h"
-#include "workspace/ReaderScroll.h"
-#include "workspace/ThreadContextRailView.h"
-#include "workspace/ThreadDetailView.h"
+#include "workspace/composer/ComposerFieldRow.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/context/ThreadContextRailView.h"
+#include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/reader/ThreadDetailView.h"
+#include "workspace/shell/CustomTitlebarChrome.h"
+#include "workspace/shell/MainColumn.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

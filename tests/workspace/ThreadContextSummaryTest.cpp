@@ -1,4 +1,4 @@
-#include "workspace/ThreadContextSummary.h"
+#include "workspace/context/ThreadContextSummary.h"
 #include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 

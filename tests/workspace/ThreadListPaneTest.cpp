@@ -7,13 +7,13 @@
 #include "design/AppText.h"
 #include "design/FocusableTextField.h"
 #include "support/WidgetRender.h"
-#include "workspace/InboxListHeaderView.h"
-#include "workspace/PlainButton.h"
-#include "workspace/ThreadListEmptyState.h"
-#include "workspace/ThreadListPane.h"
-#include "workspace/ThreadRowColors.h"
-#include "workspace/ThreadTableModel.h"
-#include "workspace/ThreadTableView.h"
+#include "workspace/common/PlainButton.h"
+#include "workspace/list/InboxListHeaderView.h"
+#include "workspace/list/ThreadListEmptyState.h"
+#include "workspace/list/ThreadListPane.h"
+#include "workspace/list/ThreadRowColors.h"
+#include "workspace/list/ThreadTableModel.h"
+#include "workspace/list/ThreadTableView.h"
 
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "ThreadFixtures.h"
 
-#include "workspace/ThreadBadges.h"
-#include "workspace/ThreadRowDisplay.h"
-#include "workspace/ThreadRowLayout.h"
+#include "workspace/list/ThreadBadges.h"
+#include "workspace/list/ThreadRowDisplay.h"
+#include "workspace/list/ThreadRowLayout.h"
 
 #include <gtest/gtest.h>
 

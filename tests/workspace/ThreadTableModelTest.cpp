@@ -1,7 +1,7 @@
 #include "ThreadFixtures.h"
 
 #include "app_model/DerivedThreadList.h"
-#include "workspace/ThreadTableModel.h"
+#include "workspace/list/ThreadTableModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>

@@ -1,8 +1,8 @@
 #include "ThreadFixtures.h"
 
 #include "design/WindowFocusCoordinator.h"
-#include "workspace/ThreadTableModel.h"
-#include "workspace/ThreadTableView.h"
+#include "workspace/list/ThreadTableModel.h"
+#include "workspace/list/ThreadTableView.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "app_model/AppModelHarness.h"
 #include "design/WindowChromeController.h"
 #include "design/WindowFocusCoordinator.h"
-#include "workspace/InboxShellView.h"
+#include "workspace/shell/InboxShellView.h"
 
 #include <QMainWindow>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
 #include "support/WidgetRender.h"
-#include "workspace/MainColumn.h"
-#include "workspace/WorkspaceStatusLine.h"
+#include "workspace/shell/MainColumn.h"
+#include "workspace/shell/WorkspaceStatusLine.h"
 
 #include <QPointer>
 #include <QTextDocument>

@@ -83,3 +83,57 @@ TEST(HostileBodiesWithoutJit, ImageTagsLinksAndReading) {
     const auto placeholder = MessageBodyRenderService::placeholderRender(message, false);
     EXPECT_EQ(placeholder.blockedRemoteImageCount, 0);
 }
+
+TEST(HostileBodiesWithoutJit, LongShapesComeBackWhole) {
+    // HTML past the reading bounds is shown as its text without tags; plain text as itself, with
+    // its blank lines reduced to one.
+    const qsizetype htmlSize = 2200 * 1024;
+    const qsizetype plainSize = 1024 * 1024;
+    const auto repeated = [](const QString &unit, qsizetype size) {
+        return unit.repeated(size / unit.size());
+    };
+    struct Row {
+        const char *name;
+        QString html;
+        QString plain;
+        QString authored;
+    };
+    const QString images = repeated(QStringLiteral("<img src=x"), htmlSize);
+    const QString closers = repeated(QStringLiteral(">"), htmlSize);
+    const QString quoteLines =
+        QStringLiteral("x\n") + repeated(QStringLiteral("> q\n"), plainSize) + QStringLiteral("t");
+    const QString signatures = repeated(QStringLiteral("\n-- "), plainSize);
+    const QString german = repeated(QStringLiteral("Am x schrieb y "), plainSize);
+    const QString english = repeated(QStringLiteral("On x wrote: y "), plainSize);
+    const qsizetype dashLines = plainSize / 4;
+    const QList<Row> rows = {
+        {"unclosed images", images, QString(), images},
+        {"closers", closers, QString(), closers},
+        {"unclosed gmail classes",
+         QStringLiteral("<p>Reply</p>") + repeated(QStringLiteral("<div class='gmail "), htmlSize) +
+             QStringLiteral(">"),
+         QString(), QStringLiteral("Reply")},
+        {"blank lines", QString(),
+         QStringLiteral("a") + repeated(QStringLiteral("\n \n"), plainSize) + QStringLiteral("b"),
+         QStringLiteral("a\n\nb")},
+        {"quote lines", QString(), quoteLines, quoteLines},
+        {"from lines", QString(),
+         QStringLiteral("x\n") + repeated(QStringLiteral("From: a\n"), plainSize),
+         (QStringLiteral("x\n") + repeated(QStringLiteral("From: a\n"), plainSize)).trimmed()},
+        {"dash lines", QString(),
+         QStringLiteral("x\n") + QStringLiteral("-\n \n").repeated(dashLines) +
+             QStringLiteral("Original Message?"),
+         QStringLiteral("x\n-") + QStringLiteral("\n\n-").repeated(dashLines - 1) +
+             QStringLiteral("\n\nOriginal Message?")},
+        {"signature dashes", QString(), signatures, signatures.trimmed()},
+        {"german headers", QString(), german, german.trimmed()},
+        {"english headers", QString(), english, english.trimmed()},
+    };
+    for (const Row &row : rows) {
+        const auto detection = QuotedHistoryDetector::detect(row.html, row.plain);
+        EXPECT_EQ(detection.confidence, Confidence::none) << row.name;
+        EXPECT_FALSE(detection.quotedHistory.has_value()) << row.name;
+        EXPECT_TRUE(detection.authored.plainText == row.authored) << row.name;
+        EXPECT_TRUE(detection.authored.attributedText.text() == row.authored) << row.name;
+    }
+}

@@ -1,0 +1,195 @@
+// How long the window stops turning while the reader opens a message with a hostile 4 MiB body,
+// as the application builds it (the real application object, main window and reader, in demo
+// mode). A timer ticks every 2 ms from the selection of the thread until the message's full
+// rendering is shown and 200 ms more have passed; the longest gap between two ticks is the
+// longest stall of the event loop. "max_stall_ms" is that gap, "stalls" the gaps over 16 ms (a
+// frame), "wall_ms" the time until the full rendering was shown. The iteration time is the
+// longest stall. Offscreen unless QT_QPA_PLATFORM says otherwise; build in Release. Numbers are
+// tracked, not asserted.
+#include "BenchSupport.h"
+#include "HostileBodies.h"
+#include "app_model/DesktopAppModel.h"
+#include "shell/KestrevaleMacApp.h"
+#include "shell/MainWindow.h"
+#include "workspace/reader/MessageBodySection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace kestrevale;
+
+namespace {
+
+constexpr qsizetype hostileBodySize = 4 * 1024 * 1024;
+
+// The application in demo mode, made anew for each benchmark.
+struct ReaderStallApp {
+    ReaderStallApp() {
+        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
+                                               QSettings::IniFormat);
+        KestrevaleMacApp::Options options;
+        options.userDefaults = settings.get();
+        DesktopEnvironment environment;
+        environment.controlPlaneURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        options.environment = environment;
+        options.processEnvironment = QProcessEnvironment();
+        app = std::make_unique<KestrevaleMacApp>(std::move(options));
+        app->start();
+        app->mainWindow().activateWindow();
+        if (!QTest::qWaitForWindowActive(&app->mainWindow()))
+            qWarning("the main window never became active");
+        settle();
+    }
+
+    DesktopAppModel &model() const { return app->model(); }
+
+    static void settle() {
+        for (int turn = 0; turn < 16; ++turn) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    MessageBodySection *section(const QString &messageID) const {
+        for (MessageBodySection *section : app->mainWindow().findChildren<MessageBodySection *>()) {
+            if (section->message().id == messageID && section->isVisible())
+                return section;
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<KestrevaleMacApp> app;
+};
+
+struct Stalls {
+    double longestSeconds = 0;
+    int overFrame = 0;
+    double wallSeconds = 0;
+    bool complete = false;
+};
+
+// Selects and opens a thread whose one message has the body, and watches the event loop until
+// the message's full rendering is shown.
+Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
+                          const QString &plain) {
+    DesktopAppModel &model = reader.model();
+    const QString threadID = QStringLiteral("hostile-thread-%1").arg(run);
+    const QString accountID =
+        model.accounts().isEmpty() ? QStringLiteral("account-1") : model.accounts().first().id;
+
+    ThreadSummary thread;
+    thread.id = threadID;
+    thread.linkedAccountID = accountID;
+    thread.subject = QStringLiteral("A hostile body");
+    thread.snippet = QStringLiteral("Hostile");
+    thread.participants = {
+        MessageParticipant{QStringLiteral("Mallory"), QStringLiteral("mallory@example.com")}};
+    thread.messageCount = 1;
+    thread.lastMessageAt = QStringLiteral("2026-03-23T12:00:00Z");
+    thread.labels = {QStringLiteral("INBOX")};
+
+    ThreadMessage message;
+    message.id = QStringLiteral("hostile-message-%1").arg(run);
+    message.linkedAccountID = accountID;
+    message.threadID = threadID;
+    message.subject = thread.subject;
+    message.snippet = thread.snippet;
+    message.from = thread.participants.first();
+    message.sentAt = thread.lastMessageAt;
+    message.htmlBody = html;
+    message.plainTextBody = plain;
+
+    model.applyMailboxData(model.accounts(), model.drafts(), {{threadID, {message}}}, {thread});
+    ReaderStallApp::settle();
+
+    Stalls stalls;
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double gap = double(now - lastTick) / 1e9;
+        lastTick = now;
+        stalls.longestSeconds = std::max(stalls.longestSeconds, gap);
+        if (gap > 0.016)
+            ++stalls.overFrame;
+    });
+    clock.start();
+    ticker.start();
+    QTimer::singleShot(0, &model, [&model, threadID] {
+        model.setSelectedThreadID(threadID);
+        model.openSelectedThread();
+    });
+
+    QElapsedTimer bound;
+    bound.start();
+    qint64 shownAt = -1;
+    while (bound.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (shownAt < 0) {
+            const MessageBodySection *section = reader.section(message.id);
+            if (section && section->hasFullRendering()) {
+                shownAt = clock.nsecsElapsed();
+                stalls.wallSeconds = double(shownAt) / 1e9;
+            }
+        } else if (clock.nsecsElapsed() - shownAt > 200'000'000) {
+            stalls.complete = true;
+            break;
+        }
+    }
+    ticker.stop();
+    model.returnToInbox();
+    ReaderStallApp::settle();
+    return stalls;
+}
+
+void hostileBodyInReader(benchmark::State &state, int index) {
+    ReaderStallApp reader;
+    const auto [html, plain] = bench::hostileBodies().at(index).make(hostileBodySize);
+    static int run = 0;
+    double longest = 0;
+    double overFrame = 0;
+    double wall = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        const Stalls stalls = openHostileMessage(reader, ++run, html, plain);
+        if (!stalls.complete) {
+            state.SkipWithError("the reader never showed the full rendering");
+            break;
+        }
+        state.SetIterationTime(stalls.longestSeconds);
+        longest = std::max(longest, stalls.longestSeconds);
+        overFrame += stalls.overFrame;
+        wall += stalls.wallSeconds;
+        ++count;
+    }
+    state.counters["max_stall_ms"] = longest * 1000;
+    state.counters["stalls"] = count ? overFrame / double(count) : 0;
+    state.counters["wall_ms"] = count ? wall * 1000 / double(count) : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    for (int index = 0; index < bench::hostileBodies().size(); ++index) {
+        benchmark::RegisterBenchmark(
+            (std::string("hostileBodyInReader/") + bench::hostileBodies().at(index).name).c_str(),
+            hostileBodyInReader, index)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return bench::runBenchmarks<QApplication>(argc, argv);
+}

@@ -1,8 +1,0 @@
-#include "services/RealtimeError.h"
-
-namespace kestrevale {
-
-RealtimeError::RealtimeError(Kind kind, QString message)
-    : std::runtime_error(message.toStdString()), kind_(kind), message_(std::move(message)) {}
-
-} // namespace kestrevale

@@ -1,0 +1,83 @@
+#include "services/rest/PostgrestQuery.h"
+
+#include <QStringList>
+
+namespace kestrevale {
+
+PostgrestQuery::PostgrestQuery(QString table) : table_(std::move(table)) {}
+
+PostgrestQuery &PostgrestQuery::select(const QString &columns) {
+    QString cleaned;
+    bool quoted = false;
+    for (const QChar character : columns) {
+        if (character == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && character.isSpace())
+            continue;
+        cleaned.append(character);
+    }
+    columns_ = cleaned;
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value) {
+    filters_.append({column, QStringLiteral("eq.") + value});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::in(const QString &column, const QStringList &values) {
+    // Inside double quotes the gateway reads a backslash as escaping the character after it.
+    QStringList quoted;
+    quoted.reserve(values.size());
+    for (QString value : values) {
+        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        quoted.append(QLatin1Char('"') + value + QLatin1Char('"'));
+    }
+    filters_.append(
+        {column, QStringLiteral("in.(") + quoted.join(QLatin1Char(',')) + QLatin1Char(')')});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::order(const QString &column, SortDirection direction,
+                                      bool nullsFirst) {
+    orders_.append({column, direction, nullsFirst});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::limit(qint64 rows) {
+    limit_ = rows;
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::offset(qint64 rows) {
+    offset_ = rows;
+    return *this;
+}
+
+QList<std::pair<QString, QString>> PostgrestQuery::queryItems() const {
+    QList<std::pair<QString, QString>> items;
+    if (columns_)
+        items.append({QStringLiteral("select"), *columns_});
+    items.append(filters_);
+    if (!orders_.isEmpty()) {
+        QStringList terms;
+        for (const Order &order : orders_) {
+            terms.append(QStringLiteral("%1.%2.%3")
+                             .arg(order.column,
+                                  order.direction == SortDirection::ascending
+                                      ? QStringLiteral("asc")
+                                      : QStringLiteral("desc"),
+                                  order.nullsFirst ? QStringLiteral("nullsfirst")
+                                                   : QStringLiteral("nullslast")));
+        }
+        items.append({QStringLiteral("order"), terms.join(QLatin1Char(','))});
+    }
+    if (limit_)
+        items.append({QStringLiteral("limit"), QString::number(*limit_)});
+    if (offset_)
+        items.append({QStringLiteral("offset"), QString::number(*offset_)});
+    return items;
+}
+
+} // namespace kestrevale

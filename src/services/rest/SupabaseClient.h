@@ -1,0 +1,110 @@
+#pragma once
+
+#include "model/DesktopEnvironment.h"
+#include "model/Draft.h"
+#include "model/SupabaseSession.h"
+#include "model/ThreadMessage.h"
+#include "services/SupabaseBackend.h"
+#include "services/auth/AuthStateStream.h"
+#include "services/realtime/RealtimeInvalidationSubscription.h"
+#include "services/rest/DraftWriteQueue.h"
+#include "services/rest/MailboxSnapshot.h"
+#include "services/rest/ThreadSearchPage.h"
+#include "services/rest/ThreadStateWriteRow.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace kestrevale {
+
+class NativeWebAuthenticationSession;
+class SecretStore;
+
+// The backend data layer: every call to the hosted backend goes through it. Its client exists
+// only when the backend is configured (URL and a non-empty public key); without it every
+// operation fails with DesktopError::missingConfiguration "Supabase is not configured.", except
+// signOut(), which does nothing, and authStateStream(), which ends at once.
+//
+// Failures of the backend client (the auth service's errors, the network's, decoding) and of the
+// browser flow reach the caller unchanged.
+class SupabaseClient final {
+public:
+    static constexpr const char *defaultStorageKey = "com.kestrevale.macos.supabase";
+
+    // `webAuthentication` and `secretStore` must outlive the client. `gatewayTimeout` is how
+    // long a read or write of the backend's data may go without any bytes moving before it
+    // fails.
+    SupabaseClient(DesktopEnvironment environment,
+                   NativeWebAuthenticationSession &webAuthentication, SecretStore &secretStore,
+                   QString storageKey = QString::fromLatin1(defaultStorageKey),
+                   RealtimeTimings realtimeTimings = {},
+                   std::chrono::milliseconds gatewayTimeout = PostgrestClient::defaultTimeout);
+    ~SupabaseClient();
+    SupabaseClient(const SupabaseClient &) = delete;
+    SupabaseClient &operator=(const SupabaseClient &) = delete;
+
+    const DesktopEnvironment &environment() const { return environment_; }
+    // The backend client; null when the backend is not configured.
+    SupabaseBackend *client() const { return client_.get(); }
+
+    // The scheme followed by "://auth/callback"; none when that does not form a URL.
+    std::optional<QString> redirectURL() const;
+
+    // The stored session, renewed when it has expired; none when none is stored (no request).
+    QCoro::Task<std::optional<SupabaseSession>> restoreSession() const;
+    QCoro::Task<std::optional<SupabaseSession>> currentSession() const;
+    // Exchanges the authorisation code of a callback that arrived by deep link.
+    QCoro::Task<SupabaseSession> session(QString authCode) const;
+    // Google sign-in in the browser, through to the stored session.
+    QCoro::Task<SupabaseSession> signInWithGoogle() const;
+    // Starts the local sign-out and returns at once; its failure is ignored, and the stored
+    // session is gone whatever the network says.
+    void signOut() const;
+    // One value for the session as it stands, then one per change.
+    std::unique_ptr<AuthStateStream> authStateStream() const;
+
+    // The five reads of the mailbox, started together; nothing partial is returned. When reads
+    // fail, the error of the first failing one in the order states, messages, accounts,
+    // drafts, threads is thrown, once all five have ended.
+    QCoro::Task<MailboxSnapshot> loadMailboxSnapshot() const;
+    // One page of the backend's thread search. `accountID` is one linked account's identifier,
+    // or exactly "all" for every account; `cursor` is the previous page's nextCursor.
+    QCoro::Task<ThreadSearchPage> searchThreads(QString query, QString accountID,
+                                                std::optional<QString> cursor) const;
+    // Every message of one thread, oldest first.
+    QCoro::Task<QList<ThreadMessage>> fetchMessages(QString threadID) const;
+
+    // Stores the draft under the session's user (not the draft's own owner); the selection
+    // range stays local. Writes of one draft are serialised and coalesced: see DraftWriteQueue.
+    QCoro::Task<> saveDraft(SupabaseSession session, Draft draft) const;
+    // Deletes the draft's row, after any write of it still in flight; a save still waiting is
+    // dropped. An identifier that matches no row completes like any other.
+    QCoro::Task<> deleteDraft(QString id) const;
+    // Completes when the writes of the draft queued so far have ended (send waits for this, so
+    // that the backend sends the text the user last saw); fails when the last of them failed.
+    QCoro::Task<> waitForDraftWrites(QString draftID) const;
+
+    // Upserts the user's state of one thread (one row per thread and user). A snooze time the
+    // row does not carry is cleared on the backend, not kept from an earlier write.
+    QCoro::Task<> writeThreadState(ThreadStateWriteRow row) const;
+
+    // Runs `onMailbox` for every "invalidate" notice on the channel "mailbox:<userID>" and
+    // `onDrafts` for those on "drafts:<userID>", each channel's calls one after another. Fails
+    // with the join's error (after removing both channels) when either channel cannot be joined.
+    QCoro::Task<RealtimeInvalidationSubscription>
+    subscribeToInvalidations(QString userID, InvalidationHandler onMailbox,
+                             InvalidationHandler onDrafts) const;
+
+private:
+    SupabaseBackend &requireClient() const;
+
+    DesktopEnvironment environment_;
+    NativeWebAuthenticationSession *webAuthentication_;
+    std::unique_ptr<SupabaseBackend> client_;
+    // Declared after the client so that it goes first.
+    std::unique_ptr<DraftWriteQueue> draftWrites_ = std::make_unique<DraftWriteQueue>();
+};
+
+} // namespace kestrevale

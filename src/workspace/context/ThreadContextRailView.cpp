@@ -1,0 +1,228 @@
+#include "workspace/context/ThreadContextRailView.h"
+
+#include "design/AppFonts.h"
+#include "design/AppPalette.h"
+#include "design/AppSectionLabel.h"
+#include "design/AppText.h"
+#include "model/AutomationIdentifiers.h"
+#include "rendering/MessageBodyWorker.h"
+#include "workspace/reader/LineLimitedText.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+DynamicColor railBackdrop() {
+    return AppPalette::dynamic(AppPalette::srgb(0.966, 0.972, 0.985),
+                               AppPalette::srgb(0.078, 0.085, 0.105));
+}
+
+AppText *wrappedText(const QString &text, qreal size, QFont::Weight weight,
+                     const DynamicColor &color, QWidget *parent,
+                     FontDesign design = FontDesign::standard) {
+    auto *label = new AppText(text, systemFont(size, weight, design), color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A titled group: the title in small capitals over its items.
+QWidget *makeSection(const QString &title, const QList<QWidget *> &items, QWidget *parent) {
+    auto *section = new QWidget(parent);
+    auto *stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(new AppSectionLabel(title, section));
+    auto *content = new QVBoxLayout;
+    content->setSpacing(10);
+    for (QWidget *item : items) {
+        item->setParent(section);
+        content->addWidget(item);
+    }
+    stack->addLayout(content);
+    return section;
+}
+
+} // namespace
+
+ContextLineItem::ContextLineItem(const QString &title, const QString &detail, QWidget *parent)
+    : QWidget(parent),
+      title_(new AppText(title, systemFont(14, QFont::DemiBold), AppPalette::primaryText(), this)),
+      detail_(new LineLimitedText(detail, systemFont(12), AppPalette::tertiaryText(), 2, this)) {
+    title_->setElidesAtTail(true);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    stack->addWidget(title_);
+    stack->addWidget(detail_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+ContextLinkRow::ContextLinkRow(const ThreadContextSummary::LinkItem &item,
+                               MessageLinkOpener openLink, QWidget *parent)
+    : QAbstractButton(parent), destination_(item.destination), openLink_(std::move(openLink)) {
+    setObjectName(contextLinkAutomationID(item.title));
+    setAccessibleName(item.title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    auto *line = new ContextLineItem(item.title, item.detail, this);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(line);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (isOpenableMessageLink(destination_) && openLink_)
+            openLink_(destination_);
+    });
+}
+
+QSize ContextLinkRow::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize ContextLinkRow::minimumSizeHint() const {
+    return layout()->minimumSize();
+}
+
+void ContextLinkRow::paintEvent(QPaintEvent *) {
+    // Plain: the line item draws itself; the row has no bezel or highlight.
+}
+
+ThreadContextRailView::ThreadContextRailView(MessageLinkOpener openLink, QWidget *parent)
+    : ContextRailSlot(parent), openLink_(std::move(openLink)), layout_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("inbox.contextRail"));
+    layout_->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs> &context) {
+    const quint64 run = ++contextRun_;
+    if (!context) {
+        setSummary(std::nullopt);
+        return;
+    }
+    QList<ThreadMessage> shortBodies = context->messages;
+    bool hasLongBodies = false;
+    for (ThreadMessage &message : shortBodies) {
+        if (message.htmlBody.size() + message.plainTextBody.size() >
+            MessageBodyWorker::largeBodyLength) {
+            message.htmlBody.clear();
+            message.plainTextBody.clear();
+            hasLongBodies = true;
+        }
+    }
+    setSummary(ThreadContextSummary::make(context->thread, shortBodies, context->account));
+    if (hasLongBodies)
+        summariseLongBodies(run, *context);
+}
+
+QCoro::Task<> ThreadContextRailView::summariseLongBodies(quint64 run, ThreadContextInputs context) {
+    const QPointer<ThreadContextRailView> self(this);
+    // Named rather than a temporary of the awaited expression: g++ 12 destroys such a temporary
+    // twice when it owns anything.
+    QCoro::Task<ThreadContextSummary> work = MessageBodyWorker::run([context = std::move(context)] {
+        return ThreadContextSummary::make(context.thread, context.messages, context.account);
+    });
+    const ThreadContextSummary summary = co_await std::move(work);
+    if (!self || self->contextRun_ != run)
+        co_return;
+    self->setSummary(summary);
+}
+
+void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {
+    if (built_ && summary == summary_)
+        return;
+    summary_ = summary;
+    rebuild();
+}
+
+QList<ContextLinkRow *> ThreadContextRailView::linkRows() const {
+    return content_ ? content_->findChildren<ContextLinkRow *>() : QList<ContextLinkRow *>{};
+}
+
+void ThreadContextRailView::paintEvent(QPaintEvent *) {
+    QPainter(this).fillRect(rect(), railBackdrop().withOpacity(0.28).resolve(this));
+}
+
+void ThreadContextRailView::rebuild() {
+    built_ = true;
+    delete content_;
+    content_ = summary_ ? makeSummaryContent(*summary_) : makePlaceholder();
+    layout_->addWidget(content_);
+}
+
+QWidget *ThreadContextRailView::makeSummaryContent(const ThreadContextSummary &summary) {
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    auto *column = new QWidget;
+    column->setAutoFillBackground(false);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(20, 64, 20, 24);
+    stack->setSpacing(24);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(8);
+    AppText *title = wrappedText(summary.title, 28, QFont::DemiBold, AppPalette::primaryText(),
+                                 column, FontDesign::rounded);
+    title->setObjectName(readerSubjectAutomationID(summary.threadID));
+    header->addWidget(title);
+    header->addWidget(
+        wrappedText(summary.subtitle, 13, QFont::Medium, AppPalette::tertiaryText(), column));
+    header->addWidget(
+        wrappedText(summary.detailLine, 12, QFont::Normal, AppPalette::secondaryText(), column));
+    if (summary.mailboxLine)
+        header->addWidget(wrappedText(*summary.mailboxLine, 12, QFont::Normal,
+                                      AppPalette::secondaryText(), column));
+    stack->addLayout(header);
+
+    if (!summary.activityItems.isEmpty()) {
+        QList<QWidget *> items;
+        for (const ThreadContextSummary::ActivityItem &item : summary.activityItems)
+            items.append(new ContextLineItem(item.title, item.detail));
+        stack->addWidget(makeSection(QStringLiteral("Mail"), items, column));
+    }
+    if (!summary.linkItems.isEmpty()) {
+        QList<QWidget *> items;
+        for (const ThreadContextSummary::LinkItem &item : summary.linkItems)
+            items.append(new ContextLinkRow(item, openLink_));
+        stack->addWidget(makeSection(QStringLiteral("Links"), items, column));
+    }
+    if (!summary.domainItems.isEmpty()) {
+        QList<QWidget *> items;
+        for (const QString &domain : summary.domainItems)
+            items.append(new ContextLineItem(
+                domain, QStringLiteral("Detected in sender or thread content")));
+        stack->addWidget(makeSection(QStringLiteral("Domains"), items, column));
+    }
+    stack->addStretch(1);
+    scroll->setWidget(column);
+    column->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *ThreadContextRailView::makePlaceholder() {
+    auto *placeholder = new QWidget(this);
+    auto *stack = new QVBoxLayout(placeholder);
+    stack->setContentsMargins(20, 84, 20, 20);
+    stack->setSpacing(12);
+    stack->addWidget(wrappedText(QStringLiteral("Conversation context"), 26, QFont::DemiBold,
+                                 AppPalette::primaryText(), placeholder, FontDesign::rounded));
+    stack->addWidget(wrappedText(QStringLiteral("Select a thread to inspect sender details, "
+                                                "recent activity, and links without opening the "
+                                                "reader."),
+                                 14, QFont::Normal, AppPalette::tertiaryText(), placeholder));
+    stack->addStretch(1);
+    return placeholder;
+}
+
+} // namespace kestrevale

@@ -1,0 +1,37 @@
+#include "workspace/list/ThreadRowDisplay.h"
+
+#include "model/AutomationIdentifiers.h"
+#include "model/DisplayFormatting.h"
+#include "workspace/list/ThreadBadges.h"
+
+namespace kestrevale {
+
+namespace {
+
+QString oneLine(QString text) {
+    for (QChar &character : text) {
+        if (character == u'\n' || character == u'\r' || character == u'\t' ||
+            character == QChar::LineSeparator || character == QChar::ParagraphSeparator)
+            character = u' ';
+    }
+    return text;
+}
+
+} // namespace
+
+ThreadRowDisplay ThreadRowDisplay::make(const ThreadSummary &thread) {
+    ThreadRowDisplay display;
+    display.threadID = thread.id;
+    display.automationID = threadRowAutomationID(thread.id);
+    display.participants = isolatedParticipantList(thread.participants);
+    display.subject = plainName(thread.subject);
+    display.snippet = oneLine(thread.snippet);
+    display.time = formatTimeOfDay(thread.lastMessageAt);
+    for (const QString &badge : badgeTexts(thread))
+        display.badges.append(badge.toLower());
+    display.unread = thread.unreadCount > 0;
+    display.separatorShown = !thread.snippet.trimmed().isEmpty();
+    return display;
+}
+
+} // namespace kestrevale

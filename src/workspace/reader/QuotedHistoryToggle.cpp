@@ -1,0 +1,58 @@
+#include "workspace/reader/QuotedHistoryToggle.h"
+
+#include "design/AppFonts.h"
+#include "design/AppPalette.h"
+#include "design/AppSymbolView.h"
+#include "design/AppText.h"
+
+#include <QHBoxLayout>
+
+namespace kestrevale {
+
+QuotedHistoryToggle::QuotedHistoryToggle(const QString &label, QWidget *parent)
+    : QAbstractButton(parent), chevron_(new AppSymbolView(QStringLiteral("chevron.right"), 10,
+                                                          AppPalette::secondaryText(), this)),
+      label_(
+          new AppText(label, systemFont(12, QFont::DemiBold), AppPalette::secondaryText(), this)) {
+    label_->setElidesAtTail(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(chevron_, 0, Qt::AlignVCenter);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    for (QWidget *child : {static_cast<QWidget *>(chevron_), static_cast<QWidget *>(label_)})
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setExpanded(false);
+}
+
+void QuotedHistoryToggle::setLabel(const QString &label) {
+    label_->setText(label);
+}
+
+void QuotedHistoryToggle::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    chevron_->setName(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+    setAccessibleName(expanded ? QStringLiteral("Hide quoted history")
+                               : QStringLiteral("Show quoted history"));
+    const QString value = expanded ? QStringLiteral("visible") : QStringLiteral("hidden");
+    setProperty("accessibilityValue", value);
+    setAccessibleDescription(value);
+}
+
+QSize QuotedHistoryToggle::sizeHint() const {
+    return layout()->sizeHint();
+}
+
+QSize QuotedHistoryToggle::minimumSizeHint() const {
+    return layout()->minimumSize();
+}
+
+void QuotedHistoryToggle::paintEvent(QPaintEvent *) {
+    // The chevron and the text draw themselves; the button has no bezel.
+}
+
+} // namespace kestrevale

@@ -1,0 +1,119 @@
+#include "workspace/reader/ReaderScroll.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppAnimation.h"
+#include "design/AppClearEnclosingScrollView.h"
+#include "design/AppScrollBarStyle.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace kestrevale {
+
+ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
+                           std::function<QWidget *(DesktopAppModel &)> makeComposer,
+                           QWidget *parent)
+    : QScrollArea(parent), model_(model), makeComposer_(std::move(makeComposer)),
+      column_(new QWidget), stack_(new QVBoxLayout(column_)), reader_(reader),
+      scrollAnimation_(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("inbox.reader.scroll"));
+    setFrameShape(QFrame::NoFrame);
+    // Clicks on blank space move the attention, never the keyboard focus.
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AppScrollBarStyle::apply(this);
+    setWidgetResizable(true);
+
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(32, 62, 32, 24);
+    row->setSpacing(0);
+    column_->setMaximumWidth(maxContentWidth);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(spacing);
+    stack_->addWidget(reader_);
+    stack_->addStretch(1);
+    // The column takes the width it is given up to its maximum, then keeps to the leading edge.
+    row->addWidget(column_, 1);
+    row->addStretch(0);
+    new AppClearEnclosingScrollView(content);
+    setWidget(content);
+
+    AppAnimation::standard().configure(*scrollAnimation_);
+    connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
+    // The reply's body settles its height only once its text is laid out at its width, which can
+    // be after the scroll towards it began: the scroll follows it while it runs.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (scrollAnimation_->state() == QAbstractAnimation::Running)
+            scrollAnimation_->setEndValue(composerScrollTarget());
+    });
+    syncComposer();
+}
+
+void ReaderScroll::syncComposer() {
+    const bool wanted = model_.composerDraft().has_value() && makeComposer_;
+    if (wanted == (composer_ != nullptr))
+        return;
+    if (!wanted) {
+        delete composer_;
+        composer_ = nullptr;
+        return;
+    }
+    composer_ = makeComposer_(model_);
+    composer_->setParent(column_);
+    stack_->insertWidget(1, composer_);
+    composerAppeared();
+}
+
+int ReaderScroll::composerScrollTarget() const {
+    if (!composer_)
+        return verticalScrollBar()->value();
+    const int bottom = composer_->mapTo(widget(), QPoint(0, composer_->height())).y();
+    return std::clamp(bottom - viewport()->height(), verticalScrollBar()->minimum(),
+                      verticalScrollBar()->maximum());
+}
+
+void ReaderScroll::composerAppeared() {
+    const QPointer<ReaderScroll> self(this);
+    const QPointer<DesktopAppModel> model(&model_);
+    const QString draftID = model_.composerDraft() ? model_.composerDraft()->id : QString();
+    QTimer::singleShot(0, &model_, [self, model, draftID] {
+        if (self && self->composer_) {
+            // The composer's place is known once the pending layout passes have run.
+            self->stack_->activate();
+            self->widget()->layout()->activate();
+            QEvent request(QEvent::LayoutRequest);
+            QApplication::sendEvent(self, &request);
+            self->stack_->activate();
+            self->scrollAnimation_->stop();
+            self->scrollAnimation_->setStartValue(self->verticalScrollBar()->value());
+            self->scrollAnimation_->setEndValue(self->composerScrollTarget());
+            self->scrollAnimation_->start();
+        }
+        // The focus follows even when the reader has gone in the meantime; it answers only to
+        // the draft it was started for.
+        QTimer::singleShot(composerFocusDelay, model.data(), [model, draftID] {
+            if (!model || !model->composerDraft() || model->composerDraft()->id != draftID)
+                return;
+            if (model->commandPaletteOpen() || model->actionPromptKind())
+                return;
+            model->requestFocus(DesktopFocusTarget::composerBody);
+        });
+    });
+}
+
+void ReaderScroll::mousePressEvent(QMouseEvent *event) {
+    // Only clicks that no control of the reader or the composer took arrive here.
+    if (event->button() == Qt::LeftButton)
+        model_.setFocusedZone(FocusedZone::reader);
+    event->accept();
+}
+
+} // namespace kestrevale

@@ -1,0 +1,321 @@
+#include "workspace/reader/ThreadDetailView.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/AppFonts.h"
+#include "design/AppMenuButton.h"
+#include "design/AppPalette.h"
+#include "design/AppText.h"
+#include "keyboard/ShortcutHoverDescriptor.h"
+#include "model/AutomationIdentifiers.h"
+#include "model/DisplayFormatting.h"
+#include "workspace/common/CatalogShortcutHover.h"
+#include "workspace/common/ColorRule.h"
+#include "workspace/common/SymbolIcon.h"
+#include "workspace/reader/MessageBodySection.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+QAction *addMenuAction(QMenu *menu, const QString &symbol, const QString &title) {
+    QAction *action = menu->addAction(title);
+    action->setProperty("symbol", symbol);
+    action->setIcon(symbolIcon(symbol, menu->palette().color(QPalette::Text)));
+    return action;
+}
+
+AppText *makeText(const QString &text, qreal size, QFont::Weight weight, const DynamicColor &color,
+                  QWidget *parent, FontDesign design = FontDesign::standard) {
+    return new AppText(text, systemFont(size, weight, design), color, parent);
+}
+
+} // namespace
+
+ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()> onBack,
+                                   MessageLinkOpener openLink, QWidget *parent)
+    : QWidget(parent), model_(model), onBack_(std::move(onBack)), openLink_(std::move(openLink)),
+      back_(new AppButton({.symbol = QStringLiteral("arrow.left")}, AppChromeButtonStyle{}, this)),
+      subject_(makeText(QString(), 27, QFont::DemiBold, AppPalette::primaryText(), this,
+                        FontDesign::rounded)),
+      participants_(makeText(QString(), 12, QFont::Medium, AppPalette::tertiaryText(), this)),
+      meta_(makeText(QString(), 12, QFont::DemiBold, AppPalette::secondaryText(), this)),
+      time_(makeText(QString(), 12, QFont::DemiBold, AppPalette::tertiaryText(), this)),
+      messageList_(new QWidget(this)), messageStack_(new QVBoxLayout(messageList_)) {
+    setObjectName(QStringLiteral("inbox.reader"));
+    setAccessibleName(QStringLiteral("Reader pane"));
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(0, 0, 0, 14);
+    header->setSpacing(12);
+    root->addLayout(header);
+
+    auto *firstRow = new QHBoxLayout;
+    firstRow->setSpacing(16);
+    header->addLayout(firstRow);
+    back_->setAccessibleName(QStringLiteral("Back to inbox"));
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        if (onBack_)
+            onBack_();
+    });
+    firstRow->addWidget(back_, 0, Qt::AlignTop);
+
+    auto *titleColumn = new QVBoxLayout;
+    titleColumn->setSpacing(12);
+    subject_->setWordWrap(true);
+    subject_->setMaximumWidth(titleMaximumWidth);
+    participants_->setWordWrap(true);
+    meta_->setWordWrap(true);
+    for (AppText *text : {subject_, participants_, meta_}) {
+        text->setMaximumWidth(titleMaximumWidth);
+        titleColumn->addWidget(text);
+    }
+    firstRow->addLayout(titleColumn, 1);
+    firstRow->addWidget(time_, 0, Qt::AlignTop);
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(2);
+    header->addLayout(toolbar);
+    buildToolbar(this, toolbar);
+    toolbar->addStretch(1);
+
+    root->addWidget(
+        new ColorRule(Qt::Horizontal, 1, AppPalette::hairline().withOpacity(0.5), this));
+
+    messageList_->setMaximumWidth(messageListMaximumWidth);
+    messageStack_->setContentsMargins(0, 22, 0, 0);
+    messageStack_->setSpacing(0);
+    // Without an alignment the list takes the full width up to its maximum, from the leading edge.
+    root->addWidget(messageList_);
+    root->addStretch(1);
+    messageList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    for (auto signal :
+         {&DesktopAppModel::openThreadIDChanged, &DesktopAppModel::selectedThreadIDChanged,
+          &DesktopAppModel::threadsChanged, &DesktopAppModel::searchResultsChanged,
+          &DesktopAppModel::threadOverridesChanged, &DesktopAppModel::messagesByThreadChanged})
+        connect(&model_, signal, this, &ThreadDetailView::scheduleSync);
+    sync();
+}
+
+ThreadDetailView::~ThreadDetailView() {
+    // The rows' bodies stop following the model before the model's signals could reach them.
+    disconnect(&model_, nullptr, this, nullptr);
+}
+
+void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
+    reply_ = new AppButton({.symbol = QStringLiteral("arrowshape.turn.up.left")},
+                           AppChromeButtonStyle{.tone = AppChromeButtonTone::accent}, parent);
+    reply_->setObjectName(QStringLiteral("inbox.reader.reply"));
+    reply_->setAccessibleName(QStringLiteral("Reply"));
+    reply_->setToolTip(QStringLiteral("Reply"));
+    connect(reply_, &QAbstractButton::clicked, this, [this] { model_.openReply(); });
+    layout->addWidget(reply_);
+    const QList<ShortcutCommand> &catalog = model_.commands();
+    setShortcutHover(reply_, catalogShortcutHoverDescriptor(catalog, ShortcutCommandID::reply,
+                                                            rawValue(ShortcutCommandID::reply)));
+
+    archive_ =
+        new AppButton({.symbol = QStringLiteral("archivebox")}, AppChromeButtonStyle{}, parent);
+    archive_->setAccessibleName(QStringLiteral("Archive"));
+    archive_->setToolTip(QStringLiteral("Archive"));
+    connect(archive_, &QAbstractButton::clicked, this,
+            [this] { model_.mutateThread(ThreadMutationOperation::archive); });
+    layout->addWidget(archive_);
+    setShortcutHover(archive_,
+                     catalogShortcutHoverDescriptor(catalog, ShortcutCommandID::archive,
+                                                    rawValue(ShortcutCommandID::archive)));
+
+    more_ =
+        new AppMenuButton({.symbol = QStringLiteral("ellipsis")}, AppChromeButtonStyle{}, parent);
+    more_->setAccessibleName(QStringLiteral("More"));
+    more_->setToolTip(QStringLiteral("More"));
+    QMenu *menu = more_->menu();
+    connect(
+        addMenuAction(menu, QStringLiteral("arrowshape.turn.up.right"), QStringLiteral("Forward")),
+        &QAction::triggered, this, [this] { model_.openForward(); });
+    pin_ = addMenuAction(menu, QStringLiteral("pin"), QStringLiteral("Pin"));
+    connect(pin_, &QAction::triggered, this, [this] { model_.togglePin(); });
+    connect(addMenuAction(menu, QStringLiteral("clock"), QStringLiteral("Remind me")),
+            &QAction::triggered, this,
+            [this] { model_.openActionPrompt(ActionPromptKind::snooze); });
+    connect(
+        addMenuAction(menu, QStringLiteral("calendar"), QStringLiteral("Create calendar event")),
+        &QAction::triggered, this, [this] { model_.createCalendarEvent(); });
+    menu->addSeparator();
+    QAction *trash = addMenuAction(menu, QStringLiteral("trash"), QStringLiteral("Trash"));
+    trash->setProperty("destructive", true);
+    connect(trash, &QAction::triggered, this,
+            [this] { model_.mutateThread(ThreadMutationOperation::trash); });
+    layout->addWidget(more_);
+}
+
+QString ThreadDetailView::metaLine(const ThreadSummary &thread) {
+    QStringList parts{QString::number(thread.messageCount) + (thread.messageCount == 1
+                                                                  ? QStringLiteral(" message")
+                                                                  : QStringLiteral(" messages"))};
+    if (thread.unreadCount > 0)
+        parts.append(QStringLiteral("Unread"));
+    if (thread.pinned)
+        parts.append(QStringLiteral("Pinned"));
+    if (thread.snoozedUntil)
+        parts.append(QStringLiteral("Snoozed until ") + formatTimestamp(*thread.snoozedUntil));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+void ThreadDetailView::syncNow() {
+    syncScheduled_ = false;
+    sync();
+}
+
+void ThreadDetailView::scheduleSync() {
+    if (syncScheduled_)
+        return;
+    syncScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (syncScheduled_)
+            syncNow();
+    });
+}
+
+void ThreadDetailView::sync() {
+    syncScheduled_ = false;
+    const std::optional<ThreadSummary> thread = model_.openThread();
+    // The main column takes the reader away when the open thread goes; until then it keeps
+    // showing what it showed.
+    if (!thread)
+        return;
+    syncHeader(*thread);
+    syncMessages(model_.openThreadMessages());
+}
+
+void ThreadDetailView::syncHeader(const ThreadSummary &thread) {
+    subject_->setText(plainName(thread.subject));
+    subject_->setObjectName(readerSubjectAutomationID(thread.id));
+    participants_->setText(isolatedParticipantList(thread.participants));
+    meta_->setText(metaLine(thread));
+    time_->setText(formatTimestamp(thread.lastMessageAt));
+    pin_->setText(thread.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+    const QString pinSymbol = thread.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin");
+    if (pin_->property("symbol").toString() != pinSymbol) {
+        pin_->setProperty("symbol", pinSymbol);
+        pin_->setIcon(symbolIcon(pinSymbol, more_->menu()->palette().color(QPalette::Text)));
+    }
+}
+
+void ThreadDetailView::syncMessages(const QList<ThreadMessage> &messages) {
+    QList<QString> order;
+    order.reserve(messages.size());
+    QHash<QString, Row> kept;
+    for (const ThreadMessage &message : messages) {
+        if (kept.contains(message.id))
+            continue;
+        Row row = rows_.take(message.id);
+        if (!row.widget)
+            row = makeRow(message);
+        fillRow(row, message);
+        kept.insert(message.id, row);
+        order.append(message.id);
+    }
+    for (const Row &gone : std::as_const(rows_))
+        delete gone.widget;
+    rows_ = std::move(kept);
+
+    if (order != rowOrder_) {
+        for (const QString &id : std::as_const(order))
+            messageStack_->removeWidget(rows_.value(id).widget);
+        for (const QString &id : std::as_const(order))
+            messageStack_->addWidget(rows_.value(id).widget);
+        rowOrder_ = order;
+    }
+    for (qsizetype index = 0; index < order.size(); ++index)
+        rows_[order.at(index)].separator->setVisible(index < order.size() - 1);
+}
+
+ThreadDetailView::Row ThreadDetailView::makeRow(const ThreadMessage &message) {
+    Row row;
+    row.widget = new QWidget(messageList_);
+    auto *stack = new QVBoxLayout(row.widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *senderLine = new QHBoxLayout;
+    auto *names = new QVBoxLayout;
+    names->setSpacing(4);
+    row.name = makeText(QString(), 15, QFont::DemiBold, AppPalette::primaryText(), row.widget);
+    row.address = makeText(QString(), 12, QFont::Medium, AppPalette::tertiaryText(), row.widget);
+    row.time = makeText(QString(), 12, QFont::DemiBold, AppPalette::secondaryText(), row.widget);
+    for (AppText *text : {row.name, row.address})
+        text->setElidesAtTail(true);
+    names->addWidget(row.name);
+    names->addWidget(row.address);
+    senderLine->addLayout(names, 1);
+    senderLine->addWidget(row.time, 0, Qt::AlignTop);
+    stack->addLayout(senderLine);
+    stack->addSpacing(18);
+
+    row.body = new MessageBodySection(model_, message, expanded_.contains(message.id), openLink_,
+                                      row.widget);
+    connect(row.body, &MessageBodySection::toggleRequested, this,
+            &ThreadDetailView::toggleQuotedHistory);
+    stack->addWidget(row.body);
+
+    row.separator = new QWidget(row.widget);
+    auto *separatorLayout = new QVBoxLayout(row.separator);
+    separatorLayout->setContentsMargins(0, 30, 0, 30);
+    separatorLayout->addWidget(
+        new ColorRule(Qt::Horizontal, 1, AppPalette::hairline().withOpacity(0.5), row.separator));
+    stack->addWidget(row.separator);
+    return row;
+}
+
+void ThreadDetailView::fillRow(Row &row, const ThreadMessage &message) {
+    row.name->setText(plainName(message.from.name.value_or(message.from.email)));
+    row.address->setText(message.from.email);
+    row.time->setText(formatTimestamp(message.sentAt));
+    row.body->setMessage(message);
+}
+
+void ThreadDetailView::toggleQuotedHistory(const QString &messageID) {
+    if (!expanded_.remove(messageID))
+        expanded_.insert(messageID);
+    if (MessageBodySection *section = bodySection(messageID))
+        section->setExpanded(expanded_.contains(messageID));
+}
+
+QList<MessageBodySection *> ThreadDetailView::bodySections() const {
+    QList<MessageBodySection *> sections;
+    for (const QString &id : rowOrder_)
+        sections.append(rows_.value(id).body);
+    return sections;
+}
+
+MessageBodySection *ThreadDetailView::bodySection(const QString &messageID) const {
+    return rows_.value(messageID).body;
+}
+
+int ThreadDetailView::separatorCount() const {
+    int count = 0;
+    for (const Row &row : rows_)
+        count += row.separator->isVisibleTo(messageList_) ? 1 : 0;
+    return count;
+}
+
+void ThreadDetailView::mousePressEvent(QMouseEvent *event) {
+    // A click on the reader's blank space gives it the keyboard's attention.
+    model_.setFocusedZone(FocusedZone::reader);
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace kestrevale

@@ -1,0 +1,211 @@
+#include "workspace/shell/MainColumn.h"
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppChromeDivider.h"
+#include "design/AppClearEnclosingScrollView.h"
+#include "design/AppScrollBarStyle.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/shell/DeferredSync.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kestrevale {
+
+namespace {
+
+// A pane that takes at least `minimum` and prefers `ideal`, growing with the room it is given.
+class SizedSlot final : public QWidget {
+public:
+    SizedSlot(QWidget *content, int minimum, int ideal) : ideal_(ideal) {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+        setMinimumWidth(minimum);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    QSize sizeHint() const override { return {ideal_, QWidget::sizeHint().height()}; }
+
+private:
+    int ideal_;
+};
+
+} // namespace
+
+MainColumn::MainColumn(DesktopAppModel &model, WorkspaceViewFactories views,
+                       ContextSummary contextSummary, QWidget *parent)
+    : QWidget(parent), model_(model), views_(std::move(views)),
+      contextSummary_(std::move(contextSummary)),
+      sync_(new DeferredSync([this] { sync(); }, this)) {
+    setObjectName(QStringLiteral("inbox.mainColumn"));
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+    // The status line stays at the foot while the layouts above it come and go.
+    statusLine_ = views_.statusLine ? views_.statusLine(model_) : nullptr;
+    if (statusLine_)
+        stack_->addWidget(statusLine_);
+    sync_->follow(&model, &DesktopAppModel::openThreadIDChanged,
+                  &DesktopAppModel::composerDraftChanged, &DesktopAppModel::selectedThreadIDChanged,
+                  &DesktopAppModel::visibleThreadsChanged, &DesktopAppModel::accountsChanged,
+                  &DesktopAppModel::messagesByThreadChanged);
+    buildLayout(inboxLayoutMode(model.openThreadID(), model.composerDraft()));
+    sync();
+}
+
+QWidget *MainColumn::composer() const {
+    if (composer_)
+        return composer_;
+    return readerScroll_ ? readerScroll_->composer() : nullptr;
+}
+
+void MainColumn::syncNow() {
+    sync_->syncNow();
+}
+
+void MainColumn::sync() {
+    const InboxLayoutMode mode = inboxLayoutMode(model_.openThreadID(), model_.composerDraft());
+    if (mode != shownMode_ || !layout_)
+        buildLayout(mode);
+    if (shownMode_ == InboxLayoutMode::reader)
+        syncReaderColumn();
+    syncContextRail();
+}
+
+void MainColumn::buildLayout(InboxLayoutMode mode) {
+    // The old layout goes first, so its composer has unregistered its inputs before a new one
+    // registers the same targets.
+    delete layout_;
+    layout_ = nullptr;
+    threadList_ = nullptr;
+    contextRail_ = nullptr;
+    readerColumn_ = nullptr;
+    readerScroll_ = nullptr;
+    readerEmptyState_ = nullptr;
+    composer_ = nullptr;
+    shownContext_.reset();
+    contextShown_ = false;
+    shownMode_ = mode;
+    switch (mode) {
+    case InboxLayoutMode::list:
+        layout_ = buildListLayout();
+        break;
+    case InboxLayoutMode::reader:
+        layout_ = buildReaderLayout();
+        break;
+    case InboxLayoutMode::composer:
+        layout_ = buildComposerLayout();
+        break;
+    }
+    stack_->insertWidget(0, layout_, 1);
+    if (mode == InboxLayoutMode::reader)
+        model_.setFocusedZone(FocusedZone::reader);
+}
+
+QWidget *MainColumn::buildListLayout() {
+    auto *stack = new QWidget(this);
+    stack->setObjectName(QStringLiteral("inbox.layout.list"));
+    auto *row = new QHBoxLayout(stack);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    threadList_ = views_.threadList ? views_.threadList(model_) : new QWidget;
+    row->addWidget(new SizedSlot(threadList_, threadListMinimumWidth, threadListIdealWidth), 1);
+    row->addWidget(new AppChromeDivider(Qt::Vertical));
+    contextRail_ = views_.contextRail ? views_.contextRail(model_) : nullptr;
+    if (contextRail_) {
+        contextRail_->setFixedWidth(contextRailWidth);
+        row->addWidget(contextRail_);
+    }
+    return stack;
+}
+
+QWidget *MainColumn::buildReaderLayout() {
+    auto *stack = new QWidget(this);
+    stack->setObjectName(QStringLiteral("inbox.layout.reader"));
+    auto *row = new QHBoxLayout(stack);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    readerColumn_ = new QWidget;
+    readerColumn_->setObjectName(QStringLiteral("inbox.reader.column"));
+    auto *column = new QVBoxLayout(readerColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    row->addWidget(readerColumn_, 1);
+    row->addWidget(new AppChromeDivider(Qt::Vertical));
+    contextRail_ = views_.contextRail ? views_.contextRail(model_) : nullptr;
+    if (contextRail_) {
+        contextRail_->setFixedWidth(contextRailWidth);
+        row->addWidget(contextRail_);
+    }
+    syncReaderColumn();
+    return stack;
+}
+
+void MainColumn::syncReaderColumn() {
+    const bool found = model_.openThread().has_value();
+    if (found && !readerScroll_) {
+        delete readerEmptyState_;
+        readerEmptyState_ = nullptr;
+        QWidget *reader = views_.reader ? views_.reader(model_) : new QWidget;
+        readerScroll_ = new ReaderScroll(model_, reader, views_.composer);
+        readerColumn_->layout()->addWidget(readerScroll_);
+    } else if (!found && !readerEmptyState_) {
+        delete readerScroll_;
+        readerScroll_ = nullptr;
+        readerEmptyState_ = new QWidget;
+        readerEmptyState_->setObjectName(QStringLiteral("inbox.reader.empty"));
+        auto *centre = new QVBoxLayout(readerEmptyState_);
+        centre->setContentsMargins(24, 24, 24, 24);
+        centre->setSpacing(16);
+        if (views_.readerEmptyState)
+            centre->addWidget(views_.readerEmptyState(model_), 0, Qt::AlignCenter);
+        readerColumn_->layout()->addWidget(readerEmptyState_);
+    }
+    if (readerScroll_)
+        readerScroll_->syncComposer();
+}
+
+QWidget *MainColumn::buildComposerLayout() {
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("inbox.layout.composer"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Clicks on blank space move the attention, never the keyboard focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AppScrollBarStyle::apply(scroll);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(32, 70, 32, 24);
+    row->setSpacing(0);
+    composer_ = views_.composer ? views_.composer(model_) : new QWidget;
+    composer_->setMaximumWidth(composerMaxWidth);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(composer_);
+    column->addStretch(1);
+    row->addStretch(0);
+    row->addLayout(column, 1);
+    row->addStretch(0);
+    new AppClearEnclosingScrollView(content);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void MainColumn::syncContextRail() {
+    if (!contextRail_)
+        return;
+    const std::optional<ThreadSummary> thread =
+        shownMode_ == InboxLayoutMode::reader ? model_.openThread() : model_.selectedThread();
+    std::optional<ThreadContextInputs> context =
+        contextSummary_ ? contextSummary_(thread) : std::nullopt;
+    if (contextShown_ && context == shownContext_)
+        return;
+    shownContext_ = context;
+    contextShown_ = true;
+    contextRail_->showContext(context);
+}
+
+} // namespace kestrevale
