@@ -257,6 +257,26 @@ TEST(ThreadTableModel, RandomEditsEndInTheGivenListWithEveryRowFound) {
     EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
 }
 
+// The inbox of `count` threads, as the derived list reads it.
+struct TableListInputs {
+    explicit TableListInputs(int count) : threads(inboxThreads(count)) {}
+    bool derive(DerivedThreadList &list) const {
+        return list.rebuild(ThreadListSources{threads, query, results, overrides, hidden, account,
+                                              view, drafts, threadsRevision, 1, overridesRevision});
+    }
+
+    QList<ThreadSummary> threads;
+    QString query;
+    std::optional<QList<ThreadSummary>> results;
+    QHash<QString, ThreadSummary> overrides;
+    QSet<QString> hidden;
+    QString account = QStringLiteral("all");
+    MailboxView view = MailboxView::inbox();
+    QSet<QString> drafts;
+    quint64 threadsRevision = 1;
+    quint64 overridesRevision = 0;
+};
+
 // Archives, their undo and edits of single threads reach the model as the edit the derived list
 // made: only the rows named leave and arrive, and the model ends in the derived list every time
 // (an edit that does not fit what the model shows is not given, as the list pane does).
@@ -266,20 +286,13 @@ TEST(ThreadTableModel, ListEditsTouchOnlyTheRowsNamed) {
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     QRandomGenerator random(41);
-    const QList<ThreadSummary> threads = inboxThreads(60);
-    const QString query;
-    const std::optional<QList<ThreadSummary>> results;
-    QHash<QString, ThreadSummary> overrides;
-    QSet<QString> hidden;
-    const QString account = QStringLiteral("all");
-    const MailboxView view = MailboxView::inbox();
-    const QSet<QString> drafts;
-    quint64 overridesRevision = 0;
+    TableListInputs inputs(60);
+    const QList<ThreadSummary> &threads = inputs.threads;
+    QHash<QString, ThreadSummary> &overrides = inputs.overrides;
+    QSet<QString> &hidden = inputs.hidden;
+    quint64 &overridesRevision = inputs.overridesRevision;
     DerivedThreadList list;
-    const auto derive = [&] {
-        return list.rebuild(ThreadListSources{threads, query, results, overrides, hidden, account,
-                                              view, drafts, 1, 1, overridesRevision});
-    };
+    const auto derive = [&] { return inputs.derive(list); };
     derive();
     model.setThreads(list.visible());
     // Read every row once, so that stale formatting would show.
@@ -342,20 +355,10 @@ TEST(ThreadTableModel, ARefreshOfEveryThreadTouchesOnlyTheRowsThatChanged) {
     ThreadTableModel model;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    QList<ThreadSummary> threads = inboxThreads(40);
-    const QString query;
-    const std::optional<QList<ThreadSummary>> results;
-    const QHash<QString, ThreadSummary> overrides;
-    const QSet<QString> hidden;
-    const QString account = QStringLiteral("all");
-    const MailboxView view = MailboxView::inbox();
-    const QSet<QString> drafts;
-    quint64 threadsRevision = 1;
+    TableListInputs inputs(40);
+    QList<ThreadSummary> &threads = inputs.threads;
     DerivedThreadList list;
-    const auto derive = [&] {
-        return list.rebuild(ThreadListSources{threads, query, results, overrides, hidden, account,
-                                              view, drafts, threadsRevision, 1, 1});
-    };
+    const auto derive = [&] { return inputs.derive(list); };
     derive();
     model.setThreads(list.visible());
     for (int row = 0; row < model.rowCount(); ++row)
@@ -377,7 +380,7 @@ TEST(ThreadTableModel, ARefreshOfEveryThreadTouchesOnlyTheRowsThatChanged) {
             record.lastMessageAt = QStringLiteral("2030-01-01T00:00:00Z");
     }
     threads = refreshed;
-    ++threadsRevision;
+    ++inputs.threadsRevision;
     Spies spies(model);
     ASSERT_TRUE(derive());
     ASSERT_TRUE(list.lastEdit());
