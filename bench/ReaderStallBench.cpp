@@ -7,6 +7,7 @@
 // longest stall. Offscreen unless QT_QPA_PLATFORM says otherwise; build in Release. Numbers are
 // tracked, not asserted.
 #include "BenchSupport.h"
+#include "DemoApplication.h"
 #include "HostileBodies.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
@@ -31,33 +32,7 @@ namespace {
 constexpr qsizetype hostileBodySize = 4 * 1024 * 1024;
 
 // The application in demo mode, made anew for each benchmark.
-struct ReaderStallApp {
-    ReaderStallApp() {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        KestrevaleMacApp::Options options;
-        options.userDefaults = settings.get();
-        DesktopEnvironment environment;
-        environment.controlPlaneURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        options.environment = environment;
-        options.processEnvironment = QProcessEnvironment();
-        app = std::make_unique<KestrevaleMacApp>(std::move(options));
-        app->start();
-        app->mainWindow().activateWindow();
-        if (!QTest::qWaitForWindowActive(&app->mainWindow()))
-            qWarning("the main window never became active");
-        settle();
-    }
-
-    DesktopAppModel &model() const { return app->model(); }
-
-    static void settle() {
-        for (int turn = 0; turn < 16; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
+struct ReaderStallApp : bench::DemoApplication {
     MessageBodySection *section(const QString &messageID) const {
         for (MessageBodySection *section : app->mainWindow().findChildren<MessageBodySection *>()) {
             if (section->message().id == messageID && section->isVisible())
@@ -65,10 +40,6 @@ struct ReaderStallApp {
         }
         return nullptr;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<KestrevaleMacApp> app;
 };
 
 struct Stalls {

@@ -13,6 +13,7 @@
 // "first_press_ms" the first press of a run; "through_x" tells whether the keys went through the
 // X server. Build in Release. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
+#include "DemoApplication.h"
 #include "WindowSystemKeys.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
@@ -68,27 +69,11 @@ struct Frame {
     bool complete = false;
 };
 
-struct Workspace {
+struct Workspace : bench::DemoApplication {
     // `threads` makes the mailbox from the account identifiers; the shared sample by default.
     using ThreadMaker = std::function<QList<ThreadSummary>(int count, const QStringList &)>;
 
     explicit Workspace(int count, const ThreadMaker &threads = bench::sampleThreads) {
-        settings = std::make_unique<QSettings>(dir.filePath(QStringLiteral("settings.ini")),
-                                               QSettings::IniFormat);
-        KestrevaleMacApp::Options options;
-        options.userDefaults = settings.get();
-        // Demo mode: no backend, so triage applies locally and nothing leaves the machine.
-        DesktopEnvironment environment;
-        environment.controlPlaneURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        options.environment = environment;
-        options.processEnvironment = QProcessEnvironment();
-        app = std::make_unique<KestrevaleMacApp>(std::move(options));
-        app->start();
-        window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&window()))
-            qWarning("the main window never became active");
-        settle();
-
         DesktopAppModel &model = app->model();
         QStringList accountIDs;
         if (!model.selectedAccountID().isEmpty())
@@ -115,17 +100,6 @@ struct Workspace {
     }
 
     ~Workspace() { qApp->removeEventFilter(&watch); }
-
-    MainWindow &window() const { return app->mainWindow(); }
-    DesktopAppModel &model() const { return app->model(); }
-
-    // Runs the event loop until nothing more is pending or painted.
-    static void settle() {
-        for (int turn = 0; turn < 16; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
 
     // One press sent to the main window, timed until `changed` has painted and the event loop
     // has turned twice without painting anything more.
@@ -181,9 +155,6 @@ struct Workspace {
         settle();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<KestrevaleMacApp> app;
     ThreadTableView *table = nullptr;
     QString firstSelection;
     PaintWatch watch;
