@@ -858,8 +858,7 @@ private:
     QHash<QString, DraftRetry> draftRetries_;
     quint64 draftRetryGenerations_ = 0;
     // Drafts sent or discarded in this run; ids are never reused.
-    QSet<QString> sentDraftIDs_;
-    QSet<QString> discardedDraftIDs_;
+    QSet<QString> goneDraftIDs_;
     UnsavedDraftFile unsavedDraftFile_{QString()};
     // The drafts the local file holds now.
     QSet<QString> draftsKeptLocally_;

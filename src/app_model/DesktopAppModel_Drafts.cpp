@@ -140,7 +140,7 @@ void DesktopAppModel::discardComposer() {
 
     // Whatever still answers about this draft (a save, a schedule, a refresh read before the
     // delete lands) must not bring it back.
-    discardedDraftIDs_.insert(draft.id);
+    goneDraftIDs_.insert(draft.id);
     forgetUnsavedDraft(draft.id);
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
@@ -194,7 +194,7 @@ void DesktopAppModel::storeDraftVersion(const Draft &draft) {
 }
 
 bool DesktopAppModel::isDraftGone(const QString &id) const {
-    return sentDraftIDs_.contains(id) || discardedDraftIDs_.contains(id);
+    return goneDraftIDs_.contains(id);
 }
 
 } // namespace kestrevale

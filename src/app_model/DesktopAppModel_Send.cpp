@@ -140,7 +140,7 @@ QCoro::Task<> DesktopAppModel::sendNow() {
 
     // Sent: a copy left behind in the list could be opened and sent again before the refresh
     // brings the backend's list, and a later save would put it back on the backend.
-    sentDraftIDs_.insert(draft.id);
+    goneDraftIDs_.insert(draft.id);
     forgetUnsavedDraft(draft.id);
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
