@@ -4,7 +4,8 @@
 // rendering is shown and 200 ms more have passed; the longest gap between two ticks is the
 // longest stall of the event loop. "max_stall_ms" is that gap, "stalls" the gaps over 16 ms (a
 // frame), "wall_ms" the time until the full rendering was shown. The iteration time is the
-// longest stall. Offscreen unless QT_QPA_PLATFORM says otherwise; build in Release. Numbers are
+// longest stall. The rendering counts as shown once its text is written into the reader's
+// views. Offscreen unless QT_QPA_PLATFORM says otherwise; build in Release. Numbers are
 // tracked, not asserted.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
@@ -111,7 +112,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (shownAt < 0) {
             const MessageBodySection *section = reader.section(message.id);
-            if (section && section->hasFullRendering()) {
+            if (section && section->hasFullRendering() && !section->isWritingText()) {
                 shownAt = clock.nsecsElapsed();
                 stalls.wallSeconds = double(shownAt) / 1e9;
             }

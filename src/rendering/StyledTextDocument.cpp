@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
@@ -46,45 +48,117 @@ QTextCharFormat characterFormat(const StyledAttributes &attributes, const Styled
 
 void StyledTextDocument::write(const StyledText &text, QTextDocument &document,
                                const StyledTextLook &look) {
-    document.clear();
-    document.setDefaultFont(look.bodyFont);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(blockFormat(text.attributesAt(0).paragraph));
+    StyledTextWriter(text, document, look).writeSome(std::numeric_limits<qsizetype>::max());
+}
 
-    int imageNumber = 0;
-    const QString &content = text.text();
-    for (const StyledRun &run : text.runs()) {
-        const QTextCharFormat format = characterFormat(run.attributes, look);
-        qsizetype position = run.start;
-        while (position < run.end()) {
-            const QChar c = content.at(position);
-            if (c == QLatin1Char('\n')) {
-                // A paragraph takes its layout from its first character.
-                cursor.insertBlock(blockFormat(text.attributesAt(position + 1).paragraph), format);
-                ++position;
-                continue;
-            }
-            if (c == QChar::ObjectReplacementCharacter && run.attributes.image) {
-                const QString name = QStringLiteral("styled-image:%1").arg(++imageNumber);
-                document.addResource(QTextDocument::ImageResource, QUrl(name),
-                                     run.attributes.image->image);
-                QTextImageFormat image;
-                image.merge(format);
-                image.setName(name);
-                cursor.insertImage(image);
-                ++position;
-                continue;
-            }
-            qsizetype end = position;
-            while (end < run.end() && content.at(end) != QLatin1Char('\n') &&
-                   !(content.at(end) == QChar::ObjectReplacementCharacter && run.attributes.image))
-                ++end;
-            cursor.insertText(content.mid(position, end - position), format);
-            position = end;
+StyledTextWriter::StyledTextWriter(StyledText text, QTextDocument &document, StyledTextLook look,
+                                   qsizetype longestBlock)
+    : text_(std::move(text)), document_(document), look_(std::move(look)),
+      longestBlock_(std::max<qsizetype>(1, longestBlock)) {
+    document_.clear();
+    document_.setDefaultFont(look_.bodyFont);
+    cursor_ = QTextCursor(&document_);
+    cursor_.setBlockFormat(blockFormat(text_.attributesAt(0).paragraph));
+    if (!text_.runs().isEmpty())
+        format_ = characterFormat(text_.runs().first().attributes, look_);
+}
+
+void StyledTextWriter::continueBlock() {
+    // The piece before the cut keeps no space below, the one after indents no first line: the
+    // paragraph reads as one.
+    QTextBlockFormat before = cursor_.blockFormat();
+    before.setBottomMargin(0);
+    cursor_.setBlockFormat(before);
+    QTextBlockFormat after = blockFormat(text_.attributesAt(position_).paragraph);
+    after.setTopMargin(0);
+    after.setTextIndent(0);
+    cursor_.insertBlock(after, format_);
+    blockLength_ = 0;
+}
+
+bool StyledTextWriter::writeSome(qsizetype characters) {
+    const qsizetype target =
+        characters > std::numeric_limits<qsizetype>::max() - position_
+            ? std::numeric_limits<qsizetype>::max()
+            : position_ + characters;
+    const QString &content = text_.text();
+    const QList<StyledRun> &runs = text_.runs();
+    // One change of the document, laid out once, per piece.
+    cursor_.beginEditBlock();
+    while (run_ < runs.size()) {
+        const StyledRun &run = runs.at(run_);
+        if (position_ >= run.end()) {
+            if (++run_ < runs.size())
+                format_ = characterFormat(runs.at(run_).attributes, look_);
+            continue;
         }
+        if (blockLength_ >= longestBlock_)
+            continueBlock();
+        // A piece ends where a block starts, before anything is written into it.
+        if (position_ >= target && blockLength_ == 0)
+            break;
+        const QChar c = content.at(position_);
+        if (c == QLatin1Char('\n')) {
+            // A paragraph takes its layout from its first character.
+            cursor_.insertBlock(blockFormat(text_.attributesAt(position_ + 1).paragraph), format_);
+            blockLength_ = 0;
+            ++position_;
+            continue;
+        }
+        if (c == QChar::ObjectReplacementCharacter && run.attributes.image) {
+            const QString name = QStringLiteral("styled-image:%1").arg(++imageNumber_);
+            document_.addResource(QTextDocument::ImageResource, QUrl(name),
+                                  run.attributes.image->image);
+            QTextImageFormat image;
+            image.merge(format_);
+            image.setName(name);
+            cursor_.insertImage(image);
+            ++blockLength_;
+            ++position_;
+            continue;
+        }
+        // The stretch up to the next line break or image, read no further than the block has
+        // room for.
+        const qsizetype room = longestBlock_ - blockLength_;
+        const qsizetype limit = room < run.end() - position_ ? position_ + room + 1 : run.end();
+        qsizetype end = position_;
+        while (end < limit && content.at(end) != QLatin1Char('\n') &&
+               !(content.at(end) == QChar::ObjectReplacementCharacter && run.attributes.image))
+            ++end;
+        const bool cuts = end - position_ > room;
+        if (cuts) {
+            // Cut after the last space in the final eighth of the block, else at the limit, never
+            // inside a surrogate pair.
+            qsizetype cut = position_ + room;
+            const qsizetype lowest = std::max(position_ + 1, cut - longestBlock_ / 8);
+            for (qsizetype at = cut; at >= lowest; --at) {
+                if (content.at(at - 1).isSpace()) {
+                    cut = at;
+                    break;
+                }
+            }
+            if (content.at(cut - 1).isHighSurrogate()) {
+                if (cut - 1 > position_) {
+                    --cut;
+                } else if (blockLength_ > 0) {
+                    // The pair starts the next block.
+                    continueBlock();
+                    continue;
+                } else {
+                    // A block of one unit holds the whole pair.
+                    ++cut;
+                }
+            }
+            end = cut;
+        }
+        cursor_.insertText(content.mid(position_, end - position_), format_);
+        blockLength_ += end - position_;
+        position_ = end;
+        if (cuts)
+            continueBlock();
     }
-    cursor.endEditBlock();
+    cursor_.endEditBlock();
+    return isDone();
 }
 
 void StyledTextDocument::recolour(QTextDocument &document, const StyledTextLook &look) {

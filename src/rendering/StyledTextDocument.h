@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextCursor>
 #include <QTextFormat>
+
+#include <limits>
 
 class QTextDocument;
 
@@ -38,6 +41,43 @@ public:
     // layout stay; characters already in their colour are not touched, so recolouring in the
     // colours the document has changes nothing.
     static void recolour(QTextDocument &document, const StyledTextLook &look);
+};
+
+// Writes styled text into a document a piece at a time, so that a long text is written over
+// several turns of the event loop. A document that has a width lays out each piece as it is
+// written, so no turn lays out more than the piece it wrote. Pieces end where a block ends. A
+// paragraph longer than `longestBlock` characters is written as consecutive blocks of at most
+// that length, cut after a space where one is near the limit and drawn without a gap between
+// them: laying out one block takes time growing faster than its length, and some paragraphs (one
+// unbroken run of a few megabytes, a paragraph of a million short lines) would never finish as
+// one block. The writer must not outlive the document.
+class StyledTextWriter {
+public:
+    // Clears the document; nothing of the text is written yet.
+    StyledTextWriter(StyledText text, QTextDocument &document, StyledTextLook look,
+                     qsizetype longestBlock = std::numeric_limits<qsizetype>::max());
+
+    // Writes at least `characters` more characters (fewer at the end of the text), then on to
+    // the end of the block reached. Returns whether the whole text is written.
+    bool writeSome(qsizetype characters);
+    bool isDone() const { return run_ >= text_.runs().size(); }
+    // The characters of the text written so far.
+    qsizetype written() const { return position_; }
+
+private:
+    void continueBlock();
+
+    StyledText text_;
+    QTextDocument &document_;
+    StyledTextLook look_;
+    qsizetype longestBlock_;
+    QTextCursor cursor_;
+    qsizetype run_ = 0;
+    qsizetype position_ = 0;
+    QTextCharFormat format_;
+    // Characters written in the block the cursor is in.
+    qsizetype blockLength_ = 0;
+    int imageNumber_ = 0;
 };
 
 } // namespace kestrevale

@@ -23,11 +23,14 @@ void StyledTextDocumentView::setStyledText(const StyledText &text) {
 void StyledTextDocumentView::paintEvent(QPaintEvent *event) {
     // Appearance changes reach widgets as repaints; the colours follow here, once per change.
     const ColorScheme scheme = effectiveColorScheme(this);
-    if (shownScheme_ && *shownScheme_ != scheme) {
-        StyledTextDocument::recolour(*document_, look_(scheme));
-        shownScheme_ = scheme;
-    }
+    if (shownScheme_ && *shownScheme_ != scheme)
+        followScheme(scheme);
     QTextBrowser::paintEvent(event);
+}
+
+void StyledTextDocumentView::followScheme(ColorScheme scheme) {
+    StyledTextDocument::recolour(*document_, look_(scheme));
+    shownScheme_ = scheme;
 }
 
 } // namespace kestrevale

@@ -30,6 +30,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The appearance the view is painted in changed from the one its text was written in: the
+    // text is recoloured, at once.
+    virtual void followScheme(ColorScheme scheme);
+    StyledTextLook look(ColorScheme scheme) const { return look_(scheme); }
+    void setShownScheme(ColorScheme scheme) { shownScheme_ = scheme; }
 
 private:
     LookProvider look_;

@@ -113,3 +113,112 @@ TEST(StyledTextDocument, RecolourPaintsEachRoleInTheNewLookAndKeepsEverythingEls
     StyledTextDocument::recolour(document, light);
     EXPECT_EQ(document.toHtml(), lightHtml);
 }
+
+namespace styled_text_document_test {
+
+QFont pixelFont() {
+    QFont font;
+    font.setPixelSize(15);
+    return font;
+}
+
+// The texts of the document's paragraphs, the blocks a long paragraph was written in joined.
+QStringList paragraphs(const QTextDocument &document) {
+    QStringList texts;
+    bool continues = false;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (continues)
+            texts.last() += block.text();
+        else
+            texts.append(block.text());
+        continues = block.blockFormat().bottomMargin() == 0 && block.next().isValid() &&
+                    block.next().blockFormat().textIndent() == 0 &&
+                    block.blockFormat().lineHeight() > 0;
+    }
+    return texts;
+}
+
+TEST(StyledTextWriter, WritingInPiecesGivesWhatWritingAtOnceGives) {
+    const QString longParagraph = QStringLiteral("A word or two. ").repeated(700);
+    const StyledText text = CleanMessageBodyRenderer::render(
+        QStringLiteral("<p>First <a href='https://example.com/a'>link</a></p><p>%1</p>"
+                       "<p>img <img src='%2'> after</p><p>Last</p>")
+            .arg(longParagraph, TestImages::pngDataUrl(4, 3)),
+        QString());
+    const StyledTextLook look{pixelFont(), QColor(Qt::black), QColor(Qt::blue)};
+    LockedTextDocument whole;
+    StyledTextDocument::write(text, whole, look);
+
+    LockedTextDocument pieces;
+    constexpr qsizetype longestBlock = 4096;
+    StyledTextWriter writer(text, pieces, look, longestBlock);
+    int count = 0;
+    while (!writer.writeSome(100)) {
+        ++count;
+        // A piece ends before anything is written into a new block.
+        EXPECT_TRUE(pieces.lastBlock().text().isEmpty());
+        EXPECT_LT(pieces.characterCount(), whole.characterCount() + 1);
+    }
+    EXPECT_GE(count, 3);
+    EXPECT_EQ(writer.written(), text.length());
+
+    // The long paragraph is in blocks of at most the longest, each but the last cut after a space;
+    // the blocks join without a gap and read as the one paragraph.
+    EXPECT_EQ(paragraphs(pieces), paragraphs(whole));
+    EXPECT_GT(pieces.blockCount(), whole.blockCount());
+    QTextBlock block = pieces.findBlock(whole.findBlockByNumber(1).position());
+    for (; block.isValid() && block.blockFormat().bottomMargin() == 0; block = block.next()) {
+        EXPECT_LE(block.length() - 1, longestBlock);
+        EXPECT_GT(block.length() - 1, longestBlock - longestBlock / 8);
+        EXPECT_TRUE(block.text().endsWith(QLatin1Char(' ')));
+        EXPECT_EQ(block.next().blockFormat().topMargin(), 0);
+        EXPECT_EQ(block.next().blockFormat().textIndent(), 0);
+    }
+    EXPECT_EQ(block.blockFormat().bottomMargin(), 14);
+
+    // Links and images are written as at once.
+    QTextCursor link(&pieces);
+    link.setPosition(8);
+    EXPECT_EQ(link.charFormat().anchorHref(), QStringLiteral("https://example.com/a"));
+    const QTextBlock imageBlock = pieces.lastBlock().previous();
+    ASSERT_TRUE(imageBlock.text().contains(QChar::ObjectReplacementCharacter));
+    QTextCursor image(&pieces);
+    image.setPosition(imageBlock.position() + 5);
+    ASSERT_TRUE(image.charFormat().isImageFormat());
+    EXPECT_EQ(pieces
+                  .resource(QTextDocument::ImageResource,
+                            QUrl(image.charFormat().toImageFormat().name()))
+                  .value<QImage>()
+                  .size(),
+              QSize(4, 3));
+}
+
+TEST(StyledTextWriter, AnUnbrokenRunIsCutAtTheLimitButNeverInsideASurrogatePair) {
+    struct Case {
+        QString run;
+        qsizetype longestBlock;
+        QList<int> blockLengths;
+    };
+    const QList<Case> cases{
+        {QString(10'000, QLatin1Char('>')), 4096, {4096, 4096, 1808}},
+        // Pairs of UTF-16 units: an odd limit leaves the last unit of a piece for the next.
+        {QStringLiteral("\U0001F600").repeated(3000), 4095, {4094, 1906}},
+    };
+    for (const Case &c : cases) {
+        LockedTextDocument document;
+        StyledTextWriter writer(StyledText(c.run), document, {pixelFont(), Qt::black, Qt::blue},
+                                c.longestBlock);
+        while (!writer.writeSome(1000)) {
+        }
+        QList<int> lengths;
+        QString joined;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            lengths.append(block.length() - 1);
+            joined += block.text();
+        }
+        EXPECT_EQ(lengths, c.blockLengths);
+        EXPECT_EQ(joined, c.run);
+    }
+}
+
+} // namespace styled_text_document_test

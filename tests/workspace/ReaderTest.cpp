@@ -7,7 +7,9 @@
 #include "design/ColorScheme.h"
 #include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
+#include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
+#include "rendering/StyledTextDocument.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/PlainButton.h"
@@ -30,6 +32,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +357,100 @@ ThreadMessage longReaderMessage(const ThreadMessage &base, const QString &answer
 }
 
 } // namespace
+
+// A text of well over the length written a piece at a time: a link, then paragraphs of words.
+StyledText longStyledText(const QString &sentence = QStringLiteral("A sentence that wraps. ")) {
+    StyledText text(QStringLiteral("Start with "));
+    StyledAttributes link;
+    link.link = QUrl(authoredLink);
+    link.colour = StyledColourRole::link;
+    text.append(QStringLiteral("the brief"), link);
+    for (int paragraph = 0; paragraph < 200; ++paragraph)
+        text.append(QLatin1Char('\n') + sentence.repeated(10), {});
+    return text;
+}
+
+// The height of the text written and laid out at once, as the view lays it out.
+int heightWrittenAtOnce(const StyledText &text, int width) {
+    LockedTextDocument document;
+    StyledTextDocument::write(text, document, CleanMessageBodyRenderer::houseLook(ColorScheme::light));
+    document.setDocumentMargin(0);
+    document.setTextWidth(width);
+    return static_cast<int>(std::ceil(document.size().height()));
+}
+
+TEST_F(ReaderTest, ALongTextIsWrittenAPieceATurnAndEndsAsIfWrittenAtOnce) {
+    QWidget host;
+    host.resize(700, 400);
+    auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
+    view->resize(600, 10);
+    host.show();
+    const StyledText longText = longStyledText();
+    ASSERT_GT(longText.length(), MessageTextView::longTextLength);
+    QSignalSpy written(view, &MessageTextView::written);
+
+    view->setText(longText);
+    // The first piece shows at once; the rest follows a piece per turn of the event loop.
+    EXPECT_TRUE(view->isWriting());
+    EXPECT_TRUE(text(view).startsWith(QStringLiteral("Start with the brief")));
+    EXPECT_LT(text(view).size(), longText.length());
+    EXPECT_GT(view->height(), 0);
+    ASSERT_TRUE(written.wait(20'000));
+    EXPECT_FALSE(view->isWriting());
+    EXPECT_EQ(text(view), longText.text());
+    EXPECT_NEAR(view->height(), heightWrittenAtOnce(longText, 600), 1);
+    clickLink(view, authoredLink);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(authoredLink)});
+
+    // A new width writes it again; the view keeps its height until the new writing ends.
+    const int wideHeight = view->height();
+    view->resize(300, view->height());
+    EXPECT_TRUE(view->isWriting());
+    EXPECT_GE(view->height(), wideHeight);
+    ASSERT_TRUE(written.wait(20'000));
+    EXPECT_NEAR(view->height(), heightWrittenAtOnce(longText, 300), 1);
+    EXPECT_GT(view->height(), wideHeight);
+
+    // A short text ends the writing of a long one.
+    view->setText(longStyledText(QStringLiteral("Another sentence. ")));
+    EXPECT_TRUE(view->isWriting());
+    view->setText(StyledText(QStringLiteral("Short.")));
+    EXPECT_FALSE(view->isWriting());
+    spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(text(view), QStringLiteral("Short."));
+    EXPECT_NEAR(view->height(), heightWrittenAtOnce(StyledText(QStringLiteral("Short.")), 300), 1);
+}
+
+TEST_F(ReaderTest, ALongTextWaitsUntilShownAndIsWrittenAgainInANewAppearance) {
+    QWidget host;
+    host.resize(700, 400);
+    auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
+    view->resize(600, 10);
+    QSignalSpy written(view, &MessageTextView::written);
+    view->setText(longStyledText());
+    EXPECT_FALSE(view->isWriting());
+    EXPECT_TRUE(text(view).isEmpty());
+
+    setPreferredColorScheme(&host, ColorScheme::light);
+    host.show();
+    EXPECT_TRUE(view->isWriting());
+    ASSERT_TRUE(written.wait(20'000));
+    QTextCursor start(&view->lockedDocument());
+    start.setPosition(1);
+    EXPECT_EQ(start.charFormat().foreground().color(),
+              CleanMessageBodyRenderer::houseLook(ColorScheme::light).bodyColour);
+
+    setPreferredColorScheme(&host, ColorScheme::dark);
+    view->viewport()->repaint();
+    ASSERT_TRUE(written.wait(20'000));
+    EXPECT_EQ(view->shownScheme(), ColorScheme::dark);
+    start = QTextCursor(&view->lockedDocument());
+    start.setPosition(1);
+    EXPECT_EQ(start.charFormat().foreground().color(),
+              CleanMessageBodyRenderer::houseLook(ColorScheme::dark).bodyColour);
+    saveRender(renderWidget(host, QSize(700, 400), QColor(22, 24, 30)),
+               QStringLiteral("reader-long-text-dark"));
+}
 
 TEST_F(ReaderTest, LongBodyShowsAQuietLineUntilItIsReadOnThePool) {
     open(QStringLiteral("ui-thread-gamma"));

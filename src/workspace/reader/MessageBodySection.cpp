@@ -132,6 +132,10 @@ const RenderedMessageBody &MessageBodySection::displayedBody() const {
     return noBody_;
 }
 
+bool MessageBodySection::isWritingText() const {
+    return authored_->isWriting() || signature_->isWriting() || quoted_->isWriting();
+}
+
 bool MessageBodySection::isWaitingForBody() const {
     return !renderedBody_ && !firstRendering_;
 }

@@ -48,6 +48,8 @@ public:
     // body while a long body's first rendering is still being made.
     const RenderedMessageBody &displayedBody() const;
     bool hasFullRendering() const { return renderedBody_.has_value(); }
+    // Whether a long part of the shown body is still being written into its view.
+    bool isWritingText() const;
     // Whether the section shows its quiet line because no rendering of the body is ready yet.
     bool isWaitingForBody() const;
     AppText *waitingLine() const { return waiting_; }

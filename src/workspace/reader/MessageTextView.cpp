@@ -2,14 +2,26 @@
 
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
+#include "rendering/StyledTextDocument.h"
 
+#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrevale {
+
+namespace {
+
+// Characters written between two looks at the clock, and the time one turn of the event loop
+// may write for.
+constexpr qsizetype pieceLength = 2048;
+constexpr qint64 pieceNanoseconds = 4'000'000;
+
+} // namespace
 
 MessageTextView::MessageTextView(const StyledText &text,
                                  const std::optional<QString> &accessibilityIdentifier,
@@ -27,6 +39,11 @@ MessageTextView::MessageTextView(const StyledText &text,
     // The reader keeps the keyboard; a click still selects text.
     setFocusPolicy(Qt::ClickFocus);
     lockedDocument().setDocumentMargin(0);
+    // Nothing is ever edited here; an undo history would only hold a second copy of the text.
+    lockedDocument().setUndoRedoEnabled(false);
+    nextPiece_.setSingleShot(true);
+    nextPiece_.setInterval(0);
+    connect(&nextPiece_, &QTimer::timeout, this, &MessageTextView::writePiece);
     if (accessibilityIdentifier) {
         setObjectName(*accessibilityIdentifier);
         setAccessibleName(QStringLiteral("Message body"));
@@ -35,12 +52,65 @@ MessageTextView::MessageTextView(const StyledText &text,
     setText(text);
 }
 
+MessageTextView::~MessageTextView() = default;
+
 void MessageTextView::setText(const StyledText &text) {
     text_ = text;
+    if (isLong()) {
+        startWriting(false);
+        return;
+    }
+    writer_.reset();
+    nextPiece_.stop();
+    writesWhenShown_ = false;
     setStyledText(text_);
     lockedDocument().setDocumentMargin(0);
     measuredWidth_ = -1;
     remeasure();
+}
+
+void MessageTextView::startWriting(bool keepHeight) {
+    writer_.reset();
+    nextPiece_.stop();
+    LockedTextDocument &document = lockedDocument();
+    if (!isVisible()) {
+        writesWhenShown_ = true;
+        document.clear();
+        return;
+    }
+    writesWhenShown_ = false;
+    heightFloor_ = keepHeight ? measuredHeight_ : 0;
+    const ColorScheme scheme = effectiveColorScheme(this);
+    setShownScheme(scheme);
+    writer_ = std::make_unique<StyledTextWriter>(text_, document, look(scheme), longestBlock);
+    document.setDocumentMargin(0);
+    measuredWidth_ = width();
+    document.setTextWidth(std::max(1, width()));
+    writePiece();
+}
+
+void MessageTextView::writePiece() {
+    if (!writer_)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    do {
+        done = writer_->writeSome(pieceLength);
+    } while (!done && clock.nsecsElapsed() < pieceNanoseconds);
+    // Each piece was laid out as it was written: the size is at hand. A widget cannot be taller
+    // than the largest size Qt allows; what would lie below that is not written.
+    const qreal laidOut = std::ceil(lockedDocument().size().height());
+    const int height = static_cast<int>(std::min<qreal>(laidOut, QWIDGETSIZE_MAX));
+    done = done || laidOut >= QWIDGETSIZE_MAX;
+    if (!done) {
+        setMeasuredHeight(std::max(height, heightFloor_));
+        nextPiece_.start();
+        return;
+    }
+    writer_.reset();
+    setMeasuredHeight(height);
+    emit written();
 }
 
 QSize MessageTextView::measuredSize() const {
@@ -56,10 +126,29 @@ QSize MessageTextView::minimumSizeHint() const {
 }
 
 void MessageTextView::resizeEvent(QResizeEvent *event) {
+    const bool newWidth = event->size().width() != measuredWidth_;
+    // A long text is written again at the new width, a piece at a time. Its old layout goes
+    // first: the text view would otherwise lay it all out again at once.
+    if (newWidth && isLong() && !writesWhenShown_) {
+        writer_.reset();
+        lockedDocument().clear();
+    }
     StyledTextDocumentView::resizeEvent(event);
     // Moves and height changes leave the layout as it is: only a new width re-lays the text.
-    if (event->size().width() != measuredWidth_)
+    if (!newWidth)
+        return;
+    if (isLong()) {
+        if (!writesWhenShown_)
+            startWriting(true);
+    } else {
         remeasure();
+    }
+}
+
+void MessageTextView::showEvent(QShowEvent *event) {
+    StyledTextDocumentView::showEvent(event);
+    if (writesWhenShown_)
+        startWriting(false);
 }
 
 void MessageTextView::wheelEvent(QWheelEvent *event) {
@@ -67,12 +156,28 @@ void MessageTextView::wheelEvent(QWheelEvent *event) {
     event->ignore();
 }
 
+void MessageTextView::followScheme(ColorScheme scheme) {
+    if (!isLong()) {
+        StyledTextDocumentView::followScheme(scheme);
+        return;
+    }
+    // Recolouring would lay the whole text out again at once: it is written again instead, after
+    // this paint.
+    setShownScheme(scheme);
+    QMetaObject::invokeMethod(
+        this, [this] { startWriting(true); }, Qt::QueuedConnection);
+}
+
 void MessageTextView::remeasure() {
     const int width = std::max(1, this->width());
     measuredWidth_ = this->width();
     QTextDocument &document = lockedDocument();
     document.setTextWidth(width);
-    const int height = static_cast<int>(std::ceil(document.size().height()));
+    setMeasuredHeight(
+        static_cast<int>(std::min<qreal>(std::ceil(document.size().height()), QWIDGETSIZE_MAX)));
+}
+
+void MessageTextView::setMeasuredHeight(int height) {
     if (height == measuredHeight_ && minimumHeight() == height)
         return;
     measuredHeight_ = height;

@@ -3,15 +3,21 @@
 #include "rendering/StyledTextDocumentView.h"
 #include "workspace/reader/MessageLinks.h"
 
+#include <QTimer>
+
+#include <memory>
 #include <optional>
 
 namespace kestrevale {
+
+class StyledTextWriter;
 
 // One part of a message body in the reader: selectable, never editable, exactly as tall as its
 // text laid out at the width it is given, so the reader's column scrolls as a whole and the body
 // never scrolls by itself (wheel turns pass on to the enclosing scroll area). It loads nothing:
 // images come embedded in the styled text. A clicked link opens only when it is a web page or a
-// mail address.
+// mail address. A long text is written, and laid out, a piece per turn of the event loop, and
+// only while the view is shown: the view grows as the pieces arrive.
 class MessageTextView final : public StyledTextDocumentView {
     Q_OBJECT
 
@@ -19,6 +25,13 @@ public:
     // With an identifier the view also carries the accessible name "Message body".
     MessageTextView(const StyledText &text, const std::optional<QString> &accessibilityIdentifier,
                     MessageLinkOpener openLink, QWidget *parent = nullptr);
+    ~MessageTextView() override;
+
+    // Texts of more characters than this are written in pieces: laid out at once they would
+    // hold the window for longer than a frame.
+    static constexpr qsizetype longTextLength = 16 * 1024;
+    // The longest block such a text is written in.
+    static constexpr qsizetype longestBlock = 8 * 1024;
 
     // Replaces the text and measures it again at the current width.
     void setText(const StyledText &text);
@@ -30,22 +43,40 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether part of a long text is still to be written.
+    bool isWriting() const { return writer_ != nullptr; }
+
 signals:
     // A link was clicked that is not allowed to open.
     void linkRefused(const QUrl &url);
+    // The last piece of a long text was written.
+    void written();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void followScheme(ColorScheme scheme) override;
 
 private:
+    bool isLong() const { return text_.length() > longTextLength; }
     void remeasure();
+    void setMeasuredHeight(int height);
+    // Starts writing the long text again, at the current width and in the current appearance;
+    // with `keepHeight` the view keeps its height until the new writing outgrows or ends it.
+    void startWriting(bool keepHeight);
+    void writePiece();
     void openLink(const QUrl &url);
 
     StyledText text_;
     MessageLinkOpener openLink_;
     int measuredWidth_ = -1;
     int measuredHeight_ = 0;
+    std::unique_ptr<StyledTextWriter> writer_;
+    QTimer nextPiece_;
+    int heightFloor_ = 0;
+    // A long text waits to be written until the view is shown.
+    bool writesWhenShown_ = false;
 };
 
 } // namespace kestrevale
