@@ -2,6 +2,7 @@
 
 #include "rendering/BodyWhitespace.h"
 #include "rendering/ImageTagScanner.h"
+#include "rendering/MessageBodyWorker.h"
 #include "rendering/MimeType.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
@@ -245,31 +246,61 @@ std::unique_ptr<QNetworkAccessManager> MessageBodyRenderService::makeRemoteImage
     return session;
 }
 
+namespace {
+
+// One image tag and what its source is.
+struct ClassifiedTag {
+    ImageTagMatch tag;
+    QString source;
+    ImageSource kind;
+};
+
+QList<ClassifiedTag> classifiedTags(const QString &html) {
+    QList<ClassifiedTag> classified;
+    for (const ImageTagMatch &tag : ImageTagScanner::matches(html)) {
+        QString source = html.mid(tag.sourceStart, tag.sourceLength);
+        ImageSource kind = classify(source);
+        classified.append({tag, std::move(source), std::move(kind)});
+    }
+    return classified;
+}
+
+} // namespace
+
 QCoro::Task<MessageBodyRenderService::RewrittenHtml>
 MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSession> session,
                                  bool allowRemoteImages) const {
     // A render in flight keeps the loader and the network manager alive even when the service
     // itself goes away meanwhile.
     const std::shared_ptr<Shared> shared = shared_;
-    const QString &html = message.htmlBody;
-    const QList<ImageTagMatch> tags = ImageTagScanner::matches(html);
+    const QString html = message.htmlBody;
+    // A long body is read and rewritten on the worker pool: only the loads run here, on the
+    // thread of the network manager. (Tasks are named: g++ 12 destroys a temporary awaited in
+    // a coroutine twice.)
+    const bool offThread = html.size() > MessageBodyWorker::largeBodyLength;
+    QList<ClassifiedTag> tags;
+    if (offThread) {
+        QCoro::Task<QList<ClassifiedTag>> scan =
+            MessageBodyWorker::run([html] { return classifiedTags(html); });
+        tags = co_await std::move(scan);
+    } else {
+        tags = classifiedTags(html);
+    }
 
     QList<TagEdit> edits(tags.size());
     int blocked = 0;
     for (qsizetype index = tags.size() - 1; index >= 0; --index) {
-        const ImageTagMatch &tag = tags.at(index);
-        const QString source = html.mid(tag.sourceStart, tag.sourceLength);
+        const ClassifiedTag &tag = tags.at(index);
         TagEdit &edit = edits[index];
-        edit.tag = tag;
-        const ImageSource kind = classify(source);
-        switch (kind.kind) {
+        edit.tag = tag.tag;
+        switch (tag.kind.kind) {
         case SourceKind::data:
-            edit.source = source;
+            edit.source = tag.source;
             break;
         case SourceKind::contentID: {
             if (!session)
                 break;
-            const auto attachment = inlineImageAttachment(kind.contentID, message.attachments);
+            const auto attachment = inlineImageAttachment(tag.kind.contentID, message.attachments);
             if (!attachment || !attachment->attachmentID)
                 break;
             edit.source = co_await embeddedAttachment(shared->attachmentLoader, message, *session,
@@ -279,7 +310,7 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
         case SourceKind::remote:
             if (allowRemoteImages)
                 edit.source = co_await fetchRemoteImage(*shared->remoteImageSession,
-                                                        shared->remoteTimeout, source);
+                                                        shared->remoteTimeout, tag.source);
             else
                 ++blocked;
             break;
@@ -287,7 +318,12 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
             break;
         }
     }
-    co_return RewrittenHtml{applied(html, edits), blocked};
+    if (!offThread)
+        co_return RewrittenHtml{applied(html, edits), blocked};
+    QCoro::Task<QString> rewrite = MessageBodyWorker::run(
+        [html, edits = std::move(edits)] { return applied(html, edits); });
+    QString rewritten = co_await std::move(rewrite);
+    co_return RewrittenHtml{std::move(rewritten), blocked};
 }
 
 MessageBodyRenderService::RewrittenHtml

@@ -1,4 +1,5 @@
 #include "rendering/MessageBodyRenderService.h"
+#include "rendering/MessageBodyWorker.h"
 #include "rendering/QuotedHistoryDetector.h"
 #include "rendering/RenderedMessageBody.h"
 
@@ -135,6 +136,22 @@ TEST_F(MessageBodyRenderServiceTest, EmbedsAllowedRemoteImagesFetchedWithoutCook
         EXPECT_FALSE(request.hasHeader("cookie"));
         EXPECT_FALSE(request.hasHeader("authorization"));
     }
+}
+
+TEST_F(MessageBodyRenderServiceTest, ALongBodyIsReadOnThePoolAndRewrittenAsAShortOneIs) {
+    const QByteArray png = TestImages::png();
+    server.on("GET", QStringLiteral("/logo.png"), FakeHttpReply::status(200, png, "image/png"));
+    const QString text = QStringLiteral("<p>%1</p>").arg(QString(70'000, QLatin1Char('x')));
+    const QString kept = QStringLiteral("<img src='data:image/gif;base64,R0lG'>");
+    const QString html = text + kept + QStringLiteral("<img src=\"%1\"><img src='file:///etc/x'>end")
+                                           .arg(remote("/logo.png"));
+    ASSERT_GT(html.size(), MessageBodyWorker::largeBodyLength);
+
+    EXPECT_EQ(render(service, message(html), false),
+              (RewrittenHtml{text + kept + QStringLiteral("end"), 1}));
+    EXPECT_EQ(render(service, message(html), true),
+              (RewrittenHtml{text + kept + QStringLiteral("<img src=\"%1\">end").arg(data(png)), 0}));
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(MessageBodyRenderServiceTest, RemovesRemoteImagesThatFailWithoutCountingThem) {
