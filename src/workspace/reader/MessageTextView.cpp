@@ -18,7 +18,7 @@ namespace {
 
 // Characters written between two looks at the clock, and the time one turn of the event loop
 // may write for.
-constexpr qsizetype pieceLength = 2048;
+constexpr qsizetype pieceLength = 256;
 constexpr qint64 pieceNanoseconds = 4'000'000;
 
 } // namespace
