@@ -78,6 +78,10 @@ QString BodyWhitespace::withPlainSpaces(QString text) {
 }
 
 QString BodyWhitespace::withUnixLineBreaks(QString text) {
+    // The search for a two-unit string is several times slower than for one unit, and most
+    // bodies have no CR at all.
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;

@@ -162,17 +162,18 @@ void addLinks(StyledText &text, qsizetype start, qsizetype length) {
     StyledText linked;
     qsizetype cursor = 0;
     for (const DetectedLink &link : links) {
-        linked.append(text.mid(cursor, link.start - cursor));
-        StyledText piece = text.mid(link.start, link.length);
-        piece.updateAttributes(0, piece.length(), [&](StyledAttributes &attributes) {
+        linked.append(text, cursor, link.start - cursor);
+        const StyledText piece = text.mid(link.start, link.length);
+        for (const StyledRun &run : piece.runs()) {
+            StyledAttributes attributes = run.attributes;
             attributes.link = link.url;
             attributes.colour = StyledColourRole::link;
             attributes.underline = true;
-        });
-        linked.append(piece);
+            linked.append(QStringView(piece.text()).mid(run.start, run.length), attributes);
+        }
         cursor = link.start + link.length;
     }
-    linked.append(text.mid(cursor));
+    linked.append(text, cursor, -1);
     text = std::move(linked);
 }
 

@@ -54,6 +54,18 @@ private:
     qsizetype found_ = -1;
 };
 
+// Position of the next "<img", in any case, at or after a position. Looks for the "<" first: a
+// case-insensitive search for the whole name is several times slower.
+qsizetype nextImageTag(const QString &html, qsizetype from) {
+    const QStringView view(html);
+    for (qsizetype at = view.indexOf(QLatin1Char('<'), from); at >= 0;
+         at = view.indexOf(QLatin1Char('<'), at + 1)) {
+        if (view.mid(at, 4).compare(u"<img", Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
 } // namespace
 
 QList<ImageTagMatch> ImageTagScanner::matches(const QString &html) {
@@ -109,7 +121,7 @@ QList<ImageTagMatch> ImageTagScanner::matches(const QString &html) {
     QList<ImageTagMatch> found;
     qsizetype cursor = 0;
     while (cursor < size) {
-        const qsizetype tagStart = html.indexOf(QLatin1String("<img"), cursor, Qt::CaseInsensitive);
+        const qsizetype tagStart = nextImageTag(html, cursor);
         if (tagStart < 0)
             break;
         const qsizetype nameEnd = tagStart + 4;

@@ -65,7 +65,12 @@ bool startsWithLowered(QStringView line, QLatin1String word) {
     if (line.size() < word.size())
         return false;
     for (qsizetype index = 0; index < word.size(); ++index) {
-        if (line.at(index).toLower() != QLatin1Char(word.at(index)))
+        const char16_t unit = line.at(index).unicode();
+        // ASCII is lowered without a look into the Unicode tables.
+        const char16_t lowered = unit < 0x80
+                                     ? char16_t(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)
+                                     : line.at(index).toLower().unicode();
+        if (lowered != char16_t(word.at(index).unicode()))
             return false;
     }
     return true;

@@ -8,7 +8,7 @@ StyledText::StyledText(const QString &text, const StyledAttributes &attributes) 
     append(text, attributes);
 }
 
-void StyledText::append(const QString &text, const StyledAttributes &attributes) {
+void StyledText::append(QStringView text, const StyledAttributes &attributes) {
     if (text.isEmpty())
         return;
     if (!runs_.isEmpty() && runs_.last().attributes == attributes)
@@ -19,8 +19,30 @@ void StyledText::append(const QString &text, const StyledAttributes &attributes)
 }
 
 void StyledText::append(const StyledText &other) {
-    for (const StyledRun &run : other.runs_)
-        append(other.text_.mid(run.start, run.length), run.attributes);
+    append(other, 0, -1);
+}
+
+void StyledText::append(const StyledText &other, qsizetype start, qsizetype length) {
+    if (&other == this) {
+        const StyledText copy = other;
+        append(copy, start, length);
+        return;
+    }
+    start = std::clamp<qsizetype>(start, 0, other.text_.size());
+    const qsizetype end = length < 0
+                              ? other.text_.size()
+                              : std::clamp<qsizetype>(start + length, start, other.text_.size());
+    if (start == end)
+        return;
+    for (qsizetype index = other.runIndexAt(start); index >= 0 && index < other.runs_.size();
+         ++index) {
+        const StyledRun &run = other.runs_.at(index);
+        if (run.start >= end)
+            break;
+        const qsizetype from = std::max(run.start, start);
+        const qsizetype to = std::min(run.end(), end);
+        append(QStringView(other.text_).mid(from, to - from), run.attributes);
+    }
 }
 
 qsizetype StyledText::runIndexAt(qsizetype position) const {
@@ -31,20 +53,8 @@ qsizetype StyledText::runIndexAt(qsizetype position) const {
 }
 
 StyledText StyledText::mid(qsizetype start, qsizetype length) const {
-    start = std::clamp<qsizetype>(start, 0, text_.size());
-    const qsizetype end =
-        length < 0 ? text_.size() : std::clamp<qsizetype>(start + length, start, text_.size());
     StyledText result;
-    if (start == end)
-        return result;
-    for (qsizetype index = runIndexAt(start); index >= 0 && index < runs_.size(); ++index) {
-        const StyledRun &run = runs_.at(index);
-        if (run.start >= end)
-            break;
-        const qsizetype from = std::max(run.start, start);
-        const qsizetype to = std::min(run.end(), end);
-        result.append(text_.mid(from, to - from), run.attributes);
-    }
+    result.append(*this, start, length);
     return result;
 }
 

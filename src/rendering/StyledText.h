@@ -74,8 +74,10 @@ public:
     qsizetype length() const { return text_.size(); }
     bool isEmpty() const { return text_.isEmpty(); }
 
-    void append(const QString &text, const StyledAttributes &attributes);
+    void append(QStringView text, const StyledAttributes &attributes);
     void append(const StyledText &other);
+    // Appends `other.mid(start, length)` without making that copy first.
+    void append(const StyledText &other, qsizetype start, qsizetype length);
 
     // The styled substring; out-of-range bounds are clamped.
     StyledText mid(qsizetype start, qsizetype length = -1) const;
