@@ -160,6 +160,8 @@ void addLinks(StyledText &text, qsizetype start, qsizetype length) {
         return;
     // One pass over the text, so a body full of links stays linear.
     StyledText linked;
+    // A link and the text after it add at most two runs.
+    linked.reserve(text.length(), text.runs().size() + 2 * links.size());
     qsizetype cursor = 0;
     for (const DetectedLink &link : links) {
         linked.append(text, cursor, link.start - cursor);
@@ -178,7 +180,10 @@ void addLinks(StyledText &text, qsizetype start, qsizetype length) {
 }
 
 std::optional<StyledText> attributedPlainText(const QString &text) {
-    const QString normalized = normalizedPlainText(text);
+    return attributedNormalizedText(normalizedPlainText(text));
+}
+
+std::optional<StyledText> attributedNormalizedText(const QString &normalized) {
     if (normalized.isEmpty())
         return std::nullopt;
     StyledText styled(normalized, baseAttributes());
@@ -243,14 +248,26 @@ QString plainTextFromHTML(const QString &html) {
     return plainTextFromHTML(HtmlBody(html));
 }
 
+namespace {
+std::optional<StyledText> renderedHTML(const HtmlBody &htmlBody) {
+    if (const auto imported = importHTML(htmlBody))
+        return attributedString(*imported);
+    return std::nullopt;
+}
+} // namespace
+
 StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody) {
-    if (const auto imported = importHTML(htmlBody)) {
-        if (auto styled = attributedString(*imported))
-            return *styled;
-    }
-    if (auto styled = attributedPlainText(plainTextBody))
+    if (auto styled = renderedHTML(htmlBody))
         return *styled;
-    if (auto styled = attributedPlainText(plainTextFromHTML(htmlBody)))
+    return renderNormalized(htmlBody, normalizedPlainText(plainTextBody));
+}
+
+StyledText renderNormalized(const HtmlBody &htmlBody, const QString &normalizedPlainTextBody) {
+    if (auto styled = renderedHTML(htmlBody))
+        return *styled;
+    if (auto styled = attributedNormalizedText(normalizedPlainTextBody))
+        return *styled;
+    if (auto styled = attributedNormalizedText(htmlBody.normalizedPlainText()))
         return *styled;
     return {};
 }
@@ -273,6 +290,12 @@ const QString &HtmlBody::plainText() const {
         }
     }
     return *plainText_;
+}
+
+const QString &HtmlBody::normalizedPlainText() const {
+    if (!normalizedPlainText_)
+        normalizedPlainText_ = CleanMessageBodyRenderer::normalizedPlainText(plainText());
+    return *normalizedPlainText_;
 }
 
 } // namespace kestrevale

@@ -26,6 +26,8 @@ public:
     // What `CleanMessageBodyRenderer::importHTML` and `plainTextFromHTML` give for this body.
     const std::optional<StyledText> &imported() const;
     const QString &plainText() const;
+    // `plainText` as `CleanMessageBodyRenderer::normalizedPlainText` gives it.
+    const QString &normalizedPlainText() const;
 
 private:
     QString html_;
@@ -33,6 +35,7 @@ private:
     mutable std::optional<StyledText> read_;
     mutable std::optional<std::optional<StyledText>> imported_;
     mutable std::optional<QString> plainText_;
+    mutable std::optional<QString> normalizedPlainText_;
 };
 
 // Turns message bodies into styled text in the one house look of the reader: one body font (15
@@ -54,6 +57,9 @@ StyledTextLook houseLook(ColorScheme scheme);
 // text read from the HTML; an empty styled text when none of them has any.
 StyledText render(const QString &htmlBody, const QString &plainTextBody);
 StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody);
+// The same for a plain-text body that `normalizedPlainText` has already normalised, so a caller
+// that needs that text as well does not normalise a long body twice.
+StyledText renderNormalized(const HtmlBody &htmlBody, const QString &normalizedPlainTextBody);
 
 // The HTML restyled and trimmed of blank edges; nothing when the HTML itself is blank or cannot be
 // read.
@@ -65,6 +71,8 @@ std::optional<StyledText> attributedString(const StyledText &text);
 
 // Normalised plain text in body attributes with its links detected; nothing when it is blank.
 std::optional<StyledText> attributedPlainText(const QString &text);
+// The same for text that `normalizedPlainText` has already normalised.
+std::optional<StyledText> attributedNormalizedText(const QString &normalized);
 
 // The text read from the HTML; for HTML that cannot be read, the HTML with every "<...>" stretch
 // removed (entities stay as they are).

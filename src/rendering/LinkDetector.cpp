@@ -1,5 +1,6 @@
 #include "rendering/LinkDetector.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -138,6 +139,8 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
     const QString range = text.mid(start, end - start);
 
     QList<DetectedLink> found;
+    // A text that repeats a link parses it once, and its links share one URL.
+    QHash<QString, std::optional<QUrl>> parsed[2];
     const auto collect = [&](const QRegularExpression &expression, bool email) {
         auto matches = expression.globalMatch(range);
         while (matches.hasNext()) {
@@ -147,9 +150,12 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
             if (to <= from)
                 continue;
             const QString candidate = range.mid(from, to - from);
-            const auto url = email ? emailURL(candidate) : webURL(candidate);
-            if (url)
-                found.append(DetectedLink{start + from, to - from, *url});
+            auto known = parsed[email].constFind(candidate);
+            if (known == parsed[email].cend())
+                known = parsed[email].insert(candidate,
+                                             email ? emailURL(candidate) : webURL(candidate));
+            if (*known)
+                found.append(DetectedLink{start + from, to - from, **known});
         }
     };
     collect(webExpression(), false);

@@ -112,6 +112,8 @@ QString dataURL(const QString &mimeType, const QByteArray &bytes) {
 }
 
 QString applied(const QString &html, const QList<TagEdit> &editsInDocumentOrder) {
+    if (editsInDocumentOrder.isEmpty())
+        return html;
     QString result;
     result.reserve(html.size());
     qsizetype cursor = 0;

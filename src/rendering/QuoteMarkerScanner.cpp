@@ -30,8 +30,18 @@ bool isDashOrSpace(QChar c) {
 
 // Whether `word` stands at `at`, compared as the expressions compare: by Unicode case folding.
 bool hasAt(QStringView text, qsizetype at, QStringView word) {
-    return at >= 0 && at + word.size() <= text.size() &&
-           text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    // Most places already differ in an ASCII first character, which is compared here without a
+    // call into the Unicode comparison.
+    const auto asciiLower = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+    };
+    const char16_t first = text.at(at).unicode();
+    const char16_t wanted = word.at(0).unicode();
+    if (first < 0x80 && wanted < 0x80 && asciiLower(first) != asciiLower(wanted))
+        return false;
+    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
@@ -178,11 +188,14 @@ qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
 
 // Lines of `text` in order with their start offsets, until `visit` returns true.
 template <typename Visit> qsizetype firstLine(QStringView text, Visit visit) {
+    // Lines are looked for unit by unit: a text of millions of short lines would spend most of its
+    // time calling into a search that pays off only over long distances.
+    const char16_t *units = text.utf16();
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
+        qsizetype end = start;
+        while (end < text.size() && units[end] != u'\n')
+            ++end;
         if (visit(start, end))
             return start;
         start = end + 1;

@@ -214,10 +214,12 @@ QString plainSource(const HtmlBody &html, const QString &plainText) {
     return BodyWhitespace::trimmed(plainSpaces(BodyWhitespace::withUnixLineBreaks(source)));
 }
 
-QString authoredPlainText(const HtmlBody &html, const QString &plainText) {
-    if (!BodyWhitespace::isBlank(plainText))
-        return renderer::normalizedPlainText(plainText);
-    return renderer::normalizedPlainText(renderer::plainTextFromHTML(html));
+// The whole body as authored text, when no split is made.
+Section wholeBody(const HtmlBody &html, const QString &plainText) {
+    if (BodyWhitespace::isBlank(plainText))
+        return Section{renderer::render(html, plainText), html.normalizedPlainText()};
+    QString normalized = renderer::normalizedPlainText(plainText);
+    return Section{renderer::renderNormalized(html, normalized), std::move(normalized)};
 }
 
 QStringView trimmedLine(QStringView line) {
@@ -231,16 +233,21 @@ bool startsQuote(QStringView line) {
 // The lines of `text`, which are the pieces between line feeds, as views into it: the start
 // offset of a line is its distance from the text's start.
 QList<QStringView> linesOf(const QString &text) {
+    // Looked for unit by unit: a search call per line costs more than it saves on short lines.
+    const char16_t *units = QStringView(text).utf16();
+    qsizetype breaks = 0;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        breaks += units[at] == u'\n';
     QList<QStringView> lines;
-    const QStringView view(text);
+    lines.reserve(breaks + 1);
     qsizetype start = 0;
-    while (true) {
-        const qsizetype end = view.indexOf(QLatin1Char('\n'), start);
-        lines.append(view.mid(start, (end < 0 ? view.size() : end) - start));
-        if (end < 0)
-            break;
-        start = end + 1;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (units[at] == u'\n') {
+            lines.append(QStringView(units + start, at - start));
+            start = at + 1;
+        }
     }
+    lines.append(QStringView(units + start, text.size() - start));
     return lines;
 }
 
@@ -251,20 +258,24 @@ qsizetype offsetOf(const QString &text, QStringView line) {
 std::optional<qsizetype> fromHeaderBlockOffset(const QString &text,
                                                const QList<QStringView> &lines) {
     constexpr qsizetype windowSize = 8;
+    enum HeaderLine : quint8 { from = 1, sent = 2, to = 4, subject = 8 };
+    // Each line is read once; the windows then only look at what it starts with.
+    QList<quint8> kinds(lines.size());
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (!startsWithLowered(trimmedLine(lines.at(index)), QLatin1String("from:")))
+        const QStringView line = trimmedLine(lines.at(index));
+        kinds[index] = (startsWithLowered(line, QLatin1String("from:")) ? from : 0) |
+                       (startsWithLowered(line, QLatin1String("sent:")) ? sent : 0) |
+                       (startsWithLowered(line, QLatin1String("to:")) ? to : 0) |
+                       (startsWithLowered(line, QLatin1String("subject:")) ? subject : 0);
+    }
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        if (!(kinds.at(index) & from))
             continue;
-        bool sent = false;
-        bool to = false;
-        bool subject = false;
+        quint8 seen = 0;
         for (qsizetype window = index; window < std::min(index + windowSize, lines.size());
-             ++window) {
-            const QStringView line = trimmedLine(lines.at(window));
-            sent = sent || startsWithLowered(line, QLatin1String("sent:"));
-            to = to || startsWithLowered(line, QLatin1String("to:"));
-            subject = subject || startsWithLowered(line, QLatin1String("subject:"));
-        }
-        if (int(sent) + int(to) + int(subject) >= 2)
+             ++window)
+            seen |= kinds.at(window);
+        if (int(bool(seen & sent)) + int(bool(seen & to)) + int(bool(seen & subject)) >= 2)
             return offsetOf(text, lines.at(index));
     }
     return std::nullopt;
@@ -326,7 +337,9 @@ bool isInterleavedReply(const QString &quoted) {
 }
 
 Section plainSection(const QString &text) {
-    return Section{renderer::render(QString(), text), renderer::normalizedPlainText(text)};
+    QString normalized = renderer::normalizedPlainText(text);
+    return Section{renderer::renderNormalized(HtmlBody(QString()), normalized),
+                   std::move(normalized)};
 }
 
 std::optional<Section> signatureSection(const std::optional<QString> &signature) {
@@ -366,8 +379,8 @@ Detection QuotedHistoryDetector::detect(const QString &html, const QString &plai
         return *detection;
     if (auto detection = detectPlainTextBoundary(body, plainText))
         return *detection;
-    return Detection{Section{renderer::render(body, plainText), authoredPlainText(body, plainText)},
-                     std::nullopt, std::nullopt, Confidence::none, quotedHistoryLabel};
+    return Detection{wholeBody(body, plainText), std::nullopt, std::nullopt, Confidence::none,
+                     quotedHistoryLabel};
 }
 
 } // namespace kestrevale

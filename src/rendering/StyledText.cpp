@@ -8,6 +8,11 @@ StyledText::StyledText(const QString &text, const StyledAttributes &attributes) 
     append(text, attributes);
 }
 
+void StyledText::reserve(qsizetype length, qsizetype runs) {
+    text_.reserve(length);
+    runs_.reserve(runs);
+}
+
 void StyledText::append(QStringView text, const StyledAttributes &attributes) {
     if (text.isEmpty())
         return;

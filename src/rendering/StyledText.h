@@ -74,6 +74,8 @@ public:
     qsizetype length() const { return text_.size(); }
     bool isEmpty() const { return text_.isEmpty(); }
 
+    // Room for a text of this length and this many runs, for a text built in many appends.
+    void reserve(qsizetype length, qsizetype runs);
     void append(QStringView text, const StyledAttributes &attributes);
     void append(const StyledText &other);
     // Appends `other.mid(start, length)` without making that copy first.
