@@ -158,25 +158,16 @@ void addLinks(StyledText &text, qsizetype start, qsizetype length) {
     const QList<DetectedLink> links = LinkDetector::detect(text.text(), start, length);
     if (links.isEmpty())
         return;
-    // One pass over the text, so a body full of links stays linear.
-    StyledText linked;
-    // A link and the text after it add at most two runs.
-    linked.reserve(text.length(), text.runs().size() + 2 * links.size());
-    qsizetype cursor = 0;
-    for (const DetectedLink &link : links) {
-        linked.append(text, cursor, link.start - cursor);
-        const StyledText piece = text.mid(link.start, link.length);
-        for (const StyledRun &run : piece.runs()) {
-            StyledAttributes attributes = run.attributes;
-            attributes.link = link.url;
-            attributes.colour = StyledColourRole::link;
-            attributes.underline = true;
-            linked.append(QStringView(piece.text()).mid(run.start, run.length), attributes);
-        }
-        cursor = link.start + link.length;
-    }
-    linked.append(text, cursor, -1);
-    text = std::move(linked);
+    // One pass over the runs, so a body full of links stays linear.
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    ranges.reserve(links.size());
+    for (const DetectedLink &link : links)
+        ranges.append({link.start, link.length});
+    text.updateAttributesInRanges(ranges, [&](qsizetype range, StyledAttributes &attributes) {
+        attributes.link = links.at(range).url;
+        attributes.colour = StyledColourRole::link;
+        attributes.underline = true;
+    });
 }
 
 std::optional<StyledText> attributedPlainText(const QString &text) {

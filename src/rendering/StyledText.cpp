@@ -5,12 +5,11 @@
 namespace kestrevale {
 
 StyledText::StyledText(const QString &text, const StyledAttributes &attributes) {
-    append(text, attributes);
-}
-
-void StyledText::reserve(qsizetype length, qsizetype runs) {
-    text_.reserve(length);
-    runs_.reserve(runs);
+    // Shares the text rather than copying it.
+    if (text.isEmpty())
+        return;
+    text_ = text;
+    runs_.append(StyledRun{0, text.size(), attributes});
 }
 
 void StyledText::append(QStringView text, const StyledAttributes &attributes) {
@@ -109,6 +108,48 @@ void StyledText::updateAttributes(qsizetype start, qsizetype length,
         change(run.attributes);
     }
     mergeNeighbours();
+}
+
+void StyledText::updateAttributesInRanges(
+    const QList<std::pair<qsizetype, qsizetype>> &ranges,
+    const std::function<void(qsizetype range, StyledAttributes &)> &change) {
+    QList<StyledRun> updated;
+    // A range adds at most two runs: its own and the rest of the run it ends in.
+    updated.reserve(runs_.size() + 2 * ranges.size());
+    const auto add = [&](qsizetype start, qsizetype end, const StyledAttributes &attributes) {
+        if (!updated.isEmpty() && updated.last().attributes == attributes)
+            updated.last().length += end - start;
+        else
+            updated.append(StyledRun{start, end - start, attributes});
+    };
+    qsizetype run = 0;
+    qsizetype cursor = 0;
+    // Takes the runs over [cursor, to), changed for the range of that index when it is not -1.
+    const auto take = [&](qsizetype to, qsizetype range) {
+        while (cursor < to) {
+            const StyledRun &current = runs_.at(run);
+            const qsizetype end = std::min(current.end(), to);
+            if (range < 0) {
+                add(cursor, end, current.attributes);
+            } else {
+                StyledAttributes attributes = current.attributes;
+                change(range, attributes);
+                add(cursor, end, attributes);
+            }
+            cursor = end;
+            if (cursor == current.end())
+                ++run;
+        }
+    };
+    for (qsizetype index = 0; index < ranges.size(); ++index) {
+        const qsizetype start = std::clamp<qsizetype>(ranges.at(index).first, cursor, text_.size());
+        const qsizetype end = std::clamp<qsizetype>(
+            start + std::max<qsizetype>(ranges.at(index).second, 0), start, text_.size());
+        take(start, -1);
+        take(end, index);
+    }
+    take(text_.size(), -1);
+    runs_ = std::move(updated);
 }
 
 } // namespace kestrevale

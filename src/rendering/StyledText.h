@@ -74,8 +74,6 @@ public:
     qsizetype length() const { return text_.size(); }
     bool isEmpty() const { return text_.isEmpty(); }
 
-    // Room for a text of this length and this many runs, for a text built in many appends.
-    void reserve(qsizetype length, qsizetype runs);
     void append(QStringView text, const StyledAttributes &attributes);
     void append(const StyledText &other);
     // Appends `other.mid(start, length)` without making that copy first.
@@ -90,6 +88,11 @@ public:
     // range's ends first.
     void updateAttributes(qsizetype start, qsizetype length,
                           const std::function<void(StyledAttributes &)> &change);
+    // The same for many ranges, given as start and length, in order and not overlapping, in one
+    // pass over the runs: `change` also learns the index of the range a run lies in.
+    void updateAttributesInRanges(
+        const QList<std::pair<qsizetype, qsizetype>> &ranges,
+        const std::function<void(qsizetype range, StyledAttributes &)> &change);
 
     bool operator==(const StyledText &) const = default;
 
