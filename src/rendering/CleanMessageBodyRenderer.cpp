@@ -190,15 +190,22 @@ QString normalizedPlainText(const QString &text) {
     unified.remove(QChar::ObjectReplacementCharacter);
     const QStringView view(unified);
 
-    QString paragraphs;
-    paragraphs.reserve(view.size());
+    // Written in place: a body of a million short paragraphs would otherwise spend its time in
+    // two calls to append per paragraph. Every separator written stands for a blank-line match of
+    // at least two units or for one paragraph separator, so this is room enough.
+    QString paragraphs(view.size() + view.count(QChar(paragraphSeparator)), Qt::Uninitialized);
+    QChar *const out = paragraphs.data();
+    qsizetype written = 0;
     const auto addParagraph = [&](qsizetype from, qsizetype to) {
         const QStringView piece = BodyWhitespace::trimmed(view.mid(from, to - from));
         if (piece.isEmpty())
             return;
-        if (!paragraphs.isEmpty())
-            paragraphs.append(QLatin1String("\n\n"));
-        paragraphs.append(piece);
+        if (written > 0) {
+            out[written++] = QLatin1Char('\n');
+            out[written++] = QLatin1Char('\n');
+        }
+        std::copy(piece.begin(), piece.end(), out + written);
+        written += piece.size();
     };
     qsizetype pieceStart = 0;
     qsizetype at = 0;
@@ -228,6 +235,7 @@ QString normalizedPlainText(const QString &text) {
         pieceStart = at = lastBreak + 1;
     }
     addParagraph(pieceStart, view.size());
+    paragraphs.truncate(written);
     return paragraphs;
 }
 

@@ -238,16 +238,16 @@ QList<QStringView> linesOf(const QString &text) {
     qsizetype breaks = 0;
     for (qsizetype at = 0; at < text.size(); ++at)
         breaks += units[at] == u'\n';
-    QList<QStringView> lines;
-    lines.reserve(breaks + 1);
+    QList<QStringView> lines(breaks + 1);
+    QStringView *line = lines.data();
     qsizetype start = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (units[at] == u'\n') {
-            lines.append(QStringView(units + start, at - start));
+            *line++ = QStringView(units + start, at - start);
             start = at + 1;
         }
     }
-    lines.append(QStringView(units + start, text.size() - start));
+    *line = QStringView(units + start, text.size() - start);
     return lines;
 }
 
