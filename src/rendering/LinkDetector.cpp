@@ -130,6 +130,21 @@ std::optional<QUrl> emailURL(const QString &candidate) {
     return url;
 }
 
+// Whether "://" or "www." in any case occurs in the text. One pass without a call per
+// character, as case-insensitive searches make.
+bool mayHoldWebLink(QStringView text) {
+    const auto isW = [](char16_t unit) { return unit == u'w' || unit == u'W'; };
+    const char16_t *units = text.utf16();
+    for (qsizetype at = 2; at < text.size(); ++at) {
+        if (units[at] == u'/' && units[at - 1] == u'/' && units[at - 2] == u':')
+            return true;
+        if (at >= 3 && units[at] == u'.' && isW(units[at - 1]) && isW(units[at - 2]) &&
+            isW(units[at - 3]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, qsizetype length) {
@@ -158,8 +173,16 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
                 found.append(DetectedLink{start + from, to - from, **known});
         }
     };
-    collect(webExpression(), false);
-    collect(emailExpression(), true);
+    // A web link needs "://" or "www.", an address an "@": without them the expressions would
+    // still try every position of a long text.
+    if (mayHoldWebLink(range))
+        collect(webExpression(), false);
+    const qsizetype webLinks = found.size();
+    if (range.contains(QLatin1Char('@')))
+        collect(emailExpression(), true);
+    // The matches of one expression come in order and never overlap.
+    if (found.size() == webLinks)
+        return found;
 
     std::sort(found.begin(), found.end(), [](const DetectedLink &a, const DetectedLink &b) {
         return a.start != b.start ? a.start < b.start : a.length > b.length;
