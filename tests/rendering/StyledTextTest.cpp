@@ -59,4 +59,25 @@ TEST(StyledText, UpdateAttributesSplitsRunsAtTheRangeAndMergesAfterwards) {
     ASSERT_EQ(text.runs().size(), 1);
     EXPECT_EQ(text.runs().first(), (StyledRun{0, text.length(), bold()}));
 }
+
+TEST(StyledText, UpdatingManyRangesAtOnceEqualsUpdatingThemOneByOne) {
+    // "plain bold tail": ranges inside a run, across two runs, touching and at the very end.
+    const QList<std::pair<qsizetype, qsizetype>> ranges{{1, 2}, {4, 4}, {8, 1}, {9, 2}, {14, 5}};
+    const auto underlineByRange = [](qsizetype range, StyledAttributes &attributes) {
+        attributes.underline = true;
+        attributes.italic = range % 2 == 1;
+    };
+    StyledText expected = sample();
+    for (qsizetype range = 0; range < ranges.size(); ++range)
+        expected.updateAttributes(
+            ranges.at(range).first, ranges.at(range).second,
+            [&](StyledAttributes &attributes) { underlineByRange(range, attributes); });
+    StyledText text = sample();
+    text.updateAttributesInRanges(ranges, underlineByRange);
+    EXPECT_EQ(text, expected);
+
+    StyledText untouched = sample();
+    untouched.updateAttributesInRanges({}, underlineByRange);
+    EXPECT_EQ(untouched, sample());
+}
 } // namespace styled_text_test
