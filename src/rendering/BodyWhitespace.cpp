@@ -1,5 +1,7 @@
 #include "rendering/BodyWhitespace.h"
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
@@ -70,6 +72,20 @@ bool BodyWhitespace::isBlank(QStringView text) {
             return false;
     }
     return true;
+}
+
+qsizetype BodyWhitespace::nextLineFeed(QStringView text, qsizetype from) {
+    // A search call costs more than it saves on the first few units, so a short line is looked
+    // at unit by unit first.
+    const qsizetype shortEnd = std::min(text.size(), from + 16);
+    for (qsizetype at = from; at < shortEnd; ++at) {
+        if (text.at(at) == QLatin1Char('\n'))
+            return at;
+    }
+    if (shortEnd >= text.size())
+        return text.size();
+    const qsizetype found = text.indexOf(QLatin1Char('\n'), shortEnd);
+    return found < 0 ? text.size() : found;
 }
 
 QString BodyWhitespace::withPlainSpaces(QString text) {

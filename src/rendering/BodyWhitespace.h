@@ -17,6 +17,9 @@ struct BodyWhitespace {
     static QStringView trimmed(QStringView text);
     static QStringView trimmedSpacesAndTabs(QStringView text);
     static bool isBlank(QStringView text);
+    // Position of the first line feed at or after `from`, or the text's size when none follows.
+    // Fast on short lines and long ones alike, for scans that go through every line of a text.
+    static qsizetype nextLineFeed(QStringView text, qsizetype from);
 
     // Same length as the input: offsets stay valid after the replacement.
     static QString withPlainSpaces(QString text);

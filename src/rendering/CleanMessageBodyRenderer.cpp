@@ -207,19 +207,22 @@ QString normalizedPlainText(const QString &text) {
         std::copy(piece.begin(), piece.end(), out + written);
         written += piece.size();
     };
+    const QChar separator(paragraphSeparator);
+    qsizetype nextSeparator = view.indexOf(separator);
     qsizetype pieceStart = 0;
     qsizetype at = 0;
     while (at < view.size()) {
-        const char16_t unit = view.at(at).unicode();
-        if (unit == paragraphSeparator) {
-            addParagraph(pieceStart, at);
-            pieceStart = ++at;
+        if (nextSeparator >= 0 && nextSeparator < at)
+            nextSeparator = view.indexOf(separator, at);
+        const qsizetype lineFeed = BodyWhitespace::nextLineFeed(view, at);
+        if (nextSeparator >= 0 && nextSeparator < lineFeed) {
+            addParagraph(pieceStart, nextSeparator);
+            pieceStart = at = nextSeparator + 1;
             continue;
         }
-        if (unit != u'\n') {
-            ++at;
-            continue;
-        }
+        if (lineFeed == view.size())
+            break;
+        at = lineFeed;
         // The expression matches from this line feed to the last line feed of the white space
         // that follows it, when there is another one.
         qsizetype lastBreak = at;

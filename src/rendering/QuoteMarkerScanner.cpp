@@ -188,14 +188,9 @@ qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
 
 // Lines of `text` in order with their start offsets, until `visit` returns true.
 template <typename Visit> qsizetype firstLine(QStringView text, Visit visit) {
-    // Lines are looked for unit by unit: a text of millions of short lines would spend most of its
-    // time calling into a search that pays off only over long distances.
-    const char16_t *units = text.utf16();
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && units[end] != u'\n')
-            ++end;
+        const qsizetype end = BodyWhitespace::nextLineFeed(text, start);
         if (visit(start, end))
             return start;
         start = end + 1;

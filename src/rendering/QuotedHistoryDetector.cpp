@@ -233,21 +233,21 @@ bool startsQuote(QStringView line) {
 // The lines of `text`, which are the pieces between line feeds, as views into it: the start
 // offset of a line is its distance from the text's start.
 QList<QStringView> linesOf(const QString &text) {
-    // Looked for unit by unit: a search call per line costs more than it saves on short lines.
-    const char16_t *units = QStringView(text).utf16();
-    qsizetype breaks = 0;
-    for (qsizetype at = 0; at < text.size(); ++at)
-        breaks += units[at] == u'\n';
-    QList<QStringView> lines(breaks + 1);
+    const QStringView view(text);
+    qsizetype count = 1;
+    for (qsizetype end = BodyWhitespace::nextLineFeed(view, 0); end < view.size();
+         end = BodyWhitespace::nextLineFeed(view, end + 1))
+        ++count;
+    QList<QStringView> lines(count);
     QStringView *line = lines.data();
     qsizetype start = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        if (units[at] == u'\n') {
-            *line++ = QStringView(units + start, at - start);
-            start = at + 1;
-        }
+    while (true) {
+        const qsizetype end = BodyWhitespace::nextLineFeed(view, start);
+        *line++ = view.mid(start, end - start);
+        if (end == view.size())
+            break;
+        start = end + 1;
     }
-    *line = QStringView(units + start, text.size() - start);
     return lines;
 }
 
