@@ -1,19 +1,13 @@
 #include "rendering/BodyWhitespace.h"
 
-#include <algorithm>
-
 namespace kestrevale {
 
 namespace {
 constexpr char16_t noBreakSpace = 0x00A0;
 }
 
-bool BodyWhitespace::contains(QChar c) {
-    const char16_t unit = c.unicode();
-    // Most text is ASCII: answered without a look into the Unicode tables.
-    if (unit < 0x80)
-        return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
-    if (unit == 0x85)
+bool BodyWhitespace::containsNonAscii(QChar c) {
+    if (c.unicode() == 0x85)
         return true;
     switch (c.category()) {
     case QChar::Separator_Space:
@@ -23,12 +17,6 @@ bool BodyWhitespace::contains(QChar c) {
     default:
         return false;
     }
-}
-
-bool BodyWhitespace::isSpaceOrTab(QChar c) {
-    if (c.unicode() < 0x80)
-        return c == QLatin1Char('\t') || c == QLatin1Char(' ');
-    return c.category() == QChar::Separator_Space;
 }
 
 namespace {
@@ -74,17 +62,8 @@ bool BodyWhitespace::isBlank(QStringView text) {
     return true;
 }
 
-qsizetype BodyWhitespace::nextLineFeed(QStringView text, qsizetype from) {
-    // A search call costs more than it saves on the first few units, so a short line is looked
-    // at unit by unit first.
-    const qsizetype shortEnd = std::min(text.size(), from + 16);
-    for (qsizetype at = from; at < shortEnd; ++at) {
-        if (text.at(at) == QLatin1Char('\n'))
-            return at;
-    }
-    if (shortEnd >= text.size())
-        return text.size();
-    const qsizetype found = text.indexOf(QLatin1Char('\n'), shortEnd);
+qsizetype BodyWhitespace::nextLineFeedBySearch(QStringView text, qsizetype from) {
+    const qsizetype found = text.indexOf(QLatin1Char('\n'), from);
     return found < 0 ? text.size() : found;
 }
 

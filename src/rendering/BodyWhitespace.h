@@ -8,8 +8,18 @@ namespace kestrevale {
 // separators, U+0009...U+000D and U+0085. A no-break space counts as a space everywhere, so a
 // body padded with "&nbsp;" is as blank as one padded with spaces.
 struct BodyWhitespace {
-    static bool contains(QChar c);
-    static bool isSpaceOrTab(QChar c);
+    // Inline for ASCII, which most text is, since scans call these for every character.
+    static bool contains(QChar c) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x80)
+            return unit == 0x20 || (unit >= 0x09 && unit <= 0x0D);
+        return containsNonAscii(c);
+    }
+    static bool isSpaceOrTab(QChar c) {
+        if (c.unicode() < 0x80)
+            return c == QLatin1Char('\t') || c == QLatin1Char(' ');
+        return c.category() == QChar::Separator_Space;
+    }
 
     static QString trimmed(const QString &text);
     static QString trimmedSpacesAndTabs(const QString &text);
@@ -19,12 +29,25 @@ struct BodyWhitespace {
     static bool isBlank(QStringView text);
     // Position of the first line feed at or after `from`, or the text's size when none follows.
     // Fast on short lines and long ones alike, for scans that go through every line of a text.
-    static qsizetype nextLineFeed(QStringView text, qsizetype from);
+    static qsizetype nextLineFeed(QStringView text, qsizetype from) {
+        // A search call costs more than it saves on the first few units, so a short line is
+        // looked at unit by unit first.
+        const qsizetype shortEnd = from + 16 < text.size() ? from + 16 : text.size();
+        for (qsizetype at = from; at < shortEnd; ++at) {
+            if (text.at(at) == QLatin1Char('\n'))
+                return at;
+        }
+        return shortEnd == text.size() ? shortEnd : nextLineFeedBySearch(text, shortEnd);
+    }
 
     // Same length as the input: offsets stay valid after the replacement.
     static QString withPlainSpaces(QString text);
     // CR LF and lone CR become LF.
     static QString withUnixLineBreaks(QString text);
+
+private:
+    static bool containsNonAscii(QChar c);
+    static qsizetype nextLineFeedBySearch(QStringView text, qsizetype from);
 };
 
 } // namespace kestrevale

@@ -193,7 +193,10 @@ QString normalizedPlainText(const QString &text) {
     // Written in place: a body of a million short paragraphs would otherwise spend its time in
     // two calls to append per paragraph. Every separator written stands for a blank-line match of
     // at least two units or for one paragraph separator, so this is room enough.
-    QString paragraphs(view.size() + view.count(QChar(paragraphSeparator)), Qt::Uninitialized);
+    const QChar separator(paragraphSeparator);
+    qsizetype nextSeparator = view.indexOf(separator);
+    QString paragraphs(view.size() + (nextSeparator < 0 ? 0 : view.count(separator)),
+                       Qt::Uninitialized);
     QChar *const out = paragraphs.data();
     qsizetype written = 0;
     const auto addParagraph = [&](qsizetype from, qsizetype to) {
@@ -207,8 +210,6 @@ QString normalizedPlainText(const QString &text) {
         std::copy(piece.begin(), piece.end(), out + written);
         written += piece.size();
     };
-    const QChar separator(paragraphSeparator);
-    qsizetype nextSeparator = view.indexOf(separator);
     qsizetype pieceStart = 0;
     qsizetype at = 0;
     while (at < view.size()) {
