@@ -30,6 +30,10 @@ template <typename Predicate> QStringView trimmedBy(QStringView text, Predicate 
     return text.mid(begin, end - begin);
 }
 
+// Lambdas rather than function pointers, so the tests are inlined into the loops.
+constexpr auto isBodyBlank = [](QChar c) { return BodyWhitespace::contains(c); };
+constexpr auto isBlankInLine = [](QChar c) { return BodyWhitespace::isSpaceOrTab(c); };
+
 template <typename Predicate> QString trimmedCopy(const QString &text, Predicate isBlank) {
     const QStringView trimmed = trimmedBy(QStringView(text), isBlank);
     if (trimmed.size() == text.size())
@@ -39,19 +43,19 @@ template <typename Predicate> QString trimmedCopy(const QString &text, Predicate
 } // namespace
 
 QString BodyWhitespace::trimmed(const QString &text) {
-    return trimmedCopy(text, contains);
+    return trimmedCopy(text, isBodyBlank);
 }
 
 QString BodyWhitespace::trimmedSpacesAndTabs(const QString &text) {
-    return trimmedCopy(text, isSpaceOrTab);
+    return trimmedCopy(text, isBlankInLine);
 }
 
 QStringView BodyWhitespace::trimmed(QStringView text) {
-    return trimmedBy(text, contains);
+    return trimmedBy(text, isBodyBlank);
 }
 
 QStringView BodyWhitespace::trimmedSpacesAndTabs(QStringView text) {
-    return trimmedBy(text, isSpaceOrTab);
+    return trimmedBy(text, isBlankInLine);
 }
 
 bool BodyWhitespace::isBlank(QStringView text) {

@@ -28,12 +28,16 @@ bool isDashOrSpace(QChar c) {
     return c == QLatin1Char('-') || isPatternSpace(c);
 }
 
+bool equalsFolded(QStringView text, qsizetype at, QStringView word) {
+    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
 // Whether `word` stands at `at`, compared as the expressions compare: by Unicode case folding.
-bool hasAt(QStringView text, qsizetype at, QStringView word) {
+// Inline, as scans ask this for every line: most places already differ in an ASCII first
+// character, which is compared here without a call into the Unicode comparison.
+inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     if (at < 0 || at + word.size() > text.size())
         return false;
-    // Most places already differ in an ASCII first character, which is compared here without a
-    // call into the Unicode comparison.
     const auto asciiLower = [](char16_t unit) {
         return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
     };
@@ -41,7 +45,7 @@ bool hasAt(QStringView text, qsizetype at, QStringView word) {
     const char16_t wanted = word.at(0).unicode();
     if (first < 0x80 && wanted < 0x80 && asciiLower(first) != asciiLower(wanted))
         return false;
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    return equalsFolded(text, at, word);
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
