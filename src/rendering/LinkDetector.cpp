@@ -157,6 +157,8 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
     // A text that repeats a link parses it once, and its links share one URL.
     QHash<QString, std::optional<QUrl>> parsed[2];
     const auto collect = [&](const QRegularExpression &expression, bool email) {
+        QString last;
+        std::optional<QUrl> lastURL;
         auto matches = expression.globalMatch(range);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
@@ -164,13 +166,16 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
             const qsizetype to = withoutTrailingPunctuation(range, from, match.capturedEnd());
             if (to <= from)
                 continue;
-            const QString candidate = range.mid(from, to - from);
-            auto known = parsed[email].constFind(candidate);
-            if (known == parsed[email].cend())
-                known = parsed[email].insert(candidate,
-                                             email ? emailURL(candidate) : webURL(candidate));
-            if (*known)
-                found.append(DetectedLink{start + from, to - from, **known});
+            // Repeats tend to follow each other: the last link is compared first, uncopied.
+            if (last.isNull() || QStringView(range).mid(from, to - from) != last) {
+                last = range.mid(from, to - from);
+                auto known = parsed[email].constFind(last);
+                if (known == parsed[email].cend())
+                    known = parsed[email].insert(last, email ? emailURL(last) : webURL(last));
+                lastURL = *known;
+            }
+            if (lastURL)
+                found.append(DetectedLink{start + from, to - from, *lastURL});
         }
     };
     // A web link needs "://" or "www.", an address an "@": without them the expressions would
