@@ -211,32 +211,41 @@ qsizetype trimmedEnd(QStringView text, qsizetype start, qsizetype end) {
 
 // `^<lead>.+<tail>\s*$`: the line starts with `lead` and its last non-blank characters are
 // `tail`, with at least one character between the two.
-qsizetype firstLineFramedBy(QStringView text, QStringView lead, QStringView tail) {
-    return firstLine(text, [&](qsizetype start, qsizetype end) {
-        if (!hasAt(text, start, lead))
-            return false;
-        const qsizetype tailStart = trimmedEnd(text, start, end) - tail.size();
-        return tailStart >= start + lead.size() + 1 && hasAt(text, tailStart, tail);
-    });
+bool isLineFramedBy(QStringView text, qsizetype start, qsizetype end, QStringView lead,
+                    QStringView tail) {
+    if (!hasAt(text, start, lead))
+        return false;
+    const qsizetype tailStart = trimmedEnd(text, start, end) - tail.size();
+    return tailStart >= start + lead.size() + 1 && hasAt(text, tailStart, tail);
 }
 
 // `^Am (?>.+? schrieb ).+:\s*$`: the earliest " schrieb " after at least one character, then at
 // least one character and a colon as the line's last non-blank character.
-qsizetype firstGermanHeader(QStringView text) {
+bool isGermanHeader(QStringView text, qsizetype start, qsizetype end) {
     const QStringView lead = u"Am ";
     const QStringView middle = u" schrieb ";
-    return firstLine(text, [&](qsizetype start, qsizetype end) {
-        if (!hasAt(text, start, lead))
-            return false;
-        const qsizetype from = start + lead.size() + 1;
-        if (from > end)
-            return false;
-        const qsizetype found = text.mid(from, end - from).indexOf(middle, 0, Qt::CaseInsensitive);
-        if (found < 0)
-            return false;
-        const qsizetype colon = trimmedEnd(text, start, end) - 1;
-        return colon >= from + found + middle.size() + 1 && text.at(colon) == QLatin1Char(':');
-    });
+    if (!hasAt(text, start, lead))
+        return false;
+    const qsizetype from = start + lead.size() + 1;
+    if (from > end)
+        return false;
+    const qsizetype found = text.mid(from, end - from).indexOf(middle, 0, Qt::CaseInsensitive);
+    if (found < 0)
+        return false;
+    const qsizetype colon = trimmedEnd(text, start, end) - 1;
+    return colon >= from + found + middle.size() + 1 && text.at(colon) == QLatin1Char(':');
+}
+
+bool isReplyHeader(ReplyHeader language, QStringView text, qsizetype start, qsizetype end) {
+    switch (language) {
+    case ReplyHeader::english:
+        return isLineFramedBy(text, start, end, u"On ", u" wrote:");
+    case ReplyHeader::german:
+        return isGermanHeader(text, start, end);
+    case ReplyHeader::french:
+        return isLineFramedBy(text, start, end, u"Le ", u" a écrit :");
+    }
+    return false;
 }
 
 } // namespace
@@ -270,15 +279,37 @@ qsizetype QuoteMarkerScanner::firstHtmlMarker(HtmlMarker marker, const QString &
 }
 
 qsizetype QuoteMarkerScanner::firstReplyHeader(ReplyHeader language, const QString &text) {
-    switch (language) {
-    case ReplyHeader::english:
-        return firstLineFramedBy(text, u"On ", u" wrote:");
-    case ReplyHeader::german:
-        return firstGermanHeader(text);
-    case ReplyHeader::french:
-        return firstLineFramedBy(text, u"Le ", u" a écrit :");
+    const QStringView view(text);
+    return firstLine(view, [&](qsizetype start, qsizetype end) {
+        return isReplyHeader(language, view, start, end);
+    });
+}
+
+std::optional<std::pair<QuoteMarkerScanner::ReplyHeader, qsizetype>>
+QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(const QString &text) {
+    constexpr std::array languages{ReplyHeader::english, ReplyHeader::german, ReplyHeader::french};
+    // The first line of each language, found in one pass over the lines rather than one per
+    // language; it ends early once the first language has its line.
+    std::array<qsizetype, languages.size()> found{-1, -1, -1};
+    const QStringView view(text);
+    firstLine(view, [&](qsizetype start, qsizetype end) {
+        // Every header starts with "On ", "Am " or "Le ": most lines are passed over at their
+        // first character.
+        const char16_t first = start < view.size() ? view.at(start).unicode() : u'\n';
+        const char16_t lowered = first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first;
+        if (first < 0x80 && lowered != u'o' && lowered != u'a' && lowered != u'l')
+            return false;
+        for (size_t index = 0; index < languages.size(); ++index) {
+            if (found[index] < 0 && isReplyHeader(languages[index], view, start, end))
+                found[index] = start;
+        }
+        return found[0] >= 0;
+    });
+    for (size_t index = 0; index < languages.size(); ++index) {
+        if (found[index] >= 0)
+            return std::pair{languages[index], found[index]};
     }
-    return -1;
+    return std::nullopt;
 }
 
 qsizetype QuoteMarkerScanner::firstOriginalMessageLine(const QString &text) {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 namespace kestrevale {
 
 // Finds the first marker of quoted history in a body exactly where the expressions below
@@ -33,6 +36,10 @@ public:
     // UTF-16 offset of the first match, or -1.
     static qsizetype firstHtmlMarker(HtmlMarker marker, const QString &html);
     static qsizetype firstReplyHeader(ReplyHeader language, const QString &text);
+    // The first reply header of the first language, in the order english, german, french, that
+    // has one in the text, and its offset.
+    static std::optional<std::pair<ReplyHeader, qsizetype>>
+    firstReplyHeaderOfFirstLanguage(const QString &text);
     static qsizetype firstOriginalMessageLine(const QString &text);
 };
 

@@ -43,11 +43,6 @@ constexpr std::array htmlBoundaryKinds{HTMLBoundaryKind::gmailQuote, HTMLBoundar
                                        HTMLBoundaryKind::citeBlockquote,
                                        HTMLBoundaryKind::genericBlockquote};
 
-// English, German and French reply headers, tried in this order.
-constexpr std::array replyHeaderLanguages{QuoteMarkerScanner::ReplyHeader::english,
-                                          QuoteMarkerScanner::ReplyHeader::german,
-                                          QuoteMarkerScanner::ReplyHeader::french};
-
 const std::array<QString, 3> &signOffLines() {
     static const std::array<QString, 3> lines{QStringLiteral("Sent from my iPhone"),
                                               QStringLiteral("Sent from my iPad"),
@@ -226,8 +221,17 @@ QStringView trimmedLine(QStringView line) {
     return BodyWhitespace::trimmedSpacesAndTabs(line);
 }
 
+// The line from its first character that is not a space or tab. What a trimmed line starts with,
+// without the look at its end that trimming takes.
+QStringView withoutLeadingSpaces(QStringView line) {
+    qsizetype begin = 0;
+    while (begin < line.size() && BodyWhitespace::isSpaceOrTab(line.at(begin)))
+        ++begin;
+    return line.mid(begin);
+}
+
 bool startsQuote(QStringView line) {
-    return trimmedLine(line).startsWith(QLatin1Char('>'));
+    return withoutLeadingSpaces(line).startsWith(QLatin1Char('>'));
 }
 
 // The lines of `text`, which are the pieces between line feeds, as views into it: the start
@@ -262,7 +266,8 @@ std::optional<qsizetype> fromHeaderBlockOffset(const QString &text,
     // Each line is read once; the windows then only look at what it starts with.
     QList<quint8> kinds(lines.size());
     for (qsizetype index = 0; index < lines.size(); ++index) {
-        const QStringView line = trimmedLine(lines.at(index));
+        // Every word ends in a colon, so trailing spaces never decide.
+        const QStringView line = withoutLeadingSpaces(lines.at(index));
         kinds[index] = (startsWithLowered(line, QLatin1String("from:")) ? from : 0) |
                        (startsWithLowered(line, QLatin1String("sent:")) ? sent : 0) |
                        (startsWithLowered(line, QLatin1String("to:")) ? to : 0) |
@@ -303,11 +308,8 @@ std::optional<qsizetype> trailingQuoteBlockOffset(const QString &text,
 }
 
 std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
-    for (const QuoteMarkerScanner::ReplyHeader language : replyHeaderLanguages) {
-        const qsizetype found = QuoteMarkerScanner::firstReplyHeader(language, text);
-        if (found >= 0)
-            return PlainTextBoundary{found, PlainTextBoundaryKind::replyHeader};
-    }
+    if (const auto header = QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(text))
+        return PlainTextBoundary{header->second, PlainTextBoundaryKind::replyHeader};
     if (const qsizetype found = QuoteMarkerScanner::firstOriginalMessageLine(text); found >= 0)
         return PlainTextBoundary{found, PlainTextBoundaryKind::originalMessage};
 

@@ -87,6 +87,22 @@ TEST(QuoteMarkerScanner, FindsTheMarkersOfTheCommonMailPrograms) {
               text.indexOf(QStringLiteral("Le ")));
 }
 
+TEST(QuoteMarkerScanner, FirstLanguageWithAHeaderWinsOverAnEarlierHeaderOfALaterOne) {
+    using Found = std::optional<std::pair<ReplyHeader, qsizetype>>;
+    const QString german = QStringLiteral("Am 3. schrieb Bob:\n");
+    const QString english = QStringLiteral("on Mon, Ada WROTE:  \n");
+    const QString french = QStringLiteral("Le lun., Eve a écrit :");
+    EXPECT_EQ(QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(french + '\n' + german + english),
+              (Found{{ReplyHeader::english, french.size() + 1 + german.size()}}));
+    EXPECT_EQ(QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(french + '\n' + german),
+              (Found{{ReplyHeader::german, french.size() + 1}}));
+    EXPECT_EQ(QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(QStringLiteral("x\n") + french),
+              (Found{{ReplyHeader::french, 2}}));
+    EXPECT_EQ(
+        QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(QStringLiteral("On its own\n\nAm\nLe")),
+        Found());
+}
+
 TEST(QuoteMarkerScanner, AgreesWithTheExpressionsOnGeneratedMarkup) {
     const QStringList pieces = {
         QStringLiteral("<div"),
