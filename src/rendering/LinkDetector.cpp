@@ -154,9 +154,9 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
     const QString range = text.mid(start, end - start);
 
     QList<DetectedLink> found;
-    // A text that repeats a link parses it once, and its links share one URL.
-    QHash<QString, std::optional<QUrl>> parsed[2];
     const auto collect = [&](const QRegularExpression &expression, bool email) {
+        // A text that repeats a link parses it once, and its links share one URL.
+        QHash<QString, std::optional<QUrl>> parsed;
         QString last;
         std::optional<QUrl> lastURL;
         auto matches = expression.globalMatch(range);
@@ -169,9 +169,9 @@ QList<DetectedLink> LinkDetector::detect(const QString &text, qsizetype start, q
             // Repeats tend to follow each other: the last link is compared first, uncopied.
             if (last.isNull() || QStringView(range).mid(from, to - from) != last) {
                 last = range.mid(from, to - from);
-                auto known = parsed[email].constFind(last);
-                if (known == parsed[email].cend())
-                    known = parsed[email].insert(last, email ? emailURL(last) : webURL(last));
+                auto known = parsed.constFind(last);
+                if (known == parsed.cend())
+                    known = parsed.insert(last, email ? emailURL(last) : webURL(last));
                 lastURL = *known;
             }
             if (lastURL)
