@@ -54,12 +54,17 @@ private:
     qsizetype found_ = -1;
 };
 
-// Position of the next "<img", in any case, at or after a position. Looks for the "<" first: a
-// case-insensitive search for the whole name is several times slower.
+// Position of the next "<img", in any case, at or after a position. One pass over the units,
+// comparing only where an "i" of any case or a non-ASCII character follows a "<": a search call
+// per "<", or a case-insensitive search for the whole name, costs several times more.
 qsizetype nextImageTag(const QString &html, qsizetype from) {
     const QStringView view(html);
-    for (qsizetype at = view.indexOf(QLatin1Char('<'), from); at >= 0;
-         at = view.indexOf(QLatin1Char('<'), at + 1)) {
+    for (qsizetype at = from; at + 1 < view.size(); ++at) {
+        if (view.at(at) != QLatin1Char('<'))
+            continue;
+        const char16_t next = view.at(at + 1).unicode();
+        if (next < 0x80 && next != u'i' && next != u'I')
+            continue;
         if (view.mid(at, 4).compare(u"<img", Qt::CaseInsensitive) == 0)
             return at;
     }
