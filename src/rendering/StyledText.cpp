@@ -114,7 +114,7 @@ void StyledText::updateAttributesInRanges(
     const QList<std::pair<qsizetype, qsizetype>> &ranges,
     const std::function<void(qsizetype range, StyledAttributes &)> &change) {
     QList<StyledRun> updated;
-    // A range adds at most two runs: its own and the rest of the run it ends in.
+    // Room for a range inside one run: its own run and the rest of the run it ends in.
     updated.reserve(runs_.size() + 2 * ranges.size());
     const auto add = [&](qsizetype start, qsizetype end, const StyledAttributes &attributes) {
         if (!updated.isEmpty() && updated.last().attributes == attributes)
