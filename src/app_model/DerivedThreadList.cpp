@@ -140,23 +140,106 @@ DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
     return replaced;
 }
 
+std::optional<DerivedThreadList::Matching>
+DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) const {
+    // Identifiers repeated (a search's pages) cannot be told apart when they move.
+    if (firstPosition_.size() != source_.size())
+        return std::nullopt;
+    const qsizetype count = next.size();
+    Matching matching;
+    std::vector<qsizetype> &oldOf = matching.oldOf;
+    oldOf.resize(size_t(count));
+    for (qsizetype position = 0; position < from; ++position)
+        oldOf[size_t(position)] = position;
+    std::vector<bool> taken(size_t(count), false);
+    const auto untaken = [&taken, count](qsizetype position) {
+        while (position < count && taken[size_t(position)])
+            ++position;
+        return position;
+    };
+    qsizetype old = from;
+    for (qsizetype position = from; position < count; ++position) {
+        const QString &id = next.at(position).id;
+        old = untaken(old);
+        // A record that moved down leaves a gap in the old order: when the next old record is
+        // the one that comes here, this old one is passed over and found again where it went.
+        if (old < count && source_.at(old).id != id) {
+            const qsizetype after = untaken(old + 1);
+            if (after < count && source_.at(after).id == id &&
+                (position + 1 >= count || next.at(position + 1).id != source_.at(old).id))
+                old = after;
+        }
+        qsizetype match = old;
+        if (old >= count || source_.at(old).id != id) {
+            // A record that moved up (or down, passed over before) is found by its identifier.
+            const auto found = firstPosition_.constFind(id);
+            if (found == firstPosition_.cend() || taken[size_t(*found)] ||
+                qsizetype(matching.moved.size()) >= maximumMovedThreads)
+                return std::nullopt;
+            match = *found;
+            matching.moved.push_back(position);
+        }
+        oldOf[size_t(position)] = match;
+        taken[size_t(match)] = true;
+    }
+    return matching;
+}
+
+void DerivedThreadList::renumberSource(const std::vector<qsizetype> &oldOf) {
+    const auto count = oldOf.size();
+    std::vector<Facts> facts(count);
+    std::vector<qsizetype> newOf(count);
+    for (size_t position = 0; position < count; ++position) {
+        const auto old = size_t(oldOf[position]);
+        facts[position] = std::move(sourceFacts_[old]);
+        newOf[old] = qsizetype(position);
+        // Every identifier is held once (see matchMoved): its first position is its position.
+        if (old != position)
+            *firstPosition_.find(std::as_const(source_).at(qsizetype(old)).id) =
+                qsizetype(position);
+    }
+    sourceFacts_ = std::move(facts);
+    for (qsizetype &ranked : sourceOrder_)
+        ranked = newOf[size_t(ranked)];
+    renumbered_ = std::move(newOf);
+}
+
 std::optional<std::vector<qsizetype>>
 DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
-    // A refresh mostly brings the same threads again: the same identifiers in the same places,
-    // a few with a new time or labels. Their facts are worked out again and the few that moved
-    // put back in order; the identifier index holds as it is.
+    // A refresh mostly brings the same threads again: the same identifiers, a few with a new time
+    // or labels, a few of them moved (a new message brings its thread to the top). Their facts
+    // are worked out again and the few that moved put back in order; the identifier index
+    // follows the few records that moved and the ones between their old and new places.
+    renumbered_.clear();
     if (!sourceKey_ || next.size() != source_.size())
         return std::nullopt;
+    std::optional<Matching> matching;
+    for (qsizetype index = 0; index < next.size(); ++index) {
+        if (source_.at(index).id != next.at(index).id) {
+            matching = matchMoved(next, index);
+            if (!matching)
+                return std::nullopt;
+            break;
+        }
+    }
+    std::vector<bool> takenOut;
+    if (matching) {
+        takenOut.assign(size_t(next.size()), false);
+        for (const qsizetype position : matching->moved)
+            takenOut[size_t(position)] = true;
+    }
     std::vector<qsizetype> relabelled;
     std::vector<qsizetype> moved;
-    // Every position whose record differs in what places or filters it.
+    // Every position whose record differs in what places or filters it, or that took another
+    // place among the records.
     std::vector<qsizetype> replaced;
     for (qsizetype index = 0; index < next.size(); ++index) {
-        const ThreadSummary &before = source_.at(index);
+        const ThreadSummary &before = source_.at(matching ? matching->oldOf[size_t(index)] : index);
         const ThreadSummary &now = next.at(index);
-        if (before.id != now.id)
-            return std::nullopt;
-        if (before.pinned != now.pinned || before.lastMessageAt != now.lastMessageAt) {
+        // Only the records taken out of the old order need placing again: the others keep their
+        // order among themselves, which their base positions decide on ties.
+        if ((matching && takenOut[size_t(index)]) || before.pinned != now.pinned ||
+            before.lastMessageAt != now.lastMessageAt) {
             moved.push_back(index);
             replaced.push_back(index);
             if (qsizetype(moved.size()) > maximumMovedThreads)
@@ -170,6 +253,8 @@ DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
             replaced.push_back(index);
         }
     }
+    if (matching)
+        renumberSource(matching->oldOf);
     source_ = next;
     const QList<ThreadSummary> &source = std::as_const(source_);
     for (const qsizetype index : relabelled)
@@ -194,6 +279,17 @@ DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
         sourceOrder_.insert(place, index);
     }
     return replaced;
+}
+
+void DerivedThreadList::renumberVisible() {
+    // The last derivation was of the container replaced, which had as many records.
+    Q_ASSERT(visibleRow_.size() == renumbered_.size());
+    std::vector<qsizetype> rows(visibleRow_.size(), -1);
+    for (size_t old = 0; old < renumbered_.size(); ++old)
+        rows[size_t(renumbered_[old])] = visibleRow_[old];
+    visibleRow_ = std::move(rows);
+    for (qsizetype &position : visibleBase_)
+        position = renumbered_[size_t(position)];
 }
 
 void DerivedThreadList::pointBaseAtSource() {
@@ -403,6 +499,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             replaced = indexSource(fromSearch ? *sources.searchResults : sources.threads);
             if (!sameKind)
                 replaced.reset();
+            else if (replaced && !renumbered_.empty())
+                renumberVisible();
         }
         sourceKey_ = sourceKey;
     }

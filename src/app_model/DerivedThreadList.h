@@ -95,9 +95,27 @@ private:
     // places, gives the positions whose records differ in what places or filters them.
     std::optional<std::vector<qsizetype>> indexSource(const QList<ThreadSummary> &source);
     // Indexes `next` from the index of the container it replaces, when it holds the same
-    // identifiers in the same places and few records moved, and gives the positions whose records
-    // differ in what places or filters them; none when it does not.
+    // identifiers and few records moved or changed their places, and gives the positions whose
+    // records differ in what places or filters them, or that moved; none when it does not.
     std::optional<std::vector<qsizetype>> reindexFew(const QList<ThreadSummary> &next);
+    // How the records of `next` came from those of the container it replaces.
+    struct Matching {
+        // Per position of `next`: the position its identifier had.
+        std::vector<qsizetype> oldOf;
+        // The positions of `next` whose records left the order of the others; every other
+        // record keeps its order relative to the rest.
+        std::vector<qsizetype> moved;
+    };
+    // Matches `next`, whose identifiers differ from the shown container's first at `from`, to
+    // that container, when it holds the same identifiers, each once, and only a few of them
+    // moved; none otherwise.
+    std::optional<Matching> matchMoved(const QList<ThreadSummary> &next, qsizetype from) const;
+    // Moves what is kept per source position to the positions `oldOf` gives the records; the
+    // new place of each old position is kept in `renumbered_` for the rows of the last
+    // derivation.
+    void renumberSource(const std::vector<qsizetype> &oldOf);
+    // Moves the visible rows of the last derivation to the renumbered positions.
+    void renumberVisible();
     // Every base position shows its source record, none overridden.
     void pointBaseAtSource();
     // Trades the index of the container shown for the one kept of the other kind.
@@ -131,6 +149,8 @@ private:
     QHash<QString, qsizetype> firstPosition_;
     // The next position with the same identifier, or -1.
     std::vector<qsizetype> nextSameID_;
+    // Per old position, its new one, after a refresh that moved records; empty otherwise.
+    std::vector<qsizetype> renumbered_;
 
     std::vector<const ThreadSummary *> base_;
     // The overrides last laid over the base list, shared with their owner.
