@@ -3,11 +3,26 @@
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace kestrevale {
 
 namespace {
+
+// Whether two texts are equal. A refresh compares every thread's identifier and sort keys with
+// the last ones: equal units are found by comparing bytes, and text still shared with the last
+// reply is equal at once, both far cheaper than the ordering comparison QString's == runs.
+bool sameText(const QString &a, const QString &b) {
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+bool sameTexts(const QStringList &a, const QStringList &b) {
+    return a.size() == b.size() && (a.constData() == b.constData() ||
+                                    std::equal(a.cbegin(), a.cend(), b.cbegin(), sameText));
+}
 
 // Past this many threads changed at once, working the list out whole is as cheap and simpler.
 constexpr qsizetype maximumMovedThreads = 16;
@@ -163,14 +178,14 @@ DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) 
         old = untaken(old);
         // A record that moved down leaves a gap in the old order: when the next old record is
         // the one that comes here, this old one is passed over and found again where it went.
-        if (old < count && source_.at(old).id != id) {
+        if (old < count && !sameText(source_.at(old).id, id)) {
             const qsizetype after = untaken(old + 1);
-            if (after < count && source_.at(after).id == id &&
-                (position + 1 >= count || next.at(position + 1).id != source_.at(old).id))
+            if (after < count && sameText(source_.at(after).id, id) &&
+                (position + 1 >= count || !sameText(next.at(position + 1).id, source_.at(old).id)))
                 old = after;
         }
         qsizetype match = old;
-        if (old >= count || source_.at(old).id != id) {
+        if (old >= count || !sameText(source_.at(old).id, id)) {
             // A record that moved up (or down, passed over before) is found by its identifier.
             const auto found = firstPosition_.constFind(id);
             if (found == firstPosition_.cend() || taken[size_t(*found)] ||
@@ -215,7 +230,7 @@ DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
         return std::nullopt;
     std::optional<Matching> matching;
     for (qsizetype index = 0; index < next.size(); ++index) {
-        if (source_.at(index).id != next.at(index).id) {
+        if (!sameText(source_.at(index).id, next.at(index).id)) {
             matching = matchMoved(next, index);
             if (!matching)
                 return std::nullopt;
@@ -239,16 +254,17 @@ DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
         // Only the records taken out of the old order need placing again: the others keep their
         // order among themselves, which their base positions decide on ties.
         if ((matching && takenOut[size_t(index)]) || before.pinned != now.pinned ||
-            before.lastMessageAt != now.lastMessageAt) {
+            !sameText(before.lastMessageAt, now.lastMessageAt)) {
             moved.push_back(index);
             replaced.push_back(index);
             if (qsizetype(moved.size()) > maximumMovedThreads)
                 return std::nullopt;
-        } else if (before.labels != now.labels) {
+        } else if (!sameTexts(before.labels, now.labels)) {
             relabelled.push_back(index);
             replaced.push_back(index);
-        } else if (before.linkedAccountID != now.linkedAccountID ||
-                   before.snoozedUntil != now.snoozedUntil ||
+        } else if (!sameText(before.linkedAccountID, now.linkedAccountID) ||
+                   before.snoozedUntil.has_value() != now.snoozedUntil.has_value() ||
+                   (before.snoozedUntil && !sameText(*before.snoozedUntil, *now.snoozedUntil)) ||
                    before.triageStatus != now.triageStatus) {
             replaced.push_back(index);
         }
