@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 
 namespace kestrevale {
 
@@ -125,19 +126,23 @@ DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
 
         // Walked backwards so that each identifier ends up at its first position, with the later
         // ones chained behind it.
-        firstPosition_.clear();
-        firstPosition_.reserve(qsizetype(count));
+        // Each record's slot is its position, until records move.
+        slotOfID_.clear();
+        slotOfID_.reserve(qsizetype(count));
         nextSameID_.assign(count, -1);
         for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
             const QString &id = source.at(index).id;
-            const auto first = firstPosition_.find(id);
-            if (first == firstPosition_.end()) {
-                firstPosition_.insert(id, index);
+            const auto first = slotOfID_.find(id);
+            if (first == slotOfID_.end()) {
+                slotOfID_.insert(id, index);
             } else {
                 nextSameID_[size_t(index)] = *first;
                 *first = index;
             }
         }
+        slotPosition_.resize(count);
+        std::iota(slotPosition_.begin(), slotPosition_.end(), 0);
+        positionSlot_ = slotPosition_;
 
         // The order of the records as they came, sorted once per source: the list's order is
         // this one with the overridden records taken out and put back where they now belong.
@@ -158,7 +163,7 @@ DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
 std::optional<DerivedThreadList::Matching>
 DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) const {
     // Identifiers repeated (a search's pages) cannot be told apart when they move.
-    if (firstPosition_.size() != source_.size())
+    if (slotOfID_.size() != source_.size())
         return std::nullopt;
     const qsizetype count = next.size();
     Matching matching;
@@ -187,11 +192,10 @@ DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) 
         qsizetype match = old;
         if (old >= count || !sameText(source_.at(old).id, id)) {
             // A record that moved up (or down, passed over before) is found by its identifier.
-            const auto found = firstPosition_.constFind(id);
-            if (found == firstPosition_.cend() || taken[size_t(*found)] ||
+            match = firstPosition(id);
+            if (match < 0 || taken[size_t(match)] ||
                 qsizetype(matching.moved.size()) >= maximumMovedThreads)
                 return std::nullopt;
-            match = *found;
             matching.moved.push_back(position);
         }
         oldOf[size_t(position)] = match;
@@ -202,18 +206,30 @@ DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) 
 
 void DerivedThreadList::renumberSource(const std::vector<qsizetype> &oldOf) {
     const auto count = oldOf.size();
-    std::vector<Facts> facts(count);
     std::vector<qsizetype> newOf(count);
-    for (size_t position = 0; position < count; ++position) {
+    std::iota(newOf.begin(), newOf.end(), 0);
+    // Only the positions from the first record that moved to the last one change; the identifier
+    // index keeps each record's slot, so that only numbers follow the records, not hashes.
+    size_t first = 0;
+    while (first < count && oldOf[first] == qsizetype(first))
+        ++first;
+    size_t end = count;
+    while (end > first && oldOf[end - 1] == qsizetype(end - 1))
+        --end;
+    std::vector<Facts> facts;
+    facts.reserve(end - first);
+    std::vector<qsizetype> slotsMoved(end - first);
+    for (size_t position = first; position < end; ++position) {
         const auto old = size_t(oldOf[position]);
-        facts[position] = std::move(sourceFacts_[old]);
+        facts.push_back(std::move(sourceFacts_[old]));
+        slotsMoved[position - first] = positionSlot_[old];
         newOf[old] = qsizetype(position);
-        // Every identifier is held once (see matchMoved): its first position is its position.
-        if (old != position)
-            *firstPosition_.find(std::as_const(source_).at(qsizetype(old)).id) =
-                qsizetype(position);
     }
-    sourceFacts_ = std::move(facts);
+    for (size_t position = first; position < end; ++position) {
+        sourceFacts_[position] = std::move(facts[position - first]);
+        positionSlot_[position] = slotsMoved[position - first];
+        slotPosition_[size_t(slotsMoved[position - first])] = qsizetype(position);
+    }
     for (qsizetype &ranked : sourceOrder_)
         ranked = newOf[size_t(ranked)];
     renumbered_ = std::move(newOf);
@@ -323,7 +339,9 @@ void DerivedThreadList::swapSourceIndex() {
     source_.swap(other_.source);
     sourceFacts_.swap(other_.facts);
     sourceOrder_.swap(other_.order);
-    firstPosition_.swap(other_.firstPosition);
+    slotOfID_.swap(other_.slotOfID);
+    slotPosition_.swap(other_.slotPosition);
+    positionSlot_.swap(other_.positionSlot);
     nextSameID_.swap(other_.nextSameID);
 }
 
@@ -339,12 +357,12 @@ void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overri
     // its copy away from a shared one).
     laidOverrides_ = overrides;
     for (auto it = laidOverrides_.cbegin(); it != laidOverrides_.cend(); ++it) {
-        const auto first = firstPosition_.constFind(it.key());
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(it.key());
+        if (first < 0)
             continue;
         const auto facts = qsizetype(overrideFacts_.size());
         overrideFacts_.push_back(Facts::of(it.value()));
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
             base_[size_t(position)] = &it.value();
             overrideAt_[size_t(position)] = facts;
             overriddenPositions_.push_back(position);
@@ -414,10 +432,10 @@ DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources, bool same
 bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
     std::vector<qsizetype> positions;
     for (const QString &id : ids) {
-        const auto first = firstPosition_.constFind(id);
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(id);
+        if (first < 0)
             continue;
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
             positions.push_back(position);
     }
 
@@ -555,10 +573,10 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
     for (const QString &id : sources.hiddenThreadIDs) {
-        const auto first = firstPosition_.constFind(id);
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(id);
+        if (first < 0)
             continue;
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
             hidden[size_t(position)] = true;
     }
     const Filters filters(sources);
@@ -609,12 +627,12 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const auto first = firstPosition_.constFind(id);
-    if (first == firstPosition_.cend())
+    const qsizetype first = firstPosition(id);
+    if (first < 0)
         return std::nullopt;
     // Several threads may share the identifier (a search that returned one thread twice).
     qsizetype found = -1;
-    for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+    for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
         const qsizetype row = visibleRow_[size_t(position)];
         if (row >= 0 && (found < 0 || row < found))
             found = row;
@@ -625,10 +643,10 @@ std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) co
 }
 
 const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
-    const auto first = firstPosition_.constFind(id);
-    if (first == firstPosition_.cend())
+    const qsizetype first = firstPosition(id);
+    if (first < 0)
         return nullptr;
-    return base_[size_t(*first)];
+    return base_[size_t(first)];
 }
 
 QList<ThreadSummary> DerivedThreadList::baseThreads() const {

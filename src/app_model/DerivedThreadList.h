@@ -135,6 +135,11 @@ private:
     void publishRows();
     void remember(const ThreadListSources &sources, bool overridesReplaced);
     const Facts &factsAt(qsizetype position) const;
+    // The first source position with that identifier, or -1.
+    qsizetype firstPosition(const QString &id) const {
+        const auto slot = slotOfID_.constFind(id);
+        return slot == slotOfID_.cend() ? -1 : slotPosition_[size_t(*slot)];
+    }
 
     // The container the base list is drawn from, and its revision; none before the first build.
     // The container the base list is drawn from, shared, so its records stay where they are.
@@ -144,9 +149,12 @@ private:
     std::vector<Facts> sourceFacts_;
     // Every source position, in list order by the source records alone.
     std::vector<qsizetype> sourceOrder_;
-    // Identifier to the first position with it. The keys share the identifiers' text, so a
-    // refresh that brings the same identifiers keeps the index.
-    QHash<QString, qsizetype> firstPosition_;
+    // Identifier to the slot of the first position with it. The keys share the identifiers'
+    // text, so a refresh that brings the same identifiers keeps the index; a record keeps its
+    // slot when records move, and the slot's position follows it.
+    QHash<QString, qsizetype> slotOfID_;
+    std::vector<qsizetype> slotPosition_;
+    std::vector<qsizetype> positionSlot_;
     // The next position with the same identifier, or -1.
     std::vector<qsizetype> nextSameID_;
     // Per old position, its new one, after a refresh that moved records; empty otherwise.
@@ -163,7 +171,9 @@ private:
         QList<ThreadSummary> source;
         std::vector<Facts> facts;
         std::vector<qsizetype> order;
-        QHash<QString, qsizetype> firstPosition;
+        QHash<QString, qsizetype> slotOfID;
+        std::vector<qsizetype> slotPosition;
+        std::vector<qsizetype> positionSlot;
         std::vector<qsizetype> nextSameID;
     };
     SourceIndex other_;
