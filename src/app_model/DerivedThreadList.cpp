@@ -239,8 +239,8 @@ std::optional<std::vector<qsizetype>>
 DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
     // A refresh mostly brings the same threads again: the same identifiers, a few with a new time
     // or labels, a few of them moved (a new message brings its thread to the top). Their facts
-    // are worked out again and the few that moved put back in order; the identifier index
-    // follows the few records that moved and the ones between their old and new places.
+    // are worked out again and the few that moved put back in order; the identifier index holds
+    // as it is, and only the records between a moved one's old and new places are renumbered.
     renumbered_.clear();
     if (!sourceKey_ || next.size() != source_.size())
         return std::nullopt;
