@@ -9,6 +9,7 @@
 // tracked, not asserted.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
+#include "EventLoopStalls.h"
 #include "HostileBodies.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
@@ -85,21 +86,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     ReaderStallApp::settle();
 
     Stalls stalls;
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double gap = double(now - lastTick) / 1e9;
-        lastTick = now;
-        stalls.longestSeconds = std::max(stalls.longestSeconds, gap);
-        if (gap > 0.016)
-            ++stalls.overFrame;
-    });
-    clock.start();
-    ticker.start();
+    bench::EventLoopStalls watch;
     QTimer::singleShot(0, &model, [&model, threadID] {
         model.setSelectedThreadID(threadID);
         model.openSelectedThread();
@@ -113,15 +100,17 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
         if (shownAt < 0) {
             const MessageBodySection *section = reader.section(message.id);
             if (section && section->hasFullRendering() && !section->isWritingText()) {
-                shownAt = clock.nsecsElapsed();
+                shownAt = watch.elapsed();
                 stalls.wallSeconds = double(shownAt) / 1e9;
             }
-        } else if (clock.nsecsElapsed() - shownAt > 200'000'000) {
+        } else if (watch.elapsed() - shownAt > 200'000'000) {
             stalls.complete = true;
             break;
         }
     }
-    ticker.stop();
+    watch.stop();
+    stalls.longestSeconds = watch.longestSeconds();
+    stalls.overFrame = watch.overFrame();
     model.returnToInbox();
     ReaderStallApp::settle();
     return stalls;

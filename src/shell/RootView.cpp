@@ -25,6 +25,9 @@ RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, Shell
       backdrop_(new AppBackdrop(this)), workbench_(new AppChromeWorkbenchBackground(this)),
       viewSync_(new ViewSync([this] { applyModel(); }, this)) {
     setObjectName(QStringLiteral("shell.root"));
+    nextPiece_.setSingleShot(true);
+    nextPiece_.setInterval(0);
+    connect(&nextPiece_, &QTimer::timeout, this, &RootView::prepareNextPiece);
     if (model.environment().uiTestMode)
         probes_ = new DesktopAutomationProbeView(model, this);
     viewSync_->follow(
@@ -152,37 +155,49 @@ bool RootView::eventFilter(QObject *watched, QEvent *event) {
         // The workspace is on screen: what its first keys open is built from the next idle turn.
         pageWidget_->removeEventFilter(this);
         preparedPieces_ = 0;
-        QTimer::singleShot(0, this, [this] { prepareNextPiece(); });
+        nextPiece_.start();
     }
     return QWidget::eventFilter(watched, event);
 }
 
 namespace {
 
-// Lays `overlay` out as it is shown and paints it once off screen, hidden again before the window
-// paints anything: what its first painting computes (shadows, glyphs, text layouts) is then at
-// hand when it is first shown. A hidden overlay is not laid out as a shown one is.
-void paintAhead(QWidget &overlay) {
+// Lays `overlay` out as it is shown, hidden again before the window paints anything, and gives
+// the parts that paint it: its shown children and the shadow casters of it that are layers of
+// their own. A hidden overlay is not laid out as a shown one is.
+QList<QPointer<QWidget>> layOutAhead(QWidget &overlay) {
     overlay.show();
     for (int round = 0; round < 4; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    // A card that is a layer of its own casts its shadow from a sibling.
-    QList<QWidget *> painted{&overlay};
+    QList<QPointer<QWidget>> parts;
+    for (QWidget *child : overlay.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible())
+            parts.append(child);
+    }
     if (QWidget *parent = overlay.parentWidget()) {
         for (AppShadowCaster *caster :
              parent->findChildren<AppShadowCaster *>(Qt::FindDirectChildrenOnly)) {
             if (caster->target() == &overlay)
-                painted.append(caster);
+                parts.append(caster);
         }
     }
-    for (QWidget *widget : painted) {
-        if (widget->size().isEmpty())
-            continue;
-        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        widget->render(&image);
-    }
     overlay.hide();
+    return parts;
+}
+
+// Paints `part` once off screen: what its first painting computes (shadows, glyphs, text
+// layouts) is then at hand when it is first shown.
+void paintAhead(QWidget *part) {
+    if (!part || part->size().isEmpty())
+        return;
+    QImage image(part->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    part->render(&image);
+}
+
+void paintAhead(QWidget &overlay) {
+    for (const QPointer<QWidget> &part : layOutAhead(overlay))
+        paintAhead(part);
 }
 
 } // namespace
@@ -192,6 +207,13 @@ void RootView::prepareNextPiece() {
         return;
     // Each piece fits in one turn; a piece whose overlay is open meanwhile is left out.
     const bool paletteClosed = overlay_ != RootOverlay::commandPalette;
+    if (!paletteParts_.isEmpty()) {
+        const QPointer<QWidget> part = paletteParts_.takeFirst();
+        if (palette_ && paletteClosed)
+            paintAhead(part);
+        nextPiece_.start();
+        return;
+    }
     switch (preparedPieces_++) {
     case 0:
         if (!palette_ && views_.commandPalette) {
@@ -211,7 +233,7 @@ void RootView::prepareNextPiece() {
         break;
     case 2:
         if (palette_ && paletteClosed)
-            paintAhead(*palette_);
+            paletteParts_ = layOutAhead(*palette_);
         break;
     case 3:
         if (!undoToast_) {
@@ -235,7 +257,7 @@ void RootView::prepareNextPiece() {
     default:
         return;
     }
-    QTimer::singleShot(0, this, [this] { prepareNextPiece(); });
+    nextPiece_.start();
 }
 
 void RootView::syncUndoToast() {

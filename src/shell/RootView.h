@@ -5,7 +5,9 @@
 #include "shell/ShellViewFactories.h"
 #include "shell/UndoToastView.h"
 
+#include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace kestrevale {
@@ -92,6 +94,11 @@ private:
     QPointer<UndoToastView> undoToast_;
     // The next piece prepareNextPiece() builds; -1 until the workspace has painted.
     int preparedPieces_ = -1;
+    // Parts of the palette laid out ahead and still to be painted, one per turn.
+    QList<QPointer<QWidget>> paletteParts_;
+    // A timer rather than a posted call, so that input, painting and timers get a turn between
+    // two pieces.
+    QTimer nextPiece_;
     DesktopAutomationProbeView *probes_ = nullptr;
     EventMonitor *keyRouter_ = nullptr;
     ViewSync *viewSync_;

@@ -1,0 +1,61 @@
+#pragma once
+
+// Watches how long the event loop of the calling thread stops turning: a timer ticks every 2 ms
+// and the longest gap between two ticks is the longest stall; gaps over 16 ms (a frame) are
+// counted.
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrevale::bench {
+
+class EventLoopStalls {
+public:
+    EventLoopStalls() {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(2);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { tick(); });
+        clock_.start();
+        ticker_.start();
+    }
+
+    // Forgets the stalls seen so far; with `atNextTick` from the next tick on, so that the turn
+    // now running is not counted.
+    void restart(bool atNextTick = false) {
+        longestSeconds_ = 0;
+        overFrame_ = 0;
+        restartAtNextTick_ = atNextTick;
+        lastTick_ = clock_.nsecsElapsed();
+    }
+    void stop() { ticker_.stop(); }
+
+    double longestSeconds() const { return longestSeconds_; }
+    int overFrame() const { return overFrame_; }
+    // Time since the watch started, in nanoseconds.
+    qint64 elapsed() const { return clock_.nsecsElapsed(); }
+
+private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        const double gap = double(now - lastTick_) / 1e9;
+        lastTick_ = now;
+        if (restartAtNextTick_) {
+            restart();
+            return;
+        }
+        longestSeconds_ = std::max(longestSeconds_, gap);
+        if (gap > 0.016)
+            ++overFrame_;
+    }
+
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    qint64 lastTick_ = 0;
+    double longestSeconds_ = 0;
+    int overFrame_ = 0;
+    bool restartAtNextTick_ = false;
+};
+
+} // namespace kestrevale::bench
