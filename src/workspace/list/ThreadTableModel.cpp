@@ -442,7 +442,12 @@ void ThreadTableModel::followOwnIndex(const std::vector<qsizetype> &removedRows,
     if (lookup_.rowOf)
         return;
     // Building the index again costs a hash of every identifier per change; following the edit
-    // costs a few comparisons of numbers per row.
+    // costs a few comparisons of numbers per row, and a hash per row that left or arrived: when
+    // most rows did, the index is built again.
+    if (removedRows.size() + insertedRows.size() > size_t(next.size()) / 2) {
+        rebuildOwnIndex(next);
+        return;
+    }
     for (const qsizetype row : removedRows)
         rowByID_.remove(rows_->at(row).id);
     // Inserting the rows in ascending order moves a row kept at `row` (once the removed rows are
