@@ -3,6 +3,7 @@
 #include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
+#include "support/WidgetRender.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerView.h"
 #include "workspace/context/ThreadContextRailView.h"
@@ -126,6 +127,8 @@ TEST_F(MainColumnTest, ARefreshChangingTheHeaderOfTheContextKeepsTheRailsContent
         texts.append(text->text());
     EXPECT_TRUE(texts.contains(detailAfter)) << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(detailBefore)) << texts.join(u'|').toStdString();
+    saveRender(renderWidget(*column().contextRail(), column().contextRail()->size(), Qt::magenta),
+               QStringLiteral("context-rail-after-refresh"));
 
     model().setSelectedThread(model().visibleThreads().at(1).id);
     settle();
