@@ -91,8 +91,8 @@ private:
         static Facts of(const ThreadSummary &thread);
     };
 
-    // Indexes `source`; when it holds the identifiers of the container it replaces in the same
-    // places, gives the positions whose records differ in what places or filters them.
+    // Indexes `source`; when it holds the identifiers of the container it replaces, few of them
+    // moved, gives the positions whose records differ in what places or filters them, or moved.
     std::optional<std::vector<qsizetype>> indexSource(const QList<ThreadSummary> &source);
     // Indexes `next` from the index of the container it replaces, when it holds the same
     // identifiers and few records moved or changed their places, and gives the positions whose
