@@ -426,6 +426,27 @@ void refreshReplacingEveryThread(benchmark::State &state) {
     });
 }
 
+// A refresh after a new message in one thread of the inbox: the reply brings every thread again,
+// that one first with its new time (it was three fifths down the mailbox).
+void refreshMovingOneThreadToTheTop(benchmark::State &state) {
+    Workspace workspace(int(state.range(0)), partlyArchivedThreads);
+    DesktopAppModel &model = workspace.model();
+    QList<ThreadSummary> loaded = model.threads();
+    const QDateTime newest(QDate(2026, 3, 24), QTime(8, 0), Qt::UTC);
+    alternate(state, workspace, [&](qint64 turn) {
+        qsizetype from = loaded.size() * 3 / 5;
+        while (!loaded.at(from).labels.contains(QStringLiteral("INBOX")))
+            ++from;
+        ThreadSummary moved = loaded.takeAt(from);
+        moved.lastMessageAt = newest.addSecs(60 * turn).toString(Qt::ISODate);
+        moved.messageCount += 1;
+        loaded.prepend(moved);
+        QList<ThreadSummary> reply = freshRecords(loaded, false);
+        return workspace.timed([&] { model.setThreads(std::move(reply)); },
+                               listViewport(workspace));
+    });
+}
+
 } // namespace
 
 // Fixed counts of presses per run, so that each run's percentile and first press are alike.
@@ -462,6 +483,11 @@ BENCHMARK(searchResultsAndClear)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(refreshReplacingEveryThread)
+    ->Arg(50000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(refreshMovingOneThreadToTheTop)
     ->Arg(50000)
     ->Iterations(20)
     ->UseManualTime()

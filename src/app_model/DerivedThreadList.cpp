@@ -3,11 +3,27 @@
 #include "app_model/ThreadListOrder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <numeric>
 
 namespace kestrevale {
 
 namespace {
+
+// Whether two texts are equal. A refresh compares every thread's identifier and sort keys with
+// the last ones: equal units are found by comparing bytes, and text still shared with the last
+// reply is equal at once, both far cheaper than the ordering comparison QString's == runs.
+bool sameText(const QString &a, const QString &b) {
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
+
+bool sameTexts(const QStringList &a, const QStringList &b) {
+    return a.size() == b.size() && (a.constData() == b.constData() ||
+                                    std::equal(a.cbegin(), a.cend(), b.cbegin(), sameText));
+}
 
 // Past this many threads changed at once, working the list out whole is as cheap and simpler.
 constexpr qsizetype maximumMovedThreads = 16;
@@ -110,19 +126,23 @@ DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
 
         // Walked backwards so that each identifier ends up at its first position, with the later
         // ones chained behind it.
-        firstPosition_.clear();
-        firstPosition_.reserve(qsizetype(count));
+        // Each record's slot is its position, until records move.
+        slotOfID_.clear();
+        slotOfID_.reserve(qsizetype(count));
         nextSameID_.assign(count, -1);
         for (qsizetype index = qsizetype(count) - 1; index >= 0; --index) {
             const QString &id = source.at(index).id;
-            const auto first = firstPosition_.find(id);
-            if (first == firstPosition_.end()) {
-                firstPosition_.insert(id, index);
+            const auto first = slotOfID_.find(id);
+            if (first == slotOfID_.end()) {
+                slotOfID_.insert(id, index);
             } else {
                 nextSameID_[size_t(index)] = *first;
                 *first = index;
             }
         }
+        slotPosition_.resize(count);
+        std::iota(slotPosition_.begin(), slotPosition_.end(), 0);
+        positionSlot_ = slotPosition_;
 
         // The order of the records as they came, sorted once per source: the list's order is
         // this one with the overridden records taken out and put back where they now belong.
@@ -140,36 +160,133 @@ DerivedThreadList::indexSource(const QList<ThreadSummary> &sourceList) {
     return replaced;
 }
 
+std::optional<DerivedThreadList::Matching>
+DerivedThreadList::matchMoved(const QList<ThreadSummary> &next, qsizetype from) const {
+    // Identifiers repeated (a search's pages) cannot be told apart when they move.
+    if (slotOfID_.size() != source_.size())
+        return std::nullopt;
+    const qsizetype count = next.size();
+    Matching matching;
+    std::vector<qsizetype> &oldOf = matching.oldOf;
+    oldOf.resize(size_t(count));
+    for (qsizetype position = 0; position < from; ++position)
+        oldOf[size_t(position)] = position;
+    std::vector<bool> taken(size_t(count), false);
+    const auto untaken = [&taken, count](qsizetype position) {
+        while (position < count && taken[size_t(position)])
+            ++position;
+        return position;
+    };
+    qsizetype old = from;
+    for (qsizetype position = from; position < count; ++position) {
+        const QString &id = next.at(position).id;
+        old = untaken(old);
+        // A record that moved down leaves a gap in the old order: when the next old record is
+        // the one that comes here, this old one is passed over and found again where it went.
+        if (old < count && !sameText(source_.at(old).id, id)) {
+            const qsizetype after = untaken(old + 1);
+            if (after < count && sameText(source_.at(after).id, id) &&
+                (position + 1 >= count || !sameText(next.at(position + 1).id, source_.at(old).id)))
+                old = after;
+        }
+        qsizetype match = old;
+        if (old >= count || !sameText(source_.at(old).id, id)) {
+            // A record that moved up (or down, passed over before) is found by its identifier.
+            match = firstPosition(id);
+            if (match < 0 || taken[size_t(match)] ||
+                qsizetype(matching.moved.size()) >= maximumMovedThreads)
+                return std::nullopt;
+            matching.moved.push_back(position);
+        }
+        oldOf[size_t(position)] = match;
+        taken[size_t(match)] = true;
+    }
+    return matching;
+}
+
+void DerivedThreadList::renumberSource(const std::vector<qsizetype> &oldOf) {
+    const auto count = oldOf.size();
+    std::vector<qsizetype> newOf(count);
+    std::iota(newOf.begin(), newOf.end(), 0);
+    // Only the positions from the first record that moved to the last one change; the identifier
+    // index keeps each record's slot, so that only numbers follow the records, not hashes.
+    size_t first = 0;
+    while (first < count && oldOf[first] == qsizetype(first))
+        ++first;
+    size_t end = count;
+    while (end > first && oldOf[end - 1] == qsizetype(end - 1))
+        --end;
+    std::vector<Facts> facts;
+    facts.reserve(end - first);
+    std::vector<qsizetype> slotsMoved(end - first);
+    for (size_t position = first; position < end; ++position) {
+        const auto old = size_t(oldOf[position]);
+        facts.push_back(std::move(sourceFacts_[old]));
+        slotsMoved[position - first] = positionSlot_[old];
+        newOf[old] = qsizetype(position);
+    }
+    for (size_t position = first; position < end; ++position) {
+        sourceFacts_[position] = std::move(facts[position - first]);
+        positionSlot_[position] = slotsMoved[position - first];
+        slotPosition_[size_t(slotsMoved[position - first])] = qsizetype(position);
+    }
+    for (qsizetype &ranked : sourceOrder_)
+        ranked = newOf[size_t(ranked)];
+    renumbered_ = std::move(newOf);
+}
+
 std::optional<std::vector<qsizetype>>
 DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
-    // A refresh mostly brings the same threads again: the same identifiers in the same places,
-    // a few with a new time or labels. Their facts are worked out again and the few that moved
-    // put back in order; the identifier index holds as it is.
+    // A refresh mostly brings the same threads again: the same identifiers, a few with a new time
+    // or labels, a few of them moved (a new message brings its thread to the top). Their facts
+    // are worked out again and the few that moved put back in order; the identifier index holds
+    // as it is, and only the records between a moved one's old and new places are renumbered.
+    renumbered_.clear();
     if (!sourceKey_ || next.size() != source_.size())
         return std::nullopt;
+    std::optional<Matching> matching;
+    for (qsizetype index = 0; index < next.size(); ++index) {
+        if (!sameText(source_.at(index).id, next.at(index).id)) {
+            matching = matchMoved(next, index);
+            if (!matching)
+                return std::nullopt;
+            break;
+        }
+    }
+    std::vector<bool> takenOut;
+    if (matching) {
+        takenOut.assign(size_t(next.size()), false);
+        for (const qsizetype position : matching->moved)
+            takenOut[size_t(position)] = true;
+    }
     std::vector<qsizetype> relabelled;
     std::vector<qsizetype> moved;
-    // Every position whose record differs in what places or filters it.
+    // Every position whose record differs in what places or filters it, or that took another
+    // place among the records.
     std::vector<qsizetype> replaced;
     for (qsizetype index = 0; index < next.size(); ++index) {
-        const ThreadSummary &before = source_.at(index);
+        const ThreadSummary &before = source_.at(matching ? matching->oldOf[size_t(index)] : index);
         const ThreadSummary &now = next.at(index);
-        if (before.id != now.id)
-            return std::nullopt;
-        if (before.pinned != now.pinned || before.lastMessageAt != now.lastMessageAt) {
+        // Only the records taken out of the old order need placing again: the others keep their
+        // order among themselves, which their base positions decide on ties.
+        if ((matching && takenOut[size_t(index)]) || before.pinned != now.pinned ||
+            !sameText(before.lastMessageAt, now.lastMessageAt)) {
             moved.push_back(index);
             replaced.push_back(index);
             if (qsizetype(moved.size()) > maximumMovedThreads)
                 return std::nullopt;
-        } else if (before.labels != now.labels) {
+        } else if (!sameTexts(before.labels, now.labels)) {
             relabelled.push_back(index);
             replaced.push_back(index);
-        } else if (before.linkedAccountID != now.linkedAccountID ||
-                   before.snoozedUntil != now.snoozedUntil ||
+        } else if (!sameText(before.linkedAccountID, now.linkedAccountID) ||
+                   before.snoozedUntil.has_value() != now.snoozedUntil.has_value() ||
+                   (before.snoozedUntil && !sameText(*before.snoozedUntil, *now.snoozedUntil)) ||
                    before.triageStatus != now.triageStatus) {
             replaced.push_back(index);
         }
     }
+    if (matching)
+        renumberSource(matching->oldOf);
     source_ = next;
     const QList<ThreadSummary> &source = std::as_const(source_);
     for (const qsizetype index : relabelled)
@@ -196,6 +313,17 @@ DerivedThreadList::reindexFew(const QList<ThreadSummary> &next) {
     return replaced;
 }
 
+void DerivedThreadList::renumberVisible() {
+    // The last derivation was of the container replaced, which had as many records.
+    Q_ASSERT(visibleRow_.size() == renumbered_.size());
+    std::vector<qsizetype> rows(visibleRow_.size(), -1);
+    for (size_t old = 0; old < renumbered_.size(); ++old)
+        rows[size_t(renumbered_[old])] = visibleRow_[old];
+    visibleRow_ = std::move(rows);
+    for (qsizetype &position : visibleBase_)
+        position = renumbered_[size_t(position)];
+}
+
 void DerivedThreadList::pointBaseAtSource() {
     const QList<ThreadSummary> &source = std::as_const(source_);
     const auto count = size_t(source.size());
@@ -211,7 +339,9 @@ void DerivedThreadList::swapSourceIndex() {
     source_.swap(other_.source);
     sourceFacts_.swap(other_.facts);
     sourceOrder_.swap(other_.order);
-    firstPosition_.swap(other_.firstPosition);
+    slotOfID_.swap(other_.slotOfID);
+    slotPosition_.swap(other_.slotPosition);
+    positionSlot_.swap(other_.positionSlot);
     nextSameID_.swap(other_.nextSameID);
 }
 
@@ -227,12 +357,12 @@ void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overri
     // its copy away from a shared one).
     laidOverrides_ = overrides;
     for (auto it = laidOverrides_.cbegin(); it != laidOverrides_.cend(); ++it) {
-        const auto first = firstPosition_.constFind(it.key());
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(it.key());
+        if (first < 0)
             continue;
         const auto facts = qsizetype(overrideFacts_.size());
         overrideFacts_.push_back(Facts::of(it.value()));
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
             base_[size_t(position)] = &it.value();
             overrideAt_[size_t(position)] = facts;
             overriddenPositions_.push_back(position);
@@ -302,10 +432,10 @@ DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources, bool same
 bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
     std::vector<qsizetype> positions;
     for (const QString &id : ids) {
-        const auto first = firstPosition_.constFind(id);
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(id);
+        if (first < 0)
             continue;
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
             positions.push_back(position);
     }
 
@@ -403,6 +533,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             replaced = indexSource(fromSearch ? *sources.searchResults : sources.threads);
             if (!sameKind)
                 replaced.reset();
+            else if (replaced && !renumbered_.empty())
+                renumberVisible();
         }
         sourceKey_ = sourceKey;
     }
@@ -441,10 +573,10 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
     for (const QString &id : sources.hiddenThreadIDs) {
-        const auto first = firstPosition_.constFind(id);
-        if (first == firstPosition_.cend())
+        const qsizetype first = firstPosition(id);
+        if (first < 0)
             continue;
-        for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)])
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
             hidden[size_t(position)] = true;
     }
     const Filters filters(sources);
@@ -495,12 +627,12 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const auto first = firstPosition_.constFind(id);
-    if (first == firstPosition_.cend())
+    const qsizetype first = firstPosition(id);
+    if (first < 0)
         return std::nullopt;
     // Several threads may share the identifier (a search that returned one thread twice).
     qsizetype found = -1;
-    for (qsizetype position = *first; position >= 0; position = nextSameID_[size_t(position)]) {
+    for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
         const qsizetype row = visibleRow_[size_t(position)];
         if (row >= 0 && (found < 0 || row < found))
             found = row;
@@ -511,10 +643,10 @@ std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) co
 }
 
 const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
-    const auto first = firstPosition_.constFind(id);
-    if (first == firstPosition_.cend())
+    const qsizetype first = firstPosition(id);
+    if (first < 0)
         return nullptr;
-    return base_[size_t(*first)];
+    return base_[size_t(first)];
 }
 
 QList<ThreadSummary> DerivedThreadList::baseThreads() const {

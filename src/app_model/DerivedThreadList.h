@@ -91,13 +91,31 @@ private:
         static Facts of(const ThreadSummary &thread);
     };
 
-    // Indexes `source`; when it holds the identifiers of the container it replaces in the same
-    // places, gives the positions whose records differ in what places or filters them.
+    // Indexes `source`; when it holds the identifiers of the container it replaces, few of them
+    // moved, gives the positions whose records differ in what places or filters them, or moved.
     std::optional<std::vector<qsizetype>> indexSource(const QList<ThreadSummary> &source);
     // Indexes `next` from the index of the container it replaces, when it holds the same
-    // identifiers in the same places and few records moved, and gives the positions whose records
-    // differ in what places or filters them; none when it does not.
+    // identifiers and few records moved or changed their places, and gives the positions whose
+    // records differ in what places or filters them, or that moved; none when it does not.
     std::optional<std::vector<qsizetype>> reindexFew(const QList<ThreadSummary> &next);
+    // How the records of `next` came from those of the container it replaces.
+    struct Matching {
+        // Per position of `next`: the position its identifier had.
+        std::vector<qsizetype> oldOf;
+        // The positions of `next` whose records left the order of the others; every other
+        // record keeps its order relative to the rest.
+        std::vector<qsizetype> moved;
+    };
+    // Matches `next`, whose identifiers differ from the shown container's first at `from`, to
+    // that container, when it holds the same identifiers, each once, and only a few of them
+    // moved; none otherwise.
+    std::optional<Matching> matchMoved(const QList<ThreadSummary> &next, qsizetype from) const;
+    // Moves what is kept per source position to the positions `oldOf` gives the records; the
+    // new place of each old position is kept in `renumbered_` for the rows of the last
+    // derivation.
+    void renumberSource(const std::vector<qsizetype> &oldOf);
+    // Moves the visible rows of the last derivation to the renumbered positions.
+    void renumberVisible();
     // Every base position shows its source record, none overridden.
     void pointBaseAtSource();
     // Trades the index of the container shown for the one kept of the other kind.
@@ -117,6 +135,11 @@ private:
     void publishRows();
     void remember(const ThreadListSources &sources, bool overridesReplaced);
     const Facts &factsAt(qsizetype position) const;
+    // The first source position with that identifier, or -1.
+    qsizetype firstPosition(const QString &id) const {
+        const auto slot = slotOfID_.constFind(id);
+        return slot == slotOfID_.cend() ? -1 : slotPosition_[size_t(*slot)];
+    }
 
     // The container the base list is drawn from, and its revision; none before the first build.
     // The container the base list is drawn from, shared, so its records stay where they are.
@@ -126,11 +149,16 @@ private:
     std::vector<Facts> sourceFacts_;
     // Every source position, in list order by the source records alone.
     std::vector<qsizetype> sourceOrder_;
-    // Identifier to the first position with it. The keys share the identifiers' text, so a
-    // refresh that brings the same identifiers keeps the index.
-    QHash<QString, qsizetype> firstPosition_;
+    // Identifier to the slot of the first position with it. The keys share the identifiers'
+    // text, so a refresh that brings the same identifiers keeps the index; a record keeps its
+    // slot when records move, and the slot's position follows it.
+    QHash<QString, qsizetype> slotOfID_;
+    std::vector<qsizetype> slotPosition_;
+    std::vector<qsizetype> positionSlot_;
     // The next position with the same identifier, or -1.
     std::vector<qsizetype> nextSameID_;
+    // Per old position, its new one, after a refresh that moved records; empty otherwise.
+    std::vector<qsizetype> renumbered_;
 
     std::vector<const ThreadSummary *> base_;
     // The overrides last laid over the base list, shared with their owner.
@@ -143,7 +171,9 @@ private:
         QList<ThreadSummary> source;
         std::vector<Facts> facts;
         std::vector<qsizetype> order;
-        QHash<QString, qsizetype> firstPosition;
+        QHash<QString, qsizetype> slotOfID;
+        std::vector<qsizetype> slotPosition;
+        std::vector<qsizetype> positionSlot;
         std::vector<qsizetype> nextSameID;
     };
     SourceIndex other_;

@@ -252,6 +252,31 @@ TEST(DerivedThreadList, ARefreshOfEveryThreadIsAnEditOfTheRowsItMoves) {
          },
          {0},
          {}},
+        // A new message brings a thread to the top of the reply.
+        {"moved to the top",
+         [](QList<ThreadSummary> &threads) {
+             ThreadSummary newest = threads.takeAt(2);
+             newest.lastMessageAt = thread("x", 40).lastMessageAt;
+             threads.prepend(newest);
+         },
+         {1},
+         {0}},
+        {"moved to the end",
+         [](QList<ThreadSummary> &threads) {
+             ThreadSummary newest = threads.takeAt(1);
+             newest.lastMessageAt = thread("x", 40).lastMessageAt;
+             threads.append(newest);
+         },
+         {2},
+         {0}},
+        // Threads of the same time are listed in the order they came.
+        {"moved before a thread of the same time",
+         [](QList<ThreadSummary> &threads) {
+             threads[2].lastMessageAt = threads[3].lastMessageAt;
+             threads.move(2, 0);
+         },
+         {1},
+         {0}},
     };
     for (const RefreshCase &refresh : cases) {
         Inputs inputs;
@@ -310,12 +335,16 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
     inputs.threads = freshThreads();
     DerivedThreadList list;
     int edits = 0;
-    for (int round = 0; round < 800; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         bool keepRecords = true;
         const int changes = random.bounded(4) == 0 ? 1 + int(random.bounded(3)) : 1;
         for (int change = 0; change < changes; ++change) {
             const QString id = QString::number(random.bounded(40));
-            const ThreadSummary current = inputs.overrides.value(id, inputs.threads.at(id.toInt()));
+            // Records move about in a refresh: the thread is looked for by its identifier.
+            const auto loaded =
+                std::find_if(inputs.threads.cbegin(), inputs.threads.cend(),
+                             [&id](const ThreadSummary &record) { return record.id == id; });
+            const ThreadSummary current = inputs.overrides.value(id, *loaded);
             switch (random.bounded(8)) {
             case 0:
             case 1: {
@@ -386,8 +415,9 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
                         refreshed.append(copy);
                     }
                     for (int edit = int(random.bounded(4)); edit > 0; --edit) {
-                        ThreadSummary &record = refreshed[random.bounded(refreshed.size())];
-                        switch (random.bounded(5)) {
+                        const qsizetype at = random.bounded(refreshed.size());
+                        ThreadSummary &record = refreshed[at];
+                        switch (random.bounded(7)) {
                         case 0:
                             record.lastMessageAt =
                                 thread("x", int(random.bounded(20))).lastMessageAt;
@@ -403,6 +433,18 @@ TEST(DerivedThreadList, RandomChangesGiveTheListAFullDerivationGives) {
                             record.linkedAccountID = record.linkedAccountID == u"acc-1"
                                                          ? QStringLiteral("acc-2")
                                                          : QStringLiteral("acc-1");
+                            break;
+                        case 4:
+                            // A new message: the thread comes first in the reply.
+                            record.lastMessageAt = thread("x", 19).lastMessageAt;
+                            refreshed.move(at, 0);
+                            break;
+                        case 5:
+                            // Moved elsewhere in the reply, as it is, or with a new time.
+                            if (random.bounded(2) == 0)
+                                record.lastMessageAt =
+                                    thread("x", int(random.bounded(20))).lastMessageAt;
+                            refreshed.move(at, random.bounded(refreshed.size()));
                             break;
                         default:
                             if (!record.labels.removeAll(QStringLiteral("INBOX")))

@@ -1,7 +1,9 @@
 #include "WorkspaceFixture.h"
 
+#include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
+#include "support/WidgetRender.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerView.h"
 #include "workspace/context/ThreadContextRailView.h"
@@ -92,6 +94,45 @@ TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
     ASSERT_TRUE(replyComposer);
     model().requestFocus(DesktopFocusTarget::composerSubject);
     EXPECT_TRUE(waitUntil([&] { return replyComposer->subjectRow()->textField()->hasFocus(); }));
+}
+
+// A refresh that changes only the selected thread's count keeps the rail's content and sets the
+// new detail line in place; another thread builds the rail anew.
+TEST_F(MainColumnTest, ARefreshChangingTheHeaderOfTheContextKeepsTheRailsContent) {
+    show();
+    ASSERT_GE(model().visibleThreads().size(), 2);
+    const ThreadSummary selected = model().visibleThreads().at(0);
+    model().setSelectedThread(selected.id);
+    settle();
+    ASSERT_TRUE(contextRail());
+    // Watched, so that a new content made where the old one was is not taken for it.
+    const QPointer<QWidget> content = contextRail()->content();
+    ASSERT_TRUE(content);
+    const QString detailBefore = contextRail()->summary()->detailLine;
+
+    QList<ThreadSummary> refreshed = model().threads();
+    for (ThreadSummary &thread : refreshed) {
+        if (thread.id == selected.id)
+            thread.messageCount += 5;
+    }
+    model().setThreads(refreshed);
+    settle();
+    ASSERT_TRUE(contextRail()->summary());
+    const QString detailAfter = contextRail()->summary()->detailLine;
+    EXPECT_NE(detailAfter, detailBefore);
+    ASSERT_TRUE(content);
+    EXPECT_EQ(contextRail()->content(), content.data());
+    QStringList texts;
+    for (const AppText *text : content->findChildren<AppText *>())
+        texts.append(text->text());
+    EXPECT_TRUE(texts.contains(detailAfter)) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(detailBefore)) << texts.join(u'|').toStdString();
+    saveRender(renderWidget(*column().contextRail(), column().contextRail()->size(), Qt::magenta),
+               QStringLiteral("context-rail-after-refresh"));
+
+    model().setSelectedThread(model().visibleThreads().at(1).id);
+    settle();
+    EXPECT_FALSE(content);
 }
 
 TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {

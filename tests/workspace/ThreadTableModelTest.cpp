@@ -351,51 +351,60 @@ TEST(ThreadTableModel, ListEditsTouchOnlyTheRowsNamed) {
 // A refresh that brings every thread again, one renamed and one newer, reaches the rows as the
 // one row that moved and the renamed row announced, not as a new list.
 TEST(ThreadTableModel, ARefreshOfEveryThreadTouchesOnlyTheRowsThatChanged) {
-    TesterMessages messages;
-    ThreadTableModel model;
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
-    TableListInputs inputs(40);
-    QList<ThreadSummary> &threads = inputs.threads;
-    DerivedThreadList list;
-    const auto derive = [&] { return inputs.derive(list); };
-    derive();
-    model.setThreads(list.visible());
-    for (int row = 0; row < model.rowCount(); ++row)
-        model.data(model.index(row, 0), ThreadTableModel::SubjectRole);
+    // The newer thread stays in its place in the reply, or comes first in it as a reply sorted
+    // by time brings it.
+    for (const bool movedInReply : {false, true}) {
+        TesterMessages messages;
+        ThreadTableModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        TableListInputs inputs(40);
+        QList<ThreadSummary> &threads = inputs.threads;
+        DerivedThreadList list;
+        const auto derive = [&] { return inputs.derive(list); };
+        derive();
+        model.setThreads(list.visible());
+        for (int row = 0; row < model.rowCount(); ++row)
+            model.data(model.index(row, 0), ThreadTableModel::SubjectRole);
 
-    QList<ThreadSummary> refreshed;
-    for (const ThreadSummary &record : std::as_const(threads)) {
-        ThreadSummary copy = record;
-        copy.id = QString(record.id.constData(), record.id.size());
-        copy.subject = QString(record.subject.constData(), record.subject.size());
-        refreshed.append(copy);
-    }
-    const QString renamed = list.visible().at(5).id;
-    const QString newer = list.visible().at(30).id;
-    for (ThreadSummary &record : refreshed) {
-        if (record.id == renamed)
-            record.subject = QStringLiteral("Renamed");
-        if (record.id == newer)
-            record.lastMessageAt = QStringLiteral("2030-01-01T00:00:00Z");
-    }
-    threads = refreshed;
-    ++inputs.threadsRevision;
-    Spies spies(model);
-    ASSERT_TRUE(derive());
-    ASSERT_TRUE(list.lastEdit());
-    model.setThreads(list.visible(), &*list.lastEdit());
+        QList<ThreadSummary> refreshed;
+        for (const ThreadSummary &record : std::as_const(threads)) {
+            ThreadSummary copy = record;
+            copy.id = QString(record.id.constData(), record.id.size());
+            copy.subject = QString(record.subject.constData(), record.subject.size());
+            refreshed.append(copy);
+        }
+        const QString renamed = list.visible().at(5).id;
+        const QString newer = list.visible().at(30).id;
+        for (qsizetype index = 0; index < refreshed.size(); ++index) {
+            ThreadSummary &record = refreshed[index];
+            if (record.id == renamed)
+                record.subject = QStringLiteral("Renamed");
+            if (record.id == newer) {
+                record.lastMessageAt = QStringLiteral("2030-01-01T00:00:00Z");
+                if (movedInReply)
+                    refreshed.move(index, 0);
+            }
+        }
+        threads = refreshed;
+        ++inputs.threadsRevision;
+        Spies spies(model);
+        ASSERT_TRUE(derive()) << movedInReply;
+        ASSERT_TRUE(list.lastEdit()) << movedInReply;
+        model.setThreads(list.visible(), &*list.lastEdit());
 
-    EXPECT_EQ(model.threads(), list.visible());
-    EXPECT_EQ(model.rowOf(newer), 0);
-    EXPECT_EQ(model.data(model.index(6, 0), ThreadTableModel::SubjectRole).toString(),
-              QStringLiteral("Renamed"));
-    const Counts counts = spies.counts();
-    EXPECT_EQ(counts.removed, 1);
-    EXPECT_EQ(counts.inserted, 1);
-    EXPECT_EQ(counts.changed, 1);
-    EXPECT_EQ(counts.resets, 0);
-    EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+        EXPECT_EQ(model.threads(), list.visible()) << movedInReply;
+        EXPECT_EQ(model.rowOf(newer), 0) << movedInReply;
+        EXPECT_EQ(model.data(model.index(6, 0), ThreadTableModel::SubjectRole).toString(),
+                  QStringLiteral("Renamed"))
+            << movedInReply;
+        const Counts counts = spies.counts();
+        EXPECT_EQ(counts.removed, 1) << movedInReply;
+        EXPECT_EQ(counts.inserted, 1) << movedInReply;
+        EXPECT_EQ(counts.changed, 1) << movedInReply;
+        EXPECT_EQ(counts.resets, 0) << movedInReply;
+        EXPECT_TRUE(messages.messages.isEmpty()) << messages.messages.join(u'\n').toStdString();
+    }
 }
 
 // An edit that cannot describe the rows shown (its sizes do not add up, or a thread it brings in

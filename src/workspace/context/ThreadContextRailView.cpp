@@ -137,8 +137,28 @@ QCoro::Task<> ThreadContextRailView::summariseLongBodies(quint64 run, ThreadCont
 void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {
     if (built_ && summary == summary_)
         return;
+    // A refresh mostly changes the shown thread's count, unread state or time: only the header's
+    // lines differ, and they take their new text in place rather than the rail being built, laid
+    // out and painted again.
+    if (built_ && summary && summary_ && onlyHeaderDiffers(*summary, *summary_)) {
+        summary_ = summary;
+        header_.title->setText(summary_->title);
+        header_.subtitle->setText(summary_->subtitle);
+        header_.detail->setText(summary_->detailLine);
+        if (header_.mailbox)
+            header_.mailbox->setText(*summary_->mailboxLine);
+        return;
+    }
     summary_ = summary;
     rebuild();
+}
+
+bool ThreadContextRailView::onlyHeaderDiffers(const ThreadContextSummary &next,
+                                              const ThreadContextSummary &shown) {
+    return next.threadID == shown.threadID &&
+           next.mailboxLine.has_value() == shown.mailboxLine.has_value() &&
+           next.activityItems == shown.activityItems && next.linkItems == shown.linkItems &&
+           next.domainItems == shown.domainItems;
 }
 
 QList<ContextLinkRow *> ThreadContextRailView::linkRows() const {
@@ -151,6 +171,7 @@ void ThreadContextRailView::paintEvent(QPaintEvent *) {
 
 void ThreadContextRailView::rebuild() {
     built_ = true;
+    header_ = {};
     delete content_;
     content_ = summary_ ? makeSummaryContent(*summary_) : makePlaceholder();
     layout_->addWidget(content_);
@@ -175,14 +196,19 @@ QWidget *ThreadContextRailView::makeSummaryContent(const ThreadContextSummary &s
     AppText *title = wrappedText(summary.title, 28, QFont::DemiBold, AppPalette::primaryText(),
                                  column, FontDesign::rounded);
     title->setObjectName(readerSubjectAutomationID(summary.threadID));
-    header->addWidget(title);
-    header->addWidget(
-        wrappedText(summary.subtitle, 13, QFont::Medium, AppPalette::tertiaryText(), column));
-    header->addWidget(
-        wrappedText(summary.detailLine, 12, QFont::Normal, AppPalette::secondaryText(), column));
-    if (summary.mailboxLine)
-        header->addWidget(wrappedText(*summary.mailboxLine, 12, QFont::Normal,
-                                      AppPalette::secondaryText(), column));
+    header_.title = title;
+    header_.subtitle =
+        wrappedText(summary.subtitle, 13, QFont::Medium, AppPalette::tertiaryText(), column);
+    header_.detail =
+        wrappedText(summary.detailLine, 12, QFont::Normal, AppPalette::secondaryText(), column);
+    header->addWidget(header_.title);
+    header->addWidget(header_.subtitle);
+    header->addWidget(header_.detail);
+    if (summary.mailboxLine) {
+        header_.mailbox = wrappedText(*summary.mailboxLine, 12, QFont::Normal,
+                                      AppPalette::secondaryText(), column);
+        header->addWidget(header_.mailbox);
+    }
     stack->addLayout(header);
 
     if (!summary.activityItems.isEmpty()) {

@@ -81,6 +81,9 @@ protected:
 
 private:
     void rebuild();
+    // Whether the two summaries differ at most in the texts of the header's lines.
+    static bool onlyHeaderDiffers(const ThreadContextSummary &next,
+                                  const ThreadContextSummary &shown);
     QCoro::Task<> summariseLongBodies(quint64 run, ThreadContextInputs context);
     QWidget *makeSummaryContent(const ThreadContextSummary &summary);
     QWidget *makePlaceholder();
@@ -92,6 +95,14 @@ private:
     quint64 contextRun_ = 0;
     QVBoxLayout *layout_;
     QWidget *content_ = nullptr;
+    // The header's lines of the summary shown, owned by `content_`; none with the placeholder.
+    struct Header {
+        AppText *title = nullptr;
+        AppText *subtitle = nullptr;
+        AppText *detail = nullptr;
+        AppText *mailbox = nullptr;
+    };
+    Header header_;
 };
 
 } // namespace kestrevale

@@ -68,7 +68,7 @@ ThreadTableModel::ThreadTableModel(QObject *parent) : QAbstractTableModel(parent
 
 void ThreadTableModel::setRowLookup(RowLookup lookup) {
     lookup_ = std::move(lookup);
-    rebuildOwnIndex();
+    rebuildOwnIndex(*rows_);
 }
 
 int ThreadTableModel::rowCount(const QModelIndex &parent) const {
@@ -187,6 +187,7 @@ void ThreadTableModel::setThreads(const QList<ThreadSummary> &threads, const Thr
 void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadListEdit *edit) {
     const ThreadRows &next = *nextRows;
     if (edit && applyEdit(next, *edit)) {
+        followOwnIndex(edit->removedRows, edit->insertedRows, next);
         finishEditing(nextRows);
         return;
     }
@@ -230,6 +231,12 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
     }
     beginEditing();
     removeRows(leaves);
+    std::vector<qsizetype> removedRows;
+    for (qsizetype old = prefix; old < oldEnd; ++old) {
+        if (leaves[old])
+            removedRows.push_back(old);
+    }
+    std::vector<qsizetype> insertedRows;
 
     // The rows left are in the new list's order; what is missing between them arrives.
     qsizetype row = prefix;
@@ -247,6 +254,7 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
         std::vector<const ThreadSummary *> arrived;
         for (qsizetype index = position; index < end; ++index) {
             arrived.push_back(&next.at(index));
+            insertedRows.push_back(index);
             // A row arriving is read afresh: nothing to announce about it.
             shown_.remove(next.at(index).id);
         }
@@ -255,6 +263,7 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
         row += end - position;
         position = end;
     }
+    followOwnIndex(removedRows, insertedRows, next);
     finishEditing(nextRows);
 }
 
@@ -316,7 +325,6 @@ void ThreadTableModel::beginEditing() {
 void ThreadTableModel::finishEditing(const SharedThreadRows &next) {
     editing_.reset();
     releaseShownRows(std::exchange(rows_, next), *next);
-    rebuildOwnIndex();
     if (shown_.size() > maximumShownThreads) {
         shown_.clear();
         if (!rows_->isEmpty())
@@ -407,7 +415,7 @@ void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     releaseShownRows(std::exchange(rows_, rows), *rows);
     editing_.reset();
     shown_.clear();
-    rebuildOwnIndex();
+    rebuildOwnIndex(*rows_);
     endResetModel();
 }
 
@@ -428,14 +436,51 @@ void ThreadTableModel::removeRows(const QList<bool> &removed) {
     }
 }
 
-void ThreadTableModel::rebuildOwnIndex() {
+void ThreadTableModel::followOwnIndex(const std::vector<qsizetype> &removedRows,
+                                      const std::vector<qsizetype> &insertedRows,
+                                      const ThreadRows &next) {
+    if (lookup_.rowOf)
+        return;
+    // Building the index again costs a hash of every identifier per change; following the edit
+    // costs a few comparisons of numbers per row, and a hash per row that left or arrived: when
+    // most rows did, the index is built again.
+    if (removedRows.size() + insertedRows.size() > size_t(next.size()) / 2) {
+        rebuildOwnIndex(next);
+        return;
+    }
+    for (const qsizetype row : removedRows)
+        rowByID_.remove(rows_->at(row).id);
+    // Inserting the rows in ascending order moves a row kept at `row` (once the removed rows are
+    // gone) past each inserted row whose place, less the rows inserted before it, is at most
+    // `row`: those places never decrease, so they are counted by a binary search.
+    std::vector<qsizetype> insertedLess(insertedRows.size());
+    for (size_t index = 0; index < insertedRows.size(); ++index)
+        insertedLess[index] = insertedRows[index] - qsizetype(index);
+    for (int &row : rowByID_) {
+        const auto removedBefore =
+            std::lower_bound(removedRows.cbegin(), removedRows.cend(), qsizetype(row)) -
+            removedRows.cbegin();
+        const qsizetype kept = row - removedBefore;
+        const auto insertedBefore =
+            std::upper_bound(insertedLess.cbegin(), insertedLess.cend(), kept) -
+            insertedLess.cbegin();
+        row = int(kept + insertedBefore);
+    }
+    for (const qsizetype row : insertedRows)
+        rowByID_.insert(next.at(row).id, int(row));
+    // A list repeating an identifier is indexed afresh, each identifier at its first row.
+    if (rowByID_.size() != next.size())
+        rebuildOwnIndex(next);
+}
+
+void ThreadTableModel::rebuildOwnIndex(const ThreadRows &rows) {
     rowByID_.clear();
     if (lookup_.rowOf)
         return;
-    rowByID_.reserve(rows_->size());
-    for (int row = 0; row < rows_->size(); ++row) {
-        if (!rowByID_.contains(rows_->at(row).id))
-            rowByID_.insert(rows_->at(row).id, row);
+    rowByID_.reserve(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        if (!rowByID_.contains(rows.at(row).id))
+            rowByID_.insert(rows.at(row).id, row);
     }
 }
 

@@ -102,7 +102,11 @@ private:
     void resetTo(const SharedThreadRows &rows);
     void removeRows(const QList<bool> &removed);
     bool lookupCurrent() const { return lookup_.current && lookup_.current(); }
-    void rebuildOwnIndex();
+    void rebuildOwnIndex(const ThreadRows &rows);
+    // Moves the index of the rows shown to `next`, which they become by removing `removedRows`
+    // and then inserting `insertedRows`, both ascending.
+    void followOwnIndex(const std::vector<qsizetype> &removedRows,
+                        const std::vector<qsizetype> &insertedRows, const ThreadRows &next);
 
     SharedThreadRows rows_ = std::make_shared<const ThreadRows>();
     // While rows leave and arrive one run at a time: each row's record, in the list shown before
