@@ -322,8 +322,8 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
     }
     if (!offThread)
         co_return RewrittenHtml{applied(html, edits), blocked};
-    QCoro::Task<QString> rewrite = MessageBodyWorker::run(
-        [html, edits = std::move(edits)] { return applied(html, edits); });
+    QCoro::Task<QString> rewrite =
+        MessageBodyWorker::run([html, edits = std::move(edits)] { return applied(html, edits); });
     QString rewritten = co_await std::move(rewrite);
     co_return RewrittenHtml{std::move(rewritten), blocked};
 }

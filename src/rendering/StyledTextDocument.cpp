@@ -77,10 +77,9 @@ void StyledTextWriter::continueBlock() {
 }
 
 bool StyledTextWriter::writeSome(qsizetype characters) {
-    const qsizetype target =
-        characters > std::numeric_limits<qsizetype>::max() - position_
-            ? std::numeric_limits<qsizetype>::max()
-            : position_ + characters;
+    const qsizetype target = characters > std::numeric_limits<qsizetype>::max() - position_
+                                 ? std::numeric_limits<qsizetype>::max()
+                                 : position_ + characters;
     const QString &content = text_.text();
     const QList<StyledRun> &runs = text_.runs();
     // One change of the document, laid out once, per piece.

@@ -143,14 +143,16 @@ TEST_F(MessageBodyRenderServiceTest, ALongBodyIsReadOnThePoolAndRewrittenAsAShor
     server.on("GET", QStringLiteral("/logo.png"), FakeHttpReply::status(200, png, "image/png"));
     const QString text = QStringLiteral("<p>%1</p>").arg(QString(70'000, QLatin1Char('x')));
     const QString kept = QStringLiteral("<img src='data:image/gif;base64,R0lG'>");
-    const QString html = text + kept + QStringLiteral("<img src=\"%1\"><img src='file:///etc/x'>end")
-                                           .arg(remote("/logo.png"));
+    const QString html =
+        text + kept +
+        QStringLiteral("<img src=\"%1\"><img src='file:///etc/x'>end").arg(remote("/logo.png"));
     ASSERT_GT(html.size(), MessageBodyWorker::largeBodyLength);
 
     EXPECT_EQ(render(service, message(html), false),
               (RewrittenHtml{text + kept + QStringLiteral("end"), 1}));
-    EXPECT_EQ(render(service, message(html), true),
-              (RewrittenHtml{text + kept + QStringLiteral("<img src=\"%1\">end").arg(data(png)), 0}));
+    EXPECT_EQ(
+        render(service, message(html), true),
+        (RewrittenHtml{text + kept + QStringLiteral("<img src=\"%1\">end").arg(data(png)), 0}));
     EXPECT_EQ(server.requestCount(), 1);
 }
 

@@ -185,12 +185,12 @@ TEST(StyledTextWriter, WritingInPiecesGivesWhatWritingAtOnceGives) {
     QTextCursor image(&pieces);
     image.setPosition(imageBlock.position() + 5);
     ASSERT_TRUE(image.charFormat().isImageFormat());
-    EXPECT_EQ(pieces
-                  .resource(QTextDocument::ImageResource,
-                            QUrl(image.charFormat().toImageFormat().name()))
-                  .value<QImage>()
-                  .size(),
-              QSize(4, 3));
+    EXPECT_EQ(
+        pieces
+            .resource(QTextDocument::ImageResource, QUrl(image.charFormat().toImageFormat().name()))
+            .value<QImage>()
+            .size(),
+        QSize(4, 3));
 }
 
 TEST(StyledTextWriter, AnUnbrokenRunIsCutAtTheLimitButNeverInsideASurrogatePair) {

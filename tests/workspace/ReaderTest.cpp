@@ -373,7 +373,8 @@ StyledText longStyledText(const QString &sentence = QStringLiteral("A sentence t
 // The height of the text written and laid out at once, as the view lays it out.
 int heightWrittenAtOnce(const StyledText &text, int width) {
     LockedTextDocument document;
-    StyledTextDocument::write(text, document, CleanMessageBodyRenderer::houseLook(ColorScheme::light));
+    StyledTextDocument::write(text, document,
+                              CleanMessageBodyRenderer::houseLook(ColorScheme::light));
     document.setDocumentMargin(0);
     document.setTextWidth(width);
     return static_cast<int>(std::ceil(document.size().height()));
