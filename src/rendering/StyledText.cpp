@@ -68,46 +68,11 @@ StyledAttributes StyledText::attributesAt(qsizetype position) const {
     return runs_.at(runIndexAt(position)).attributes;
 }
 
-void StyledText::splitAt(qsizetype position) {
-    if (position <= 0 || position >= text_.size())
-        return;
-    const qsizetype index = runIndexAt(position);
-    StyledRun &run = runs_[index];
-    if (run.start == position)
-        return;
-    StyledRun tail{position, run.end() - position, run.attributes};
-    run.length = position - run.start;
-    runs_.insert(index + 1, tail);
-}
-
-void StyledText::mergeNeighbours() {
-    QList<StyledRun> merged;
-    merged.reserve(runs_.size());
-    for (const StyledRun &run : std::as_const(runs_)) {
-        if (!merged.isEmpty() && merged.last().attributes == run.attributes)
-            merged.last().length += run.length;
-        else
-            merged.append(run);
-    }
-    runs_ = std::move(merged);
-}
-
 void StyledText::updateAttributes(qsizetype start, qsizetype length,
                                   const std::function<void(StyledAttributes &)> &change) {
-    start = std::clamp<qsizetype>(start, 0, text_.size());
-    const qsizetype end =
-        std::clamp<qsizetype>(start + std::max<qsizetype>(length, 0), start, text_.size());
-    if (start == end)
-        return;
-    splitAt(start);
-    splitAt(end);
-    for (qsizetype index = runIndexAt(start); index < runs_.size(); ++index) {
-        StyledRun &run = runs_[index];
-        if (run.start >= end)
-            break;
-        change(run.attributes);
-    }
-    mergeNeighbours();
+    updateAttributesInRanges({{start, length}}, [&change](qsizetype, StyledAttributes &attributes) {
+        change(attributes);
+    });
 }
 
 void StyledText::updateAttributesInRanges(

@@ -98,8 +98,6 @@ public:
 
 private:
     qsizetype runIndexAt(qsizetype position) const;
-    void splitAt(qsizetype position);
-    void mergeNeighbours();
 
     QString text_;
     QList<StyledRun> runs_;
