@@ -362,11 +362,11 @@ void DerivedThreadList::layOverrides(const QHash<QString, ThreadSummary> &overri
             continue;
         const auto facts = qsizetype(overrideFacts_.size());
         overrideFacts_.push_back(Facts::of(it.value()));
-        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
+        forEachPositionFrom(first, [&](qsizetype position) {
             base_[size_t(position)] = &it.value();
             overrideAt_[size_t(position)] = facts;
             overriddenPositions_.push_back(position);
-        }
+        });
     }
 }
 
@@ -431,13 +431,8 @@ DerivedThreadList::fewThreadsChanged(const ThreadListSources &sources, bool same
 
 bool DerivedThreadList::moveRowsOf(const QSet<QString> &ids, const ThreadListSources &sources) {
     std::vector<qsizetype> positions;
-    for (const QString &id : ids) {
-        const qsizetype first = firstPosition(id);
-        if (first < 0)
-            continue;
-        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
-            positions.push_back(position);
-    }
+    for (const QString &id : ids)
+        forEachPosition(id, [&positions](qsizetype position) { positions.push_back(position); });
 
     // The records shown before stay held by the rows made then.
     const SharedThreadRows before = rows_;
@@ -572,13 +567,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
 
     // Hidden identifiers become positions, so that the filter asks no hash per record.
     std::vector<bool> hidden(base_.size(), false);
-    for (const QString &id : sources.hiddenThreadIDs) {
-        const qsizetype first = firstPosition(id);
-        if (first < 0)
-            continue;
-        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
-            hidden[size_t(position)] = true;
-    }
+    for (const QString &id : sources.hiddenThreadIDs)
+        forEachPosition(id, [&hidden](qsizetype position) { hidden[size_t(position)] = true; });
     const Filters filters(sources);
     const auto shown = [&](size_t position, const Facts &facts) {
         return !hidden[position] && filters.pass(*base_[position], facts);
@@ -627,16 +617,13 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
-    const qsizetype first = firstPosition(id);
-    if (first < 0)
-        return std::nullopt;
     // Several threads may share the identifier (a search that returned one thread twice).
     qsizetype found = -1;
-    for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)]) {
+    forEachPosition(id, [&](qsizetype position) {
         const qsizetype row = visibleRow_[size_t(position)];
         if (row >= 0 && (found < 0 || row < found))
             found = row;
-    }
+    });
     if (found < 0)
         return std::nullopt;
     return found;

@@ -140,6 +140,15 @@ private:
         const auto slot = slotOfID_.constFind(id);
         return slot == slotOfID_.cend() ? -1 : slotPosition_[size_t(*slot)];
     }
+    // Calls `visit` with each source position from `first` on that shares its identifier.
+    template <typename Visit> void forEachPositionFrom(qsizetype first, Visit visit) const {
+        for (qsizetype position = first; position >= 0; position = nextSameID_[size_t(position)])
+            visit(position);
+    }
+    // Calls `visit` with each source position with the identifier.
+    template <typename Visit> void forEachPosition(const QString &id, Visit visit) const {
+        forEachPositionFrom(firstPosition(id), visit);
+    }
 
     // The container the base list is drawn from, and its revision; none before the first build.
     // The container the base list is drawn from, shared, so its records stay where they are.
