@@ -86,6 +86,9 @@ bool StyledTextWriter::writeSome(qsizetype characters) {
     cursor_.beginEditBlock();
     while (run_ < runs.size()) {
         const StyledRun &run = runs.at(run_);
+        const auto isImage = [&run](QChar c) {
+            return c == QChar::ObjectReplacementCharacter && run.attributes.image;
+        };
         if (position_ >= run.end()) {
             if (++run_ < runs.size())
                 format_ = characterFormat(runs.at(run_).attributes, look_);
@@ -104,7 +107,7 @@ bool StyledTextWriter::writeSome(qsizetype characters) {
             ++position_;
             continue;
         }
-        if (c == QChar::ObjectReplacementCharacter && run.attributes.image) {
+        if (isImage(c)) {
             const QString name = QStringLiteral("styled-image:%1").arg(++imageNumber_);
             document_.addResource(QTextDocument::ImageResource, QUrl(name),
                                   run.attributes.image->image);
@@ -121,8 +124,7 @@ bool StyledTextWriter::writeSome(qsizetype characters) {
         const qsizetype room = longestBlock_ - blockLength_;
         const qsizetype limit = room < run.end() - position_ ? position_ + room + 1 : run.end();
         qsizetype end = position_;
-        while (end < limit && content.at(end) != QLatin1Char('\n') &&
-               !(content.at(end) == QChar::ObjectReplacementCharacter && run.attributes.image))
+        while (end < limit && content.at(end) != QLatin1Char('\n') && !isImage(content.at(end)))
             ++end;
         const bool cuts = end - position_ > room;
         if (cuts) {

@@ -60,8 +60,7 @@ void MessageTextView::setText(const StyledText &text) {
         startWriting(false);
         return;
     }
-    writer_.reset();
-    nextPiece_.stop();
+    stopWriting();
     writesWhenShown_ = false;
     setStyledText(text_);
     lockedDocument().setDocumentMargin(0);
@@ -69,9 +68,13 @@ void MessageTextView::setText(const StyledText &text) {
     remeasure();
 }
 
-void MessageTextView::startWriting(bool keepHeight) {
+void MessageTextView::stopWriting() {
     writer_.reset();
     nextPiece_.stop();
+}
+
+void MessageTextView::startWriting(bool keepHeight) {
+    stopWriting();
     LockedTextDocument &document = lockedDocument();
     if (!isVisible()) {
         writesWhenShown_ = true;
@@ -98,17 +101,16 @@ void MessageTextView::writePiece() {
     do {
         done = writer_->writeSome(pieceLength);
     } while (!done && clock.nsecsElapsed() < pieceNanoseconds);
-    // Each piece was laid out as it was written: the size is at hand. A widget cannot be taller
-    // than the largest size Qt allows; what would lie below that is not written.
-    const qreal laidOut = std::ceil(lockedDocument().size().height());
-    const int height = static_cast<int>(std::min<qreal>(laidOut, QWIDGETSIZE_MAX));
-    done = done || laidOut >= QWIDGETSIZE_MAX;
+    // Each piece was laid out as it was written: the size is at hand. What would lie below the
+    // tallest widget Qt allows is not written.
+    const int height = laidOutHeight();
+    done = done || height >= QWIDGETSIZE_MAX;
     if (!done) {
         setMeasuredHeight(std::max(height, heightFloor_));
         nextPiece_.start();
         return;
     }
-    writer_.reset();
+    stopWriting();
     setMeasuredHeight(height);
     emit written();
 }
@@ -126,23 +128,20 @@ QSize MessageTextView::minimumSizeHint() const {
 }
 
 void MessageTextView::resizeEvent(QResizeEvent *event) {
+    // Moves and height changes leave the layout as it is: only a new width re-lays the text.
     const bool newWidth = event->size().width() != measuredWidth_;
     // A long text is written again at the new width, a piece at a time. Its old layout goes
     // first: the text view would otherwise lay it all out again at once.
-    if (newWidth && isLong() && !writesWhenShown_) {
-        writer_.reset();
+    const bool rewrites = newWidth && isLong() && !writesWhenShown_;
+    if (rewrites) {
+        stopWriting();
         lockedDocument().clear();
     }
     StyledTextDocumentView::resizeEvent(event);
-    // Moves and height changes leave the layout as it is: only a new width re-lays the text.
-    if (!newWidth)
-        return;
-    if (isLong()) {
-        if (!writesWhenShown_)
-            startWriting(true);
-    } else {
+    if (rewrites)
+        startWriting(true);
+    else if (newWidth && !isLong())
         remeasure();
-    }
 }
 
 void MessageTextView::showEvent(QShowEvent *event) {
@@ -173,8 +172,13 @@ void MessageTextView::remeasure() {
     measuredWidth_ = this->width();
     QTextDocument &document = lockedDocument();
     document.setTextWidth(width);
-    setMeasuredHeight(
-        static_cast<int>(std::min<qreal>(std::ceil(document.size().height()), QWIDGETSIZE_MAX)));
+    setMeasuredHeight(laidOutHeight());
+}
+
+int MessageTextView::laidOutHeight() const {
+    // A widget cannot be taller than the largest size Qt allows.
+    return static_cast<int>(
+        std::min<qreal>(std::ceil(lockedDocument().size().height()), QWIDGETSIZE_MAX));
 }
 
 void MessageTextView::setMeasuredHeight(int height) {

@@ -61,11 +61,14 @@ protected:
 private:
     bool isLong() const { return text_.length() > longTextLength; }
     void remeasure();
+    // The height of what the document holds, laid out at its width.
+    int laidOutHeight() const;
     void setMeasuredHeight(int height);
     // Starts writing the long text again, at the current width and in the current appearance;
     // with `keepHeight` the view keeps its height until the new writing outgrows or ends it.
     void startWriting(bool keepHeight);
     void writePiece();
+    void stopWriting();
     void openLink(const QUrl &url);
 
     StyledText text_;
