@@ -170,10 +170,6 @@ void addLinks(StyledText &text, qsizetype start, qsizetype length) {
     });
 }
 
-std::optional<StyledText> attributedPlainText(const QString &text) {
-    return attributedNormalizedText(normalizedPlainText(text));
-}
-
 std::optional<StyledText> attributedNormalizedText(const QString &normalized) {
     if (normalized.isEmpty())
         return std::nullopt;
@@ -252,27 +248,36 @@ QString plainTextFromHTML(const QString &html) {
 }
 
 namespace {
+
 std::optional<StyledText> renderedHTML(const HtmlBody &htmlBody) {
     if (const auto imported = importHTML(htmlBody))
         return attributedString(*imported);
     return std::nullopt;
 }
-} // namespace
 
-StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody) {
-    if (auto styled = renderedHTML(htmlBody))
-        return *styled;
-    return renderNormalized(htmlBody, normalizedPlainText(plainTextBody));
-}
-
-StyledText renderNormalized(const HtmlBody &htmlBody, const QString &normalizedPlainTextBody) {
-    if (auto styled = renderedHTML(htmlBody))
-        return *styled;
+// What is shown when the HTML gives no text: the plain-text body, else the text read from the
+// HTML.
+StyledText renderedPlainText(const HtmlBody &htmlBody, const QString &normalizedPlainTextBody) {
     if (auto styled = attributedNormalizedText(normalizedPlainTextBody))
         return *styled;
     if (auto styled = attributedNormalizedText(htmlBody.normalizedPlainText()))
         return *styled;
     return {};
+}
+
+} // namespace
+
+StyledText render(const HtmlBody &htmlBody, const QString &plainTextBody) {
+    // The plain-text body is normalised only when the HTML gives nothing.
+    if (auto styled = renderedHTML(htmlBody))
+        return *styled;
+    return renderedPlainText(htmlBody, normalizedPlainText(plainTextBody));
+}
+
+StyledText renderNormalized(const HtmlBody &htmlBody, const QString &normalizedPlainTextBody) {
+    if (auto styled = renderedHTML(htmlBody))
+        return *styled;
+    return renderedPlainText(htmlBody, normalizedPlainTextBody);
 }
 
 StyledText render(const QString &htmlBody, const QString &plainTextBody) {

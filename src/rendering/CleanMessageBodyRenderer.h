@@ -69,9 +69,8 @@ std::optional<StyledText> importHTML(const HtmlBody &html);
 // The text trimmed of blank edges; nothing when no text is left.
 std::optional<StyledText> attributedString(const StyledText &text);
 
-// Normalised plain text in body attributes with its links detected; nothing when it is blank.
-std::optional<StyledText> attributedPlainText(const QString &text);
-// The same for text that `normalizedPlainText` has already normalised.
+// Plain text that `normalizedPlainText` has normalised, in body attributes with its links
+// detected; nothing when it is blank.
 std::optional<StyledText> attributedNormalizedText(const QString &normalized);
 
 // The text read from the HTML; for HTML that cannot be read, the HTML with every "<...>" stretch
