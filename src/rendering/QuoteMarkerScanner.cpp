@@ -1,5 +1,6 @@
 #include "rendering/QuoteMarkerScanner.h"
 
+#include "rendering/AsciiCase.h"
 #include "rendering/BodyWhitespace.h"
 
 #include <QStringView>
@@ -38,9 +39,6 @@ bool equalsFolded(QStringView text, qsizetype at, QStringView word) {
 inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     if (at < 0 || at + word.size() > text.size())
         return false;
-    const auto asciiLower = [](char16_t unit) {
-        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
-    };
     const char16_t first = text.at(at).unicode();
     const char16_t wanted = word.at(0).unicode();
     if (first < 0x80 && wanted < 0x80 && asciiLower(first) != asciiLower(wanted))
@@ -296,7 +294,7 @@ QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(const QString &text) {
         // Every header starts with "On ", "Am " or "Le ": most lines are passed over at their
         // first character.
         const char16_t first = start < view.size() ? view.at(start).unicode() : u'\n';
-        const char16_t lowered = first >= u'A' && first <= u'Z' ? char16_t(first + 32) : first;
+        const char16_t lowered = asciiLower(first);
         if (first < 0x80 && lowered != u'o' && lowered != u'a' && lowered != u'l')
             return false;
         for (size_t index = 0; index < languages.size(); ++index) {

@@ -1,5 +1,6 @@
 #include "rendering/QuotedHistoryDetector.h"
 
+#include "rendering/AsciiCase.h"
 #include "rendering/BodyWhitespace.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/QuoteMarkerScanner.h"
@@ -62,9 +63,8 @@ bool startsWithLowered(QStringView line, QLatin1String word) {
     for (qsizetype index = 0; index < word.size(); ++index) {
         const char16_t unit = line.at(index).unicode();
         // ASCII is lowered without a look into the Unicode tables.
-        const char16_t lowered = unit < 0x80
-                                     ? char16_t(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit)
-                                     : line.at(index).toLower().unicode();
+        const char16_t lowered =
+            unit < 0x80 ? asciiLower(unit) : line.at(index).toLower().unicode();
         if (lowered != char16_t(word.at(index).unicode()))
             return false;
     }
