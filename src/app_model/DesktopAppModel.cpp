@@ -99,12 +99,11 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
 }
 
 DesktopAppModel::~DesktopAppModel() {
-    // Quitting: the saves still under way may never land, so their text is kept for the next
-    // start. Nobody is left to read a failure.
-    if (!unsavedDraftIDs_.isEmpty())
-        keepUnsavedDraftsLocally(false);
     // From here on every task of ours that resumes finds the model gone.
     alive_.reset();
+    // Quitting: the operations still out may never be answered, so the drafts' lines are kept
+    // for the next start, and whoever waits for one is let go.
+    releaseDraftLines();
     for (auto *task : {&authStateTask_, &searchTask_, &undoTask_}) {
         if (*task)
             (*task)->cancel();

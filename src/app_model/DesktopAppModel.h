@@ -6,6 +6,7 @@
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
 #include "app_model/DraftBuilder.h"
+#include "app_model/DraftLine.h"
 #include "app_model/TaskToken.h"
 #include "app_model/UnsavedDraftFile.h"
 #include "model/DesktopEnvironment.h"
@@ -38,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -471,10 +473,9 @@ public:
                              std::optional<qint64> selectionEnd, QString selectionText);
     // Throws away the open draft of any kind, here and on the backend, for good.
     void discardComposer();
-    // Saves one version of a draft in the background; a failure is tried again by itself.
-    void startDraftSave(SupabaseSession session, Draft draft);
-    // Records whether a save of `draft` reached the backend.
-    void noteDraftSave(const Draft &draft, bool landed);
+    // The backend work of a draft not acknowledged yet (or ended in this run); none when the
+    // backend holds all of it.
+    const DraftLine *draftLine(const QString &id) const;
     // The backend's drafts with the local copies of those it has not received yet.
     // `readSince` is the refresh generation that read `backend`: saves that landed since may
     // be missing from it.
@@ -486,7 +487,7 @@ public:
     // Sends the open draft once its latest text is on the backend. A second press while it is
     // on its way does nothing.
     QCoro::Task<> sendNow();
-    bool isSending(const QString &draftID) const { return draftsBeingSent_.contains(draftID); }
+    bool isSending(const QString &draftID) const;
 
     // --- AI assist and calendar events ---------------------------------------------------------
     // Replaces the open draft's body with the control plane's rewrite of it.
@@ -654,26 +655,43 @@ private:
     std::optional<Draft> currentDraftVersion(const QString &id) const;
     // Stores a changed version of a draft wherever the model shows it, and saves it.
     void storeDraftVersion(const Draft &draft);
-    // Stores a version in `drafts` and saves it, or keeps it on this computer until it can be.
+    // Stores a version in `drafts` and queues its save.
     void keepDraftVersion(const Draft &draft);
-    // Sent or discarded in this run: nothing may bring it back.
+    // Sent or discarded: nothing may bring it back.
     bool isDraftGone(const QString &id) const;
-    // Saves the newest version of a draft about to be sent or scheduled: true once it landed
-    // and the draft is still wanted; a failure is told with `failurePrefix` before the reason.
-    QCoro::Task<bool> saveBeforeLeaving(SupabaseSession session, Draft draft,
-                                        QString failurePrefix);
-    // A send failed: the edits made while it was out are saved now.
-    void saveEditsHeldForSend(const QString &id);
-    // A schedule answered after its draft was discarded: the server's send is called off.
-    void cancelDiscardedSchedule(SupabaseSession session, ScheduleActionRequest request);
-    // The newest save of the draft failed: tries again after a growing wait.
-    void retryDraftSaveLater(const QString &id);
-    // The draft's newest text landed, or there is none left to save.
-    void forgetUnsavedDraft(const QString &id);
-    // Writes the drafts whose newest text has not landed to the user's local file.
-    void keepUnsavedDraftsLocally(bool reportFailure = true);
-    // Puts the drafts kept in the user's local file back and saves them.
-    void restoreUnsavedDrafts(const QString &userID);
+
+    // The drafts' lines (DesktopAppModel_DraftLines.cpp).
+    // The line of a draft, made for it when it has none.
+    DraftLine &draftLineFor(const Draft &draft);
+    // Starts the line's next operation when one may go.
+    void advanceDraftLine(const QString &id);
+    void advanceDraftLines();
+    QCoro::Task<> runDraftOperation(QString id, DraftOperation operation, Draft draft,
+                                    SupabaseSession session);
+    void concludeDraftOperation(const QString &id, const DraftOperationResult &result);
+    // Reads the backend's drafts to learn whether a send whose answer was lost went out.
+    // `heldReads` reads so far found the draft still there.
+    QCoro::Task<> settleSend(QString id, int heldReads);
+    void finishSentDraft(const QString &id);
+    // The front operation of the line did not land: tries again after a wait that grows with
+    // each failed try of this outage, not with each edit.
+    void retryDraftLineLater(const QString &id);
+    // The backend answered again: lines waiting out an outage go now.
+    void resumeWaitingDraftLines();
+    // Ends operations that will not run, telling why when there is a reason.
+    void dropDraftOperations(const QList<DraftOperation> &dropped, const QString &reason);
+    static void openDone(const DraftOperation &operation);
+    // Queues a send or schedule and waits until it has ended.
+    QCoro::Task<> queueAndWait(const Draft &draft, DraftOperation operation);
+    // The local file is written within the file delay of now.
+    void scheduleDraftFileWrite();
+    // Writes every line with unacknowledged work to the user's local file.
+    void writeDraftFile(bool reportFailure = true);
+    // Takes back the lines kept in the user's local file and resumes them.
+    void restoreDraftLines(const QString &userID);
+    // Ends every line's work in this run (sign-out, another user, quit): whoever waits for an
+    // operation is let go; the local file keeps the rest.
+    void releaseDraftLines();
     std::optional<QString> draftOwnerUserID() const;
     static QString defaultDataDirectory();
 
@@ -840,30 +858,25 @@ private:
     bool realtimeReloadQueued_ = false;
     bool realtimeSearchQueued_ = false;
     int updateChecksRunning_ = 0;
-    // Drafts whose send is under way: a second press must not send them twice.
-    QSet<QString> draftsBeingSent_;
-    // Drafts whose newest text failed to reach the backend: a refresh keeps the local copy,
-    // which the backend's older one would otherwise replace, until a later save lands it.
-    QSet<QString> unsavedDraftIDs_;
+    // One line per draft with backend work not acknowledged yet, and per draft sent or
+    // discarded in this run (ids are never reused), which nothing may bring back.
+    // A map: a line stays where it is while others come and go.
+    std::map<QString, DraftLine> draftLines_;
     // Bumped as each refresh starts; with it, the generation in which each draft's latest save
     // landed: a snapshot read before that may not hold the saved text yet.
     quint64 refreshGeneration_ = 0;
     QHash<QString, quint64> draftSaveLandedIn_;
-    // Failed saves of a draft in a row, and whether a retry waits.
-    struct DraftRetry {
-        int failures = 0;
-        bool waiting = false;
-        quint64 generation = 0;
-    };
-    QHash<QString, DraftRetry> draftRetries_;
+    // The timer of each line's retry: a timer whose generation is not the line's any more
+    // does nothing.
+    QHash<QString, quint64> draftRetryTimers_;
     quint64 draftRetryGenerations_ = 0;
-    // Drafts sent or discarded in this run; ids are never reused.
-    QSet<QString> goneDraftIDs_;
     UnsavedDraftFile unsavedDraftFile_{QString()};
-    // The drafts the local file holds now.
-    QSet<QString> draftsKeptLocally_;
-    // Local files already reported unusable, and whether a failed write was reported.
-    QSet<QString> reportedDraftFiles_;
+    // A write of the local file is due.
+    bool draftFileWriteDue_ = false;
+    // The user whose local file the lines were read from: only that file is written, so a file
+    // not read yet (or kept aside) is never replaced.
+    std::optional<QString> draftFileOwner_;
+    // Whether a failed write was reported.
     bool draftFileWriteReported_ = false;
 
     // The derived thread list and what keeps it current.

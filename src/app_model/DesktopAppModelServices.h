@@ -26,6 +26,11 @@ struct DesktopAppModelDurations {
     // up to the longest.
     std::chrono::milliseconds draftRetryFirst{std::chrono::seconds(2)};
     std::chrono::milliseconds draftRetryLongest{std::chrono::seconds(60)};
+    // How long after a change of a draft's unacknowledged work the local file is written at most.
+    std::chrono::milliseconds draftFileDelay{std::chrono::seconds(1)};
+    // A send whose connection was lost: the backend's drafts are read at once and again after
+    // this, as the control plane may still be removing the sent draft.
+    std::chrono::milliseconds sendSettleRecheck{std::chrono::seconds(3)};
 };
 
 // What the app model works with. Services that are given are not owned and must outlive the

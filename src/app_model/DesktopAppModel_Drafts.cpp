@@ -1,19 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "services/rest/SupabaseClient.h"
-
 namespace kestrevale {
-
-namespace {
-
-// The selection is the composer's, not part of what a save writes.
-bool sameSavedContent(Draft a, Draft b) {
-    a.selectionStart = b.selectionStart;
-    a.selectionEnd = b.selectionEnd;
-    return a == b;
-}
-
-} // namespace
 
 void DesktopAppModel::upsertLocalDraft(const Draft &draft) {
     QList<Draft> drafts = drafts_;
@@ -34,89 +21,43 @@ void DesktopAppModel::editComposerDraft(Draft draft) {
 
 void DesktopAppModel::keepDraftVersion(const Draft &draft) {
     upsertLocalDraft(draft);
-    // Until its save lands, a refresh keeps this text rather than the backend's older copy.
-    unsavedDraftIDs_.insert(draft.id);
-    if (session_)
-        startDraftSave(*session_, draft);
-    // While saves of the draft fail, or none can start, each edit is kept on this computer at
-    // once; otherwise the save is expected to land before anything needs the copy.
-    if (!session_ || draftRetries_.contains(draft.id))
-        keepUnsavedDraftsLocally();
-}
-
-void DesktopAppModel::startDraftSave(SupabaseSession session, Draft draft) {
-    if (isDraftGone(draft.id))
+    // Only a configured backend takes drafts; the demo and UI-test workspaces keep them here.
+    if (!isLive())
         return;
-    unsavedDraftIDs_.insert(draft.id);
-    // The send under way carries the text saved before it. What is typed meanwhile waits for
-    // its outcome: saved after a sent draft, it would put that draft back on the backend.
-    if (draftsBeingSent_.contains(draft.id))
-        return;
-    // The save outlives the model that started it, and needs only the client; what it learns
-    // is told to the model while that still stands for the same session. Arguments are named
-    // values: g++ 12 destroys a temporary passed to a coroutine twice.
-    const Alive alive(this);
-    [](const SupabaseClient &client, Alive self, quint64 epoch, SupabaseSession session,
-       Draft draft) -> QCoro::Task<> {
-        bool landed = true;
-        try {
-            co_await client.saveDraft(std::move(session), draft);
-        } catch (...) {
-            // Told to the model, which tries again by itself.
-            landed = false;
-        }
-        if (self && epoch == self->sessionEpoch_)
-            self->noteDraftSave(draft, landed);
-    }(*supabaseClient_, alive, sessionEpoch_, std::move(session), std::move(draft));
-}
-
-void DesktopAppModel::noteDraftSave(const Draft &draft, bool landed) {
-    if (isDraftGone(draft.id))
-        return;
-    const std::optional<Draft> current = currentDraftVersion(draft.id);
-    if (!current) {
-        forgetUnsavedDraft(draft.id);
-        return;
-    }
-    // An older version says nothing of a newer one still on its way, which reports itself.
-    if (!sameSavedContent(*current, draft))
-        return;
-    if (landed) {
-        draftSaveLandedIn_.insert(draft.id, refreshGeneration_);
-        forgetUnsavedDraft(draft.id);
-    } else
-        retryDraftSaveLater(draft.id);
+    draftLineFor(draft).edit(draft);
+    scheduleDraftFileWrite();
+    advanceDraftLine(draft.id);
 }
 
 QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend, quint64 readSince) {
     // Sent or discarded here, the backend's copy is on its way out: it must not come back.
     backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
+    const auto unsaved = [this](const QString &id) {
+        const DraftLine *line = draftLine(id);
+        return line && line->hasUnsavedText();
+    };
     // Saved while the snapshot was being read, a new draft may be missing from it; a copy it
     // does hold is the backend's to show.
     for (auto landed = draftSaveLandedIn_.cbegin(); landed != draftSaveLandedIn_.cend(); ++landed) {
-        if (landed.value() < readSince || unsavedDraftIDs_.contains(landed.key()) ||
-            isDraftGone(landed.key()) ||
+        if (landed.value() < readSince || unsaved(landed.key()) || isDraftGone(landed.key()) ||
             std::any_of(backend.cbegin(), backend.cend(),
                         [&](const Draft &stored) { return stored.id == landed.key(); }))
             continue;
         if (const std::optional<Draft> local = currentDraftVersion(landed.key()))
             backend.prepend(*local);
     }
-    for (auto id = unsavedDraftIDs_.begin(); id != unsavedDraftIDs_.end();) {
-        // Gone here meanwhile: nothing of it is left to keep.
-        const std::optional<Draft> local = currentDraftVersion(*id);
-        if (!local) {
-            id = unsavedDraftIDs_.erase(id);
+    // Until its save lands, a refresh keeps the newer text shown here.
+    for (const auto &[id, line] : draftLines_) {
+        if (!line.hasUnsavedText())
             continue;
-        }
+        const Draft local = currentDraftVersion(id).value_or(line.newest());
         const auto stored =
             std::find_if(backend.begin(), backend.end(),
-                         [&](const Draft &candidate) { return candidate.id == *id; });
+                         [&](const Draft &candidate) { return candidate.id == id; });
         if (stored != backend.end())
-            *stored = *local;
+            *stored = local;
         else
-            backend.prepend(*local);
-        ++id;
+            backend.prepend(local);
     }
     return backend;
 }
@@ -138,10 +79,6 @@ void DesktopAppModel::discardComposer() {
         return;
     const Draft draft = *composerDraft_;
 
-    // Whatever still answers about this draft (a save, a schedule, a refresh read before the
-    // delete lands) must not bring it back.
-    goneDraftIDs_.insert(draft.id);
-    forgetUnsavedDraft(draft.id);
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
@@ -155,23 +92,21 @@ void DesktopAppModel::discardComposer() {
                                                       : QStringLiteral("Draft discarded."));
     updateDerivedModeState();
 
-    if (!session_)
+    if (!isLive())
         return;
-    // Arguments are named values: g++ 12 destroys a temporary passed to a coroutine twice.
-    const Alive alive(this);
-    const QString id = draft.id;
-    [](Alive self, QString id) -> QCoro::Task<> {
-        const std::optional<SupabaseSession> session = co_await self->currentSession();
-        if (!self || !session)
-            co_return;
-        try {
-            // Goes out after any save of the draft still under way, which would otherwise
-            // bring it back.
-            co_await self->supabaseClient_->deleteDraft(id);
-        } catch (...) {
-            // The draft stays hidden here for this run; the backend keeps its copy.
-        }
-    }(alive, id);
+    // The line ends the draft: whatever still answers about it (a save, a schedule, a refresh
+    // read before the delete lands) cannot bring it back, and the delete (with the schedule's
+    // cancellation before it) goes out after what is already out, until the backend takes it,
+    // across restarts and sign-ins.
+    DraftLine &line = draftLineFor(draft);
+    const bool scheduleOut = line.inFlight() && !line.pending().isEmpty() &&
+                             line.pending().front().kind == DraftOperation::Kind::schedule;
+    const QList<DraftOperation> dropped = line.discard(draft.scheduledFor || scheduleOut);
+    dropDraftOperations(dropped, {});
+    draftRetryTimers_.remove(draft.id);
+    // On disk at once: a discard killed a moment later must not bring the draft back.
+    writeDraftFile();
+    advanceDraftLine(draft.id);
 }
 
 std::optional<Draft> DesktopAppModel::currentDraftVersion(const QString &id) const {
@@ -194,7 +129,8 @@ void DesktopAppModel::storeDraftVersion(const Draft &draft) {
 }
 
 bool DesktopAppModel::isDraftGone(const QString &id) const {
-    return goneDraftIDs_.contains(id);
+    const DraftLine *line = draftLine(id);
+    return line && line->ended();
 }
 
 } // namespace kestrevale

@@ -93,6 +93,8 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     }
     if (stale())
         co_return;
+    // The backend answers again: drafts waiting out an outage need not wait any longer.
+    resumeWaitingDraftLines();
 
     const qsizetype accountCount = snapshot.accounts.size();
     const qsizetype threadCount = snapshot.threads.size();
@@ -216,6 +218,8 @@ QCoro::Task<> DesktopAppModel::startRealtime() {
             cancelSubscription(std::move(replaced));
         }
         realtimeSubscription_ = std::move(subscription);
+        // Joined again after a drop: the backend is reachable, so waiting drafts go now.
+        resumeWaitingDraftLines();
     } catch (const std::exception &error) {
         if (!self || epoch != sessionEpoch_)
             co_return;

@@ -41,7 +41,7 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
     }
     setSession(session);
     if (!sameUser)
-        restoreUnsavedDrafts(session.user.id);
+        restoreDraftLines(session.user.id);
 }
 
 void DesktopAppModel::dropSession() {
@@ -52,6 +52,8 @@ void DesktopAppModel::dropSession() {
 
 void DesktopAppModel::resetSessionData() {
     const ThreadListBatch batch(*this);
+    // The previous user's unfinished draft work waits in their own file.
+    releaseDraftLines();
     dataOwnerUserID_.reset();
     clearSessionContent();
     forgetUndo();
@@ -63,7 +65,7 @@ void DesktopAppModel::resetSessionData() {
 void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
-    unsavedDraftIDs_.clear();
+    releaseDraftLines();
     draftSaveLandedIn_.clear();
     wholeConversationThreadIDs_.clear();
     setMessagesByThread({});
@@ -316,6 +318,9 @@ void DesktopAppModel::signOut() {
     authStateStream_.reset();
     // Takes the subscription at once; its cancel finishes on its own.
     stopRealtime();
+    // Whatever of the drafts is not acknowledged yet is on disk before the user's data goes,
+    // the operations still out included: their answers will not be heard.
+    releaseDraftLines();
 
     ++sessionEpoch_;
     const ThreadListBatch batch(*this);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -13,10 +14,17 @@ namespace kestrevale {
 
 namespace {
 
+const QString formatKey = QStringLiteral("format");
 const QString userKey = QStringLiteral("userId");
+const QString linesKey = QStringLiteral("lines");
+// The first format: the drafts whose newest text had not landed, nothing else.
 const QString draftsKey = QStringLiteral("drafts");
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+UnsavedDraftFile::Contents unusable() {
+    return {.lines = {}, .drafts = {}, .unusable = true};
+}
 
 } // namespace
 
@@ -34,23 +42,41 @@ UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID) const {
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))
-        return {.drafts = {}, .unusable = true};
+        return unusable();
     try {
         const QJsonValue root = parseJson(file.readAll());
-        if (!root.isObject() || root[userKey] != QJsonValue(userID) || !root[draftsKey].isArray())
-            return {.drafts = {}, .unusable = true};
-        QList<Draft> drafts;
-        for (const QJsonValue &draft : root[draftsKey].toArray())
-            drafts.append(decodeJson<Draft>(draft));
-        return {.drafts = std::move(drafts), .unusable = false};
+        if (!root.isObject() || root[userKey] != QJsonValue(userID))
+            return unusable();
+        Contents contents;
+        if (root[formatKey].isUndefined()) {
+            if (!root[draftsKey].isArray())
+                return unusable();
+            for (const QJsonValue &draft : root[draftsKey].toArray())
+                contents.lines.append(DraftLine::fromOlderCopy(decodeJson<Draft>(draft)));
+        } else {
+            if (root[formatKey].toInt() < 2 || root[formatKey].toInt() > formatVersion ||
+                !root[linesKey].isArray())
+                return unusable();
+            for (const QJsonValue &entry : root[linesKey].toArray()) {
+                std::optional<DraftLine> line = DraftLine::fromJson(entry.toObject());
+                if (!line)
+                    return unusable();
+                contents.lines.append(std::move(*line));
+            }
+        }
+        for (const DraftLine &line : std::as_const(contents.lines)) {
+            if (!line.discarded())
+                contents.drafts.append(line.newest());
+        }
+        return contents;
     } catch (const std::exception &) {
-        return {.drafts = {}, .unusable = true};
+        return unusable();
     }
 }
 
-bool UnsavedDraftFile::write(const QString &userID, const QList<Draft> &drafts) const {
+bool UnsavedDraftFile::write(const QString &userID, const QList<DraftLine> &lines) const {
     const QString target = path(userID);
-    if (drafts.isEmpty())
+    if (lines.isEmpty())
         return !QFile::exists(target) || QFile::remove(target);
 
     // The folder too, so that nobody else can even list whose drafts are kept.
@@ -58,15 +84,32 @@ bool UnsavedDraftFile::write(const QString &userID, const QList<Draft> &drafts) 
         return false;
     QFile::setPermissions(directory_, ownerOnly | QFileDevice::ExeOwner);
     QJsonArray list;
-    for (const Draft &draft : drafts)
-        list.append(encodeJson(draft));
+    for (const DraftLine &line : lines)
+        list.append(line.toJson());
     QSaveFile file(target);
     // Owner-only from the first byte: the text never sits readable by others, not even in the
     // temporary file that replaces the old one.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
         return false;
-    file.write(serializeJson(QJsonObject{{userKey, userID}, {draftsKey, list}}));
+    file.write(serializeJson(
+        QJsonObject{{formatKey, formatVersion}, {userKey, userID}, {linesKey, list}}));
     return file.commit();
+}
+
+std::optional<QString> UnsavedDraftFile::keepAside(const QString &userID,
+                                                   const QDateTime &now) const {
+    const QString current = path(userID);
+    const QString stem = current.chopped(int(QStringLiteral(".json").size())) +
+                         QStringLiteral(".unreadable-") +
+                         now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    // Never over another file kept aside in the same second.
+    QString aside = stem + QStringLiteral(".json");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1.json").arg(n);
+    // QDir also moves what is not a plain file (a folder in its place).
+    if (!QDir().rename(current, aside))
+        return std::nullopt;
+    return aside;
 }
 
 } // namespace kestrevale

@@ -1,33 +1,45 @@
 #pragma once
 
+#include "app_model/DraftLine.h"
 #include "model/Draft.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace kestrevale {
 
-// The copy on this computer of the drafts whose newest text has not reached the backend, one
-// file per user, readable by its owner alone: typed text outlives an outage, a quit and a
-// crash, and is saved at the user's next start.
+// The copy on this computer of the drafts whose backend work is not acknowledged yet (their
+// queued operations and newest text), one file per user, readable by its owner alone: typed
+// text, a discard and a send's unknown outcome outlive an outage, a quit and a crash, and the
+// work resumes at the user's next sign-in. The file carries a format number; every format
+// written before stays readable.
 class UnsavedDraftFile {
 public:
-    struct Contents {
-        QList<Draft> drafts;
-        // The file is there but cannot be used: unreadable, not the expected JSON, or written
-        // for another user. Its drafts are left out.
-        bool unusable = false;
+    static constexpr int formatVersion = 2;
 
-        bool operator==(const Contents &) const = default;
+    struct Contents {
+        QList<DraftLine> lines;
+        // The newest text of each line that was not discarded.
+        QList<Draft> drafts;
+        // The file is there but cannot be used: unreadable, not the expected JSON, written for
+        // another user or by a newer release. Nothing of it is taken.
+        bool unusable = false;
     };
 
     explicit UnsavedDraftFile(QString directory);
 
     // What is kept for `userID`; nothing when there is no file.
     Contents read(const QString &userID) const;
-    // Keeps exactly `drafts` for `userID`; an empty list removes the file. False when the
-    // file could not be written or removed.
-    bool write(const QString &userID, const QList<Draft> &drafts) const;
+    // Keeps exactly `lines` for `userID`, replacing the file at once as a whole; no lines
+    // removes the file. False when the file could not be written or removed.
+    bool write(const QString &userID, const QList<DraftLine> &lines) const;
+    // Moves an unusable file out of the way, next to it under a name with `now` in it, so that
+    // nothing written later replaces whatever it held. The new path; none when it could not be
+    // moved.
+    std::optional<QString> keepAside(const QString &userID, const QDateTime &now) const;
     QString path(const QString &userID) const;
 
 private:

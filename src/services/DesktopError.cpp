@@ -17,6 +17,12 @@ DesktopError DesktopError::requestFailed(QString message) {
     return DesktopError(Kind::requestFailed, std::move(message));
 }
 
+DesktopError DesktopError::requestFailed(QString message, int httpStatus) {
+    DesktopError error(Kind::requestFailed, std::move(message));
+    error.httpStatus_ = httpStatus;
+    return error;
+}
+
 DesktopError DesktopError::invalidResponse() {
     return DesktopError(Kind::invalidResponse, QString());
 }

@@ -16,12 +16,16 @@ public:
 
     static DesktopError missingConfiguration(QString message);
     static DesktopError requestFailed(QString message);
+    // A request the server answered with an error status.
+    static DesktopError requestFailed(QString message, int httpStatus);
     static DesktopError invalidResponse();
     static DesktopError noSession();
 
     Kind kind() const { return kind_; }
     // The payload of missingConfiguration and requestFailed; empty for the other two.
     const QString &message() const { return message_; }
+    // The error status the server answered with; 0 when the failure carries none.
+    int httpStatus() const { return httpStatus_; }
 
     // The text a user sees: the message unchanged (an empty message stays empty), or the fixed
     // text of the cases without one.
@@ -39,6 +43,7 @@ private:
 
     Kind kind_;
     QString message_;
+    int httpStatus_ = 0;
     std::string what_;
 };
 

@@ -91,7 +91,7 @@ void requireHttpSuccess(const HttpReply &reply, const QString &fallback) {
         return;
     const std::optional<QString> text = decodeUtf8(reply.body);
     throw DesktopError::requestFailed(
-        text ? plainServerErrorText(reply.status, *text, reply.mediaType) : fallback);
+        text ? plainServerErrorText(reply.status, *text, reply.mediaType) : fallback, reply.status);
 }
 
 } // namespace kestrevale

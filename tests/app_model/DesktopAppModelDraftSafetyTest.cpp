@@ -21,8 +21,8 @@ namespace desktop_app_model_draft_safety_test {
 const QString schedulePath = QStringLiteral("/api/actions/schedule");
 const QString scheduleCancelPath = QStringLiteral("/api/actions/schedule/cancel");
 const QString notSavedYet = QStringLiteral("The draft is not saved yet. Kestrevale keeps trying.");
-const QString unreadableFile =
-    QStringLiteral("The drafts kept on this computer could not be read, so they were left out.");
+const QString unreadableFile = QStringLiteral(
+    "The drafts kept on this computer could not be read, so they were left out and put aside in ");
 
 class DraftSafetyTest : public SignedInComposeFixture {
 protected:
@@ -219,7 +219,7 @@ TEST_F(DraftSafetyTest, AnUnusableLocalFileIsLeftOutAndReportedOnce) {
     } cases[] = {
         {"truncated",
          [&] {
-             localFile().write(userID(), {someone});
+             localFile().write(userID(), {DraftLine::fromOlderCopy(someone)});
              QFile file(path);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              file.resize(file.size() / 2);
@@ -232,7 +232,7 @@ TEST_F(DraftSafetyTest, AnUnusableLocalFileIsLeftOutAndReportedOnce) {
          }},
         {"another user's",
          [&] {
-             localFile().write(QStringLiteral("someone-else"), {someone});
+             localFile().write(QStringLiteral("someone-else"), {DraftLine::fromOlderCopy(someone)});
              QFile::remove(path);
              ASSERT_TRUE(QFile::rename(localFile().path(QStringLiteral("someone-else")), path));
          }},
@@ -246,7 +246,7 @@ TEST_F(DraftSafetyTest, AnUnusableLocalFileIsLeftOutAndReportedOnce) {
         row.write();
         awaitTask(harness.makeModel().bootstrap());
         ASSERT_TRUE(model().session());
-        EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == unreadableFile; }))
+        EXPECT_TRUE(waitUntil([&] { return model().statusMessage().startsWith(unreadableFile); }))
             << model().statusMessage().toStdString();
         EXPECT_EQ(model().drafts(), backendDrafts);
         EXPECT_FALSE(localDraft(someone.id));
@@ -259,8 +259,7 @@ TEST_F(DraftSafetyTest, AnUnusableLocalFileIsLeftOutAndReportedOnce) {
     model().signIn();
     ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
     spinFor(50ms);
-    EXPECT_NE(model().statusMessage(), unreadableFile);
-    QDir(path).removeRecursively();
+    EXPECT_FALSE(model().statusMessage().startsWith(unreadableFile));
 }
 
 TEST_F(DraftSafetyTest, SchedulingSavesTheNewestTextFirst) {

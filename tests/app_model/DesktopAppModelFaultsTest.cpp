@@ -218,8 +218,10 @@ TEST_F(FaultsTest, ASendThatNeverAnswersKeepsTheReplyInTheComposerAndCanBeSentAg
     model().editComposerDraft(draft);
 
     const auto send = startTask(model().sendNow());
+    // Nobody knows whether a send that went out unanswered acted: the backend's drafts say.
+    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == timedOut; }, 15s));
     ASSERT_TRUE(waitUntil([&] { return send->finished; }, 15s));
-    EXPECT_EQ(model().statusMessage(), timedOut);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("The reply was not sent."));
     EXPECT_EQ(model().composerDraft(), draft);
     EXPECT_EQ(model().mode(), DesktopMode::composer);
     EXPECT_FALSE(model().isSending(draft.id));

@@ -85,6 +85,8 @@ public:
     // Completes when the writes of the draft queued so far have ended (send waits for this, so
     // that the backend sends the text the user last saw); fails when the last of them failed.
     QCoro::Task<> waitForDraftWrites(QString draftID) const;
+    // Whether the backend holds a draft with that identifier now.
+    QCoro::Task<bool> holdsDraft(QString id) const;
 
     // Upserts the user's state of one thread (one row per thread and user). A snooze time the
     // row does not carry is cleared on the backend, not kept from an earlier write.

@@ -2,6 +2,8 @@
 
 #include "services/rest/DraftWriteRow.h"
 
+#include <QJsonArray>
+
 namespace kestrevale {
 
 namespace {
@@ -47,6 +49,14 @@ QCoro::Task<> SupabaseClient::deleteDraft(QString id) const {
 
 QCoro::Task<> SupabaseClient::waitForDraftWrites(QString draftID) const {
     co_await draftWrites_->settled(draftID);
+}
+
+QCoro::Task<bool> SupabaseClient::holdsDraft(QString id) const {
+    const PostgrestClient &rest = requireClient().rest();
+    const QJsonValue rows = co_await rest.select(PostgrestQuery(QStringLiteral("drafts"))
+                                                     .select(QStringLiteral("id"))
+                                                     .eq(QStringLiteral("id"), id));
+    co_return rows.isArray() && !rows.toArray().isEmpty();
 }
 
 } // namespace kestrevale

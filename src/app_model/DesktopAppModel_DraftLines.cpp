@@ -1,0 +1,475 @@
+#include "app_model/DesktopAppModel.h"
+
+#include "model/DisplayFormatting.h"
+#include "services/AsyncLatch.h"
+#include "services/DesktopError.h"
+#include "services/NetworkTransportError.h"
+#include "services/control_plane/ControlPlaneClient.h"
+#include "services/rest/PostgrestError.h"
+#include "services/rest/SupabaseClient.h"
+
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrevale {
+
+namespace {
+
+using Kind = DraftOperation::Kind;
+using Outcome = DraftOperationResult::Outcome;
+
+// The failed try after which the user hears of it: a blip passes unseen, an outage does not.
+constexpr int failuresBeforeNotice = 3;
+
+// A status that says the request itself will not do, whenever it is sent: not an outage. An
+// expired token (401) is renewed by the next sign-in lookup, and 408 and 429 ask to come back.
+bool isRefusal(int status) {
+    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
+}
+
+DraftOperationResult judgeWrite(const std::exception &error) {
+    int status = 0;
+    if (const auto *rest = dynamic_cast<const PostgrestError *>(&error))
+        status = rest->status();
+    else if (const auto *plain = dynamic_cast<const DesktopError *>(&error))
+        status = plain->httpStatus();
+    return {.outcome = isRefusal(status) ? Outcome::refused : Outcome::failed,
+            .reason = describe(error),
+            .executeAt = {}};
+}
+
+// A send or schedule acts once on the control plane. An answer, or a connection that never
+// opened, says it did not act; a connection lost after the request went out says nothing.
+DraftOperationResult judgeLeaving(const std::exception &error) {
+    Outcome outcome = Outcome::notActed;
+    if (const auto *network = dynamic_cast<const NetworkTransportError *>(&error)) {
+        switch (network->code()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+            break;
+        default:
+            outcome = Outcome::unknown;
+        }
+    }
+    return {.outcome = outcome, .reason = describe(error), .executeAt = {}};
+}
+
+} // namespace
+
+QString DesktopAppModel::defaultDataDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+const DraftLine *DesktopAppModel::draftLine(const QString &id) const {
+    const auto line = draftLines_.find(id);
+    return line == draftLines_.end() ? nullptr : &line->second;
+}
+
+bool DesktopAppModel::isSending(const QString &draftID) const {
+    const DraftLine *line = draftLine(draftID);
+    return line && line->hasSendQueued();
+}
+
+DraftLine &DesktopAppModel::draftLineFor(const Draft &draft) {
+    return draftLines_.try_emplace(draft.id, draft).first->second;
+}
+
+void DesktopAppModel::openDone(const DraftOperation &operation) {
+    if (operation.done)
+        operation.done->open();
+}
+
+void DesktopAppModel::dropDraftOperations(const QList<DraftOperation> &dropped,
+                                          const QString &reason) {
+    for (const DraftOperation &operation : dropped) {
+        if (!reason.isEmpty() && operation.kind == Kind::send)
+            setStatusMessage(QStringLiteral("The draft could not be saved, so it was not sent: ") +
+                             reason);
+        else if (!reason.isEmpty() && operation.kind == Kind::schedule)
+            setStatusMessage(
+                QStringLiteral("The draft could not be saved, so it was not scheduled: ") + reason);
+        openDone(operation);
+    }
+}
+
+void DesktopAppModel::advanceDraftLines() {
+    QStringList ids;
+    for (const auto &[id, line] : draftLines_)
+        ids.append(id);
+    for (const QString &id : std::as_const(ids))
+        advanceDraftLine(id);
+}
+
+void DesktopAppModel::advanceDraftLine(const QString &id) {
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end())
+        return;
+    // Signed out, or the session lost: the line waits, on disk, for the next sign-in.
+    if (!session_ || !isLive())
+        return;
+    DraftLine &line = found->second;
+    DraftOperation *next = line.startNext();
+    if (!next) {
+        // Everything acknowledged: the line has nothing more to carry. One that ended stays, so
+        // that nothing read before its end can bring the draft back in this run.
+        if (!line.hasUnacknowledgedWork() && !line.ended() && !line.inFlight())
+            draftLines_.erase(found);
+        scheduleDraftFileWrite();
+        return;
+    }
+    const SupabaseSession session = *session_;
+    if (next->kind == Kind::send && line.settlingSend()) {
+        // A send that went out before the last quit: learn whether it went before anything
+        // else happens to the draft.
+        settleSend(id, 0);
+        return;
+    }
+    // On disk before it goes: a send killed in flight is settled at the next start, never
+    // taken for a draft that was not sent.
+    if (next->isSendOrSchedule())
+        writeDraftFile();
+    const DraftOperation operation = *next;
+    const Draft draft = line.newest();
+    // Arguments are named values: g++ 12 destroys a temporary passed to a coroutine twice.
+    runDraftOperation(id, operation, draft, session);
+}
+
+QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation operation, Draft draft,
+                                                 SupabaseSession session) {
+    const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
+    DraftOperationResult result;
+    try {
+        // The control plane reads the bearer token: renewed first when it has expired.
+        if (operation.kind != Kind::save && operation.kind != Kind::remove) {
+            const std::optional<SupabaseSession> fresh = co_await currentSession();
+            if (!self || epoch != sessionEpoch_)
+                co_return;
+            if (fresh)
+                session = *fresh;
+        }
+        switch (operation.kind) {
+        case Kind::save:
+            co_await supabaseClient_->saveDraft(session, draft);
+            break;
+        case Kind::remove:
+            co_await supabaseClient_->deleteDraft(id);
+            break;
+        case Kind::cancelSchedule: {
+            const CancelScheduledActionRequest request{
+                .actionType = ScheduledActionType::sendLater,
+                .draftID = id,
+                .linkedAccountID = operation.linkedAccountID,
+                .threadID = operation.threadID,
+            };
+            co_await controlPlaneClient_->cancelScheduledAction(session, request);
+            break;
+        }
+        case Kind::schedule: {
+            const ScheduleActionRequest request{
+                .actionType = ScheduledActionType::sendLater,
+                .draftID = id,
+                .linkedAccountID = operation.linkedAccountID,
+                .previewOnly = false,
+                .scheduleInput = operation.scheduleInput,
+                .threadID = operation.threadID,
+                .timezone = operation.timezone,
+            };
+            const ScheduleActionResponse response =
+                co_await controlPlaneClient_->scheduleAction(session, request);
+            result.executeAt = response.executeAt;
+            break;
+        }
+        case Kind::send:
+            co_await controlPlaneClient_->sendNow(session, id);
+            break;
+        }
+    } catch (const std::exception &error) {
+        result = operation.isSendOrSchedule() ? judgeLeaving(error) : judgeWrite(error);
+    }
+    // Signed out meanwhile: the line was written to disk with this operation still at its
+    // front, and the next sign-in takes it up again.
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+    concludeDraftOperation(id, result);
+}
+
+void DesktopAppModel::concludeDraftOperation(const QString &id,
+                                             const DraftOperationResult &result) {
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end() || found->second.pending().isEmpty())
+        return;
+    DraftLine &line = found->second;
+    const DraftOperation front = line.pending().front();
+    const bool answered = result.outcome == Outcome::acknowledged;
+    // The front operation has ended (rather than waiting to be tried again).
+    bool taken = true;
+
+    switch (front.kind) {
+    case Kind::save:
+    case Kind::remove:
+    case Kind::cancelSchedule:
+        if (answered) {
+            const quint64 saved = line.savingVersion();
+            line.takeFront();
+            if (front.kind == Kind::save) {
+                line.acknowledgeSave(saved);
+                draftSaveLandedIn_.insert(id, refreshGeneration_);
+            }
+        } else if (result.outcome == Outcome::refused && front.kind == Kind::cancelSchedule) {
+            // Nothing the control plane will call off; the delete behind it leaves it nothing
+            // to send either.
+            line.takeFront();
+            setStatusMessage(QStringLiteral("The scheduled send could not be called off: ") +
+                             result.reason);
+        } else if (result.outcome == Outcome::refused) {
+            taken = false;
+            const QList<DraftOperation> dropped = line.refuseFront(result.reason);
+            setStatusMessage((front.kind == Kind::save
+                                  ? QStringLiteral("The draft could not be saved: ")
+                                  : QStringLiteral("The draft could not be deleted: ")) +
+                             result.reason);
+            dropDraftOperations(dropped, result.reason);
+        } else {
+            taken = false;
+            const QList<DraftOperation> dropped = line.failFront();
+            if (line.failures() == failuresBeforeNotice && front.kind == Kind::save)
+                setStatusMessage(
+                    QStringLiteral("The draft is not saved yet. Kestrevale keeps trying."));
+            dropDraftOperations(dropped, result.reason);
+            retryDraftLineLater(id);
+        }
+        break;
+    case Kind::schedule: {
+        line.takeFront();
+        if (!answered) {
+            setStatusMessage(result.reason);
+        } else if (!line.ended()) {
+            // The time belongs to the draft the request named, even when the composer has
+            // moved on: the control plane will send that draft then.
+            Draft scheduled = currentDraftVersion(id).value_or(line.newest());
+            scheduled.scheduledFor = result.executeAt;
+            storeDraftVersion(scheduled);
+            const QString shown = formatTimestamp(result.executeAt);
+            setSchedulePanelOpen(false);
+            setSchedulePreview(shown);
+            setStatusMessage(QStringLiteral("Send later locked for ") + shown + QLatin1Char('.'));
+        }
+        break;
+    }
+    case Kind::send:
+        if (answered) {
+            finishSentDraft(id);
+            return;
+        }
+        setStatusMessage(result.reason);
+        if (result.outcome == Outcome::unknown) {
+            // The send stays at the front until the backend says what became of it.
+            line.beginSettlingSend();
+            writeDraftFile();
+            settleSend(id, 0);
+            return;
+        }
+        line.takeFront();
+        break;
+    }
+    if (answered)
+        resumeWaitingDraftLines();
+    if (taken)
+        openDone(front);
+    scheduleDraftFileWrite();
+    advanceDraftLine(id);
+}
+
+QCoro::Task<> DesktopAppModel::settleSend(QString id, int heldReads) {
+    const Alive self(this);
+    const quint64 epoch = sessionEpoch_;
+    std::optional<bool> held;
+    try {
+        held = co_await supabaseClient_->holdsDraft(id);
+    } catch (const std::exception &) {
+        // Read again after the wait, as an outage allows.
+    }
+    if (!self || epoch != sessionEpoch_)
+        co_return;
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end() || !found->second.settlingSend())
+        co_return;
+    if (held == false) {
+        // The control plane removes a draft it has sent.
+        finishSentDraft(id);
+        co_return;
+    }
+    const int reads = heldReads + (held ? 1 : 0);
+    if (reads >= 2) {
+        const DraftOperation send = found->second.takeFront();
+        setStatusMessage(QStringLiteral("The reply was not sent."));
+        openDone(send);
+        scheduleDraftFileWrite();
+        advanceDraftLine(id);
+        co_return;
+    }
+    QTimer::singleShot(durations_.sendSettleRecheck, this, [this, id, reads, epoch] {
+        if (epoch == sessionEpoch_)
+            settleSend(id, reads);
+    });
+}
+
+void DesktopAppModel::finishSentDraft(const QString &id) {
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end())
+        return;
+    const QList<DraftOperation> ended = found->second.finishSent();
+    draftRetryTimers_.remove(id);
+    // Sent: a copy left behind in the list could be opened and sent again before the refresh
+    // brings the backend's list.
+    QList<Draft> drafts = drafts_;
+    drafts.removeIf([&](const Draft &candidate) { return candidate.id == id; });
+    setDrafts(std::move(drafts));
+    if (composerDraft_ && composerDraft_->id == id)
+        closeComposer();
+    setStatusMessage(QStringLiteral("Draft sent through the control plane."));
+    for (const DraftOperation &operation : ended)
+        openDone(operation);
+    writeDraftFile();
+    refreshMailbox();
+}
+
+void DesktopAppModel::retryDraftLineLater(const QString &id) {
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end())
+        return;
+    found->second.waitToRetry();
+    const quint64 generation = ++draftRetryGenerations_;
+    draftRetryTimers_.insert(id, generation);
+    // 2^16 times the first wait is past any longest wait worth setting.
+    const int doublings = std::clamp(found->second.failures() - 1, 0, 16);
+    const std::chrono::milliseconds wait = std::min<std::chrono::milliseconds>(
+        durations_.draftRetryFirst * (1 << doublings), durations_.draftRetryLongest);
+    QTimer::singleShot(wait, this, [this, id, generation] {
+        if (draftRetryTimers_.value(id) != generation)
+            return;
+        draftRetryTimers_.remove(id);
+        const auto line = draftLines_.find(id);
+        if (line == draftLines_.end())
+            return;
+        line->second.endWait();
+        advanceDraftLine(id);
+    });
+}
+
+void DesktopAppModel::resumeWaitingDraftLines() {
+    QStringList waiting;
+    for (auto &[id, line] : draftLines_) {
+        if (line.waitingToRetry()) {
+            line.retryNow();
+            waiting.append(id);
+        }
+    }
+    for (const QString &id : std::as_const(waiting)) {
+        draftRetryTimers_.remove(id);
+        advanceDraftLine(id);
+    }
+}
+
+QCoro::Task<> DesktopAppModel::queueAndWait(const Draft &draft, DraftOperation operation) {
+    const std::shared_ptr<AsyncLatch> done = std::make_shared<AsyncLatch>();
+    operation.done = done;
+    DraftLine &line = draftLineFor(draft);
+    // Never edited: its text reaches the backend before the control plane reads it.
+    if (line.version() == 0)
+        line.edit(currentDraftVersion(draft.id).value_or(draft));
+    line.queueLeaving(std::move(operation));
+    scheduleDraftFileWrite();
+    advanceDraftLine(draft.id);
+    co_await done->wait();
+}
+
+std::optional<QString> DesktopAppModel::draftOwnerUserID() const {
+    if (session_)
+        return session_->user.id;
+    return dataOwnerUserID_;
+}
+
+void DesktopAppModel::scheduleDraftFileWrite() {
+    if (draftFileWriteDue_)
+        return;
+    draftFileWriteDue_ = true;
+    // Not pushed back by later changes: a steady stream of keys still reaches the disk.
+    QTimer::singleShot(durations_.draftFileDelay, this, [this] {
+        if (draftFileWriteDue_)
+            writeDraftFile();
+    });
+}
+
+void DesktopAppModel::writeDraftFile(bool reportFailure) {
+    draftFileWriteDue_ = false;
+    const std::optional<QString> userID = draftOwnerUserID();
+    if (!isLive() || !userID || draftFileOwner_ != userID)
+        return;
+    QList<DraftLine> kept;
+    for (const auto &[id, line] : draftLines_) {
+        if (line.hasUnacknowledgedWork())
+            kept.append(line);
+    }
+    if (unsavedDraftFile_.write(*userID, kept)) {
+        draftFileWriteReported_ = false;
+        return;
+    }
+    if (reportFailure && !draftFileWriteReported_)
+        setStatusMessage(
+            QStringLiteral("The draft could not be kept on this computer until it is saved."));
+    draftFileWriteReported_ = draftFileWriteReported_ || reportFailure;
+}
+
+void DesktopAppModel::restoreDraftLines(const QString &userID) {
+    if (!isLive())
+        return;
+    if (draftFileOwner_ != userID) {
+        const UnsavedDraftFile::Contents kept = unsavedDraftFile_.read(userID);
+        std::optional<QString> notice;
+        if (kept.unusable) {
+            // Whatever it holds stays where the user can get at it; nothing is written over it.
+            const std::optional<QString> aside = unsavedDraftFile_.keepAside(userID, now());
+            notice = aside ? QStringLiteral("The drafts kept on this computer could not be read, "
+                                            "so they were left out and put aside in ") +
+                                 *aside + QLatin1Char('.')
+                           : QStringLiteral("The drafts kept on this computer could not be read, "
+                                            "so they were left out.");
+            if (aside)
+                draftFileOwner_ = userID;
+        } else {
+            draftFileOwner_ = userID;
+        }
+        if (notice) {
+            // After the sign-in's own words, which come in this same turn.
+            QTimer::singleShot(0, this, [this, text = *notice] { setStatusMessage(text); });
+        }
+        for (DraftLine line : kept.lines) {
+            // What this run holds of the draft is at least as new as the copy.
+            if (draftLines_.contains(line.id()))
+                continue;
+            line.resumeAfterRestart();
+            if (line.hasUnsavedText())
+                upsertLocalDraft(line.newest());
+            draftLines_.try_emplace(line.id(), line);
+        }
+    }
+    // Signed in again after the session was lost, or at the start: what waited for it goes now.
+    advanceDraftLines();
+}
+
+void DesktopAppModel::releaseDraftLines() {
+    writeDraftFile(false);
+    const std::map<QString, DraftLine> lines = std::exchange(draftLines_, {});
+    draftRetryTimers_.clear();
+    draftFileOwner_.reset();
+    for (const auto &[id, line] : lines) {
+        for (const DraftOperation &operation : line.pending())
+            openDone(operation);
+    }
+}
+
+} // namespace kestrevale

@@ -1,0 +1,266 @@
+#include "app_model/DraftLine.h"
+
+#include "model/Json.h"
+
+#include <QJsonArray>
+
+namespace kestrevale {
+
+namespace {
+
+using Kind = DraftOperation::Kind;
+
+const QString draftKey = QStringLiteral("draft");
+const QString versionKey = QStringLiteral("version");
+const QString acknowledgedKey = QStringLiteral("acknowledgedVersion");
+const QString discardedKey = QStringLiteral("discarded");
+const QString operationsKey = QStringLiteral("operations");
+const QString kindKey = QStringLiteral("kind");
+const QString startedKey = QStringLiteral("started");
+const QString scheduleInputKey = QStringLiteral("scheduleInput");
+const QString timezoneKey = QStringLiteral("timezone");
+const QString accountKey = QStringLiteral("linkedAccountId");
+const QString threadKey = QStringLiteral("threadId");
+
+// The names on disk; a later release must keep reading them.
+constexpr std::pair<Kind, const char *> kindNames[] = {
+    {Kind::save, "save"},
+    {Kind::schedule, "schedule"},
+    {Kind::cancelSchedule, "cancelSchedule"},
+    {Kind::remove, "delete"},
+    {Kind::send, "send"},
+};
+
+QString kindName(Kind kind) {
+    for (const auto &[known, name] : kindNames) {
+        if (known == kind)
+            return QString::fromLatin1(name);
+    }
+    return {};
+}
+
+std::optional<Kind> kindNamed(const QString &text) {
+    for (const auto &[known, name] : kindNames) {
+        if (text == QLatin1String(name))
+            return known;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DraftOperation DraftOperation::of(Kind kind) {
+    DraftOperation operation;
+    operation.kind = kind;
+    return operation;
+}
+
+DraftLine::DraftLine(Draft newest) : newest_(std::move(newest)) {}
+
+bool DraftLine::hasUnacknowledgedWork() const {
+    if (finished_)
+        return false;
+    return !pending_.isEmpty() || hasUnsavedText();
+}
+
+bool DraftLine::hasSendQueued() const {
+    return std::any_of(pending_.cbegin(), pending_.cend(), [](const DraftOperation &operation) {
+        return operation.kind == Kind::send;
+    });
+}
+
+void DraftLine::edit(const Draft &draft) {
+    if (ended())
+        return;
+    newest_ = draft;
+    ++version_;
+    refusal_.reset();
+    queueSave();
+}
+
+void DraftLine::queueSave() {
+    if (ended())
+        return;
+    const bool saveWaits = !pending_.isEmpty() && pending_.back().kind == Kind::save &&
+                           !(inFlight_ && pending_.size() == 1);
+    if (!saveWaits)
+        pending_.append(DraftOperation::of(Kind::save));
+}
+
+void DraftLine::queueLeaving(DraftOperation operation) {
+    queueSave();
+    pending_.append(std::move(operation));
+}
+
+QList<DraftOperation> DraftLine::discard(bool scheduled) {
+    QList<DraftOperation> dropped;
+    QList<DraftOperation> kept;
+    for (qsizetype i = 0; i < pending_.size(); ++i) {
+        const bool out = inFlight_ && i == 0;
+        const Kind kind = pending_[i].kind;
+        if (!out && (kind == Kind::save || kind == Kind::send || kind == Kind::schedule))
+            dropped.append(pending_[i]);
+        else
+            kept.append(pending_[i]);
+    }
+    pending_ = std::move(kept);
+    const bool alreadyDiscarded = discarded_;
+    discarded_ = true;
+    refusal_.reset();
+    waitingToRetry_ = false;
+    if (!alreadyDiscarded) {
+        if (scheduled) {
+            DraftOperation cancel = DraftOperation::of(Kind::cancelSchedule);
+            cancel.linkedAccountID = newest_.linkedAccountID;
+            cancel.threadID = newest_.threadID;
+            pending_.append(cancel);
+        }
+        pending_.append(DraftOperation::of(Kind::remove));
+    }
+    return dropped;
+}
+
+DraftOperation *DraftLine::startNext() {
+    if (inFlight_ || waitingToRetry_ || refusal_ || finished_)
+        return nullptr;
+    while (!pending_.isEmpty() && pending_.front().kind == Kind::save &&
+           (ended() || version_ <= acknowledgedVersion_))
+        takeFront();
+    if (pending_.isEmpty())
+        return nullptr;
+    inFlight_ = true;
+    DraftOperation &front = pending_.front();
+    if (front.kind == Kind::save)
+        savingVersion_ = version_;
+    if (front.isSendOrSchedule())
+        front.started = true;
+    return &front;
+}
+
+DraftOperation DraftLine::takeFront() {
+    DraftOperation front = pending_.takeFirst();
+    inFlight_ = false;
+    settlingSend_ = false;
+    failures_ = 0;
+    return front;
+}
+
+void DraftLine::acknowledgeSave(quint64 version) {
+    acknowledgedVersion_ = std::max(acknowledgedVersion_, version);
+}
+
+QList<DraftOperation> DraftLine::finishSent() {
+    finished_ = true;
+    inFlight_ = false;
+    settlingSend_ = false;
+    refusal_.reset();
+    return std::exchange(pending_, {});
+}
+
+namespace {
+
+// Sends and schedules queued behind a front that did not land: the press asked for the text on
+// screen to go, and that text is not on the backend.
+QList<DraftOperation> dropLeavingBehindFront(QList<DraftOperation> &pending) {
+    QList<DraftOperation> dropped;
+    for (qsizetype i = pending.size() - 1; i >= 1; --i) {
+        if (pending[i].isSendOrSchedule())
+            dropped.prepend(pending.takeAt(i));
+    }
+    return dropped;
+}
+
+} // namespace
+
+QList<DraftOperation> DraftLine::failFront() {
+    inFlight_ = false;
+    ++failures_;
+    return dropLeavingBehindFront(pending_);
+}
+
+QList<DraftOperation> DraftLine::refuseFront(QString reason) {
+    inFlight_ = false;
+    refusal_ = std::move(reason);
+    return dropLeavingBehindFront(pending_);
+}
+
+void DraftLine::retryNow() {
+    waitingToRetry_ = false;
+    failures_ = 0;
+}
+
+QJsonObject DraftLine::toJson() const {
+    QJsonArray operations;
+    for (const DraftOperation &operation : pending_) {
+        QJsonObject entry{{kindKey, kindName(operation.kind)}};
+        if (operation.started)
+            entry.insert(startedKey, true);
+        if (operation.isSendOrSchedule() || operation.kind == Kind::cancelSchedule) {
+            entry.insert(scheduleInputKey, operation.scheduleInput);
+            entry.insert(timezoneKey, operation.timezone);
+            entry.insert(accountKey, operation.linkedAccountID);
+            if (operation.threadID)
+                entry.insert(threadKey, *operation.threadID);
+        }
+        operations.append(entry);
+    }
+    return QJsonObject{
+        {draftKey, encodeJson(newest_)},
+        {versionKey, double(version_)},
+        {acknowledgedKey, double(acknowledgedVersion_)},
+        {discardedKey, discarded_},
+        {operationsKey, operations},
+    };
+}
+
+std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
+    if (!object[draftKey].isObject() || !object[operationsKey].isArray())
+        return std::nullopt;
+    DraftLine line(decodeJson<Draft>(object[draftKey]));
+    if (line.id().isEmpty())
+        return std::nullopt;
+    line.version_ = quint64(std::max(0.0, object[versionKey].toDouble()));
+    line.acknowledgedVersion_ =
+        std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
+    line.discarded_ = object[discardedKey].toBool();
+    for (const QJsonValue &value : object[operationsKey].toArray()) {
+        const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
+        if (!kind)
+            return std::nullopt;
+        DraftOperation operation = DraftOperation::of(*kind);
+        operation.started = value[startedKey].toBool();
+        operation.scheduleInput = value[scheduleInputKey].toString();
+        operation.timezone = value[timezoneKey].toString();
+        operation.linkedAccountID = value[accountKey].toString();
+        if (value[threadKey].isString())
+            operation.threadID = value[threadKey].toString();
+        line.pending_.append(operation);
+    }
+    return line;
+}
+
+DraftLine DraftLine::fromOlderCopy(const Draft &draft) {
+    DraftLine line(draft);
+    line.version_ = 1;
+    line.pending_.append(DraftOperation::of(Kind::save));
+    return line;
+}
+
+void DraftLine::resumeAfterRestart() {
+    inFlight_ = false;
+    waitingToRetry_ = false;
+    failures_ = 0;
+    refusal_.reset();
+    settlingSend_ = false;
+    QList<DraftOperation> kept;
+    for (const DraftOperation &operation : std::as_const(pending_)) {
+        const bool settles = operation.kind == Kind::send && operation.started && kept.isEmpty();
+        if (operation.isSendOrSchedule() && !settles)
+            continue;
+        kept.append(operation);
+    }
+    pending_ = std::move(kept);
+    settlingSend_ = !pending_.isEmpty() && pending_.front().kind == Kind::send;
+}
+
+} // namespace kestrevale

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "model/Draft.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace kestrevale {
+
+class AsyncLatch;
+
+// One piece of backend work for a draft.
+struct DraftOperation {
+    enum class Kind { save, schedule, cancelSchedule, remove, send };
+
+    Kind kind = Kind::save;
+    // schedule: the phrase and time zone the user gave. schedule and cancelSchedule: what names
+    // the scheduled send on the control plane.
+    QString scheduleInput;
+    QString timezone;
+    QString linkedAccountID;
+    std::optional<QString> threadID;
+    // A send or a schedule that went out: until it answers nobody knows whether it acted, and
+    // it is never sent again by itself.
+    bool started = false;
+    // Opened when the operation has ended, one way or another; whoever asked for it may wait.
+    // Not part of what is kept on disk.
+    std::shared_ptr<AsyncLatch> done;
+
+    static DraftOperation of(Kind kind);
+    bool isSendOrSchedule() const { return kind == Kind::send || kind == Kind::schedule; }
+};
+
+// What one operation came to.
+struct DraftOperationResult {
+    enum class Outcome {
+        acknowledged,
+        // The backend answered no, for good: not retried until something changes.
+        refused,
+        // Nothing answered (an outage): tried again after a wait.
+        failed,
+        // A send or schedule answered with an error: it did not act.
+        notActed,
+        // A send went out and its connection was lost: it may have acted.
+        unknown,
+    };
+    Outcome outcome = Outcome::acknowledged;
+    QString reason;
+    // schedule: the time the control plane will send at.
+    QString executeAt;
+};
+
+// The ordered backend work of one draft and the newest text it carries. Operations go out one at
+// a time, in the order they were made: a save never overtakes a delete, an edit made after Send
+// is saved only once the send has answered. Only the model's drafts code drives it; this class
+// holds the state and the rules that keep the queue short, and touches no network, so a test can
+// read where a draft stands.
+class DraftLine {
+public:
+    explicit DraftLine(Draft newest = {});
+
+    const QString &id() const { return newest_.id; }
+    const Draft &newest() const { return newest_; }
+    quint64 version() const { return version_; }
+    quint64 acknowledgedVersion() const { return acknowledgedVersion_; }
+    // Front first; the front one is out when inFlight().
+    const QList<DraftOperation> &pending() const { return pending_; }
+    bool inFlight() const { return inFlight_; }
+    // A send went out and its connection was lost: the backend's drafts are being read to learn
+    // whether it went.
+    bool settlingSend() const { return settlingSend_; }
+    bool discarded() const { return discarded_; }
+    // A send was acknowledged: nothing of this draft is saved, restored or sent again.
+    bool finished() const { return finished_; }
+    bool ended() const { return discarded_ || finished_; }
+    // Tries failed in a row in this outage, and whether the next waits for a timer.
+    int failures() const { return failures_; }
+    bool waitingToRetry() const { return waitingToRetry_; }
+    // The backend refused the front operation for good; nothing goes out until the next edit,
+    // sign-in or discard.
+    const std::optional<QString> &refusal() const { return refusal_; }
+    // Something of it has not been acknowledged: the local file must hold it.
+    bool hasUnacknowledgedWork() const;
+    // The text shown here is newer than the backend's copy.
+    bool hasUnsavedText() const { return !ended() && version_ > acknowledgedVersion_; }
+    bool hasSendQueued() const;
+    // The version of the text the save now out carries.
+    quint64 savingVersion() const { return savingVersion_; }
+
+    // The user's newest text, and a save of it behind whatever is queued.
+    void edit(const Draft &draft);
+    // Queues a save of the newest text unless the last queued operation is already a waiting
+    // save (which will carry it).
+    void queueSave();
+    // Queues a send or a schedule, after a save of the newest text.
+    void queueLeaving(DraftOperation operation);
+    // Drops what would only bring the draft back (saves, sends and schedules still waiting),
+    // then queues the cancellation of a schedule when `scheduled`, and the delete. Returns what
+    // was dropped.
+    QList<DraftOperation> discard(bool scheduled);
+
+    // The operation to start now, when one may: nothing is out, no retry is waited for, nothing
+    // was refused. A save whose text already landed is dropped on the way.
+    DraftOperation *startNext();
+    // The front operation answered.
+    DraftOperation takeFront();
+    // The front save landed with the text of `version`.
+    void acknowledgeSave(quint64 version);
+    // The front send was acknowledged: the line is finished and its queue dropped (returned).
+    QList<DraftOperation> finishSent();
+    // The front operation failed for a while (an outage); it stays at the front. Sends and
+    // schedules waiting behind it are dropped and returned: their press needed this to land.
+    QList<DraftOperation> failFront();
+    // The front operation was refused for good; like failFront() without a retry.
+    QList<DraftOperation> refuseFront(QString reason);
+    void beginSettlingSend() { settlingSend_ = true; }
+    void waitToRetry() { waitingToRetry_ = true; }
+    // The wait of this outage's back-off has passed.
+    void endWait() { waitingToRetry_ = false; }
+    // The outage is over (or a new edit asks again): go now.
+    void retryNow();
+
+    // The on-disk form; read() takes what an older format wrote too.
+    QJsonObject toJson() const;
+    static std::optional<DraftLine> fromJson(const QJsonObject &object);
+    // A draft the first format kept: its text had not landed, so it is saved.
+    static DraftLine fromOlderCopy(const Draft &draft);
+    // A line read back at a start: nothing of it is out. A send that had gone out waits to be
+    // settled; a send or schedule that never went out, or a schedule whose answer was lost, is
+    // dropped: only the user sends.
+    void resumeAfterRestart();
+
+private:
+    Draft newest_;
+    quint64 version_ = 0;
+    quint64 acknowledgedVersion_ = 0;
+    QList<DraftOperation> pending_;
+    bool inFlight_ = false;
+    bool settlingSend_ = false;
+    bool discarded_ = false;
+    bool finished_ = false;
+    int failures_ = 0;
+    bool waitingToRetry_ = false;
+    std::optional<QString> refusal_;
+    // The version the save now out carries.
+    quint64 savingVersion_ = 0;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,295 @@
+// Each draft's backend work as one ordered, durable line: a discard's delete and cancellation
+// are tried until they land, across a restart; a send is never sent twice, whatever its
+// connection does and whatever is typed after it; what a quit, a sign-out or a hung save
+// interrupts is on this computer; an outage's back-off counts tries, not keys; a refusal is not
+// an outage; an unreadable local file is kept, never written over.
+
+#include "app_model/SignedInComposeFixture.h"
+
+#include "app_model/UnsavedDraftFile.h"
+#include "support/BackendRowFixtures.h"
+#include "support/FakeControlPlane.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace desktop_app_model_draft_line_test {
+
+const QString sent = QStringLiteral("Draft sent through the control plane.");
+const QString notSent = QStringLiteral("The reply was not sent.");
+const QString connectionLost = QStringLiteral("The network connection was lost.");
+
+class DraftLineTest : public SignedInComposeFixture {
+protected:
+    DraftLineTest() {
+        harness.durations.draftRetryFirst = 40ms;
+        harness.durations.draftRetryLongest = 200ms;
+    }
+
+    void SetUp() override {
+        SignedInComposeFixture::SetUp();
+        actions = std::make_unique<FakeControlPlane>(harness.controlPlane, *harness.gateway);
+    }
+
+    void TearDown() override {
+        harness.gateway->server().closeAllConnections();
+        harness.controlPlane.closeAllConnections();
+    }
+
+    QString storedText(const QString &id) const {
+        return storedDraft(id).value(QStringLiteral("plain_text_body")).toString();
+    }
+
+    UnsavedDraftFile localFile() const { return UnsavedDraftFile(harness.dataDirectory()); }
+    QString userID() const { return FakeAuthServer::User().id; }
+    QString keptText(const QString &id) const {
+        for (const Draft &draft : localFile().read(userID()).drafts) {
+            if (draft.id == id)
+                return draft.plainTextBody;
+        }
+        return {};
+    }
+
+    // Types `words` into the open composer one at a time, as keys would.
+    Draft type(const QStringList &words) {
+        Draft draft = *model().composerDraft();
+        for (const QString &word : words) {
+            draft.plainTextBody +=
+                (draft.plainTextBody.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+            draft.htmlBody = QStringLiteral("<p>") + draft.plainTextBody + QStringLiteral("</p>");
+            model().editComposerDraft(draft);
+        }
+        return draft;
+    }
+
+    // The program ends (its network with it) and starts again signed in.
+    void restart() {
+        harness.destroyModel();
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_TRUE(model().session());
+    }
+
+    std::unique_ptr<FakeControlPlane> actions;
+};
+
+TEST_F(DraftLineTest, ADiscardedScheduledReplyIsCalledOffAndDeletedThroughFailures) {
+    const struct {
+        const char *name;
+        // The delete fails once and is tried again, or fails until the program restarts.
+        bool restartDuringOutage;
+    } cases[] = {{"the delete fails once", false}, {"the backend is down until a restart", true}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        model().setOpenThreadID(QStringLiteral("t1"));
+        model().openReply();
+        const Draft draft =
+            type({QStringLiteral("Send"), QStringLiteral("this"), QStringLiteral("tomorrow")});
+        awaitTask(model().scheduleDraft());
+        ASSERT_TRUE(actions->scheduledDrafts().contains(draft.id));
+        ASSERT_TRUE(waitUntil([&] {
+            return storedDraft(draft.id).value(QStringLiteral("scheduled_for")).isString();
+        }));
+        const qsizetype deletesBefore = draftWrites("DELETE");
+        const FakeHttpReply unavailable =
+            gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database asleep"));
+        if (row.restartDuringOutage)
+            harness.gateway->failTable(QStringLiteral("drafts"), unavailable);
+        else
+            harness.gateway->failNext(QStringLiteral("drafts"), unavailable);
+
+        model().discardComposer();
+        ASSERT_TRUE(waitUntil([&] { return draftWrites("DELETE") >= deletesBefore + 1; }));
+        if (row.restartDuringOutage) {
+            restart();
+            harness.gateway->clearFailure(QStringLiteral("drafts"));
+            EXPECT_FALSE(localDraft(draft.id));
+            awaitTask(model().refreshMailbox());
+        }
+
+        EXPECT_TRUE(waitUntil([&] { return storedDraft(draft.id).isEmpty(); }));
+        EXPECT_FALSE(actions->scheduledDrafts().contains(draft.id));
+        EXPECT_FALSE(localDraft(draft.id));
+        restart();
+        EXPECT_FALSE(localDraft(draft.id));
+        EXPECT_TRUE(actions->sentMails().isEmpty());
+    }
+}
+
+TEST_F(DraftLineTest, WordsTypedAfterSendAndAQuitBeforeItsAnswerDoNotMakeTheSentReplyADraft) {
+    actions->setSendFault(FakeControlPlane::SendFault::hangAfterSending);
+    model().openReply();
+    const Draft draft = type({QStringLiteral("Sent"), QStringLiteral("text")});
+    const auto send = startTask(model().sendNow());
+    ASSERT_TRUE(waitUntil([&] { return actions->sentMails().size() == 1; }));
+    type({QStringLiteral("and"), QStringLiteral("a"), QStringLiteral("late"),
+          QStringLiteral("thought")});
+
+    restart();
+    // The backend holds no draft any more: the send went, and the draft is finished.
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(localFile().path(userID())); }));
+    awaitTask(model().refreshMailbox());
+    EXPECT_TRUE(storedDraft(draft.id).isEmpty());
+    EXPECT_FALSE(localDraft(draft.id));
+    EXPECT_EQ(actions->mailsSentOf(draft.id), 1);
+    model().setOpenThreadID(QStringLiteral("t1"));
+    model().openReply();
+    ASSERT_TRUE(model().composerDraft());
+    EXPECT_NE(model().composerDraft()->id, draft.id);
+}
+
+TEST_F(DraftLineTest, TextWhoseSaveIsOutAtSignOutIsKeptAndSavedAtTheNextSignIn) {
+    harness.gateway->failTable(
+        QStringLiteral("drafts"),
+        gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database asleep")).after(300ms));
+    model().openReply();
+    const Draft draft =
+        type({QStringLiteral("Before"), QStringLiteral("signing"), QStringLiteral("out")});
+    ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") >= 1; }));
+
+    model().signOut();
+    EXPECT_EQ(keptText(draft.id), draft.plainTextBody);
+
+    harness.gateway->clearFailure(QStringLiteral("drafts"));
+    model().signIn();
+    ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
+    EXPECT_TRUE(waitUntil([&] { return storedText(draft.id) == draft.plainTextBody; }))
+        << storedText(draft.id).toStdString();
+}
+
+TEST_F(DraftLineTest, ASendWhoseConnectionIsLostIsSettledByTheBackendBeforeASecondPress) {
+    const struct {
+        const char *name;
+        // Whether the control plane sent the mail before the connection went.
+        bool mailWentOut;
+    } cases[] = {{"sent, then the connection closed", true},
+                 {"the connection closed before sending", false}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.mailWentOut)
+            actions->setSendFault(FakeControlPlane::SendFault::loseConnectionAfterSending, 1);
+        else
+            harness.controlPlane.failNext("POST", FakeControlPlane::sendPath(),
+                                          FakeHttpReply::dropConnection());
+        model().setOpenThreadID(QStringLiteral("t1"));
+        model().openReply();
+        const Draft draft = type({QStringLiteral("Only"), QStringLiteral("once")});
+        const qsizetype requestsBefore =
+            harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).size();
+
+        const auto first = startTask(model().sendNow());
+        // The settling read may already have answered.
+        ASSERT_TRUE(waitUntil([&] {
+            return model().statusMessage() == connectionLost || model().statusMessage() == sent;
+        })) << model().statusMessage().toStdString();
+        // Ctrl+Return again, on the composer still open.
+        const auto second = startTask(model().sendNow());
+        ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+        ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == sent; }))
+            << model().statusMessage().toStdString();
+
+        EXPECT_EQ(actions->mailsSentOf(draft.id), 1);
+        EXPECT_EQ(harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).size() -
+                      requestsBefore,
+                  row.mailWentOut ? 1 : 2);
+        EXPECT_FALSE(model().composerDraft());
+        EXPECT_FALSE(localDraft(draft.id));
+    }
+}
+
+TEST_F(DraftLineTest, TextWhoseSavesAreNeverAnsweredIsOnThisComputerWithinASecond) {
+    harness.gateway->failTable(QStringLiteral("drafts"), FakeHttpReply::never());
+    model().openReply();
+    const Draft draft =
+        type({QStringLiteral("eleven"), QStringLiteral("words"), QStringLiteral("typed"),
+              QStringLiteral("into"), QStringLiteral("a"), QStringLiteral("reply"),
+              QStringLiteral("the"), QStringLiteral("backend"), QStringLiteral("never"),
+              QStringLiteral("answers"), QStringLiteral("for")});
+    EXPECT_TRUE(waitUntil([&] { return keptText(draft.id) == draft.plainTextBody; }, 5s));
+}
+
+class OutageBackOffTest : public DraftLineTest {
+protected:
+    // Longer than any wait of a test: only the backend's return sends the save.
+    OutageBackOffTest() {
+        harness.durations.draftRetryFirst = 25s;
+        harness.durations.draftRetryLongest = 60s;
+    }
+};
+
+TEST_F(OutageBackOffTest, KeysDuringAnOutageWaitForItsEndAndTheDraftGoesOutWhenTheBackendAnswers) {
+    harness.gateway->failTable(QStringLiteral("drafts"),
+                               gatewayError(503, QStringLiteral("XX000"), "database asleep"));
+    model().openReply();
+    type({QStringLiteral("Landing")});
+    ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") == 1; }));
+    // Let the failure come back before the next keys.
+    try {
+        awaitTask(harness.supabase->waitForDraftWrites(model().composerDraft()->id));
+    } catch (const std::exception &) {
+        // The backend is down.
+    }
+    const Draft draft = type({QStringLiteral("at"), QStringLiteral("nine,"), QStringLiteral("gate"),
+                              QStringLiteral("B12")});
+
+    // The outage ends; the next answer of the backend sends the waiting text at once.
+    harness.gateway->clearFailure(QStringLiteral("drafts"));
+    awaitTask(model().refreshMailbox());
+    EXPECT_TRUE(waitUntil([&] { return storedText(draft.id) == draft.plainTextBody; }))
+        << storedText(draft.id).toStdString();
+    EXPECT_EQ(draftWrites("POST"), 2);
+}
+
+TEST_F(DraftLineTest, ASaveTheBackendRefusesIsNotRetriedButKeptUntilTheNextEdit) {
+    harness.gateway->failTable(
+        QStringLiteral("drafts"),
+        gatewayError(403, QStringLiteral("42501"), QStringLiteral("the account is not linked")));
+    model().openReply();
+    const Draft draft = type({QStringLiteral("Refused")});
+    EXPECT_TRUE(waitUntil([&] {
+        return model().statusMessage().contains(QStringLiteral("the account is not linked"));
+    })) << model().statusMessage().toStdString();
+    // Kept for the next try, which no timer makes.
+    EXPECT_TRUE(waitUntil([&] { return keptText(draft.id) == draft.plainTextBody; }));
+    EXPECT_EQ(draftWrites("POST"), 1);
+
+    harness.gateway->clearFailure(QStringLiteral("drafts"));
+    const Draft edited = type({QStringLiteral("again")});
+    EXPECT_TRUE(waitUntil([&] { return storedText(draft.id) == edited.plainTextBody; }));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(localFile().path(userID())); }));
+}
+
+TEST_F(DraftLineTest, AnUnreadableLocalFileIsKeptAsideAndNeverWrittenOver) {
+    const QString path = localFile().path(userID());
+    const QByteArray unreadable = "{\"userId\": \"" + userID().toUtf8() + "\", \"drafts\": [{\"id";
+    harness.destroyModel();
+    {
+        QFile file(path);
+        ASSERT_TRUE(QDir().mkpath(harness.dataDirectory()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(unreadable);
+    }
+    awaitTask(harness.makeModel().bootstrap());
+    ASSERT_TRUE(model().session());
+    const QStringList aside =
+        QDir(harness.dataDirectory())
+            .entryList({QStringLiteral("unsaved-drafts-*unreadable*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
+    const QString asidePath = QDir(harness.dataDirectory()).filePath(aside.first());
+    EXPECT_TRUE(waitUntil([&] { return model().statusMessage().contains(asidePath); }))
+        << model().statusMessage().toStdString();
+
+    // An outage makes the app keep a new draft in the file: the old bytes stay where they were.
+    harness.gateway->failTable(QStringLiteral("drafts"), FakeHttpReply::dropConnection());
+    model().openReply();
+    const Draft draft = type({QStringLiteral("Offline")});
+    ASSERT_TRUE(waitUntil([&] { return keptText(draft.id) == draft.plainTextBody; }));
+    QFile kept(asidePath);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), unreadable);
+}
+
+} // namespace desktop_app_model_draft_line_test
+} // namespace kestrevale::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+// The control plane's draft actions as the client sees them, on a FakeHttpServer, acting on the
+// drafts of a FakeRestGateway as the real service does on the backend:
+//
+//   POST /api/actions/send-now         {"draftId"}  -> sends the backend's copy of the draft
+//                                                      and removes it from "drafts"; 404 when
+//                                                      the backend holds no such draft
+//   POST /api/actions/schedule         {...}        -> plans a send of the draft
+//   POST /api/actions/schedule/cancel  {...}        -> calls a planned send off
+//
+//   FakeControlPlane actions(harness.controlPlane, *harness.gateway);
+//   actions.setSendFault(FakeControlPlane::SendFault::loseConnectionAfterSending, 1);
+//   ... EXPECT_EQ(actions.sentMails().size(), 1);
+//
+// Faults strike the next sends (or all of them): the mail goes out and the connection closes
+// before any reply byte, the mail goes out and no reply ever comes, or the send is refused.
+
+#include "support/FakeHttpServer.h"
+#include "support/FakeRestGateway.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+
+namespace kestrevale::testing {
+
+class FakeControlPlane {
+public:
+    enum class SendFault { none, loseConnectionAfterSending, hangAfterSending, refuse };
+
+    static constexpr const char *executeAt = "2026-03-06T12:00:00Z";
+
+    FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gateway);
+
+    // The next `count` sends meet `fault`; a negative count, every send from now on.
+    void setSendFault(SendFault fault, int count = -1);
+    SendFault sendFault() const { return sendFault_; }
+
+    // Every mail that went out: the backend's row of its draft when it was sent.
+    const QList<QJsonObject> &sentMails() const { return sentMails_; }
+    qsizetype mailsSentOf(const QString &draftID) const;
+    // Drafts with a planned send.
+    const QSet<QString> &scheduledDrafts() const { return scheduled_; }
+    int cancellations() const { return cancellations_; }
+
+    static QString sendPath() { return QStringLiteral("/api/actions/send-now"); }
+    static QString schedulePath() { return QStringLiteral("/api/actions/schedule"); }
+    static QString cancelPath() { return QStringLiteral("/api/actions/schedule/cancel"); }
+
+private:
+    FakeHttpReply send(const FakeHttpRequest &request);
+
+    FakeRestGateway *gateway_;
+    SendFault sendFault_ = SendFault::none;
+    int faultsLeft_ = 0;
+    QList<QJsonObject> sentMails_;
+    QSet<QString> scheduled_;
+    int cancellations_ = 0;
+};
+
+} // namespace kestrevale::testing
