@@ -257,6 +257,9 @@ void DraftLine::resumeAfterRestart() {
         const bool settles = operation.kind == Kind::send && operation.started && kept.isEmpty();
         if (operation.isSendOrSchedule() && !settles)
             continue;
+        // Two saves that met once a send between them was dropped: one carries the newest text.
+        if (operation.kind == Kind::save && !kept.isEmpty() && kept.back().kind == Kind::save)
+            continue;
         kept.append(operation);
     }
     pending_ = std::move(kept);

@@ -1,0 +1,147 @@
+// The loopback fakes as one program of their own, for running the real application against a
+// backend whose faults are switched from outside: the auth service, the REST gateway and
+// realtime behind one address, the control plane's draft actions, and a small admin endpoint.
+//
+//   kestrevale_fake_backend            prints the settings to start the app with, then serves
+//
+//   KESTREVALE_SUPABASE_URL=<backend> KESTREVALE_SUPABASE_ANON_KEY=<key>
+//   KESTREVALE_CONTROL_PLANE_URL=<control plane> BROWSER=<script that follows the authorize
+//   redirect and hands the callback to the app> kestrevale
+//
+// Admin (POST unless said otherwise, on the printed admin URL):
+//   /saves/answer   draft writes and reads are served (the default)
+//   /saves/fail     draft writes and reads get 503, as a backend in an outage
+//   /saves/hang     draft writes and reads are read and never answered
+//   /send/lose-connection-after   the next send goes out, then its connection closes
+//   /send/hang      the next send goes out and is never answered
+//   /send/answer    sends are answered again
+//   GET /state      the backend's drafts, the mails sent, the planned sends and how many
+//                   times the mailbox was read, as JSON
+
+#include "support/BackendRowFixtures.h"
+#include "support/FakeAuthServer.h"
+#include "support/FakeBackendRouter.h"
+#include "support/FakeControlPlane.h"
+#include "support/FakeHttpServer.h"
+#include "support/FakeRealtimeServer.h"
+#include "support/FakeRestGateway.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace {
+
+QJsonObject labelJson(const QString &id, const QString &name) {
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("linkedAccountId"), QStringLiteral("acc-1")},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("type"), QStringLiteral("user")}};
+}
+
+void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane) {
+    gateway.setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
+    QList<QJsonObject> threads;
+    QList<QJsonObject> messages;
+    for (int i = 1; i <= 12; ++i) {
+        const QString thread = QStringLiteral("t%1").arg(i);
+        threads.append(threadRow(thread, minutesBefore(5 * i)));
+        messages.append(messageRow(QStringLiteral("m%1").arg(i), thread, minutesBefore(5 * i)));
+    }
+    gateway.setRows(QStringLiteral("gmail_threads"), threads);
+    gateway.setRows(QStringLiteral("gmail_messages"), messages);
+    gateway.setRows(QStringLiteral("drafts"), {});
+    controlPlane.on(
+        "POST", QStringLiteral("/api/actions/mailbox-labels"),
+        FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                             {QStringLiteral("labels"),
+                                              QJsonArray{labelJson(QStringLiteral("L1"),
+                                                                   QStringLiteral("Receipts"))}}}));
+    controlPlane.on("POST", QStringLiteral("/api/actions/thread-mutate"),
+                    FakeHttpReply::json(200, R"({"ok":true})"));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+
+    FakeAuthServer auth;
+    FakeRealtimeServer realtime;
+    FakeHttpServer controlPlane;
+    FakeHttpServer admin;
+    if (!auth.listen() || !realtime.listen() || !controlPlane.listen() || !admin.listen()) {
+        std::fprintf(stderr, "could not listen on loopback\n");
+        return 1;
+    }
+    FakeBackendRouter router(auth.http().port(), realtime.port());
+    if (!router.listen()) {
+        std::fprintf(stderr, "could not listen on loopback\n");
+        return 1;
+    }
+    // Every token the auth service issued is accepted, as the hosted project does.
+    FakeRestGateway gateway(auth.http(), auth.publicKey());
+    gateway.setAccessTokenCheck([](const QString &token) { return !token.isEmpty(); });
+    FakeControlPlane actions(controlPlane, gateway);
+    seed(gateway, controlPlane);
+
+    const QString drafts = QStringLiteral("drafts");
+    const auto done = [] { return FakeHttpReply::json(200, R"({"ok":true})"); };
+    admin.on("POST", QStringLiteral("/saves/answer"), [&](const FakeHttpRequest &) {
+        gateway.clearFailure(drafts);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/saves/fail"), [&](const FakeHttpRequest &) {
+        gateway.failTable(drafts, gatewayError(503, QStringLiteral("XX000"),
+                                               QStringLiteral("database unavailable")));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/saves/hang"), [&](const FakeHttpRequest &) {
+        gateway.failTable(drafts, FakeHttpReply::never());
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/send/lose-connection-after"), [&](const FakeHttpRequest &) {
+        actions.setSendFault(FakeControlPlane::SendFault::loseConnectionAfterSending, 1);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/send/hang"), [&](const FakeHttpRequest &) {
+        actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/send/answer"), [&](const FakeHttpRequest &) {
+        actions.setSendFault(FakeControlPlane::SendFault::none);
+        return done();
+    });
+    admin.on("GET", QStringLiteral("/state"), [&](const FakeHttpRequest &) {
+        QJsonArray stored;
+        for (const QJsonObject &row : gateway.rows(drafts))
+            stored.append(row);
+        QJsonArray sent;
+        for (const QJsonObject &row : actions.sentMails())
+            sent.append(row);
+        QJsonArray scheduled;
+        for (const QString &id : actions.scheduledDrafts())
+            scheduled.append(id);
+        return FakeHttpReply::json(200,
+                                   QJsonObject{
+                                       {QStringLiteral("drafts"), stored},
+                                       {QStringLiteral("sent"), sent},
+                                       {QStringLiteral("scheduled"), scheduled},
+                                       {QStringLiteral("cancellations"), actions.cancellations()},
+                                   });
+    });
+
+    QTextStream out(stdout);
+    out << "KESTREVALE_SUPABASE_URL=" << router.url().toString() << '\n'
+        << "KESTREVALE_SUPABASE_ANON_KEY=" << auth.publicKey() << '\n'
+        << "KESTREVALE_CONTROL_PLANE_URL=" << controlPlane.url().toString() << '\n'
+        << "ADMIN_URL=" << admin.url().toString() << '\n';
+    out.flush();
+    return app.exec();
+}
