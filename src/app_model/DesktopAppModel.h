@@ -74,6 +74,7 @@ struct ScheduleActionRequest;
 // DesktopAppModel_Snooze.cpp, _Labels.cpp and _Pins.cpp, the per-thread state rows in
 // DesktopAppModel_ThreadState.cpp. The composer: opening drafts in DesktopAppModel_Compose.cpp,
 // editing and discarding them in DesktopAppModel_Drafts.cpp, sending in DesktopAppModel_Send.cpp,
+// each draft's ordered, durable line of backend work in DesktopAppModel_DraftLines.cpp,
 // AI assist and calendar events in DesktopAppModel_Assist.cpp and the reader's bodies in
 // DesktopAppModel_Bodies.cpp. The command surfaces: the command catalog in
 // DesktopAppModel_Catalog.cpp (its fixed rows in CommandCatalog.cpp), the palette in

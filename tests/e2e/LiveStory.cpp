@@ -171,10 +171,16 @@ void LiveStory::seedServer() {
             return FakeHttpReply::never();
         const QString id = request.jsonBody()[QStringLiteral("draftId")].toString();
         QString threadID;
-        for (const QJsonObject &row : services.gateway->rows(QStringLiteral("drafts"))) {
-            if (row[QStringLiteral("id")].toString() == id)
+        // Sent, the draft leaves the backend's drafts.
+        QList<QJsonObject> drafts = services.gateway->rows(QStringLiteral("drafts"));
+        for (const QJsonObject &row : std::as_const(drafts)) {
+            if (row[QStringLiteral("id")].toString() == id) {
                 threadID = row[QStringLiteral("thread_id")].toString();
+                sentDrafts.append(row);
+            }
         }
+        drafts.removeIf([&](const QJsonObject &row) { return row[QStringLiteral("id")] == id; });
+        services.gateway->setRows(QStringLiteral("drafts"), drafts);
         const QString sentID = QStringLiteral("sent-") + id;
         const QList<QJsonObject> messages = services.gateway->rows(messagesTable);
         if (std::none_of(messages.begin(), messages.end(), [&](const QJsonObject &row) {
@@ -442,10 +448,11 @@ void LiveStory::replyAndSend() {
         const QString more = QStringLiteral(" at ten");
         type(more);
         typedReply += more;
-        // No answer: the client gives up, the composer stays with every word typed.
+        // No answer: the client gives up, and the backend, which still holds the draft, says
+        // it was not sent; the composer stays with every word typed.
         ASSERT_TRUE(
             waitUntil([&] { return !model().isSending(draftID); }, controlPlaneTimeout + 20s));
-        EXPECT_EQ(shownStatus(), QStringLiteral("The request timed out."));
+        EXPECT_EQ(shownStatus(), QStringLiteral("The reply was not sent."));
         ASSERT_TRUE(model().composerDraft());
         EXPECT_EQ(model().composerDraft()->id, draftID);
         EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
@@ -454,27 +461,21 @@ void LiveStory::replyAndSend() {
 
     if (faults.closeAfterSend) {
         const qsizetype before = services.controlPlane.requestsTo(sendPath).size();
-        press(Qt::Key_Return, Qt::ControlModifier);
-        // The mail went out, but no answer said so: the app says what it knows and the user
-        // decides whether to send again.
-        ASSERT_TRUE(waitUntil(
-            [&] { return shownStatus() == QStringLiteral("The network connection was lost."); },
-            20s))
+        // The mail went out, but no answer said so: the backend's drafts, which no longer hold
+        // the draft, say it was sent, and nothing sends it a second time.
+        ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
+        ASSERT_TRUE(waitUntil([&] { return shownStatus() == sent; }, 20s))
             << shownStatus().toStdString();
         EXPECT_FALSE(model().isSending(draftID));
-        // The HTTP stack never sent it a second time behind the user's back.
         spinFor(200ms);
         EXPECT_EQ(services.controlPlane.requestsTo(sendPath).size(), before + 1);
-        ASSERT_TRUE(model().composerDraft());
-        EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
+    } else {
+        ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
+        EXPECT_EQ(shownStatus(), sent);
     }
-
-    ASSERT_TRUE(waitForRefresh([&] { press(Qt::Key_Return, Qt::ControlModifier); }));
-    EXPECT_EQ(shownStatus(), sent);
     EXPECT_FALSE(model().composerDraft().has_value());
-    // The copy the control plane sent, the backend's, holds every word.
-    const QList<QJsonObject> savedDrafts = services.gateway->rows(QStringLiteral("drafts"));
-    EXPECT_TRUE(std::any_of(savedDrafts.begin(), savedDrafts.end(), [&](const QJsonObject &row) {
+    // The copy the control plane sent, the backend's, held every word.
+    EXPECT_TRUE(std::any_of(sentDrafts.begin(), sentDrafts.end(), [&](const QJsonObject &row) {
         return row[QStringLiteral("id")].toString() == draftID &&
                row[QStringLiteral("plain_text_body")].toString().contains(typedReply);
     }));

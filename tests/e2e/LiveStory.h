@@ -98,6 +98,8 @@ public:
     QString repliedID;
     QString draftID;
     QString typedReply;
+    // The backend's rows of the drafts the control plane sent, as it sent them.
+    QList<QJsonObject> sentDrafts;
     QString outageDraftID;
     QString typedDuringOutage;
     // Where in `requests` each step began.

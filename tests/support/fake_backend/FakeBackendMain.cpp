@@ -114,6 +114,10 @@ int main(int argc, char **argv) {
         actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
         return done();
     });
+    admin.on("POST", QStringLiteral("/send/hang"), [&](const FakeHttpRequest &) {
+        actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
+        return done();
+    });
     admin.on("POST", QStringLiteral("/send/answer"), [&](const FakeHttpRequest &) {
         actions.setSendFault(FakeControlPlane::SendFault::none);
         return done();
@@ -128,13 +132,15 @@ int main(int argc, char **argv) {
         QJsonArray scheduled;
         for (const QString &id : actions.scheduledDrafts())
             scheduled.append(id);
-        return FakeHttpReply::json(200,
-                                   QJsonObject{
-                                       {QStringLiteral("drafts"), stored},
-                                       {QStringLiteral("sent"), sent},
-                                       {QStringLiteral("scheduled"), scheduled},
-                                       {QStringLiteral("cancellations"), actions.cancellations()},
-                                   });
+        return FakeHttpReply::json(
+            200, QJsonObject{
+                     {QStringLiteral("drafts"), stored},
+                     {QStringLiteral("sent"), sent},
+                     {QStringLiteral("scheduled"), scheduled},
+                     {QStringLiteral("cancellations"), actions.cancellations()},
+                     {QStringLiteral("mailboxReads"),
+                      int(gateway.requestsTo(QStringLiteral("gmail_threads")).size())},
+                 });
     });
 
     QTextStream out(stdout);
