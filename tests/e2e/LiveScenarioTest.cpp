@@ -230,9 +230,11 @@ TEST(LiveScenario, TheStoryRecoversWhenTheServicesFail) {
     LiveStory story(LiveFaultPlan::everything());
     ASSERT_NO_FATAL_FAILURE(runStory(story));
     // Each failed call was made once and then again by the user, never behind the user's back.
-    // The sends: the stalled one, the one whose connection closed after it acted, the last.
+    // The sends: the stalled one, and the one whose connection closed after it acted, which the
+    // backend's drafts then showed to have gone: no third send of the same draft.
     EXPECT_EQ(
-        story.services.controlPlane.requestsTo(QStringLiteral("/api/actions/send-now")).size(), 3);
+        story.services.controlPlane.requestsTo(QStringLiteral("/api/actions/send-now")).size(), 2);
+    EXPECT_EQ(story.sentDrafts.size(), 1);
     EXPECT_EQ(story.services.controlPlane.requestsTo(TriageServer::mutatePath()).size(), 3);
     // After the lost socket both channels were joined again, with the same token.
     QStringList joined;

@@ -96,9 +96,13 @@ protected:
         return recipients;
     }
 
-    // Lets every save under way reach the gateway.
+    // Lets every save of the draft, under way or queued behind one, reach the gateway.
     void settleSaves() {
-        awaitTask(model().supabaseClient().waitForDraftWrites(model().composerDraft()->id));
+        const QString id = model().composerDraft()->id;
+        ASSERT_TRUE(waitUntil([&] {
+            const DraftLine *line = model().draftLine(id);
+            return !line || !line->hasUnacknowledgedWork();
+        }));
     }
 
     std::unique_ptr<ComposerWindow> ui;
