@@ -495,6 +495,44 @@ TEST_F(LiveTriageTest, AnUndoPressedAgainWhileTheFirstWaitsSendsNoSecondInverse)
     }
 }
 
+TEST_F(LiveTriageTest, AnActionTheControlPlaneRedirectsActsOnceAtTheNewAddress) {
+    // The control plane moved its action and says so with a 307 or 308 on a connection it keeps
+    // open: the archive acts there once and its answer is the action's result.
+    const QString moved = QStringLiteral("/api/v2/actions/thread-mutate");
+    server.serveMutationsAt(moved);
+    const struct {
+        int status;
+        bool lost;
+    } cases[] = {{307, false}, {308, false}, {307, true}, {308, true}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.status << (row.lost ? " lost" : " answered"));
+        harness.controlPlane.clearRequests();
+        model().setSelectedThread(QStringLiteral("b"));
+        const TriageState before = TriageState::of(model());
+        harness.controlPlane.failNext(
+            "POST", TriageServer::mutatePath(),
+            FakeHttpReply::status(row.status).withHeader("Location", moved.toUtf8()));
+        if (row.lost)
+            harness.controlPlane.failNext("POST", moved, FakeHttpReply::dropConnection());
+
+        awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+        EXPECT_EQ(sent(TriageServer::mutatePath()).size(), 1);
+        ASSERT_EQ(sent(moved).size(), 1);
+        EXPECT_EQ(sent(moved).first().jsonBody().toObject(), mutationBody("archive", "b"));
+        if (row.lost) {
+            EXPECT_EQ(model().statusMessage(), QStringLiteral("The network connection was lost."));
+            EXPECT_EQ(TriageState::of(model()), before);
+            continue;
+        }
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("archive synced to Gmail."));
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")),
+                  server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+        awaitTask(model().undoLastAction());
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    }
+}
+
 TEST_F(LiveTriageTest, OneThreadsStateRowWritesLandInTheOrderTheyWereMade) {
     // The pin's write is slow and takes effect only when its reply goes out; the unpin's is
     // quick.
