@@ -78,7 +78,8 @@ std::optional<QUrl> redirectedOnce(const QNetworkReply &reply, QList<QUrl> &trie
     if (!isSentOnce(reply.request()))
         return std::nullopt;
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 307 && status != 308)
+    if ((status != 307 && status != 308) ||
+        tried.size() > reply.request().maximumRedirectsAllowed())
         return std::nullopt;
     const QUrl location = QUrl::fromEncoded(reply.rawHeader("Location"), QUrl::StrictMode);
     if (!location.isValid() || location.isEmpty())

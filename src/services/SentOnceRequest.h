@@ -33,8 +33,10 @@ QNetworkReply *startHttpRequest(QNetworkAccessManager &network, const QNetworkRe
                                 const QByteArray &method, const QByteArray &body);
 
 // Where a marked request goes next when its finished `reply` is a 307 or 308 that points to the
-// same origin (scheme, host and port) at an address not in `tried`; the address is added to
-// `tried`. None for every other reply, which is then the request's answer.
+// same origin (scheme, host and port) at an address not in `tried`, while `tried` holds no more
+// than the request's maximum of redirects; the address is added to `tried`. None for every other
+// reply, which is then the request's answer: a 301, 302 or 303 is not followed, since Qt would
+// send it on as a GET without the body, and the action would read as done without being made.
 std::optional<QUrl> redirectedOnce(const QNetworkReply &reply, QList<QUrl> &tried);
 
 } // namespace kestrevale

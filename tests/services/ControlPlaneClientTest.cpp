@@ -519,6 +519,31 @@ TEST_F(ControlPlaneClientTest, AnActionRedirectedOnAKeptAliveConnectionReachesEa
     }
 }
 
+TEST_F(ControlPlaneClientTest, AnActionIsNeverTurnedIntoAGetNorSentInCircles) {
+    // A 301, 302 or 303 would have the action sent on as a GET without its body, which acts on
+    // nothing yet may answer 200; a redirect back to an address already tried would act twice.
+    const QString first = QStringLiteral("/api/actions/thread-label");
+    const QString moved = QStringLiteral("/api/actions/v2/thread-label");
+    server.on("", moved, FakeHttpReply::json(200, withThread(threadJson)));
+    for (const int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        server.on("POST", first,
+                  FakeHttpReply::status(status).withHeader("Location", moved.toUtf8()));
+        const Failure failure = failureOf(client().mutateThreadLabel(session, {.labelID = "L1"}));
+        EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
+        EXPECT_EQ(server.requestCount(), 1);
+    }
+
+    server.clearRequests();
+    server.on("POST", first, FakeHttpReply::status(307).withHeader("Location", moved.toUtf8()));
+    server.on("", moved, FakeHttpReply::status(308).withHeader("Location", first.toUtf8()));
+    const Failure failure = failureOf(client().mutateThreadLabel(session, {.labelID = "L1"}));
+    EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
+    EXPECT_EQ(server.requestsTo(first).size(), 1);
+    EXPECT_EQ(server.requestsTo(moved).size(), 1);
+}
+
 TEST_F(ControlPlaneClientTest, AnUnformableUrlFailsBeforeSending) {
     const Failure failure = failureOf(clientFor(QUrl()).sendNow(session, "d"));
     EXPECT_EQ(failure.desktop, DesktopError::invalidResponse()) << failure;
