@@ -8,6 +8,7 @@
 #include "app_model/DraftBuilder.h"
 #include "app_model/DraftLine.h"
 #include "app_model/TaskToken.h"
+#include "app_model/ThreadActionLine.h"
 #include "app_model/UnsavedDraftFile.h"
 #include "model/DesktopEnvironment.h"
 #include "model/DesktopUpdateInfo.h"
@@ -48,8 +49,6 @@ class QSettings;
 
 namespace kestrevale {
 
-class ActingRequest;
-class AsyncLatch;
 class AuthStateStream;
 class ControlPlaneClient;
 class MessageBodyRenderService;
@@ -141,6 +140,11 @@ public:
     const std::optional<QString> &schedulePreview() const { return schedulePreview_; }
     const QString &statusMessage() const { return statusMessage_; }
     const std::optional<UndoState> &undoState() const { return undoState_; }
+    // The server work under way for one conversation, in the order it goes out; null when
+    // there is none.
+    const ThreadActionLine *threadActionLine(const QString &threadID) const {
+        return threadLines_.line(threadID);
+    }
     const std::optional<ActionPromptKind> &actionPromptKind() const { return actionPromptKind_; }
     const QString &actionPromptQuery() const { return actionPromptQuery_; }
     const std::optional<QString> &actionPromptTargetThreadID() const {
@@ -726,8 +730,13 @@ private:
     // Without a session only the demo and UI-test builds keep a local-only change.
     bool keepsLocalChanges() const { return !isLive(); }
     static QString signInAgainText() { return QStringLiteral("You need to sign in again."); }
-    // `acting` is the action's server request, which the undo's own requests wait for.
-    void recordUndo(UndoState state, std::shared_ptr<ActingRequest> acting = {});
+    // What became of an action's server request, as its undo reads it once its own turn comes.
+    struct ActionOutcome {
+        // The server may hold the action: its request was answered, or its answer was lost.
+        bool acted = false;
+    };
+    // `outcome` is filled in by the action the undo takes back.
+    void recordUndo(UndoState state, std::shared_ptr<ActionOutcome> outcome = {});
     QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
     // The thread's local copy while it is snoozed; none once the snooze is undone or rolled back.
     std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
@@ -739,7 +748,8 @@ private:
     // say why the lookup failed.
     void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo,
                               const SessionLookup &lookup);
-    // One row of "thread_state", upserted for the session's user.
+    // One row of "thread_state", upserted for the session's user. Callers hold the thread's
+    // place in its line.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
 
     // The thread list's inputs changed: derive again now, or when the last batch ends.
@@ -918,11 +928,13 @@ private:
 
     // Local edits per thread (see markThreadEdited()).
     QHash<QString, quint64> threadEdits_;
-    // The user whose action the undo takes back, and that action's server request.
+    // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
-    std::pair<std::optional<UndoState>, std::shared_ptr<ActingRequest>> undoActingRequest_;
-    // The latest row write of each thread, which the next one waits for.
-    QHash<QString, std::weak_ptr<AsyncLatch>> stateRowWrites_;
+    std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;
+    // The undo being carried out: pressed again meanwhile, it does nothing.
+    std::optional<UndoState> undoUnderWay_;
+    // Each conversation's server work, one request after another in the order made.
+    ThreadActionLines threadLines_;
 };
 
 } // namespace kestrevale

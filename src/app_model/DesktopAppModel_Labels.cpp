@@ -2,6 +2,7 @@
 
 #include "app_model/ThreadTriageEdits.h"
 #include "model/DisplayFormatting.h"
+#include "model/Json.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
@@ -45,6 +46,10 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     }
 
     const Alive self(this);
+    const ThreadActionLines::Place place =
+        threadLines_.join(target->id, rawValue(operation) + QLatin1Char(' ') + label.id);
+    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+        co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;

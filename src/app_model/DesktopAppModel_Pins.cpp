@@ -1,9 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "app_model/ActingRequest.h"
 #include "services/DesktopError.h"
-
-#include <QScopeGuard>
 
 namespace kestrevale {
 
@@ -28,11 +25,13 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     toggled.pinned = pinned;
     snapshot.edit = markThreadEdited(target->id);
     setThreadOverride(target->id, toggled);
-    const auto acting = std::make_shared<ActingRequest>();
-    const auto settle = qScopeGuard([acting] { acting->settle(false); });
-    recordUndo(undo, acting);
+    const auto outcome = std::make_shared<ActionOutcome>();
+    recordUndo(undo, outcome);
 
     const Alive self(this);
+    const ThreadActionLines::Place place = threadLines_.join(target->id, undo.operationLabel);
+    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+        co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
@@ -56,7 +55,7 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     };
     try {
         co_await writeThreadState(std::move(row));
-        acting->settle(true);
+        outcome->acted = true;
         if (!self || !isLatestEdit(snapshot))
             co_return;
         setStatusMessage(status);

@@ -323,6 +323,9 @@ void DesktopAppModel::signOut() {
     releaseDraftLines();
 
     ++sessionEpoch_;
+    // Work still waiting in a conversation's line belonged to this session and goes with it;
+    // requests already sent finish first, so nothing of the next sign-in overtakes them.
+    threadLines_.dropWaiting();
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);

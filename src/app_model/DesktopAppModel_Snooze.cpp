@@ -1,6 +1,5 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "app_model/ActingRequest.h"
 #include "model/DisplayFormatting.h"
 #include "model/LocalCalendar.h"
 #include "model/RelativeTime.h"
@@ -8,7 +7,6 @@
 #include "services/control_plane/ControlPlaneClient.h"
 #include "services/rest/SupabaseClient.h"
 
-#include <QScopeGuard>
 #include <QTimeZone>
 
 namespace kestrevale {
@@ -42,8 +40,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const QString localTime = parseRelativeTime(scheduleInput, now());
     ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
-    const auto acting = std::make_shared<ActingRequest>();
-    const auto settle = qScopeGuard([acting] { acting->settle(false); });
+    const auto outcome = std::make_shared<ActionOutcome>();
     const UndoState undo{
         .threadID = target->id,
         .operationLabel = QStringLiteral("snooze"),
@@ -60,7 +57,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         // The snooze time alone keeps the thread out of every view but the reminders, which
         // list it at once.
         setThreadOverride(target->id, snoozed(*target, localTime));
-        recordUndo(undo, acting);
+        recordUndo(undo, outcome);
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
             closeReaderIfShowing(target->id);
@@ -71,6 +68,10 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     const Alive self(this);
+    // The schedule and the row it leads to go out as one operation of the thread's line.
+    const ThreadActionLines::Place place = threadLines_.join(target->id, undo.operationLabel);
+    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+        co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
@@ -105,7 +106,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         executeAt = std::move(response.executeAt);
     } catch (const std::exception &error) {
         // A schedule whose reply was lost may stand on the server: the undo calls it off.
-        acting->settle(true);
+        outcome->acted = true;
         if (!self || snapshot.sessionEpoch != sessionEpoch_)
             co_return;
         // The undo stays on offer: its cancellation also covers a schedule whose reply was lost.
@@ -118,9 +119,9 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     // Signed out meanwhile: nothing of this session may be written any more.
     if (snapshot.sessionEpoch != sessionEpoch_)
         co_return;
-    // Undone (or rolled back) while the schedule was made: the cancellation the undo sent may
-    // have arrived before the schedule existed, so it goes once more now. A later pin of the
-    // snoozed thread is no reason to call the snooze off.
+    // Undone while the schedule was made: the undo waits behind this in the line, so the
+    // schedule is called off here, once, and the undo has nothing left to send. A later pin of
+    // the snoozed thread is no reason to call the snooze off.
     std::optional<ThreadSummary> current = snoozedOverride(target->id);
     if (!current) {
         try {
@@ -150,7 +151,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         if (rolledBack)
             rollBack(snapshot);
         else
-            acting->settle(true); // the schedule stands: the undo that came since calls it off
+            outcome->acted = true; // the schedule stands: the undo that came since calls it off
         setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
@@ -163,7 +164,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
-    acting->settle(true);
+    outcome->acted = true;
     // The server's time replaces the local estimate on the thread as it now stands.
     current = snoozedOverride(target->id);
     if (!current)

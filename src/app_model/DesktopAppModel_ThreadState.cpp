@@ -1,29 +1,13 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/InternetDateTime.h"
-#include "services/AsyncLatch.h"
-#include "services/NetworkTransportError.h"
 #include "services/rest/SupabaseClient.h"
-
-#include <QScopeGuard>
 
 namespace kestrevale {
 
 QCoro::Task<> DesktopAppModel::writeThreadState(ThreadStateWriteRow row) {
-    // Each write stands for the whole row: sent side by side, an older one could land last and
-    // undo a newer one, so one thread's writes go out one after another, in the order made.
-    const std::shared_ptr<AsyncLatch> previous = stateRowWrites_.value(row.threadID).lock();
-    const auto written = std::make_shared<AsyncLatch>();
-    stateRowWrites_.removeIf([](const auto &entry) { return entry.value().expired(); });
-    stateRowWrites_.insert(row.threadID, written);
-    const auto release = qScopeGuard([written] { written->open(); });
-    if (previous) {
-        const Alive self(this);
-        co_await previous->wait();
-        if (!self)
-            throw NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                        QStringLiteral("Operation canceled"));
-    }
+    // Each write stands for the whole row, so an older one landing last would undo a newer one:
+    // the caller's place in the thread's line keeps them one after another, in the order made.
     co_await supabaseClient_->writeThreadState(std::move(row));
 }
 

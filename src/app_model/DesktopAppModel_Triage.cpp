@@ -1,11 +1,8 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "app_model/ActingRequest.h"
 #include "app_model/ThreadTriageEdits.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
-
-#include <QScopeGuard>
 
 namespace kestrevale {
 
@@ -191,12 +188,13 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     };
     applyOptimisticEdit(snapshot, optimisticThread(*target, operation), hidesThread(operation),
                         neighbours);
-    const auto acting = std::make_shared<ActingRequest>();
-    // Whatever way this ends, an undo that waits for it goes on.
-    const auto settle = qScopeGuard([acting] { acting->settle(false); });
-    recordUndo(undo, acting);
+    const auto outcome = std::make_shared<ActionOutcome>();
+    recordUndo(undo, outcome);
 
     const Alive self(this);
+    const ThreadActionLines::Place place = threadLines_.join(target->id, label);
+    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+        co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
@@ -214,7 +212,7 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     try {
         ThreadMutationResponse response =
             co_await controlPlaneClient_->mutateThread(*session, request);
-        acting->settle(true);
+        outcome->acted = true;
         if (!self)
             co_return;
         // Undone, changed again or signed out meanwhile: the later state stands.

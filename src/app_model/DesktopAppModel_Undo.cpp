@@ -1,18 +1,19 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "app_model/ActingRequest.h"
 #include "app_model/CancellableSleep.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 #include "services/rest/SupabaseClient.h"
 
+#include <QScopeGuard>
+
 namespace kestrevale {
 
-void DesktopAppModel::recordUndo(UndoState state, std::shared_ptr<ActingRequest> acting) {
+void DesktopAppModel::recordUndo(UndoState state, std::shared_ptr<ActionOutcome> outcome) {
     if (undoTask_)
         undoTask_->cancel();
     undoOwnerUserID_ = session_ ? std::optional<QString>(session_->user.id) : std::nullopt;
-    undoActingRequest_ = {state, std::move(acting)};
+    undoOutcome_ = {state, std::move(outcome)};
     setUndoState(state);
     const TaskToken token;
     undoTask_ = token;
@@ -37,7 +38,7 @@ void DesktopAppModel::forgetUndo() {
     if (undoTask_)
         undoTask_->cancel();
     undoTask_.reset();
-    undoActingRequest_ = {};
+    undoOutcome_ = {};
     setUndoState(std::nullopt);
 }
 
@@ -45,8 +46,12 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!undoState_)
         co_return;
     const UndoState undo = *undoState_;
-    const std::shared_ptr<ActingRequest> acting =
-        undoActingRequest_.first == undo ? undoActingRequest_.second : nullptr;
+    // Pressed again while the first press still waits for its turn or its answer: the inverse
+    // is already in the line once.
+    if (undoUnderWay_ == undo)
+        co_return;
+    const std::shared_ptr<ActionOutcome> outcome =
+        undoOutcome_.first == undo ? undoOutcome_.second : nullptr;
     // The thread as the action left it: shown again when the action cannot be taken back.
     ThreadTriageSnapshot acted = takeTriageSnapshot(undo.originalThread);
 
@@ -54,6 +59,17 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     acted.edit = threadEdits_.value(undo.threadID);
 
     const Alive self(this);
+    undoUnderWay_ = undo;
+    const auto done = qScopeGuard([self, undo] {
+        if (self && self->undoUnderWay_ == undo)
+            self->undoUnderWay_.reset();
+    });
+    // The inverse goes out behind the action itself, once it has answered, and ahead of
+    // whatever the user does to the thread next.
+    const ThreadActionLines::Place place =
+        threadLines_.join(undo.threadID, QStringLiteral("undo ") + undo.operationLabel);
+    if (!co_await place.turn() || !self || acted.sessionEpoch != sessionEpoch_)
+        co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
@@ -70,15 +86,9 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
         co_return;
     }
 
-    bool onServer = session.has_value();
-    if (session && acting) {
-        co_await acting->settled();
-        if (!self || acted.sessionEpoch != sessionEpoch_)
-            co_return;
-        // The action never acted on the server (it failed, or took itself back): there is
-        // nothing to take back there.
-        onServer = acting->acted();
-    }
+    // The action never acted on the server (it failed, or took itself back): there is nothing
+    // to take back there. Its place was ahead of this one, so it has had its answer.
+    const bool onServer = session && (!outcome || outcome->acted);
 
     if (onServer) {
         // The server still holds the action when taking it back fails there: the list shows

@@ -55,35 +55,53 @@ NetworkTransportError transportFailure(const QNetworkReply &reply) {
     return NetworkTransportError::fromReply(reply);
 }
 
-} // namespace
+NetworkTransportError exchangeCancelled() {
+    return NetworkTransportError(QNetworkReply::OperationCanceledError,
+                                 QStringLiteral("Operation canceled"));
+}
 
-QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
-                                    QByteArray method, QByteArray body) {
-    const ReplyGuard guard(startHttpRequest(network, request, method, body));
-    ReplySizeLimit sizeLimit(guard.get(), ReplySizeLimit::defaultBytes);
-    co_await guard.get();
-    QNetworkReply *reply = guard.get();
-    if (!reply)
-        throw NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                    QStringLiteral("Operation canceled"));
-    sizeLimit.check();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+// The answer of a finished reply, or its failure.
+HttpReply replyOf(const QNetworkReply &reply, ReplySizeLimit &sizeLimit) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        if (reply->error() != QNetworkReply::NoError)
-            throw transportFailure(*reply);
+        if (reply.error() != QNetworkReply::NoError)
+            throw transportFailure(reply);
         throw DesktopError::invalidResponse();
     }
     HttpReply result;
     result.status = status.toInt();
-    if (result.isSuccess() && reply->error() != QNetworkReply::NoError)
-        throw transportFailure(*reply);
+    if (result.isSuccess() && reply.error() != QNetworkReply::NoError)
+        throw transportFailure(reply);
     result.body = sizeLimit.takeBody();
-    const QByteArray contentType = reply->rawHeader("Content-Type");
+    const QByteArray contentType = reply.rawHeader("Content-Type");
     const qsizetype parameters = contentType.indexOf(';');
     result.mediaType =
         QString::fromLatin1(parameters < 0 ? contentType : contentType.left(parameters)).trimmed();
-    co_return result;
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
+                                    QByteArray method, QByteArray body) {
+    const QPointer<QNetworkAccessManager> manager(&network);
+    QList<QUrl> tried{request.url()};
+    for (;;) {
+        if (!manager)
+            throw exchangeCancelled();
+        const ReplyGuard guard(startHttpRequest(*manager, request, method, body));
+        ReplySizeLimit sizeLimit(guard.get(), ReplySizeLimit::defaultBytes);
+        co_await guard.get();
+        const QNetworkReply *reply = guard.get();
+        if (!reply)
+            throw exchangeCancelled();
+        sizeLimit.check();
+        if (const std::optional<QUrl> next = redirectedOnce(*reply, tried)) {
+            request.setUrl(*next);
+            continue;
+        }
+        co_return replyOf(*reply, sizeLimit);
+    }
 }
 
 void requireHttpSuccess(const HttpReply &reply, const QString &fallback) {

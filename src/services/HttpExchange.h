@@ -26,10 +26,13 @@ struct HttpReply {
 // trusted. Any other status comes back for the caller to judge: Qt flags a 404 as an error, but
 // its body is still worth showing.
 //
-// `network` is touched only before the first suspension. When it goes away with the request in
-// flight, the exchange fails as cancelled; when the awaiting coroutine is dropped, the request
-// is aborted. A body beyond ReplySizeLimit::defaultBytes stops the transfer and fails the
-// exchange with DesktopError::requestFailed.
+// A request marked as sent once (SentOnceRequest.h) that is answered with a 307 or 308 is sent
+// anew to the new address, once, and that address's answer is the exchange's.
+//
+// `network` may go away while a request is in flight: the exchange then fails as cancelled;
+// when the awaiting coroutine is dropped, the request is aborted. A body beyond
+// ReplySizeLimit::defaultBytes stops the transfer and fails the exchange with
+// DesktopError::requestFailed.
 QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequest request,
                                     QByteArray method = QByteArray("GET"),
                                     QByteArray body = QByteArray());

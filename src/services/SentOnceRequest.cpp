@@ -11,24 +11,15 @@ namespace {
 constexpr auto sentOnceAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
 // The body of a request that is sent at most once: read front to back a single time. Qt asks
-// to rewind it before sending the request again, and is refused; only a redirect, a reply that
-// says the request was not taken here, lets it be read once more for the new address.
+// to rewind it before sending the request again, and is refused.
 class OneWayBody final : public QIODevice {
 public:
     explicit OneWayBody(QByteArray bytes) : bytes_(std::move(bytes)) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
-    void allowOneRewind() { rewindAllowed_ = true; }
-
     bool isSequential() const override { return true; }
-    bool reset() override {
-        if (!rewindAllowed_)
-            return false;
-        rewindAllowed_ = false;
-        position_ = 0;
-        return true;
-    }
+    bool reset() override { return false; }
     qint64 bytesAvailable() const override { return bytes_.size() - position_; }
     bool atEnd() const override { return position_ == bytes_.size(); }
 
@@ -46,13 +37,20 @@ protected:
 private:
     const QByteArray bytes_;
     qint64 position_ = 0;
-    bool rewindAllowed_ = false;
 };
+
+bool sameOrigin(const QUrl &one, const QUrl &other) {
+    return one.scheme().compare(other.scheme(), Qt::CaseInsensitive) == 0 &&
+           one.host().compare(other.host(), Qt::CaseInsensitive) == 0 &&
+           one.port(-1) == other.port(-1);
+}
 
 } // namespace
 
 void markSentOnce(QNetworkRequest &request) {
     request.setAttribute(sentOnceAttribute, true);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 }
 
 bool isSentOnce(const QNetworkRequest &request) {
@@ -73,14 +71,26 @@ QNetworkReply *startHttpRequest(QNetworkAccessManager &network, const QNetworkRe
     QNetworkReply *reply = network.sendCustomRequest(once, method, device);
     // The reply reads the body until it finishes, and goes with it.
     device->setParent(reply);
-    // Qt rewinds for a redirect as soon as the redirect's reply has been read, before it says
-    // that it follows it; the reply's header has arrived by then.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, device, [reply, device] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 307 || status == 308)
-            device->allowOneRewind();
-    });
     return reply;
+}
+
+std::optional<QUrl> redirectedOnce(const QNetworkReply &reply, QList<QUrl> &tried) {
+    if (!isSentOnce(reply.request()))
+        return std::nullopt;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if ((status != 307 && status != 308) ||
+        tried.size() > reply.request().maximumRedirectsAllowed())
+        return std::nullopt;
+    const QUrl location = QUrl::fromEncoded(reply.rawHeader("Location"), QUrl::StrictMode);
+    if (!location.isValid() || location.isEmpty())
+        return std::nullopt;
+    const QUrl target = reply.url().resolved(location);
+    // The bearer token goes nowhere else; an address already tried would send the action
+    // there twice.
+    if (!sameOrigin(target, reply.url()) || tried.contains(target))
+        return std::nullopt;
+    tried.append(target);
+    return target;
 }
 
 } // namespace kestrevale

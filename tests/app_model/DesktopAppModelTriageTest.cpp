@@ -435,6 +435,104 @@ TEST_F(LiveTriageTest, UndoSendsTheInverseOnlyAfterTheActionAnsweredAndALateRepl
     }
 }
 
+TEST_F(LiveTriageTest, ActionsAndUndosOfOneConversationArriveInTheOrderMade) {
+    // Archive on a slow control plane, undo, archive again: Gmail must end archived, as the
+    // list shows it.
+    server.delay = 500ms;
+    const auto first = startTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
+    server.delay = 0ms;
+    const auto undo = startTask(model().undoLastAction());
+    model().setSelectedThread(QStringLiteral("b"));
+    const auto again = startTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_TRUE(waitUntil([&] { return first->finished && undo->finished && again->finished; }));
+
+    QStringList arrivals;
+    for (const FakeHttpRequest &request : sent(TriageServer::mutatePath()))
+        arrivals.append(request.jsonBody()[QStringLiteral("operation")].toString());
+    EXPECT_EQ(arrivals, (QStringList{"archive", "unarchive", "archive"}));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("archive synced to Gmail."));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(LiveTriageTest, AnUndoPressedAgainWhileTheFirstWaitsSendsNoSecondInverse) {
+    const TriageState before = TriageState::of(model());
+    const struct {
+        const char *name;
+        std::function<QCoro::Task<>()> act;
+        // The requests that carry the action and its inverse, in arrival order.
+        std::function<int()> sentCount;
+        // Slows the action's own request down.
+        std::function<void(bool)> slow;
+    } cases[] = {
+        {"archive", [&] { return model().mutateThread(ThreadMutationOperation::archive); },
+         [&] { return int(sent(TriageServer::mutatePath()).size()); },
+         [&](bool on) { server.delay = on ? 500ms : 0ms; }},
+        {"pin", [&] { return model().togglePin(); }, [&] { return int(stateWrites().size()); },
+         [&](bool on) {
+             harness.gateway->delayTable(QStringLiteral("thread_state"), on ? 500ms : 0ms);
+         }},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        model().setSelectedThread(QStringLiteral("b"));
+        const int earlier = row.sentCount();
+        row.slow(true);
+        const auto action = startTask(row.act());
+        ASSERT_TRUE(waitUntil([&] { return row.sentCount() == earlier + 1; }));
+        row.slow(false);
+        const auto undo = startTask(model().undoLastAction());
+        const auto again = startTask(model().undoLastAction());
+        ASSERT_TRUE(
+            waitUntil([&] { return action->finished && undo->finished && again->finished; }));
+
+        EXPECT_EQ(row.sentCount(), earlier + 2);
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("Undid %1.").arg(row.name));
+        EXPECT_FALSE(model().undoState());
+        EXPECT_EQ(model().visibleThreads(), before.visible);
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    }
+}
+
+TEST_F(LiveTriageTest, AnActionTheControlPlaneRedirectsActsOnceAtTheNewAddress) {
+    // The control plane moved its action and says so with a 307 or 308 on a connection it keeps
+    // open: the archive acts there once and its answer is the action's result.
+    const QString moved = QStringLiteral("/api/v2/actions/thread-mutate");
+    server.serveMutationsAt(moved);
+    const struct {
+        int status;
+        bool lost;
+    } cases[] = {{307, false}, {308, false}, {307, true}, {308, true}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.status << (row.lost ? " lost" : " answered"));
+        harness.controlPlane.clearRequests();
+        model().setSelectedThread(QStringLiteral("b"));
+        const TriageState before = TriageState::of(model());
+        harness.controlPlane.failNext(
+            "POST", TriageServer::mutatePath(),
+            FakeHttpReply::status(row.status).withHeader("Location", moved.toUtf8()));
+        if (row.lost)
+            harness.controlPlane.failNext("POST", moved, FakeHttpReply::dropConnection());
+
+        awaitTask(model().mutateThread(ThreadMutationOperation::archive));
+        EXPECT_EQ(sent(TriageServer::mutatePath()).size(), 1);
+        ASSERT_EQ(sent(moved).size(), 1);
+        EXPECT_EQ(sent(moved).first().jsonBody().toObject(), mutationBody("archive", "b"));
+        if (row.lost) {
+            EXPECT_EQ(model().statusMessage(), QStringLiteral("The network connection was lost."));
+            EXPECT_EQ(TriageState::of(model()), before);
+            continue;
+        }
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("archive synced to Gmail."));
+        EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")),
+                  server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+        awaitTask(model().undoLastAction());
+        EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+    }
+}
+
 TEST_F(LiveTriageTest, OneThreadsStateRowWritesLandInTheOrderTheyWereMade) {
     // The pin's write is slow and takes effect only when its reply goes out; the unpin's is
     // quick.

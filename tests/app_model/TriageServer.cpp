@@ -19,14 +19,7 @@ FakeHttpReply threadReply(const ThreadSummary &thread) {
 } // namespace
 
 TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
-    harness.controlPlane.on("POST", mutatePath(), [this](const FakeHttpRequest &request) {
-        if (failure)
-            return failure->after(delay);
-        const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
-        const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
-        store(updated);
-        return threadReply(updated).after(delay);
-    });
+    serveMutationsAt(mutatePath());
     harness.controlPlane.on("POST", labelPath(), [this](const FakeHttpRequest &request) {
         if (failure)
             return failure->after(delay);
@@ -50,6 +43,17 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     harness.controlPlane.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
         scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());
         return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+    });
+}
+
+void TriageServer::serveMutationsAt(const QString &path) {
+    harness_.controlPlane.on("POST", path, [this](const FakeHttpRequest &request) {
+        if (failure)
+            return failure->after(delay);
+        const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
+        const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
+        store(updated);
+        return threadReply(updated).after(delay);
     });
 }
 

@@ -19,6 +19,10 @@ public:
     // Writes the thread's labels, unread count and own state back into the rows.
     void store(const ThreadSummary &thread);
 
+    // Carries out thread mutations posted to `path` as well, as a control plane that moved its
+    // action does.
+    void serveMutationsAt(const QString &path);
+
     // The visible list of a second model that signs in and loads the mailbox afresh.
     QList<ThreadSummary> listAfterFullRefresh(const MailboxView &view = MailboxView::inbox());
 

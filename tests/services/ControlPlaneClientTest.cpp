@@ -451,7 +451,6 @@ TEST_F(ControlPlaneClientTest, BearerTokensStayOffPlainHttpToOtherHosts) {
 }
 
 TEST_F(ControlPlaneClientTest, AuthorizedRequestsFollowSameOriginRedirectsOnly) {
-    // Closing the redirect's connection keeps Qt from sending the first request twice.
     server.on("POST", "/api/actions/schedule/cancel",
               FakeHttpReply::status(307)
                   .withHeader("Location", "/api/actions/v2/cancel")
@@ -475,6 +474,74 @@ TEST_F(ControlPlaneClientTest, AuthorizedRequestsFollowSameOriginRedirectsOnly) 
         failureOf(client().cancelScheduledAction(session, {.linkedAccountID = "a"}));
     EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
     EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(ControlPlaneClientTest, AnActionRedirectedOnAKeptAliveConnectionReachesEachAddressOnce) {
+    // The control plane keeps the connection open after its 307 or 308, as servers do: the
+    // action goes once to the new address, never again to the first, and its answer is the
+    // call's result. Several rounds, since how Qt reuses the connection varies.
+    const QString first = QStringLiteral("/api/actions/thread-mutate");
+    const QString moved = QStringLiteral("/api/actions/v2/thread-mutate");
+    const ControlPlaneClient shared = client();
+    for (const int status : {307, 308}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(::testing::Message() << status << " round " << round);
+            server.clearRequests();
+            server.on("POST", first,
+                      FakeHttpReply::status(status).withHeader("Location", moved.toUtf8()));
+            server.on("POST", moved, FakeHttpReply::json(200, withThread(threadJson)));
+            std::optional<ThreadMutationResponse> response;
+            const Failure failure = failureOf(
+                shared.mutateThread(session, {.linkedAccountID = "account-1",
+                                              .operation = ThreadMutationOperation::archive,
+                                              .threadID = "thread-1"}),
+                &response);
+            ASSERT_EQ(failure.kind, Failure::Kind::none) << failure;
+            EXPECT_EQ(response->thread, expectedThread());
+            ASSERT_EQ(server.requestsTo(first).size(), 1);
+            ASSERT_EQ(server.requestsTo(moved).size(), 1);
+            EXPECT_EQ(server.requestsTo(moved).first().body, server.requestsTo(first).first().body);
+            EXPECT_EQ(server.requestsTo(moved).first().header("Authorization"),
+                      "Bearer " + session.accessToken.toUtf8());
+
+            // The new address acts and the connection is lost before its answer: the loss is
+            // reported, and neither address hears the action again.
+            server.clearRequests();
+            server.on("POST", moved, FakeHttpReply::dropConnection());
+            const Failure lostMutation = failureOf(shared.mutateThread(session, {.threadID = "t"}));
+            EXPECT_EQ(lostMutation.kind, Failure::Kind::transport) << lostMutation;
+            EXPECT_EQ(lostMutation.description, QStringLiteral("The network connection was lost."));
+            // A copy sent late would still arrive.
+            spinFor(100ms);
+            EXPECT_EQ(server.requestsTo(first).size(), 1);
+            EXPECT_EQ(server.requestsTo(moved).size(), 1);
+        }
+    }
+}
+
+TEST_F(ControlPlaneClientTest, AnActionIsNeverTurnedIntoAGetNorSentInCircles) {
+    // A 301, 302 or 303 would have the action sent on as a GET without its body, which acts on
+    // nothing yet may answer 200; a redirect back to an address already tried would act twice.
+    const QString first = QStringLiteral("/api/actions/thread-label");
+    const QString moved = QStringLiteral("/api/actions/v2/thread-label");
+    server.on("", moved, FakeHttpReply::json(200, withThread(threadJson)));
+    for (const int status : {301, 302, 303}) {
+        SCOPED_TRACE(status);
+        server.clearRequests();
+        server.on("POST", first,
+                  FakeHttpReply::status(status).withHeader("Location", moved.toUtf8()));
+        const Failure failure = failureOf(client().mutateThreadLabel(session, {.labelID = "L1"}));
+        EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
+        EXPECT_EQ(server.requestCount(), 1);
+    }
+
+    server.clearRequests();
+    server.on("POST", first, FakeHttpReply::status(307).withHeader("Location", moved.toUtf8()));
+    server.on("", moved, FakeHttpReply::status(308).withHeader("Location", first.toUtf8()));
+    const Failure failure = failureOf(client().mutateThreadLabel(session, {.labelID = "L1"}));
+    EXPECT_EQ(failure.kind, Failure::Kind::desktop) << failure;
+    EXPECT_EQ(server.requestsTo(first).size(), 1);
+    EXPECT_EQ(server.requestsTo(moved).size(), 1);
 }
 
 TEST_F(ControlPlaneClientTest, AnUnformableUrlFailsBeforeSending) {

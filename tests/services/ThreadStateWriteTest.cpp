@@ -71,6 +71,38 @@ TEST_F(ThreadStateWriteTest, AWriteWhoseConnectionClosesBeforeTheReplyIsSentOnce
     EXPECT_EQ(gateway.requestsTo(QStringLiteral("thread_state")).size(), 1);
 }
 
+TEST_F(ThreadStateWriteTest, AWriteRedirectedOnAKeptAliveConnectionReachesEachAddressOnce) {
+    // The gateway answers 307 or 308 and keeps the connection open: the row goes once to the
+    // new address and its answer is the write's; a loss there reads as one and sends nothing
+    // more.
+    const QString table = QStringLiteral("thread_state");
+    const QString moved = QStringLiteral("/moved/thread_state");
+    for (const int status : {307, 308}) {
+        for (const bool lost : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << status << (lost ? " lost" : " answered"));
+            gateway.server().clearRequests();
+            gateway.failNext(table,
+                             FakeHttpReply::status(status).withHeader("Location", moved.toUtf8()));
+            gateway.server().on("POST", moved,
+                                lost ? FakeHttpReply::dropConnection()
+                                     : FakeHttpReply::status(409, "row is locked", "text/plain"));
+            try {
+                awaitTask(client->writeThreadState(row(true, std::nullopt, TriageStatus::pending)));
+                ADD_FAILURE() << "the write succeeded";
+            } catch (const std::exception &error) {
+                // The new address's answer, not the redirect's.
+                EXPECT_EQ(describe(error), lost ? QStringLiteral("The network connection was lost.")
+                                                : QStringLiteral("row is locked"));
+            }
+            spinFor(std::chrono::milliseconds(100));
+            EXPECT_EQ(gateway.requestsTo(table).size(), 1);
+            ASSERT_EQ(gateway.server().requestsTo(moved).size(), 1);
+            EXPECT_EQ(gateway.server().requestsTo(moved).first().body,
+                      gateway.requestsTo(table).first().body);
+        }
+    }
+}
+
 TEST_F(ThreadStateWriteTest, FailsUnconfiguredWithoutARequest) {
     EXPECT_THROW(awaitTask(unconfiguredClient()->writeThreadState(
                      row(true, std::nullopt, TriageStatus::done))),

@@ -24,9 +24,11 @@
 // later requests of its connection. Request bodies must carry Content-Length (what
 // QNetworkAccessManager sends for byte-array bodies); chunked request bodies are not read.
 //
-// Qt 6.4 quirk: a redirect answered on a kept-alive connection sometimes makes Qt send the
-// original request twice and fail the redirected one with UnknownNetworkError. Script redirects
-// with `.withHeader("Connection", "close")`.
+// Qt 6.4 quirk: a redirect that Qt follows itself, answered on a kept-alive connection,
+// sometimes makes Qt send the original request twice and fail the redirected one with
+// UnknownNetworkError. Requests that act follow their redirects without Qt's help (see
+// SentOnceRequest.h); script redirects of other requests with `.withHeader("Connection",
+// "close")`.
 //
 // Everything runs on the thread that owns the server, through its event loop: tests await the
 // client (QCoro::waitFor) or spin the loop (waitForRequests) while the server answers.

@@ -207,15 +207,27 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
 
     if (call.sentOnce)
         markSentOnce(request);
-    QNetworkReply *sent = call.body ? startHttpRequest(*network, request, call.verb, *call.body)
-                                    : network->sendCustomRequest(request, call.verb);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        sent, [](QNetworkReply *finished) { finished->deleteLater(); });
-    call.cancellation.track(reply.get());
-    lifetime.track(reply.get());
-    ReplySizeLimit sizeLimit(reply.get(), call.maxReplyBytes);
-    co_await reply.get();
-    sizeLimit.check();
+    QList<QUrl> tried{url};
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        nullptr, [](QNetworkReply *finished) { finished->deleteLater(); });
+    std::optional<ReplySizeLimit> sizeLimit;
+    for (;;) {
+        reply.reset(call.body ? startHttpRequest(*network, request, call.verb, *call.body)
+                              : network->sendCustomRequest(request, call.verb));
+        call.cancellation.track(reply.get());
+        lifetime.track(reply.get());
+        sizeLimit.emplace(reply.get(), call.maxReplyBytes);
+        co_await reply.get();
+        sizeLimit->check();
+        const std::optional<QUrl> next = redirectedOnce(*reply, tried);
+        if (!next)
+            break;
+        if (call.cancellation.isCancelled() || lifetime.isCancelled())
+            throwCancelled();
+        if (!network)
+            throwNetworkGone();
+        request.setUrl(*next);
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.isValid() ? status.toInt() : 0;
@@ -230,7 +242,7 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
             throwTimedOut();
         throw NetworkTransportError::fromReply(*reply);
     }
-    const QByteArray body = sizeLimit.takeBody();
+    const QByteArray body = sizeLimit->takeBody();
     if (!success)
         throw PostgrestError::fromReply(code, body,
                                         QString::fromLatin1(reply->rawHeader("Content-Type")));
