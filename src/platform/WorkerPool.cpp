@@ -15,8 +15,9 @@
 namespace kestrevale {
 namespace {
 
-// How far below the window's thread a worker runs. Qt's thread priorities change nothing for
-// ordinary threads on Linux, where a thread's nice value decides its share of a busy core.
+// How far below the window's thread a worker runs, in nice steps. Qt's thread priorities change
+// nothing for ordinary threads on Linux, where a thread's nice value decides its share of a busy
+// core.
 constexpr int workerNiceness = 10;
 
 void lowerThisThread() {
@@ -25,10 +26,10 @@ void lowerThisThread() {
         return;
     lowered = true;
 #ifdef Q_OS_LINUX
-    // On Linux the nice value belongs to the thread, not to the process.
+    // On Linux the nice value belongs to the thread, not to the process; a worker starts with
+    // that of the thread that made it, and goes below it as far as the system lets it.
     const int current = getpriority(PRIO_PROCESS, gettid());
-    if (current < workerNiceness)
-        setpriority(PRIO_PROCESS, gettid(), workerNiceness);
+    setpriority(PRIO_PROCESS, gettid(), std::min(current + workerNiceness, 19));
 #endif
 }
 

@@ -41,7 +41,11 @@ TEST(WorkerPool, RunsJobsOnFewThreadsOfItsOwnBelowTheCallersPriority) {
     EXPECT_NE(thread, QThread::currentThread());
     EXPECT_FALSE(onGlobalPool);
 #ifdef Q_OS_LINUX
-    EXPECT_GT(niceness, getpriority(PRIO_PROCESS, gettid()));
+    // A caller already at the lowest priority leaves its workers no lower one.
+    const int callers = getpriority(PRIO_PROCESS, gettid());
+    if (callers < 19) {
+        EXPECT_GT(niceness, callers);
+    }
 #endif
 }
 
