@@ -4,6 +4,7 @@
 // bare import of the same HTML by a text document in the same run.
 #include "BenchSupport.h"
 #include "HostileBodies.h"
+#include "model/SampleMailboxData.h"
 #include "model/ThreadMessage.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
@@ -139,6 +140,48 @@ void bareImportOfNewsletter(benchmark::State &state) {
     bareImport(state, newsletter(state.range(0) * 1024));
 }
 
+// The demo mailbox's own newsletter-like message: a layout table with inline styles above a
+// quoted reply, the longest HTML body it holds.
+ThreadMessage demoRichMessage() {
+    ThreadMessage longest;
+    for (const QList<ThreadMessage> &messages : demoMailboxData().messagesByThread) {
+        for (const ThreadMessage &message : messages) {
+            if (message.htmlBody.size() > longest.htmlBody.size())
+                longest = message;
+        }
+    }
+    return longest;
+}
+
+// A first rendering beside one bare import of the same HTML, the two in turn in every iteration
+// so that the machine's load weighs on both alike: "ratio" is the first rendering in times of
+// the bare import.
+void firstRenderingBesideBareImport(benchmark::State &state, const ThreadMessage &message) {
+    bench::timeSideBySide(
+        state, "bare_us",
+        [&] {
+            LockedTextDocument document;
+            document.setHtml(message.htmlBody);
+            benchmark::DoNotOptimize(document.characterCount());
+        },
+        "first_us",
+        [&] {
+            const auto placeholder = MessageBodyRenderService::placeholderRender(message, false);
+            benchmark::DoNotOptimize(
+                QuotedHistoryDetector::detect(placeholder.html, message.plainTextBody));
+        });
+}
+
+void newsletterBesideBareImport(benchmark::State &state) {
+    ThreadMessage message;
+    message.htmlBody = newsletter(state.range(0) * 1024);
+    firstRenderingBesideBareImport(state, message);
+}
+
+void demoMessageBesideBareImport(benchmark::State &state) {
+    firstRenderingBesideBareImport(state, demoRichMessage());
+}
+
 // A blockquote inside a blockquote, the given number of KiB deep, closed or left open.
 QString nestedBlockquotes(qsizetype kibibytes, bool closed) {
     const QString open = QStringLiteral("<blockquote>");
@@ -181,6 +224,13 @@ BENCHMARK(detectQuotedChainPlain)->Unit(benchmark::kMillisecond);
 // Sizes in KiB.
 BENCHMARK(bareImportOfNewsletter)->Arg(200)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(firstRenderingOfNewsletter)->Arg(200)->Arg(1024)->Unit(benchmark::kMillisecond);
+// Long enough for the ratio to settle on a busy machine.
+BENCHMARK(newsletterBesideBareImport)
+    ->Arg(200)
+    ->Arg(1024)
+    ->MinTime(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(demoMessageBesideBareImport)->MinTime(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstRenderingOfNestedBlockquotes)
     ->Arg(64)
     ->Arg(256)

@@ -3,18 +3,24 @@
 // resident (VmHWM) and proportional (PSS) memory of the process. Each run is a fresh process with
 // settings and a runtime directory of its own. The window goes to the platform named by
 // QT_QPA_PLATFORM (offscreen when unset); run it under a display or Xvfb for a real window.
-// Build in Release. KESTREVALE_START_BENCH_PROGRAM names another program to time the same way (a
-// bare Qt window that prints the same line, for a baseline).
+// Build in Release. KESTREVALE_START_BENCH_PROGRAM names another program to time the same way.
+// The baseline, a bare Qt window of the same size that prints the same line on its first paint,
+// is this program itself started with KESTREVALE_START_BENCH_BARE_WINDOW=1; the two are started
+// in turn, so that the machine's load weighs on both alike.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -77,6 +83,73 @@ bool waitForFirstPaint(QProcess &process) {
     return false;
 }
 
+// Starts `program` and gives the time until it reported its first paint, or nothing.
+std::optional<double> startSeconds(const QString &program, const QProcessEnvironment &environment) {
+    QTemporaryDir runtime;
+    QTemporaryDir config;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment own = environment;
+    own.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    own.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(own);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    std::optional<double> seconds;
+    if (waitForFirstPaint(process))
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(5000);
+    return seconds;
+}
+
+// The program's start beside a bare Qt window's, started in turn: "bare_ms", "app_ms" and their
+// "ratio"; the iteration time is the program's.
+void StartBesideBareWindow(benchmark::State &state) {
+    const QString program = qEnvironmentVariable("KESTREVALE_START_BENCH_PROGRAM",
+                                                 QStringLiteral(KESTREVALE_EXECUTABLE));
+    const QProcessEnvironment environment = benchEnvironment(QString(), QString());
+    QProcessEnvironment bare = environment;
+    bare.insert(QStringLiteral("KESTREVALE_START_BENCH_BARE_WINDOW"), QStringLiteral("1"));
+    double bareTotal = 0;
+    double appTotal = 0;
+    for (auto _ : state) {
+        const std::optional<double> bareSeconds =
+            startSeconds(QCoreApplication::applicationFilePath(), bare);
+        const std::optional<double> appSeconds = startSeconds(program, environment);
+        if (!bareSeconds || !appSeconds) {
+            state.SkipWithError("a program did not report its first paint");
+            break;
+        }
+        bareTotal += *bareSeconds;
+        appTotal += *appSeconds;
+        state.SetIterationTime(*appSeconds);
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["bare_ms"] = bareTotal * 1000 / iterations;
+    state.counters["app_ms"] = appTotal * 1000 / iterations;
+    state.counters["ratio"] = bareTotal > 0 ? appTotal / bareTotal : 0;
+}
+BENCHMARK(StartBesideBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The baseline: a window of the program's first size that says when it has painted.
+class BareWindow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override {
+        if (std::exchange(reported_, true))
+            return;
+        std::fprintf(stderr, "kestrevale: first paint: workspace\n");
+        std::fflush(stderr);
+    }
+
+private:
+    bool reported_ = false;
+};
+
 void StartToFirstPaint(benchmark::State &state) {
     MemoryFigure memory[] = {{"status", "VmRSS", "VmRSS_MB"},
                              {"status", "VmHWM", "VmHWM_MB"},
@@ -117,6 +190,13 @@ BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 } // namespace
 
 int main(int argc, char **argv) {
+    if (qEnvironmentVariable("KESTREVALE_START_BENCH_BARE_WINDOW") == QLatin1String("1")) {
+        QApplication application(argc, argv);
+        BareWindow window;
+        window.resize(1440, 900);
+        window.show();
+        return application.exec();
+    }
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

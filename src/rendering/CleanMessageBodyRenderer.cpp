@@ -28,7 +28,7 @@ const std::optional<StyledText> &HtmlBody::imported() const {
         } else {
             StyledText restyled = read();
             restyled.updateAttributes(0, restyled.length(), CleanMessageBodyRenderer::restyleRun);
-            imported_.emplace(CleanMessageBodyRenderer::edgeTrimmed(restyled));
+            imported_.emplace(CleanMessageBodyRenderer::edgeTrimmed(std::move(restyled)));
         }
     }
     return *imported_;
@@ -115,28 +115,40 @@ void restyleRun(StyledAttributes &attributes) {
     restyled.bold = attributes.bold;
     restyled.italic = attributes.italic;
     restyled.paragraph = bodyParagraphStyle(attributes.paragraph);
-    restyled.image = attributes.image;
+    restyled.image = std::move(attributes.image);
     if (attributes.link) {
-        restyled.link = attributes.link;
+        restyled.link = std::move(attributes.link);
         restyled.colour = StyledColourRole::link;
         restyled.underline = true;
     }
-    attributes = restyled;
+    attributes = std::move(restyled);
 }
 
-StyledText edgeTrimmed(const StyledText &text) {
-    const QString &content = text.text();
+namespace {
+// The offset of the first and one past the last character that is not blank.
+std::pair<qsizetype, qsizetype> unblankBounds(const QString &content) {
     qsizetype first = 0;
     while (first < content.size() && BodyWhitespace::contains(content.at(first)))
         ++first;
     if (first == content.size())
-        return {};
+        return {first, first};
     qsizetype last = content.size() - 1;
     while (last > first && BodyWhitespace::contains(content.at(last)))
         --last;
-    if (first == 0 && last == content.size() - 1)
+    return {first, last + 1};
+}
+} // namespace
+
+StyledText edgeTrimmed(const StyledText &text) {
+    const auto [first, end] = unblankBounds(text.text());
+    if (first == 0 && end == text.length())
         return text;
-    return text.mid(first, last - first + 1);
+    return text.mid(first, end - first);
+}
+
+StyledText edgeTrimmed(StyledText &&text) {
+    const auto [first, end] = unblankBounds(text.text());
+    return std::move(text).mid(first, end - first);
 }
 
 std::optional<StyledText> importHTML(const HtmlBody &html) {

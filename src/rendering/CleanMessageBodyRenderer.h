@@ -93,6 +93,7 @@ void restyleRun(StyledAttributes &attributes);
 
 // The substring from the first to the last character that is not blank.
 StyledText edgeTrimmed(const StyledText &text);
+StyledText edgeTrimmed(StyledText &&text);
 
 // "\n\s*\n+": a blank line, however many follow.
 const QRegularExpression &blankLineExpression();

@@ -108,7 +108,16 @@ StyledText HtmlReader::read(const QString &html) {
     LockedTextDocument document;
     document.setHtml(preparedSource(html));
 
+    // At most a run per piece of text and per line break between blocks: counted first, so
+    // that the runs of a long body are laid down once instead of moved at every growth.
+    qsizetype pieces = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        pieces += 2;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            ++pieces;
+    }
     StyledText result;
+    result.reserve(pieces, document.characterCount());
     QHash<QString, std::optional<QImage>> images;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         StyledAttributes plain;

@@ -1,6 +1,7 @@
 #include "rendering/StyledText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -10,6 +11,11 @@ StyledText::StyledText(const QString &text, const StyledAttributes &attributes) 
         return;
     text_ = text;
     runs_.append(StyledRun{0, text.size(), attributes});
+}
+
+void StyledText::reserve(qsizetype runs, qsizetype characters) {
+    runs_.reserve(runs);
+    text_.reserve(characters);
 }
 
 void StyledText::append(QStringView text, const StyledAttributes &attributes) {
@@ -38,8 +44,23 @@ void StyledText::append(const StyledText &other, qsizetype start, qsizetype leng
                               : std::clamp<qsizetype>(start + length, start, other.text_.size());
     if (start == end)
         return;
-    for (qsizetype index = other.runIndexAt(start); index >= 0 && index < other.runs_.size();
-         ++index) {
+    const qsizetype first = other.runIndexAt(start);
+    if (runs_.isEmpty()) {
+        // A slice of runs that already cover their text exactly, with no equal neighbours: taken
+        // as they are, one copy of the text and of each run, rather than merged run by run.
+        text_ = other.text_.mid(start, end - start);
+        const qsizetype last =
+            end == other.text_.size() ? other.runs_.size() - 1 : other.runIndexAt(end - 1);
+        runs_.reserve(last - first + 1);
+        for (qsizetype index = first; index <= last; ++index) {
+            const StyledRun &run = other.runs_.at(index);
+            const qsizetype from = std::max(run.start, start);
+            const qsizetype to = std::min(run.end(), end);
+            runs_.append(StyledRun{from - start, to - from, run.attributes});
+        }
+        return;
+    }
+    for (qsizetype index = first; index >= 0 && index < other.runs_.size(); ++index) {
         const StyledRun &run = other.runs_.at(index);
         if (run.start >= end)
             break;
@@ -56,10 +77,34 @@ qsizetype StyledText::runIndexAt(qsizetype position) const {
     return found == runs_.cend() ? -1 : found - runs_.cbegin();
 }
 
-StyledText StyledText::mid(qsizetype start, qsizetype length) const {
+StyledText StyledText::mid(qsizetype start, qsizetype length) const & {
     StyledText result;
     result.append(*this, start, length);
     return result;
+}
+
+StyledText StyledText::mid(qsizetype start, qsizetype length) && {
+    if (!runs_.isDetached())
+        return std::as_const(*this).mid(start, length);
+    start = std::clamp<qsizetype>(start, 0, text_.size());
+    const qsizetype end =
+        length < 0 ? text_.size() : std::clamp<qsizetype>(start + length, start, text_.size());
+    if (start == end)
+        return {};
+    if (start == 0 && end == text_.size())
+        return std::move(*this);
+    const qsizetype first = runIndexAt(start);
+    const qsizetype last = end == text_.size() ? runs_.size() - 1 : runIndexAt(end - 1);
+    runs_.remove(last + 1, runs_.size() - last - 1);
+    runs_.remove(0, first);
+    for (StyledRun &run : runs_) {
+        const qsizetype from = std::max(run.start, start);
+        const qsizetype to = std::min(run.end(), end);
+        run.start = from - start;
+        run.length = to - from;
+    }
+    text_ = text_.mid(start, end - start);
+    return std::move(*this);
 }
 
 StyledAttributes StyledText::attributesAt(qsizetype position) const {
@@ -81,11 +126,11 @@ void StyledText::updateAttributesInRanges(
     QList<StyledRun> updated;
     // Room for a range inside one run: its own run and the rest of the run it ends in.
     updated.reserve(runs_.size() + 2 * ranges.size());
-    const auto add = [&](qsizetype start, qsizetype end, const StyledAttributes &attributes) {
+    const auto add = [&](qsizetype start, qsizetype end, StyledAttributes attributes) {
         if (!updated.isEmpty() && updated.last().attributes == attributes)
             updated.last().length += end - start;
         else
-            updated.append(StyledRun{start, end - start, attributes});
+            updated.append(StyledRun{start, end - start, std::move(attributes)});
     };
     qsizetype run = 0;
     qsizetype cursor = 0;
@@ -99,7 +144,7 @@ void StyledText::updateAttributesInRanges(
             } else {
                 StyledAttributes attributes = current.attributes;
                 change(range, attributes);
-                add(cursor, end, attributes);
+                add(cursor, end, std::move(attributes));
             }
             cursor = end;
             if (cursor == current.end())

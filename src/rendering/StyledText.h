@@ -62,6 +62,14 @@ struct StyledRun {
     bool operator==(const StyledRun &) const = default;
 };
 
+} // namespace kestrevale
+
+// Lists of runs grow by moving their bytes: every member is a pointer to shared data or a value.
+Q_DECLARE_TYPEINFO(kestrevale::StyledAttributes, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kestrevale::StyledRun, Q_RELOCATABLE_TYPE);
+
+namespace kestrevale {
+
 // Text plus attribute runs. The runs cover the text exactly, in order, without empty runs, and
 // two neighbours never carry equal attributes.
 class StyledText {
@@ -74,13 +82,18 @@ public:
     qsizetype length() const { return text_.size(); }
     bool isEmpty() const { return text_.isEmpty(); }
 
+    // Room for this many runs and characters in all, so that a long text built piece by piece
+    // does not move its runs as it grows.
+    void reserve(qsizetype runs, qsizetype characters);
     void append(QStringView text, const StyledAttributes &attributes);
     void append(const StyledText &other);
     // Appends `other.mid(start, length)` without making that copy first.
     void append(const StyledText &other, qsizetype start, qsizetype length);
 
     // The styled substring; out-of-range bounds are clamped.
-    StyledText mid(qsizetype start, qsizetype length = -1) const;
+    StyledText mid(qsizetype start, qsizetype length = -1) const &;
+    // The same, cutting the runs of a text no longer needed in place rather than copying them.
+    StyledText mid(qsizetype start, qsizetype length = -1) &&;
     // Attributes of the character at `position`; default attributes outside the text.
     StyledAttributes attributesAt(qsizetype position) const;
 

@@ -162,9 +162,10 @@ bool RootView::eventFilter(QObject *watched, QEvent *event) {
 
 namespace {
 
-// Lays `overlay` out as it is shown, hidden again before the window paints anything, and gives
-// the parts that paint it: its shown children and the shadow casters of it that are layers of
-// their own. A hidden overlay is not laid out as a shown one is.
+// Lays `overlay` out as it is shown and hides it again, and gives the parts that paint it: its
+// shown children and the shadow casters of it that are layers of their own. A hidden overlay is
+// not laid out as a shown one is. Shown and hidden over the window, it would have the window
+// repaint all it covered: it is laid out on the stage.
 QList<QPointer<QWidget>> layOutAhead(QWidget &overlay) {
     overlay.show();
     for (int round = 0; round < 4; ++round)
@@ -202,6 +203,18 @@ void paintAhead(QWidget &overlay) {
 
 } // namespace
 
+QWidget &RootView::stage() {
+    if (!stage_) {
+        // A part of this window that lies wholly outside it: what is shown and hidden there is
+        // laid out as anywhere in the window, while what it marks for repainting is clipped
+        // away. Inputs shown there still belong to this window's focus.
+        stage_ = std::make_unique<QWidget>(this);
+        stage_->setGeometry(QRect(QPoint(-width() - 1, 0), size()));
+        stage_->show();
+    }
+    return *stage_;
+}
+
 void RootView::prepareNextPiece() {
     if (page_ != RootPage::workspace)
         return;
@@ -232,12 +245,18 @@ void RootView::prepareNextPiece() {
             palette_->prepare();
         break;
     case 2:
-        if (palette_ && paletteClosed)
+        // Laid out on the stage and back here hidden, within this turn.
+        if (palette_ && paletteClosed) {
+            palette_->setParent(&stage());
+            palette_->setGeometry(stage_->rect());
             paletteParts_ = layOutAhead(*palette_);
+            palette_->setParent(this);
+            palette_->setGeometry(rect());
+        }
         break;
     case 3:
         if (!undoToast_) {
-            UndoToastView toast(QStringLiteral("archive"), {}, this);
+            UndoToastView toast(QStringLiteral("archive"), {}, &stage());
             toast.setGeometry(toast.placement(size()));
             paintAhead(toast);
         }
@@ -246,8 +265,8 @@ void RootView::prepareNextPiece() {
         if (overlay_ != RootOverlay::actionPrompt && views_.actionPrompt) {
             std::unique_ptr<QWidget> prompt(views_.actionPrompt(model_));
             if (prompt) {
-                prompt->setParent(this);
-                prompt->setGeometry(rect());
+                prompt->setParent(&stage());
+                prompt->setGeometry(stage_->rect());
                 if (auto *presenter = qobject_cast<OverlayPresenter *>(prompt.get()))
                     presenter->prepare();
                 paintAhead(*prompt);
@@ -255,6 +274,8 @@ void RootView::prepareNextPiece() {
         }
         break;
     default:
+        stage_.reset();
+        preparedAhead_ = true;
         return;
     }
     nextPiece_.start();

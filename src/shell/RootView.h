@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 namespace kestrevale {
 
 class AppBackdrop;
@@ -60,6 +62,8 @@ public:
     // The command palette, once built: on its first opening, or ahead of it while the window is
     // idle after its workspace has painted.
     OverlayPresenter *preparedPalette() const;
+    // Whether everything the first keys open has been prepared while the window was idle.
+    bool isPreparedAhead() const { return preparedAhead_; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -78,6 +82,7 @@ private:
     // Builds, lays out and paints once what the first palette opening, triage key and prompt
     // would otherwise build then, one piece per turn of the event loop.
     void prepareNextPiece();
+    QWidget &stage();
 
     DesktopAppModel &model_;
     WindowChromeController &chrome_;
@@ -96,6 +101,10 @@ private:
     int preparedPieces_ = -1;
     // Parts of the palette laid out ahead and still to be painted, one per turn.
     QList<QPointer<QWidget>> paletteParts_;
+    // Where the pieces are shown to be laid out, outside the window's area, so that showing and
+    // hiding them marks nothing of the window for repainting.
+    std::unique_ptr<QWidget> stage_;
+    bool preparedAhead_ = false;
     // A timer rather than a posted call, so that input, painting and timers get a turn between
     // two pieces.
     QTimer nextPiece_;

@@ -1,5 +1,6 @@
 #include "app_model/SignedInComposeFixture.h"
 
+#include "platform/WorkerPool.h"
 #include "support/HitCountingServer.h"
 
 #include <QSemaphore>
@@ -68,9 +69,9 @@ ThreadMessage hostileMessage() {
 }
 
 TEST_F(BodiesTest, AHostileBodyIsReadOffTheGuiThreadWhileItsEventsGoOn) {
-    // The shared pool gets one thread, held busy, so the body's reading can only wait for it:
+    // The worker pool gets one thread, held busy, so the body's reading can only wait for it:
     // meanwhile the GUI thread's event loop must keep turning and the render stays unfinished.
-    QThreadPool &pool = *QThreadPool::globalInstance();
+    QThreadPool &pool = WorkerPool::shared();
     const int threads = pool.maxThreadCount();
     pool.setMaxThreadCount(1);
     QSemaphore release;

@@ -1,13 +1,21 @@
 #include "rendering/MessageBodyWorker.h"
 
 #include "RenderingTestPrinters.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
 #include "support/TestImages.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +69,64 @@ TEST(MessageBodyWorker, KeepsTheGuiThreadTurningWhileItDetects) {
     EXPECT_EQ(detection.confidence, QuotedHistoryDetector::Confidence::strong);
     EXPECT_EQ(detection.authored.plainText, QStringLiteral("Answer:"));
     EXPECT_EQ(awaitTask(MessageBodyWorker::detect(html, plain)), detection);
+}
+
+// A window whose every paint covers it with a translucent colour: a blend the raster engine
+// splits into pieces for Qt's global pool once the area is large.
+class TranslucentWindow final : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(20, 40, 200, 128));
+        ++paints;
+    }
+};
+
+TEST(MessageBodyWorker, BodiesHoldingEveryWorkerLeaveTheWindowsPaintingFree) {
+    // Every thread the bodies run on is held by a body that waits to be let go; should a paint
+    // wait for one of them, the bound lets it go in the end so that the test fails, not hangs.
+    const int threads = WorkerPool::shared().maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> finished{0};
+    std::vector<std::shared_ptr<TaskOutcome<int>>> bodies;
+    for (int body = 0; body < threads; ++body) {
+        bodies.push_back(startTask(MessageBodyWorker::run([&, body] {
+            started.release();
+            release.tryAcquire(1, 30'000);
+            ++finished;
+            return body;
+        })));
+    }
+    ASSERT_TRUE(started.tryAcquire(threads, 20'000));
+
+    QImage canvas(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.fillRect(canvas.rect(), QColor(20, 40, 200, 128));
+    }
+    EXPECT_EQ(finished.load(), 0) << "a large fill waited for the bodies";
+    EXPECT_NE(canvas.pixelColor(800, 600), QColor(Qt::white));
+
+    TranslucentWindow window;
+    window.resize(1440, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int before = window.paints;
+    window.repaint();
+    EXPECT_GT(window.paints, before);
+    EXPECT_EQ(finished.load(), 0) << "the window's paint waited for the bodies";
+
+    release.release(threads);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(bodies.begin(), bodies.end(),
+                           [](const auto &outcome) { return outcome->finished; });
+    }));
+    EXPECT_EQ(finished.load(), threads);
 }
 
 TEST(MessageBodyWorker, RendersImagesOnTheCallingThreadAndDetectsOnThePool) {

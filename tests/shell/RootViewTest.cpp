@@ -16,6 +16,7 @@
 #include "support/AwaitTask.h"
 #include "support/WidgetRender.h"
 
+#include <QPaintEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,59 @@ TEST(RootView, ThePaletteIsBuiltWhileTheWorkspaceIsIdle) {
     EXPECT_TRUE(waitUntil([&] { return palette->queryField()->hasFocus(); }));
     EXPECT_EQ(palette->geometry(), root.rect());
     saveRender(app.mainWindow().grab().toImage(), QStringLiteral("root-palette-built-while-idle"));
+}
+
+// Paint events of the shown widgets of one window, and the area they cover.
+class WindowPaints final : public QObject {
+public:
+    explicit WindowPaints(const QWidget &window) : window_(window) {
+        qApp->installEventFilter(this);
+    }
+    ~WindowPaints() override { qApp->removeEventFilter(this); }
+
+    qint64 area = 0;
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        // Off screen renderings of hidden widgets paint nothing of the window.
+        if (widget->window() != &window_ || !widget->isVisible())
+            return false;
+        const QRect bounds = static_cast<QPaintEvent *>(event)->rect();
+        area += qint64(bounds.width()) * bounds.height();
+        painted.append(QStringLiteral("%1 %2x%3")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()))
+                           .arg(bounds.width())
+                           .arg(bounds.height()));
+        return false;
+    }
+
+private:
+    const QWidget &window_;
+};
+
+// The idle preparation shows and hides what it lays out away from the window: the window repaints
+// nothing of what the palette or a prompt would cover, so no key after the start shares its frame
+// with a repaint of the whole window.
+TEST(RootView, PreparingWhileIdleRepaintsNothingOfTheWindow) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    RootView &root = app.rootView();
+    ASSERT_TRUE(waitUntil([&] { return root.page() == RootPage::workspace; }));
+    // From the first piece on: the workspace's own first frames come before it.
+    ASSERT_TRUE(waitUntil([&] { return root.preparedPalette() != nullptr; }));
+    WindowPaints paints(app.mainWindow());
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const qint64 rootArea = qint64(root.width()) * root.height();
+    EXPECT_LT(paints.area, rootArea / 4)
+        << paints.painted.mid(0, 8).join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(root.preparedPalette()->isVisible());
+    EXPECT_EQ(root.preparedPalette()->parentWidget(), &root);
 }
 
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {

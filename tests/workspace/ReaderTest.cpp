@@ -7,6 +7,7 @@
 #include "design/ColorScheme.h"
 #include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
+#include "platform/WorkerPool.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
@@ -508,7 +509,7 @@ TEST_F(ReaderTest, LongBodyReadingsForMessagesNoLongerShownAreDropped) {
     EXPECT_FALSE(section.isWaitingForBody());
     EXPECT_EQ(text(section.authoredView()), QStringLiteral("The short new version."));
 
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::shared().waitForDone();
     spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(section.displayedBody().authored.plainText, QStringLiteral("The short new version."));
     EXPECT_EQ(text(section.authoredView()), QStringLiteral("The short new version."));
@@ -536,7 +537,7 @@ TEST_F(ReaderTest, RailFindsTheLinksOfLongBodiesOnThePool) {
     rail->showContext(ThreadContextInputs{*model().openThread(), std::nullopt, {message}});
     const ThreadSummary other{.id = QStringLiteral("other"), .messageCount = 0};
     rail->showContext(ThreadContextInputs{other, std::nullopt, {}});
-    QThreadPool::globalInstance()->waitForDone();
+    WorkerPool::shared().waitForDone();
     spinFor(std::chrono::milliseconds(100));
     EXPECT_EQ(rail->summary()->threadID, QStringLiteral("other"));
     EXPECT_FALSE(hasLongLink());

@@ -1,6 +1,6 @@
 #include "workspace/list/ThreadTableModel.h"
 
-#include <QThreadPool>
+#include "platform/WorkerPool.h"
 
 #include <algorithm>
 #include <utility>
@@ -55,7 +55,7 @@ int runCount(const QList<bool> &marks) {
 void releaseShownRows(SharedThreadRows rows, const ThreadRows &replacement) {
     if (rows.use_count() != 1 || rows->size() < 1024 || rows->sharesRecordsWith(replacement))
         return;
-    QThreadPool::globalInstance()->start([held = std::move(rows)] { Q_UNUSED(held); });
+    WorkerPool::start([held = std::move(rows)] { Q_UNUSED(held); });
 }
 
 // Past this many threads formatted, the formatting is dropped and every row announced once

@@ -1,0 +1,52 @@
+#include "platform/WorkerPool.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+using namespace kestrevale;
+
+namespace worker_pool_test {
+
+TEST(WorkerPool, RunsJobsOnFewThreadsOfItsOwnBelowTheCallersPriority) {
+    QThreadPool &pool = WorkerPool::shared();
+    EXPECT_NE(&pool, QThreadPool::globalInstance());
+    EXPECT_EQ(&pool, &WorkerPool::shared());
+    EXPECT_GE(pool.maxThreadCount(), 1);
+    EXPECT_LE(pool.maxThreadCount(), std::max(1, QThread::idealThreadCount() - 1))
+        << "a core is left to the window";
+
+    QSemaphore done;
+    bool onGlobalPool = true;
+    QThread *thread = nullptr;
+    int niceness = 0;
+    WorkerPool::start([&] {
+        thread = QThread::currentThread();
+        onGlobalPool = QThreadPool::globalInstance()->contains(thread);
+#ifdef Q_OS_LINUX
+        niceness = getpriority(PRIO_PROCESS, gettid());
+#endif
+        done.release();
+    });
+    ASSERT_TRUE(done.tryAcquire(1, 20'000));
+    EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_FALSE(onGlobalPool);
+#ifdef Q_OS_LINUX
+    // A caller already at the lowest priority leaves its workers no lower one.
+    const int callers = getpriority(PRIO_PROCESS, gettid());
+    if (callers < 19) {
+        EXPECT_GT(niceness, callers);
+    }
+#endif
+}
+
+} // namespace worker_pool_test
