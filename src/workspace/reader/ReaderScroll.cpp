@@ -99,10 +99,15 @@ void ReaderScroll::composerAppeared() {
         }
         // The focus follows even when the reader has gone in the meantime; it answers only to
         // the draft it was started for.
-        QTimer::singleShot(composerFocusDelay, model.data(), [model, draftID] {
+        QTimer::singleShot(composerFocusDelay, model.data(), [self, model, draftID] {
             if (!model || !model->composerDraft() || model->composerDraft()->id != draftID)
                 return;
             if (model->commandPaletteOpen() || model->actionPromptKind())
+                return;
+            // Already in the composer (the draft's own opening put it there): a Tab or Shift+Tab
+            // made since then stays where the user took it.
+            if (self && self->composer_ &&
+                self->composer_->isAncestorOf(QApplication::focusWidget()))
                 return;
             model->requestFocus(DesktopFocusTarget::composerBody);
         });
