@@ -24,6 +24,7 @@
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
 #include "workspace/reader/ReaderScroll.h"
+#include "workspace/shell/InboxShellView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -301,9 +302,20 @@ TEST_F(KeysAloneTest, TabAndShiftTabFromTheThreadListStopOnlyWhereItShows) {
     ASSERT_STREQ(list->metaObject()->className(), "kestrevale::ThreadTableView");
     struct Walk {
         bool backwards;
+        bool rail;
         const char *name;
     };
-    for (const Walk walk : {Walk{false, "Tab"}, Walk{true, "Shift+Tab"}}) {
+    // With the mailbox rail hidden and shown: its rows and buttons are stops too.
+    for (const Walk walk :
+         {Walk{false, false, "Tab"}, Walk{true, false, "Shift+Tab"},
+          Walk{false, true, "Tab, rail shown"}, Walk{true, true, "Shift+Tab, rail shown"}}) {
+        if (walk.rail && !app.model().navRailExpanded()) {
+            app.model().revealMailboxRail();
+            auto *shell = app.mainWindow().findChild<InboxShellView *>();
+            ASSERT_TRUE(shell);
+            ASSERT_TRUE(
+                waitUntil([&] { return shell->shownRailWidth() == InboxShellView::railWidth; }));
+        }
         list->setFocus(Qt::OtherFocusReason);
         ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
         // Round the window once, back to the list: every stop on the way shows the keyboard.
@@ -318,7 +330,8 @@ TEST_F(KeysAloneTest, TabAndShiftTabFromTheThreadListStopOnlyWhereItShows) {
         }
         EXPECT_EQ(QApplication::focusWidget(), list)
             << walk.name << ": " << walked.join(" > ").toStdString();
-        EXPECT_GE(walked.size(), 3) << walk.name << ": " << walked.join(" > ").toStdString();
+        EXPECT_GE(walked.size(), walk.rail ? 8 : 3)
+            << walk.name << ": " << walked.join(" > ").toStdString();
     }
 }
 
