@@ -58,9 +58,18 @@ void DesktopAppModel::openActionPrompt(ActionPromptKind kind) {
         break;
     }
     setActionPromptQuery(actionPromptOpeningQuery_);
+    // The highlight starts on what the field shows, so Return does what the user reads there;
+    // only when no row says it does the first row take it.
     const QList<ActionPromptOption> options = actionPromptOptions();
-    setActiveActionPromptOptionID(options.isEmpty() ? std::nullopt
-                                                    : std::optional<QString>(options.first().id));
+    const QString opening = actionPromptOpeningQuery_.trimmed();
+    const auto shown = std::find_if(options.cbegin(), options.cend(), [&](const auto &option) {
+        return !opening.isEmpty() && option.title.compare(opening, Qt::CaseInsensitive) == 0;
+    });
+    if (shown != options.cend())
+        setActiveActionPromptOptionID(shown->id);
+    else
+        setActiveActionPromptOptionID(
+            options.isEmpty() ? std::nullopt : std::optional<QString>(options.first().id));
     updateDerivedModeState();
     requestFocus(DesktopFocusTarget::actionPromptInput);
 }

@@ -11,9 +11,7 @@ namespace kestrevale {
 
 AppButton::AppButton(const AppButtonLabel &label, const Style &style, QWidget *parent)
     : QAbstractButton(parent), style_(style), pressAnimation_(new QVariantAnimation(this)) {
-    // Buttons of the platform's desktop do not take keyboard focus; the keyboard drives the app
-    // through its own commands.
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setLabel(label);
     AppAnimation::quick().configure(*pressAnimation_);
@@ -69,10 +67,6 @@ void AppButton::paintEvent(QPaintEvent *) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(bounds, radius, radius);
     }
-}
-
-void AppButton::setKeyboardReachable(bool reachable) {
-    setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void AppButton::keyPressEvent(QKeyEvent *event) {

@@ -16,9 +16,9 @@ namespace kestrevale {
 // no hover look, and, as with the platform's custom-styled buttons, no separate disabled look: a
 // disabled button draws at rest and ignores presses.
 //
-// It takes no keyboard focus unless a screen asks for it (setKeyboardReachable): the workspace is
-// driven by its own commands, while the sign-in screen, the settings window and the dialogs are
-// walked with Tab. A button with focus shows a ring and runs on Space or Return.
+// Whatever a pointer can press, Tab can reach: every button is a Tab stop (a click still leaves
+// the keyboard where it was). A button with focus shows a ring and runs on Space, Return or
+// Enter.
 class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -35,9 +35,6 @@ public:
 
     // 0 at rest, 1 fully pressed.
     double pressProgress() const { return pressProgress_; }
-
-    // Lets Tab reach the button (a click still leaves the focus where it was).
-    void setKeyboardReachable(bool reachable);
 
     static constexpr qreal focusRingWidth = 2.0;
 

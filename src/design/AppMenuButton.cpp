@@ -1,5 +1,6 @@
 #include "design/AppMenuButton.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -30,6 +31,31 @@ void AppMenuButton::mousePressEvent(QMouseEvent *event) {
     }
     event->accept();
     showMenu();
+}
+
+bool AppMenuButton::opensMenu(const QKeyEvent &event) {
+    const int key = event.key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space ||
+            key == Qt::Key_Down) &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void AppMenuButton::keyPressEvent(QKeyEvent *event) {
+    if (!opensMenu(*event)) {
+        AppButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || menu_->isVisible())
+        return;
+    showMenu();
+    // As a desktop menu opened from the keyboard: the first item is ready for Return.
+    for (QAction *action : menu_->actions()) {
+        if (!action->isSeparator() && action->isVisible() && action->isEnabled()) {
+            menu_->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 void AppMenuButton::mouseReleaseEvent(QMouseEvent *event) {

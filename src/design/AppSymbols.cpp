@@ -88,6 +88,14 @@ QStringList AppSymbols::names() {
     return result;
 }
 
+QString AppSymbols::commandSymbol() {
+#ifdef Q_OS_MACOS
+    return QStringLiteral("command");
+#else
+    return QStringLiteral("terminal");
+#endif
+}
+
 bool AppSymbols::isAvailable() {
     return !iconFamily().isEmpty();
 }

@@ -17,6 +17,9 @@ struct AppSymbols {
     static std::optional<char32_t> codepoint(QStringView name);
     // Every name the table maps, sorted.
     static QStringList names();
+    // What stands for "run a command": the command key on macOS; elsewhere that key does not
+    // exist, so a neutral prompt glyph.
+    static QString commandSymbol();
 
     // Whether the embedded icon font loaded; without it no symbol draws.
     static bool isAvailable();

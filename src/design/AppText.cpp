@@ -21,8 +21,31 @@ void AppText::setText(const QString &text) {
 
 void AppText::refreshText() {
     setAccessibleName(displayText());
+    keepWrappedHeight();
     updateGeometry();
     update();
+}
+
+void AppText::keepWrappedHeight() {
+    // Not every container asks its children for their height at the width it gives them (a
+    // scroll area's content is sized from its hint at another width), and wrapped text given
+    // too little is cut above and below. Its height at its width is its floor, so whatever
+    // holds it makes room on the next layout pass.
+    if (!wordWrap_ || width() <= 0 || !isVisible())
+        return;
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void AppText::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    keepWrappedHeight();
+}
+
+void AppText::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    keepWrappedHeight();
 }
 
 void AppText::setColor(const DynamicColor &color) {
@@ -37,6 +60,8 @@ void AppText::setAlignment(Qt::Alignment alignment) {
 
 void AppText::setWordWrap(bool wrap) {
     wordWrap_ = wrap;
+    if (!wrap)
+        setMinimumHeight(0);
     if (wrap)
         elidesAtTail_ = false;
     QSizePolicy policy = sizePolicy();
@@ -81,12 +106,18 @@ int AppText::textFlags() const {
     return static_cast<int>(alignment_) | (wordWrap_ ? Qt::TextWordWrap : Qt::TextSingleLine);
 }
 
+int AppText::lineHeight(const QFontMetricsF &metrics) {
+    // The baseline lands on a whole pixel when drawn, so the ascent and the descent each take
+    // whole pixels: rounding their sum instead leaves the descenders of g and y one row short.
+    return qCeil(metrics.ascent()) + qCeil(metrics.descent());
+}
+
 QSize AppText::sizeHint() const {
     const QFontMetricsF metrics(font());
     const QString shown = oneLineText();
     const int natural = qCeil(metrics.horizontalAdvance(shown));
     if (!wordWrap_)
-        return {natural, qCeil(metrics.height())};
+        return {natural, lineHeight(metrics)};
     const int width = std::min(natural, maximumWidth());
     return {width, heightForWidth(width)};
 }
@@ -99,16 +130,18 @@ QSize AppText::minimumSizeHint() const {
     }
     if (!wordWrap_)
         return sizeHint();
-    return {0, qCeil(QFontMetricsF(font()).height())};
+    return {0, lineHeight(QFontMetricsF(font()))};
 }
 
 int AppText::heightForWidth(int width) const {
     const QFontMetricsF metrics(font());
     if (!wordWrap_)
-        return qCeil(metrics.height());
+        return lineHeight(metrics);
     const QRectF bounds =
         metrics.boundingRect(QRectF(0, 0, std::max(1, width), 1e6), textFlags(), displayText());
-    return std::max(qCeil(bounds.height()), qCeil(metrics.height()));
+    // The last line's descenders need the same whole pixel as a single line's.
+    return std::max(qCeil(bounds.height() - metrics.height()) + lineHeight(metrics),
+                    lineHeight(metrics));
 }
 
 void AppText::paintEvent(QPaintEvent *) {

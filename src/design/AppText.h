@@ -3,6 +3,7 @@
 #include "design/DynamicColor.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QWidget>
 
 namespace kestrevale {
@@ -27,7 +28,8 @@ public:
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
 
-    // Wrapped text breaks between words to fit the width it is given. Clears eliding.
+    // Wrapped text breaks between words to fit the width it is given, and is never given less
+    // height than its lines take at that width. Clears eliding.
     bool wordWrap() const { return wordWrap_; }
     void setWordWrap(bool wrap);
 
@@ -46,9 +48,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void refreshText();
 
 private:
+    static int lineHeight(const QFontMetricsF &metrics);
+    void keepWrappedHeight();
     int textFlags() const;
     // The shown text with line breaks as spaces when it elides.
     QString oneLineText() const;

@@ -1,6 +1,7 @@
 #include "design/ApplicationLook.h"
 
 #include "design/AppPalette.h"
+#include "design/AppPopupLook.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -68,6 +69,9 @@ SchemeColours colours(ColorScheme scheme) {
 }
 
 } // namespace
+
+ApplicationLook::ApplicationLook()
+    : popups_(application() ? std::make_unique<AppPopupLook>() : nullptr) {}
 
 ApplicationLook::~ApplicationLook() {
     followDesktop();

@@ -5,18 +5,22 @@
 #include <QPalette>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace kestrevale {
+
+class AppPopupLook;
 
 // The look of everything Qt draws by itself: scroll bars, menus, selections, placeholders, table
 // headers. Our own views resolve their colours at paint time; these parts follow the application
 // palette and style instead, so a scheme that differs from the desktop's needs a palette of its
 // own. Forcing a scheme draws them with the Fusion style in the house colours; following the
-// desktop gives its style and palette back.
+// desktop gives its style and palette back. Menus and tooltips are the house's overlay cards in
+// either case.
 class ApplicationLook {
 public:
-    ApplicationLook() = default;
+    ApplicationLook();
     ApplicationLook(const ApplicationLook &) = delete;
     ApplicationLook &operator=(const ApplicationLook &) = delete;
     // Gives the desktop its look back.
@@ -40,6 +44,7 @@ public:
 private:
     std::optional<ColorScheme> forced_;
     QString desktopStyle_;
+    std::unique_ptr<AppPopupLook> popups_;
 };
 
 } // namespace kestrevale

@@ -18,6 +18,9 @@ FocusableTextEditor::FocusableTextEditor(QWidget *parent) : QPlainTextEdit(paren
     colours.setColor(QPalette::Base, Qt::transparent);
     setPalette(colours);
     document()->setDocumentMargin(0);
+    // Tab moves on to the next control, as it does in every other field; a typed tab character
+    // has no place in mail.
+    setTabChangesFocus(true);
 
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = toPlainText();
@@ -41,8 +44,11 @@ void FocusableTextEditor::setOnFocusChange(std::function<void(bool)> callback) {
 void FocusableTextEditor::refresh() {
     // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
-    if (binding_.isBound() && toPlainText() != bound)
+    if (binding_.isBound() && toPlainText() != bound) {
         setPlainText(bound);
+        // A text that arrives whole (a draft reopened, a rewrite applied) is carried on at its end.
+        moveCursor(QTextCursor::End);
+    }
     input_.registerOwner(this);
 }
 

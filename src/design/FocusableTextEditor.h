@@ -1,7 +1,8 @@
 #pragma once
 
 // A multi-line plain-text input whose keyboard focus the WindowFocusCoordinator can request and
-// observe; escape goes to the application when it asks for it, return always starts a new line.
+// observe; escape goes to the application when it asks for it, return always starts a new line and
+// tab moves to the next control.
 
 #include "design/FocusableInput.h"
 #include "design/TextBinding.h"
@@ -28,7 +29,8 @@ public:
     void setOnCancel(std::function<void()> callback) { onCancel_ = std::move(callback); }
 
     // Brings the text in step with the binding (touching it only when it differs, so the caret
-    // and selection survive) and registers the editor under its target. Call it after
+    // and selection survive; a replaced text puts the caret at its end) and registers the editor
+    // under its target. Call it after
     // configuring the editor and whenever the bound text may have changed; showing it does it too.
     void refresh();
 

@@ -7,6 +7,7 @@
 #include "design/AppOverlayContainer.h"
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
+#include "design/AppSymbols.h"
 #include "design/AppText.h"
 #include "design/FocusableTextField.h"
 #include "keyboard/PaletteRowList.h"
@@ -26,12 +27,7 @@ DynamicColor captionColor() {
 } // namespace
 
 QString CommandPaletteView::symbol() {
-#ifdef Q_OS_MACOS
-    return QStringLiteral("command");
-#else
-    // The command key is a Mac key; elsewhere a neutral prompt glyph stands for "run a command".
-    return QStringLiteral("terminal");
-#endif
+    return AppSymbols::commandSymbol();
 }
 
 CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)

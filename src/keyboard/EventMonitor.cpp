@@ -1,5 +1,6 @@
 #include "keyboard/EventMonitor.h"
 
+#include "design/AppMenuButton.h"
 #include "keyboard/KeyEventStroke.h"
 
 #include <QAbstractButton>
@@ -102,10 +103,13 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
 bool EventMonitor::isButtonPress(const QKeyEvent &event) {
     // A button that holds the keyboard (on the screens walked with Tab) runs on these keys, as a
     // desktop button does; they are not the catalog's then.
+    // A menu button also opens its menu on Down.
+    QWidget *const focus = QApplication::focusWidget();
+    if (qobject_cast<AppMenuButton *>(focus))
+        return AppMenuButton::opensMenu(event);
     const int key = event.key();
     return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
-           event.modifiers() == Qt::NoModifier &&
-           qobject_cast<QAbstractButton *>(QApplication::focusWidget()) != nullptr;
+           event.modifiers() == Qt::NoModifier && qobject_cast<QAbstractButton *>(focus) != nullptr;
 }
 
 bool EventMonitor::routes(const QObject *watched) const {

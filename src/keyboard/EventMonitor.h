@@ -57,7 +57,8 @@ public:
     static int diagnosticKeyCode(const QKeyEvent &event);
     // True while the focused widget takes typed text.
     static bool isEditableTextFocused();
-    // Return, Enter or Space while a button holds the keyboard: the button's own keys.
+    // Return, Enter or Space while a button holds the keyboard (and Down on a menu button): the
+    // button's own keys.
     static bool isButtonPress(const QKeyEvent &event);
 
     // The strokes of an unfinished sequence, oldest first.

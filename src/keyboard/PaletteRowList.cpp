@@ -10,8 +10,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrevale {
 
@@ -133,6 +136,24 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     // An empty list takes no room at all, not even its bottom padding.
     setVisible(!rows.isEmpty());
     updateGeometry();
+    revealSelection();
+}
+
+void PaletteRowList::revealSelection() {
+    // The highlight is what Return acts on, so it is always in view: after each change of the
+    // rows, and again whenever the rows or the list are laid out anew (a list that has just
+    // grown only knows where its rows are then). The user's own scrolling is left alone.
+    const auto selected = std::find_if(
+        rows_.cbegin(), rows_.cend(), [](const PaletteRow *row) { return row->item().isSelected; });
+    if (selected == rows_.cend() || viewport()->height() <= 0)
+        return;
+    layout_->activate();
+    ensureWidgetVisible(*selected, 0, rowSpacing);
+}
+
+void PaletteRowList::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    revealSelection();
 }
 
 int PaletteRowList::contentHeight() const {
@@ -152,6 +173,8 @@ QSize PaletteRowList::minimumSizeHint() const {
 bool PaletteRowList::eventFilter(QObject *watched, QEvent *event) {
     if (watched == content_ && event->type() == QEvent::LayoutRequest)
         updateGeometry();
+    if (watched == content_ && event->type() == QEvent::Resize)
+        revealSelection();
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -45,8 +45,8 @@ private:
 };
 
 // The rows of the palette or of a prompt in a scroll view as tall as they are, up to 360 points,
-// then scrolling. Rows are kept by position and updated in place, so a list whose ids repeat
-// still shows one row per item.
+// then scrolling, with the highlighted row always in view. Rows are kept by position and updated in
+// place, so a list whose ids repeat still shows one row per item.
 class PaletteRowList final : public QScrollArea {
     Q_OBJECT
 public:
@@ -65,9 +65,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     int contentHeight() const;
+    void revealSelection();
 
     OnSelect onSelect_;
     QWidget *content_;

@@ -133,6 +133,19 @@ bool ShortcutHoverOverlayScope::eventFilter(QObject *watched, QEvent *event) {
             hoverChanged(*descriptor, event->type() == QEvent::Enter);
         break;
     }
+    case QEvent::ToolTip: {
+        // A control with a pill says its name and keys there; a tooltip on top would cover it.
+        // Its tooltip text stays, for whoever reads it otherwise.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || !content_->isAncestorOf(widget))
+            break;
+        for (QWidget *control = widget; control && control != content_;
+             control = control->parentWidget()) {
+            if (shortcutHover(control))
+                return true;
+        }
+        break;
+    }
     case QEvent::DynamicPropertyChange:
         if (displayed_ &&
             static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == hoverPropertyName)

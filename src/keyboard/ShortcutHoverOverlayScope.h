@@ -20,6 +20,7 @@ class ShortcutHoverPill;
 // the marked control (setShortcutHover) the pointer rests on, after a short delay, beside that
 // control. The pill is drawn in a layer that never takes the pointer, so clicks reach the
 // controls underneath. Controls outside the scope, or marked without a descriptor, show nothing.
+// A control that shows a pill shows no tooltip.
 class ShortcutHoverOverlayScope final : public QWidget {
     Q_OBJECT
 public:

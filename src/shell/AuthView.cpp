@@ -89,8 +89,6 @@ AuthView::AuthView(DesktopAppModel &model, QWidget *parent)
     signIn_ = new AppButton(AppButtonLabel{}, AppPillButtonStyle{AppButtonTone::accent, false});
     cancel_ = new AppButton(AppButtonLabel{QStringLiteral("Cancel"), {}},
                             AppPillButtonStyle{AppButtonTone::secondary, false});
-    signIn_->setKeyboardReachable(true);
-    cancel_->setKeyboardReachable(true);
     actions->addWidget(signIn_);
     actions->addWidget(cancel_);
     actions->addStretch(1);

@@ -125,9 +125,6 @@ QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {
     install_ = new AppButton(AppButtonLabel{installTitle(UpdateInstallState::idle), {}},
                              AppPillButtonStyle{AppButtonTone::accent, false});
     install_->setObjectName(QStringLiteral("shell.updateDialog.install"));
-    // A dialog is walked with Tab.
-    later_->setKeyboardReachable(true);
-    install_->setKeyboardReachable(true);
     footer->addWidget(later_);
     footer->addStretch(1);
     footer->addWidget(install_);

@@ -107,7 +107,8 @@ TEST_F(ActionPromptTest, TheSendLaterPromptStartsFromTheScheduleInput) {
     EXPECT_EQ(optionTitles(model().actionPromptOptions()), stock);
     EXPECT_EQ(model().actionPromptOptions().first().detail,
               QStringLiteral("Schedule the current draft"));
-    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("later today 6pm"));
+    // The highlight starts on the row the field shows, not on the first row.
+    EXPECT_EQ(model().activeActionPromptOptionID(), QStringLiteral("tomorrow 9am"));
 
     // Case matters for repeats, not for identities: the sixth row shares the second's id, and
     // moving from it counts from the second.
@@ -302,10 +303,11 @@ TEST_F(ActionPromptTest, TheHighlightFollowsWhatWasTyped) {
         {ActionPromptKind::snooze, "friday at noon", "friday at noon"},
         {ActionPromptKind::snooze, "hour", "hour"},
         {ActionPromptKind::sendLater, "Monday 8am", "monday 8am"},
-        // Blank, or back at the opening text: the highlight stays where it was.
+        // Blank, or back at the opening text: the highlight stays where it opened, on the row
+        // the opening text names.
         {ActionPromptKind::snooze, "   ", "in 1 hour"},
         {ActionPromptKind::snooze, "In 1 hour", "in 1 hour"},
-        {ActionPromptKind::sendLater, "Tomorrow 9am", "later today 6pm"},
+        {ActionPromptKind::sendLater, "Tomorrow 9am", "tomorrow 9am"},
     };
     for (const Case &c : cases) {
         model().openActionPrompt(c.kind);

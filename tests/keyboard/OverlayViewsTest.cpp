@@ -18,6 +18,7 @@
 #include "keyboard/EventMonitor.h"
 #include "keyboard/PaletteRowList.h"
 #include "model/AutomationIdentifiers.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 
 #include <QMainWindow>
@@ -316,6 +317,57 @@ TEST_F(OverlayViewsTest, TypingReplacesTheOpeningPhraseAndReturnUsesWhatWasTyped
     EXPECT_EQ(field->cursorPosition(), 0);
     press(Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+}
+
+TEST_F(OverlayViewsTest, APromptOpensOnTheRowItsFieldShowsAndKeepsTheHighlightInView) {
+    const PaletteRowList &rows = *prompt->rowList();
+    const auto highlighted = [&]() -> PaletteRow * {
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            if (rows.row(i)->card()->isSelected())
+                return rows.row(i);
+        }
+        return nullptr;
+    };
+    const auto inView = [&] {
+        const PaletteRow *row = highlighted();
+        if (!row || !rows.isVisible())
+            return false;
+        return rows.viewport()->rect().contains(
+            QRect(row->mapTo(rows.viewport(), QPoint()), row->size()));
+    };
+    struct Case {
+        ActionPromptKind kind;
+        QString opening;
+    };
+    // Send later opens on "Tomorrow 9am", not the first row; snooze on its first row.
+    for (const Case &c : {Case{ActionPromptKind::sendLater, QStringLiteral("Tomorrow 9am")},
+                          Case{ActionPromptKind::snooze, QStringLiteral("In 1 hour")}}) {
+        model.openActionPrompt(c.kind);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+        EXPECT_EQ(prompt->inputField()->text(), c.opening);
+        ASSERT_TRUE(highlighted()) << c.opening.toStdString();
+        EXPECT_EQ(highlighted()->item().title, c.opening);
+        // What Return uses is what the highlight shows.
+        EXPECT_EQ(model.resolvedActionPromptInput(), c.opening);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    }
+
+    // A typed phrase's own row comes last, below the fold: the list scrolls it into view, and
+    // each arrow keeps the highlight there.
+    model.openActionPrompt(ActionPromptKind::sendLater);
+    QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+    type(QStringLiteral("friday 5pm"));
+    ASSERT_EQ(model.activeActionPromptOptionID(), QStringLiteral("friday 5pm"));
+    ASSERT_EQ(highlighted(), rows.row(rows.count() - 1));
+    EXPECT_TRUE(waitUntil(inView, 5s));
+    for (int step = 0; step < rows.count() - 1; ++step) {
+        press(Qt::Key_Up);
+        EXPECT_TRUE(waitUntil(inView, 5s)) << highlighted()->item().title.toStdString();
+    }
+    EXPECT_EQ(highlighted(), rows.row(0));
+    EXPECT_EQ(model.resolvedActionPromptInput(), highlighted()->item().title);
+    press(Qt::Key_Escape);
 }
 
 TEST_F(OverlayViewsTest, ArchTypedInThePaletteRunsArchiveAndTheFieldShowsNoCommandKey) {

@@ -12,12 +12,14 @@
 #include "support/WidgetRender.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMainWindow>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +279,32 @@ TEST_F(ShortcutHoverScopeTest, AControlDeletedUnderThePointerTakesItsHintWithout
     QTRY_COMPARE_WITH_TIMEOUT(scope->presentation(), 1.0, 5000);
     delete toolbar;
     QTRY_COMPARE_WITH_TIMEOUT(scope->displayedDescriptor(), std::nullopt, 5000);
+}
+
+TEST_F(ShortcutHoverScopeTest, AControlWithAPillShowsNoTooltipWhileOneWithoutStillDoes) {
+    archive->setToolTip(QStringLiteral("Archive"));
+    plain->setToolTip(QStringLiteral("Plain"));
+    struct Case {
+        QPushButton *control;
+        bool tooltip;
+    };
+    for (const Case c : {Case{archive, false}, Case{plain, true}}) {
+        QToolTip::hideText();
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+        hover(c.control);
+        if (!c.tooltip)
+            QTRY_VERIFY_WITH_TIMEOUT(scope->pill() != nullptr, 5000);
+        // Once the pointer rests, the application asks the control for its tooltip with this
+        // event, through its own delivery.
+        const QPoint at = c.control->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, c.control->mapToGlobal(at));
+        QApplication::sendEvent(c.control, &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.tooltip) << c.control->text().toStdString();
+        if (c.tooltip) {
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Plain"));
+        }
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(ShortcutHoverScopeTest, PillLooksTheSameInBothAppearances) {

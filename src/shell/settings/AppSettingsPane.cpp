@@ -1,5 +1,7 @@
 #include "shell/settings/AppSettingsPane.h"
 
+#include "design/AppSymbols.h"
+
 namespace kestrevale {
 
 QString title(AppSettingsPane pane) {
@@ -57,7 +59,7 @@ QString systemImage(AppSettingsPane pane) {
     case AppSettingsPane::compose:
         return QStringLiteral("square.and.pencil");
     case AppSettingsPane::shortcuts:
-        return QStringLiteral("command");
+        return AppSymbols::commandSymbol();
     case AppSettingsPane::ai:
         return QStringLiteral("sparkles");
     case AppSettingsPane::advanced:

@@ -56,6 +56,13 @@ QSize AppSettingsSidebarItem::minimumSizeHint() const {
     return {2 * horizontalInset + symbolFrameWidth, sizeHint().height()};
 }
 
+void AppSettingsSidebarItem::setShowsFocus(bool shows) {
+    if (shows == showsFocus_)
+        return;
+    showsFocus_ = shows;
+    update();
+}
+
 void AppSettingsSidebarItem::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,6 +72,13 @@ void AppSettingsSidebarItem::paintEvent(QPaintEvent *) {
         QPainterPath capsule;
         capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         painter.fillPath(capsule, capsuleFill().resolve(scheme));
+    }
+    if (showsFocus_) {
+        const QRectF ring = bounds.adjusted(0.75, 0.75, -0.75, -0.75);
+        painter.setPen(QPen(AppSettingsColors::accent().resolve(scheme), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+        painter.setPen(Qt::NoPen);
     }
     const QRectF content =
         bounds.adjusted(horizontalInset, verticalInset, -horizontalInset, -verticalInset);

@@ -8,7 +8,7 @@
 namespace kestrevale {
 
 // One row of the settings pane list: the pane's symbol and title, on a capsule of the selection
-// fill while it is the pane shown.
+// fill while it is the pane shown, ringed while the list has the keyboard on it.
 class AppSettingsSidebarItem : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +18,9 @@ public:
     AppSettingsPane pane() const { return pane_; }
     bool isSelected() const { return selected_; }
     void setIsSelected(bool selected);
+    // The list's focus ring, drawn around the capsule.
+    bool showsFocus() const { return showsFocus_; }
+    void setShowsFocus(bool shows);
 
     DynamicColor symbolColor() const;
     DynamicColor titleColor() const;
@@ -38,6 +41,7 @@ protected:
 private:
     AppSettingsPane pane_;
     bool selected_;
+    bool showsFocus_ = false;
 };
 
 } // namespace kestrevale

@@ -21,6 +21,7 @@
 #include "shell/settings/AppSettingsSidebarItem.h"
 #include "shell/settings/AppSettingsText.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QListWidget>
@@ -123,6 +124,18 @@ protected:
         QPainter(this).fillRect(rect(), Colors::sidebarBase().resolve(this));
     }
 };
+
+// The controls of `root` that Tab stops at, in the order it does.
+QList<QWidget *> focusStops(QWidget *root) {
+    QList<QWidget *> stops;
+    for (QWidget *widget = root->nextInFocusChain(); widget != root && root->isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(root) &&
+            widget->isEnabled())
+            stops.append(widget);
+    }
+    return stops;
+}
 
 void paintRadialGlow(QPainter &painter, const QRectF &rect, QPointF unitCenter, qreal startRadius,
                      qreal endRadius, const QColor &color) {
@@ -230,6 +243,8 @@ void AppSettingsView::buildSidebar() {
         setSelectedPane(row >= 0 && row < panes.size() ? panes[row] : AppSettingsPane::appearance);
     });
     paneList_->viewport()->installEventFilter(this);
+    // The list draws no focus frame of its own: its shown row carries the ring instead.
+    paneList_->installEventFilter(this);
     column->addWidget(paneList_, 1);
     column->addWidget(new Hairline);
 
@@ -249,6 +264,9 @@ void AppSettingsView::buildDetail() {
     detailScroll_->setWidgetResizable(true);
     detailScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own: it has nothing to show the keyboard is on it, and Tab into a
+    // pane's controls brings each of them into view.
+    detailScroll_->setFocusPolicy(Qt::NoFocus);
     detailScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // A long pane shows where it is; the bar keeps clear of the panel's rounded corners.
     AppScrollBarStyle::apply(detailScroll_,
@@ -376,8 +394,10 @@ void AppSettingsView::sync() {
         const QSignalBlocker blocker(paneList_);
         paneList_->setCurrentRow(row);
     }
-    for (AppSettingsSidebarItem *item : std::as_const(items_))
+    for (AppSettingsSidebarItem *item : std::as_const(items_)) {
         item->setIsSelected(item->pane() == pane);
+        item->setShowsFocus(item->pane() == pane && paneList_->hasFocus());
+    }
 
     subtitle_->setText(workspaceSubtitle(current.session, current.backendConfigured));
     const AppSettingsStatus status = statusCard(current);
@@ -391,18 +411,35 @@ void AppSettingsView::sync() {
     metadata_->setItems(metadataItems(pane, current));
 
     // The pane is built again from the state now; the old one goes once its events are done,
-    // since a click on one of its buttons may be what brought this change.
+    // since a click on one of its buttons may be what brought this change. The keyboard stays
+    // where it was: the control that had it (the theme picker a Right just moved) is the one
+    // at the same place in the new pane, so the next key reaches it too.
+    const bool samePane = paneContent_ && shownPane_ == pane;
+    const qsizetype focused =
+        samePane ? focusStops(paneContent_).indexOf(QApplication::focusWidget()) : -1;
     if (paneContent_) {
         paneContent_->hide();
         paneColumn_->removeWidget(paneContent_);
         paneContent_->deleteLater();
     }
     paneContent_ = makePane(pane, current);
+    shownPane_ = pane;
     paneColumn_->addWidget(paneContent_);
     paneContent_->show();
+    if (focused >= 0) {
+        const QList<QWidget *> stops = focusStops(paneContent_);
+        if (focused < stops.size())
+            stops.at(focused)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool AppSettingsView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == paneList_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const AppSettingsPane shown = selectedPane();
+        for (AppSettingsSidebarItem *item : std::as_const(items_))
+            item->setShowsFocus(item->pane() == shown && event->type() == QEvent::FocusIn);
+    }
     // A row spans the list's width exactly, so its capsule is never cut off at the trailing edge.
     if (watched == paneList_->viewport() && event->type() == QEvent::Resize) {
         const int width = paneList_->viewport()->width();

@@ -94,6 +94,7 @@ private:
     AppSettingsMetadataStrip *metadata_ = nullptr;
     QVBoxLayout *paneColumn_ = nullptr;
     QWidget *paneContent_ = nullptr;
+    AppSettingsPane shownPane_ = AppSettingsPane::appearance;
 };
 
 } // namespace kestrevale

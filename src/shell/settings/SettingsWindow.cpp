@@ -1,5 +1,6 @@
 #include "shell/settings/SettingsWindow.h"
 
+#include <QAction>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -13,6 +14,16 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     if (content)
         layout->addWidget(content);
     resize(defaultSize);
+
+    // The window has nothing to confirm or cancel, so Escape closes it, as Ctrl+W does. A window
+    // shortcut, so whichever control has the keyboard (the pane list, a button, the theme
+    // picker) the keys still reach it.
+    auto *close = new QAction(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("settings.close"));
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 }
 
 } // namespace kestrevale

@@ -1,5 +1,7 @@
 #include "workspace/common/PlainButton.h"
 
+#include "design/AppPalette.h"
+
 #include <QPainter>
 
 namespace kestrevale {
@@ -8,7 +10,8 @@ PlainButton::PlainButton(const QString &title, const QFont &font, const DynamicC
                          QWidget *parent)
     : QAbstractButton(parent), color_(color) {
     setFont(font);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every button; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setTitle(title);
 }
@@ -23,8 +26,10 @@ void PlainButton::setTitle(const QString &title) {
 }
 
 QSize PlainButton::sizeHint() const {
+    // Room around the title for the focus ring, so the ring never crosses the letters.
     const QFontMetrics metrics(font());
-    return QSize(metrics.horizontalAdvance(text()), metrics.height());
+    return QSize(metrics.horizontalAdvance(text()), metrics.height()) +
+           QSize(2 * ringInset.width(), 2 * ringInset.height());
 }
 
 void PlainButton::paintEvent(QPaintEvent *) {
@@ -36,7 +41,17 @@ void PlainButton::paintEvent(QPaintEvent *) {
         color.setAlphaF(color.alphaF() * 0.7f);
     painter.setPen(color);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    painter.drawText(rect().adjusted(ringInset.width(), 0, -ringInset.width(), 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ring = AppPalette::accent();
+        ring.setAlphaF(0.9f);
+        painter.setPen(QPen(ring, focusRingWidth));
+        painter.setBrush(Qt::NoBrush);
+        const qreal half = focusRingWidth / 2;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5, 5);
+    }
 }
 
 } // namespace kestrevale

@@ -8,7 +8,7 @@
 namespace kestrevale {
 
 // A button drawn as its title alone, without a bezel; dimmed while disabled. Its accessible name
-// is its title.
+// is its title. It is a Tab stop and shows a ring around its title while it has the keyboard.
 class PlainButton final : public QAbstractButton {
     Q_OBJECT
 
@@ -17,6 +17,9 @@ public:
                 QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
+
+    static constexpr QSize ringInset{5, 3};
+    static constexpr qreal focusRingWidth = 1.5;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBoundaryFinder>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -143,6 +144,25 @@ void ComposerView::syncFromDraft() {
     setRecipientsText(recipients);
     setSubjectText(subject);
     setBodyText(body);
+    if (draft->id != caretPlacedFor_) {
+        caretPlacedFor_ = draft->id;
+        placeCaret(draft->selectionStart, draft->selectionEnd);
+    }
+}
+
+void ComposerView::placeCaret(std::optional<qint64> selectionStart,
+                              std::optional<qint64> selectionEnd) {
+    // A draft opened (or reopened) continues where the user left it: its stored selection, else
+    // the end of its text, so what is typed next follows what is there.
+    const qint64 length = body_->document()->characterCount() - 1;
+    QTextCursor cursor = body_->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    if (selectionStart && selectionEnd) {
+        cursor.setPosition(int(std::clamp<qint64>(*selectionStart, 0, length)));
+        cursor.setPosition(int(std::clamp<qint64>(*selectionEnd, 0, length)),
+                           QTextCursor::KeepAnchor);
+    }
+    body_->setTextCursor(cursor);
 }
 
 void ComposerView::setRecipientsText(const QString &text) {

@@ -69,6 +69,7 @@ private:
     void focusTargetChanged();
     void showDraft();
     void fitBodyToText();
+    void placeCaret(std::optional<qint64> selectionStart, std::optional<qint64> selectionEnd);
 
     DesktopAppModel &model_;
     QString recipientsText_;
@@ -85,6 +86,8 @@ private:
     int editDepth_ = 0;
     bool syncPending_ = false;
     std::optional<DesktopFocusTarget> focusTarget_;
+    // The draft whose caret was placed: a draft is placed once, when it comes on screen.
+    std::optional<QString> caretPlacedFor_;
 };
 
 } // namespace kestrevale

@@ -180,6 +180,8 @@ void ThreadContextRailView::rebuild() {
 QWidget *ThreadContextRailView::makeSummaryContent(const ThreadContextSummary &summary) {
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop: with its bars off it has nothing to show that the keyboard is on it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

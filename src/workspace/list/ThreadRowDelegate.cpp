@@ -49,6 +49,18 @@ void ThreadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                          std::max(10, layout.background.height() - 20));
         painter->setBrush(AppPalette::link().resolve(scheme));
         painter->drawRoundedRect(bar, 1, 1);
+        if (option.widget && option.widget->hasFocus()) {
+            // The list holds the keyboard: its selected row wears the focus ring, so a Tab back
+            // to the list shows where it landed.
+            QColor ring = AppPalette::accent();
+            ring.setAlphaF(0.9f);
+            painter->setPen(QPen(ring, focusRingWidth));
+            painter->setBrush(Qt::NoBrush);
+            const qreal half = focusRingWidth / 2;
+            painter->drawRoundedRect(QRectF(layout.background).adjusted(half, half, -half, -half),
+                                     6, 6);
+            painter->setPen(Qt::NoPen);
+        }
     } else if (option.state & QStyle::State_MouseOver) {
         painter->setBrush(ThreadRowColors::hoverFill().resolve(scheme));
         painter->drawRoundedRect(QRectF(layout.background), 6, 6);

@@ -293,12 +293,15 @@ QItemSelectionModel::SelectionFlags ThreadTableView::selectionCommand(const QMod
 
 void ThreadTableView::focusInEvent(QFocusEvent *event) {
     QTableView::focusInEvent(event);
+    // The selected row's focus ring comes and goes with the keyboard.
+    viewport()->update();
     if (focusCoordinator_)
         focusCoordinator_->noteFocusBegan(DesktopFocusTarget::threadList);
 }
 
 void ThreadTableView::focusOutEvent(QFocusEvent *event) {
     QTableView::focusOutEvent(event);
+    viewport()->update();
     if (focusCoordinator_ && focusCoordinator_->currentTarget() == DesktopFocusTarget::threadList)
         focusCoordinator_->syncCurrentTargetWithFirstResponder();
 }

@@ -1,6 +1,7 @@
 #include "workspace/rail/AccountMenuButton.h"
 
 #include "design/Accessibility.h"
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbolView.h"
@@ -18,7 +19,10 @@ AccountMenuButton::AccountMenuButton(QWidget *parent)
       detail_(new AppText({}, systemFont(11), AppPalette::secondaryText())),
       menu_(new QMenu(this)) {
     setObjectName(QStringLiteral("inbox.accountMenu"));
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    AppFocusRing::attach(this, 10);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleDescription(QStringLiteral("Choose a mailbox"));
     auto *row = new QHBoxLayout(this);

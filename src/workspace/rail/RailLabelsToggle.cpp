@@ -1,6 +1,7 @@
 #include "workspace/rail/RailLabelsToggle.h"
 
 #include "design/Accessibility.h"
+#include "design/AppFocusRing.h"
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppSymbolView.h"
@@ -13,7 +14,10 @@ RailLabelsToggle::RailLabelsToggle(QWidget *parent)
     : QAbstractButton(parent), chevron_(new AppSymbolView(QStringLiteral("chevron.right"), 10,
                                                           AppPalette::secondaryText())) {
     setObjectName(QStringLiteral("inbox.mailboxLabels.toggle"));
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    AppFocusRing::attach(this, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "workspace/rail/RailPlainButton.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbols.h"
@@ -11,7 +12,10 @@ namespace kestrevale {
 RailPlainButton::RailPlainButton(const QString &systemImage, const QString &title, const Look &look,
                                  QWidget *parent)
     : QAbstractButton(parent), systemImage_(systemImage), look_(look) {
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    AppFocusRing::attach(this, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTitle(title);
 }

@@ -1,5 +1,6 @@
 #include "workspace/rail/RailRowButton.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbols.h"
@@ -26,7 +27,10 @@ RailRowButton::RailRowButton(const QString &systemImage, const QString &title,
     : QAbstractButton(parent), systemImage_(systemImage), subtitle_(subtitle) {
     setText(title);
     setAccessibleName(title);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
+    // was.
+    setFocusPolicy(Qt::TabFocus);
+    AppFocusRing::attach(this, cornerRadius);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <memory>
+
 namespace kestrevale {
 
 ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
@@ -80,11 +82,29 @@ int ReaderScroll::composerScrollTarget() const {
                       verticalScrollBar()->maximum());
 }
 
+namespace {
+
+bool isComposerInput(std::optional<DesktopFocusTarget> target) {
+    return target == DesktopFocusTarget::composerBody ||
+           target == DesktopFocusTarget::composerSubject ||
+           target == DesktopFocusTarget::composerRecipients;
+}
+
+} // namespace
+
 void ReaderScroll::composerAppeared() {
     const QPointer<ReaderScroll> self(this);
     const QPointer<DesktopAppModel> model(&model_);
     const QString draftID = model_.composerDraft() ? model_.composerDraft()->id : QString();
-    QTimer::singleShot(0, &model_, [self, model, draftID] {
+    // Once the keyboard has reached one of the composer's inputs (the draft's own opening puts
+    // it there), the late request below has nothing to do: a Tab or Shift+Tab made since stays
+    // where the user took it.
+    const auto reached = std::make_shared<bool>(isComposerInput(model_.activeFocusTarget()));
+    connect(&model_, &DesktopAppModel::activeFocusTargetChanged, composer_, [reached, model] {
+        if (model && isComposerInput(model->activeFocusTarget()))
+            *reached = true;
+    });
+    QTimer::singleShot(0, &model_, [self, model, draftID, reached] {
         if (self && self->composer_) {
             // The composer's place is known once the pending layout passes have run.
             self->stack_->activate();
@@ -99,10 +119,10 @@ void ReaderScroll::composerAppeared() {
         }
         // The focus follows even when the reader has gone in the meantime; it answers only to
         // the draft it was started for.
-        QTimer::singleShot(composerFocusDelay, model.data(), [model, draftID] {
+        QTimer::singleShot(composerFocusDelay, model.data(), [model, draftID, reached] {
             if (!model || !model->composerDraft() || model->composerDraft()->id != draftID)
                 return;
-            if (model->commandPaletteOpen() || model->actionPromptKind())
+            if (model->commandPaletteOpen() || model->actionPromptKind() || *reached)
                 return;
             model->requestFocus(DesktopFocusTarget::composerBody);
         });

@@ -12,7 +12,8 @@ class DesktopAppModel;
 // The scroll view of the reader layout: the reader and, while a draft exists, the reply
 // composer under it. A click on its blank space gives the reader the keyboard attention. When
 // the composer comes it scrolls it into view and, a quarter of a second later, puts the caret in
-// its body unless the draft went away or was replaced, or an overlay opened, meanwhile.
+// its body unless the draft went away or was replaced, an overlay opened, or the keyboard has
+// already reached one of the composer's inputs, meanwhile.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:

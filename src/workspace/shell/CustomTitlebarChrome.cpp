@@ -54,7 +54,6 @@ CustomTitlebarChrome::CustomTitlebarChrome(DesktopAppModel &model, WindowChromeC
     minimize_->setObjectName(QStringLiteral("inbox.window.minimize"));
     zoom_->setObjectName(QStringLiteral("inbox.window.zoom"));
     sidebar_->setObjectName(QStringLiteral("inbox.mailboxRail.toggle"));
-    sidebar_->setFocusPolicy(Qt::NoFocus);
 
     // The controller may outlive the band, never the other way round.
     connect(close_, &QAbstractButton::clicked, &chrome, &WindowChromeController::performClose);

@@ -1,0 +1,423 @@
+// The demo application driven by keys alone, through its windows' own windows: replying and
+// reopening a reply, walking the composer and its More menu with Tab and the arrows, and the
+// settings window's keys.
+#include "app_model/DesktopAppModel.h"
+#include "design/AppMenuButton.h"
+#include "design/AppSymbols.h"
+#include "design/AppText.h"
+#include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/ActionPromptView.h"
+#include "shell/MainWindow.h"
+#include "shell/RootView.h"
+#include "shell/SettingsViewHarness.h"
+#include "shell/ShellHarness.h"
+#include "shell/settings/AppSettingsSidebarItem.h"
+#include "shell/settings/AppSettingsView.h"
+#include "shell/settings/AppThemePicker.h"
+#include "shell/settings/SettingsWindow.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/FocusRing.h"
+#include "support/WidgetRender.h"
+#include "workspace/composer/ComposerFieldRow.h"
+#include "workspace/composer/ComposerHeaderView.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/composer/ScheduledDraftBanner.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/shell/InboxShellView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QVariantAnimation>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace keys_alone_test {
+
+class KeysAloneTest : public ::testing::Test {
+protected:
+    KeysAloneTest() : harness(ShellMode::demo), app(harness.startApp()) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+        EXPECT_TRUE(waitUntil(
+            [&] { return app.model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    }
+
+    QWindow *mainHandle() { return app.mainWindow().windowHandle(); }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QWindow *window = nullptr) {
+        QTest::keyClick(window ? window : mainHandle(), key, modifiers);
+    }
+
+    void type(const QString &text) {
+        for (const QChar character : text)
+            QTest::keyClick(mainHandle(), character.toLatin1());
+    }
+
+    ComposerView *composer() { return app.mainWindow().findChild<ComposerView *>(); }
+
+    bool bodyHasKeyboard() {
+        ComposerView *view = composer();
+        return view && view->isVisible() && view->bodyEditor()->hasFocus();
+    }
+
+    // Return opens the selected conversation, `r` answers it.
+    void replyByKeys() {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+        press(Qt::Key_R);
+        ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+        composerInView();
+    }
+
+    // The reader scrolls the composer into view as it comes; its controls are where they will
+    // stay once that is done.
+    void composerInView() {
+        auto *scroll = app.mainWindow().findChild<ReaderScroll *>();
+        ASSERT_TRUE(scroll);
+        ASSERT_TRUE(waitUntil([&] {
+            return scroll->scrollAnimation()->state() != QAbstractAnimation::Running &&
+                   scroll->verticalScrollBar()->value() == scroll->composerScrollTarget();
+        }));
+    }
+
+    SettingsWindow *openSettings() {
+        // The desktop gives the main window the keyboard back when a window over it closes.
+        app.mainWindow().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        SettingsWindow *window = app.settingsWindow();
+        EXPECT_TRUE(window);
+        if (!window)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        return window;
+    }
+
+    AppSettingsView *settingsView() {
+        return app.settingsWindow() ? app.settingsWindow()->findChild<AppSettingsView *>()
+                                    : nullptr;
+    }
+
+    ShellHarness harness;
+    KestrevaleMacApp &app;
+};
+
+TEST_F(KeysAloneTest, AReopenedReplyGoesOnAtTheEndOfItsTextAndTabNeverTypesATab) {
+    replyByKeys();
+    type(QStringLiteral("Thursday works"));
+    const QString typed = composer()->bodyEditor()->toPlainText();
+    ASSERT_TRUE(typed.contains(QStringLiteral("Thursday works")));
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+    composerInView();
+    ASSERT_EQ(composer()->bodyEditor()->toPlainText(), typed);
+    type(QStringLiteral("X"));
+    EXPECT_EQ(composer()->bodyEditor()->toPlainText(), typed + QStringLiteral("X"));
+    EXPECT_EQ(app.model().composerDraft()->plainTextBody, typed + QStringLiteral("X"));
+
+    // Tab leaves the body and Shift+Tab comes back through the subject; no tab is typed.
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return !composer()->bodyEditor()->hasFocus(); }));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return composer()->bodyEditor()->hasFocus(); }));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil([&] { return composer()->subjectRow()->textField()->hasFocus(); }));
+    EXPECT_FALSE(app.model().composerDraft()->plainTextBody.contains(QLatin1Char('\t')));
+    EXPECT_FALSE(app.model().composerDraft()->subject.contains(QLatin1Char('\t')));
+}
+
+TEST_F(KeysAloneTest, ShiftTabWalksTheComposerUpToMoreAndTheMenuRunsByKeys) {
+    replyByKeys();
+    ComposerView *view = composer();
+    ComposerHeaderView *header = view->header();
+    // Back from the body in reading order: every stop is a control of the composer and shows it
+    // has the keyboard.
+    const QList<QWidget *> expected = {view->subjectRow()->textField(),
+                                       view->recipientsRow()->textField(), header->sendButton(),
+                                       header->moreButton()};
+    for (QWidget *stop : expected) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return stop->hasFocus(); }, std::chrono::seconds(5)))
+            << "expected " << describe(stop) << ", found " << describe(QApplication::focusWidget());
+        EXPECT_TRUE(showsFocus(stop));
+    }
+
+    AppMenuButton *more = header->moreButton();
+    QMenu *menu = more->menu();
+    struct Opening {
+        Qt::Key key;
+        const char *name;
+    };
+    for (const Opening opening : {Opening{Qt::Key_Return, "Return"},
+                                  Opening{Qt::Key_Space, "Space"}, Opening{Qt::Key_Down, "Down"}}) {
+        press(opening.key);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }, std::chrono::seconds(5)))
+            << opening.name;
+        EXPECT_EQ(menu->activeAction(), header->sendLaterAction()) << opening.name;
+        QTest::keyClick(menu, Qt::Key_Down);
+        EXPECT_EQ(menu->activeAction(), header->aiRewriteAction()) << opening.name;
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible() && more->hasFocus(); }))
+            << opening.name;
+        EXPECT_TRUE(app.model().composerDraft()) << opening.name;
+    }
+
+    // The menu as it opens over the composer, in both appearances.
+    for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
+        app.appearance().setMode(mode);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        QImage shot = app.mainWindow().grab().toImage();
+        {
+            QPainter painter(&shot);
+            const QPoint at = app.mainWindow().mapFromGlobal(menu->pos());
+            painter.setClipRegion(menu->mask().translated(at));
+            painter.drawPixmap(at, menu->grab());
+        }
+        saveRender(shot, QStringLiteral("keys-more-menu-open-") + rawValue(mode));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible() && more->hasFocus(); }));
+    }
+
+    // Down to the last item, past the divider, and Return: the reply is thrown away.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), header->discardAction());
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    EXPECT_EQ(app.model().statusMessage(), QStringLiteral("Reply discarded."));
+}
+
+// The pixels `text` inks, drawn alone on a clear ground.
+int inkPixels(const AppText &text) {
+    QImage argb(text.size(), QImage::Format_ARGB32);
+    argb.fill(Qt::transparent);
+    const_cast<AppText &>(text).render(&argb, QPoint(), QRegion(), QWidget::DrawChildren);
+    int count = 0;
+    for (int y = 0; y < argb.height(); ++y) {
+        for (int x = 0; x < argb.width(); ++x)
+            count += qAlpha(argb.pixel(x, y)) > 16 ? 1 : 0;
+    }
+    return count;
+}
+
+// Whether `text` draws all of its letters where it is laid out: every wrapped line, and the
+// descenders of g and y as well as the ascenders. Compared with the same text given room to
+// spare above and below.
+::testing::AssertionResult drawsAllItsLetters(const AppText *text) {
+    if (text->wordWrap() && text->height() < text->heightForWidth(text->width()))
+        return ::testing::AssertionFailure()
+               << "'" << text->text().toStdString() << "' is " << text->height()
+               << " high, its lines take " << text->heightForWidth(text->width());
+    AppText roomy(text->text(), text->font(), text->color());
+    roomy.setWordWrap(text->wordWrap());
+    roomy.setElidesAtTail(text->elidesAtTail());
+    roomy.resize(text->width(), text->height() + 40);
+    const int shown = inkPixels(*text);
+    const int whole = inkPixels(roomy);
+    if (shown < whole)
+        return ::testing::AssertionFailure()
+               << "'" << text->text().toStdString() << "' (" << text->height() << " high) draws "
+               << shown << " of its " << whole << " inked pixels";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(KeysAloneTest, AScheduledReplyAndItsReopeningShowTheWholeTitleAndSendingLine) {
+    replyByKeys();
+    // A subject of three lines, typed into the subject field.
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return composer()->subjectRow()->textField()->hasFocus(); }));
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Quarterly planning numbers for the northern region, the revised budget "
+                        "and the hiring plan we agreed on"));
+    const auto checkHeader = [&](const char *when) {
+        ComposerHeaderView *header = composer()->header();
+        ASSERT_TRUE(waitUntil([&] { return header->subjectText()->height() > 0; })) << when;
+        QTest::qWait(0);
+        EXPECT_GE(header->subjectText()->heightForWidth(header->subjectText()->width()),
+                  3 * QFontMetrics(header->subjectText()->font()).lineSpacing() - 4)
+            << when << ": the subject should take three lines";
+        EXPECT_TRUE(drawsAllItsLetters(header->subjectText())) << when;
+        EXPECT_TRUE(drawsAllItsLetters(header->sendingText())) << when;
+    };
+    checkHeader("typed");
+
+    // Schedule it by keys: More, Send later, and Return on the time the field shows.
+    QStringList walked;
+    for (int step = 0; step < 3; ++step) {
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        walked.append(QString::fromStdString(describe(QApplication::focusWidget())));
+    }
+    ASSERT_TRUE(waitUntil([&] { return composer()->header()->moreButton()->hasFocus(); },
+                          std::chrono::seconds(5)))
+        << walked.join(QStringLiteral(", ")).toStdString();
+    press(Qt::Key_Return);
+    QMenu *menu = composer()->header()->moreButton()->menu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        auto *prompt = app.mainWindow().findChild<ActionPromptView *>();
+        return app.model().actionPromptKind() == ActionPromptKind::sendLater && prompt &&
+               prompt->inputField()->hasFocus();
+    }));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return app.model().composerDraft() && app.model().composerDraft()->scheduledFor &&
+               composer()->banner()->isVisible();
+    }));
+    checkHeader("scheduled");
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard() && composer()->banner()->isVisible(); }));
+    composerInView();
+    checkHeader("reopened");
+    for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
+        app.appearance().setMode(mode);
+        checkHeader(mode == AppAppearanceMode::dark ? "reopened, dark" : "reopened, light");
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-composer-scheduled-reopened-") + rawValue(mode));
+    }
+}
+
+TEST_F(KeysAloneTest, TabAndShiftTabFromTheThreadListStopOnlyWhereItShows) {
+    QWidget *list = app.mainWindow().focusWidget();
+    ASSERT_TRUE(list);
+    ASSERT_STREQ(list->metaObject()->className(), "kestrevale::ThreadTableView");
+    struct Walk {
+        bool backwards;
+        bool rail;
+        const char *name;
+    };
+    // With the mailbox rail hidden and shown: its rows and buttons are stops too.
+    for (const Walk walk :
+         {Walk{false, false, "Tab"}, Walk{true, false, "Shift+Tab"},
+          Walk{false, true, "Tab, rail shown"}, Walk{true, true, "Shift+Tab, rail shown"}}) {
+        if (walk.rail && !app.model().navRailExpanded()) {
+            app.model().revealMailboxRail();
+            auto *shell = app.mainWindow().findChild<InboxShellView *>();
+            ASSERT_TRUE(shell);
+            ASSERT_TRUE(
+                waitUntil([&] { return shell->shownRailWidth() == InboxShellView::railWidth; }));
+        }
+        list->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+        // Round the window once, back to the list: every stop on the way shows the keyboard.
+        QStringList walked;
+        for (int press = 0; press < 40; ++press) {
+            QWidget *stop = tabStops(app.mainWindow(), 1, walk.backwards).constFirst();
+            walked.append(QString::fromStdString(describe(stop)));
+            EXPECT_TRUE(showsFocus(stop))
+                << walk.name << " after " << walked.join(" > ").toStdString();
+            if (stop == list)
+                break;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), list)
+            << walk.name << ": " << walked.join(" > ").toStdString();
+        EXPECT_GE(walked.size(), walk.rail ? 8 : 3)
+            << walk.name << ": " << walked.join(" > ").toStdString();
+    }
+}
+
+TEST_F(KeysAloneTest, TheSettingsWindowClosesWithEscapeAndCtrlW) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *name;
+    };
+    for (const Case c : {Case{Qt::Key_Escape, Qt::NoModifier, "Escape"},
+                         Case{Qt::Key_W, Qt::ControlModifier, "Ctrl+W"}}) {
+        SettingsWindow *window = openSettings();
+        ASSERT_TRUE(window) << c.name;
+        ASSERT_TRUE(window->isVisible()) << c.name;
+        // Wherever the keyboard is in the window.
+        settingsView()->paneList()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return settingsView()->paneList()->hasFocus(); }));
+        press(c.key, c.modifiers, window->windowHandle());
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }, std::chrono::seconds(5)))
+            << c.name;
+    }
+}
+
+TEST_F(KeysAloneTest, TheThemePickerKeepsTheKeyboardAndAnswersEachArrow) {
+    SettingsWindow *window = openSettings();
+    ASSERT_TRUE(window);
+    AppSettingsView *view = settingsView();
+    ASSERT_EQ(view->selectedPane(), AppSettingsPane::appearance);
+    const auto picker = [&] { return view->paneContent()->findChild<AppThemePicker *>(); };
+    view->paneList()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view->paneList()->hasFocus(); }));
+    // Tab from the pane list reaches the picker, and the detail column adds no stop of its own.
+    QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+    EXPECT_TRUE(
+        waitUntil([&] { return picker() && picker()->hasFocus(); }, std::chrono::seconds(5)))
+        << describe(QApplication::focusWidget());
+    if (!picker()->hasFocus())
+        picker()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return picker()->hasFocus(); }));
+    EXPECT_TRUE(showsFocus(picker()));
+
+    struct Step {
+        Qt::Key key;
+        AppAppearanceMode mode;
+    };
+    for (const Step step : {Step{Qt::Key_Right, AppAppearanceMode::light},
+                            Step{Qt::Key_Right, AppAppearanceMode::dark},
+                            Step{Qt::Key_Left, AppAppearanceMode::light}}) {
+        QTest::keyClick(window->windowHandle(), step.key);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return app.appearance().mode() == step.mode && picker() &&
+                       picker()->mode() == step.mode && picker()->hasFocus();
+            },
+            std::chrono::seconds(5)))
+            << rawValue(step.mode).toStdString() << ", keyboard on "
+            << describe(QApplication::focusWidget());
+        if (step.key == Qt::Key_Right)
+            saveRender(window->grab().toImage(),
+                       QStringLiteral("keys-settings-appearance-focus-") + rawValue(step.mode));
+    }
+}
+
+TEST_F(KeysAloneTest, EveryStopOfTheSettingsWindowShowsTheKeyboardAndNoSymbolIsTheCommandKey) {
+    SettingsWindow *window = openSettings();
+    ASSERT_TRUE(window);
+    AppSettingsView *view = settingsView();
+    view->paneList()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return view->paneList()->hasFocus(); }));
+    EXPECT_TRUE(showsFocus(view->paneList()));
+    // Down the list to Shortcuts, then round the window's stops.
+    for (int step = 0; step < 3; ++step)
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    ASSERT_EQ(view->selectedPane(), AppSettingsPane::shortcuts);
+    for (QWidget *stop : tabStops(*window, 6))
+        EXPECT_TRUE(showsFocus(stop)) << "in the shortcuts pane";
+
+    // The command key is a Mac key: on this desktop no pane shows it, neither as a symbol nor in
+    // a key cap.
+    const std::optional<char32_t> commandKey = AppSymbols::codepoint(u"command");
+    ASSERT_TRUE(commandKey);
+    for (const AppSettingsPane pane : allCases<AppSettingsPane>())
+        EXPECT_NE(AppSymbols::codepoint(systemImage(pane)), commandKey)
+            << rawValue(pane).toStdString();
+    for (const QString &text : shownTexts(*window))
+        EXPECT_FALSE(text.contains(QChar(0x2318))) << text.toStdString();
+}
+
+} // namespace keys_alone_test
