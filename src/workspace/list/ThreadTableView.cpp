@@ -3,10 +3,12 @@
 #include "design/WindowFocusCoordinator.h"
 #include "keyboard/EventMonitor.h"
 #include "keyboard/KeyEventStroke.h"
+#include "workspace/list/ThreadListAccessible.h"
 #include "workspace/list/ThreadRowDelegate.h"
 #include "workspace/list/ThreadRowLayout.h"
 #include "workspace/list/ThreadTableModel.h"
 
+#include <QAccessible>
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,6 +35,11 @@ QString orNil(const QString &text) {
 ThreadTableView::ThreadTableView(QWidget *parent)
     : QTableView(parent), model_(new ThreadTableModel(this)),
       delegate_(new ThreadRowDelegate(this)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&ThreadListAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("inbox.threadList"));
     setAccessibleName(QStringLiteral("Thread list"));
     setModel(model_);
@@ -291,8 +298,32 @@ QItemSelectionModel::SelectionFlags ThreadTableView::selectionCommand(const QMod
     return command;
 }
 
+void ThreadTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    // Past the table's own report, which numbers its children as a table's cells and headers:
+    // screen readers see a list here, and hear the row the keyboard moved to.
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid() && hasFocus())
+        announceCurrentRow();
+}
+
+void ThreadTableView::selectionChanged(const QItemSelection &selected,
+                                       const QItemSelection &deselected) {
+    // Past the table's report of selected cells, numbered as a table's: the list's items say
+    // whether they are selected themselves.
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void ThreadTableView::announceCurrentRow() {
+    if (!QAccessible::isActive() || !currentIndex().isValid())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(currentIndex().row());
+    QAccessible::updateAccessibility(&event);
+}
+
 void ThreadTableView::focusInEvent(QFocusEvent *event) {
     QTableView::focusInEvent(event);
+    announceCurrentRow();
     if (focusCoordinator_)
         focusCoordinator_->noteFocusBegan(DesktopFocusTarget::threadList);
 }

@@ -13,6 +13,7 @@ RailLabelsToggle::RailLabelsToggle(QWidget *parent)
     : QAbstractButton(parent), chevron_(new AppSymbolView(QStringLiteral("chevron.right"), 10,
                                                           AppPalette::secondaryText())) {
     setObjectName(QStringLiteral("inbox.mailboxLabels.toggle"));
+    setAccessibleExpanded(this, false);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
@@ -34,7 +35,7 @@ void RailLabelsToggle::setExpanded(bool expanded) {
     expanded_ = expanded;
     chevron_->setName(chevron());
     setAccessibleName(expanded ? QStringLiteral("Hide labels") : QStringLiteral("Show labels"));
-    setAccessibleDescription(expanded ? QStringLiteral("visible") : QStringLiteral("hidden"));
+    setAccessibleExpanded(this, expanded);
 }
 
 QString RailLabelsToggle::chevron() const {

@@ -1,5 +1,6 @@
 #include "workspace/rail/RailRowButton.h"
 
+#include "design/Accessibility.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbols.h"
@@ -24,6 +25,9 @@ const QFont &subtitleFont() {
 RailRowButton::RailRowButton(const QString &systemImage, const QString &title,
                              const std::optional<QString> &subtitle, QWidget *parent)
     : QAbstractButton(parent), systemImage_(systemImage), subtitle_(subtitle) {
+    // Screen readers hear the rail's destinations as a list whose selected item is the view shown.
+    setAccessibleRole(this, QAccessible::ListItem);
+    setAccessibleSelected(this, false);
     setText(title);
     setAccessibleName(title);
     setFocusPolicy(Qt::NoFocus);
@@ -42,6 +46,7 @@ void RailRowButton::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setAccessibleSelected(this, selected);
     update();
 }
 

@@ -51,6 +51,10 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
       messageList_(new QWidget(this)), messageStack_(new QVBoxLayout(messageList_)) {
     setObjectName(QStringLiteral("inbox.reader"));
     setAccessibleName(QStringLiteral("Reader pane"));
+    // The keyboard lands here when a conversation opens, and Tab walks on from here through the
+    // buttons, toggles and links; the reader itself is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
+    back_->setKeyboardReachable(true);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +163,8 @@ void ThreadDetailView::buildToolbar(QWidget *parent, QLayout *layout) {
     connect(trash, &QAction::triggered, this,
             [this] { model_.mutateThread(ThreadMutationOperation::trash); });
     layout->addWidget(more_);
+    for (AppButton *button : {reply_, archive_, static_cast<AppButton *>(more_)})
+        button->setKeyboardReachable(true);
 }
 
 QString ThreadDetailView::metaLine(const ThreadSummary &thread) {
