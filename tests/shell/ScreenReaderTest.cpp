@@ -9,6 +9,7 @@
 #include "keyboard/ActionPromptView.h"
 #include "keyboard/CommandPaletteView.h"
 #include "keyboard/PaletteRowList.h"
+#include "model/DisplayFormatting.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
 #include "shell/ShellHarness.h"
@@ -39,6 +40,11 @@ using namespace kestrevale;
 using namespace kestrevale::testing;
 
 namespace screen_reader_test {
+
+// Who takes part, as a voice reads it: the names without the marks that isolate them on screen.
+QString plainParticipants(const ThreadSummary &thread) {
+    return participantDisplayList(thread.participants);
+}
 
 QAccessibleInterface *accessible(QObject *object) {
     return QAccessible::queryAccessibleInterface(object);
@@ -279,7 +285,7 @@ TEST_F(ScreenReaderTest, AThreadRowReadsSenderSubjectTimeAndStates) {
     ASSERT_TRUE(waitUntil([&] { return model().selectedThreadID() == thread.id; }));
     const ThreadRowDisplay display = ThreadRowDisplay::make(thread);
     // Sender, subject and time, then the states the row shows.
-    QStringList expected{display.participants, display.subject, display.time};
+    QStringList expected{plainParticipants(thread), display.subject, display.time};
     if (thread.unreadCount > 0)
         expected.append(QStringLiteral("unread"));
     const QString spoken = expected.join(QStringLiteral(", "));
@@ -303,7 +309,7 @@ TEST_F(ScreenReaderTest, AThreadRowReadsSenderSubjectTimeAndStates) {
         EXPECT_EQ(list->indexOfChild(item), row);
         EXPECT_EQ(item->state().selected, each.id == model().selectedThreadID()) << row;
         const QString name = item->text(QAccessible::Name);
-        EXPECT_TRUE(name.startsWith(shown.participants + QStringLiteral(", ") + shown.subject +
+        EXPECT_TRUE(name.startsWith(plainParticipants(each) + QStringLiteral(", ") + shown.subject +
                                     QStringLiteral(", ") + shown.time))
             << name.toStdString();
         EXPECT_EQ(name.contains(QStringLiteral(", unread")), each.unreadCount > 0)
@@ -311,6 +317,14 @@ TEST_F(ScreenReaderTest, AThreadRowReadsSenderSubjectTimeAndStates) {
         for (const QString &badge : shown.badges)
             EXPECT_TRUE(name.contains(badge, Qt::CaseInsensitive)) << name.toStdString();
     }
+
+    // Coming back to the list by Tab, the reader lands on its selected conversation.
+    ASSERT_TRUE(tabUntil([&] { return focus() != table; }));
+    reader_.clear();
+    ASSERT_TRUE(tabUntil([&] { return focus() == table; })) << focusName().toStdString();
+    const QString selected = list->child(1)->text(QAccessible::Name);
+    EXPECT_TRUE(reader_.hearsFocusOn(selected, QAccessible::ListItem)) << reader_.transcript();
+    EXPECT_EQ(reader_.lastFocus().name, selected) << reader_.transcript();
 
     // Nothing in the list reads as a row or column number.
     for (int index = 0; index < std::min(list->childCount(), 12); ++index) {
@@ -377,6 +391,8 @@ TEST_F(ScreenReaderTest, LinksInAMessageAreReachedAndFollowedAsLinks) {
     })) << focusName().toStdString();
     EXPECT_TRUE(reader_.hearsFocusOn(QStringLiteral("shared brief"), QAccessible::Link))
         << reader_.transcript();
+    // The link is where the attention stays, not on the body around it.
+    EXPECT_EQ(reader_.lastFocus().role, QAccessible::Link) << reader_.transcript();
     EXPECT_EQ(text->focusChild(), link);
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return links.opened.size() == 2; }));

@@ -69,6 +69,14 @@ bool ScreenReaderProbe::hearsFocusOn(const QString &name, QAccessible::Role role
     });
 }
 
+HeardEvent ScreenReaderProbe::lastFocus() const {
+    for (auto event = heard.crbegin(); event != heard.crend(); ++event) {
+        if (event->type == QAccessible::Focus)
+            return *event;
+    }
+    return {};
+}
+
 std::string ScreenReaderProbe::transcript() const {
     QStringList lines;
     for (const HeardEvent &event : heard)

@@ -40,6 +40,8 @@ public:
     bool hears(const std::function<bool(const HeardEvent &)> &matches);
     // Waits for focus to be announced on an object of that name and role.
     bool hearsFocusOn(const QString &name, QAccessible::Role role);
+    // The last focus event heard, which is where a screen reader's attention ends up.
+    HeardEvent lastFocus() const;
     // Whether such an event has arrived since the last clear, without waiting.
     bool heardAlready(const std::function<bool(const HeardEvent &)> &matches) const;
 

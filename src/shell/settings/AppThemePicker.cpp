@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 
 namespace kestrevale {
 
@@ -186,8 +187,12 @@ void AppThemePicker::announceCurrentSegment() {
 
 void AppThemePicker::focusInEvent(QFocusEvent *event) {
     QWidget::focusInEvent(event);
-    // The reader hears the picker, then the theme chosen in it.
-    announceCurrentSegment();
+    // The reader hears the picker, then the theme chosen in it: after Qt has announced the picker,
+    // which it does once this event is handled.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            announceCurrentSegment();
+    });
 }
 
 QRect AppThemePicker::segmentRect(AppAppearanceMode mode) const {

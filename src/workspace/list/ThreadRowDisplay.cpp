@@ -38,6 +38,10 @@ ThreadRowDisplay ThreadRowDisplay::make(const ThreadSummary &thread) {
     spoken.append(badges);
     spoken.removeAll(QString());
     display.spokenText = spoken.join(QStringLiteral(", "));
+    // The marks that keep a name's direction apart on screen are nothing to a voice.
+    display.spokenText.removeIf([](QChar character) {
+        return character.unicode() >= 0x2066 && character.unicode() <= 0x2069;
+    });
     return display;
 }
 

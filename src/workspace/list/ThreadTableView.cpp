@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace kestrevale {
 
@@ -323,7 +324,11 @@ void ThreadTableView::announceCurrentRow() {
 
 void ThreadTableView::focusInEvent(QFocusEvent *event) {
     QTableView::focusInEvent(event);
-    announceCurrentRow();
+    // After Qt has announced the list itself, which it does once this event is handled.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            announceCurrentRow();
+    });
     if (focusCoordinator_)
         focusCoordinator_->noteFocusBegan(DesktopFocusTarget::threadList);
 }

@@ -211,7 +211,8 @@ void MessageTextView::focusInEvent(QFocusEvent *event) {
     if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
         !keyboardLink().has_value())
         selectLink(reason == Qt::TabFocusReason);
-    followKeyboardLink();
+    // Announced after Qt has announced the body itself, which it does once this event is handled.
+    QTimer::singleShot(0, this, &MessageTextView::followKeyboardLink);
 }
 
 void MessageTextView::focusOutEvent(QFocusEvent *event) {
