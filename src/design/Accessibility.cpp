@@ -162,6 +162,12 @@ void setAccessibleSelected(QWidget *widget, bool selected) {
         QAccessible::State changed;
         changed.selected = true;
         sendAccessibleStateChange(widget, changed);
+        // What the platform's bridge passes on as the item's selected state changing.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent selection(widget, selected ? QAccessible::SelectionAdd
+                                                        : QAccessible::SelectionRemove);
+            QAccessible::updateAccessibility(&selection);
+        }
     }
 }
 

@@ -229,8 +229,8 @@ TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) 
         const QString second = rows->row(1)->item().title;
         EXPECT_TRUE(reader_.hearsFocusOn(second, QAccessible::ListItem)) << reader_.transcript();
         EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
-            return event.type == QAccessible::StateChanged && event.changed.selected &&
-                   event.name == second && event.state.selected;
+            return event.type == QAccessible::SelectionAdd && event.name == second &&
+                   event.state.selected;
         })) << reader_.transcript();
         EXPECT_TRUE(accessible(rows->row(1))->state().selected);
         EXPECT_FALSE(accessible(rows->row(0))->state().selected);
@@ -294,6 +294,12 @@ TEST_F(ScreenReaderTest, AThreadRowReadsSenderSubjectTimeAndStates) {
     })) << spoken.toStdString()
         << "\n"
         << reader_.transcript();
+
+    // And as the list's selected item.
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::SelectionAdd && event.role == QAccessible::ListItem &&
+               event.state.selected && event.name.startsWith(spoken);
+    })) << reader_.transcript();
 
     // The list has one item per conversation, each read the same way, unread and badged ones
     // saying so; the selected one is the list's selected item.
@@ -490,8 +496,8 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
                selectedDestinations().first() != QStringLiteral("Inbox");
     })) << selectedDestinations().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
-        return event.type == QAccessible::StateChanged && event.changed.selected &&
-               event.state.selected && event.role == QAccessible::ListItem;
+        return event.type == QAccessible::SelectionAdd && event.state.selected &&
+               event.role == QAccessible::ListItem;
     })) << reader_.transcript();
 
     // The labels toggle says whether the labels show as its expanded state.
@@ -540,8 +546,8 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     reader_.clear();
     QTest::keyClick(settings->windowHandle(), Qt::Key_Right);
     EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
-        return event.type == QAccessible::StateChanged && event.changed.selected &&
-               event.name == QStringLiteral("Light") && event.state.selected;
+        return event.type == QAccessible::SelectionAdd && event.name == QStringLiteral("Light") &&
+               event.state.selected;
     })) << reader_.transcript();
     ASSERT_TRUE(waitUntil([&] {
         return shownPicker() &&

@@ -168,6 +168,11 @@ void AppThemePicker::setMode(AppAppearanceMode mode) {
         QAccessibleStateChangeEvent changed(this, selection);
         changed.setChild(index);
         QAccessible::updateAccessibility(&changed);
+        // What the platform's bridge passes on as the tab's selected state changing.
+        QAccessibleEvent tab(this, index == before ? QAccessible::SelectionRemove
+                                                   : QAccessible::SelectionAdd);
+        tab.setChild(index);
+        QAccessible::updateAccessibility(&tab);
     }
     if (hasFocus())
         announceCurrentSegment();

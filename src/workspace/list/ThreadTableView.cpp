@@ -310,8 +310,19 @@ void ThreadTableView::currentChanged(const QModelIndex &current, const QModelInd
 void ThreadTableView::selectionChanged(const QItemSelection &selected,
                                        const QItemSelection &deselected) {
     // Past the table's report of selected cells, numbered as a table's: the list's items say
-    // whether they are selected themselves.
+    // whether they are selected, by row.
     QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    const auto report = [this](const QItemSelection &rows, QAccessible::Event type) {
+        for (const QModelIndex &index : rows.indexes()) {
+            QAccessibleEvent event(this, type);
+            event.setChild(index.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    };
+    report(deselected, QAccessible::SelectionRemove);
+    report(selected, QAccessible::SelectionAdd);
 }
 
 void ThreadTableView::announceCurrentRow() {
