@@ -18,6 +18,7 @@
 #include "shell/settings/SettingsWindow.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/ScreenReaderProbe.h"
+#include "support/WidgetRender.h"
 #include "workspace/list/ThreadRowDisplay.h"
 #include "workspace/list/ThreadTableView.h"
 #include "workspace/rail/MailboxRail.h"
@@ -258,7 +259,9 @@ TEST_F(ScreenReaderTest, StatusChangesAndTheUndoToastAreAnnounced) {
     EXPECT_EQ(accessible(status)->text(QAccessible::Name), message);
 
     // The toast is an alert that reads its message when it shows.
+    // (It lasts ten seconds: a slow failure above may have outlived it.)
     const QPointer<UndoToastView> toast = root().undoToast();
+    ASSERT_NE(toast, nullptr);
     EXPECT_EQ(accessible(toast)->role(), QAccessible::AlertMessage);
     EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
         return event.type == QAccessible::Alert && event.role == QAccessible::AlertMessage &&
@@ -455,6 +458,8 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     EXPECT_FALSE(history->state().expanded);
     EXPECT_TRUE(history->text(QAccessible::Description).isEmpty());
     ASSERT_TRUE(tabUntil([&] { return focus() == toggle; })) << focusName().toStdString();
+    saveRender(window().grab().toImage(),
+               QStringLiteral("screen-reader-quoted-history-toggle-focus"));
     reader_.clear();
     press(Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return toggle->isExpanded(); }));
