@@ -198,8 +198,7 @@ TEST(ThreadTableModel, ASelectionMoveTouchesOnlyTheTwoRows) {
               QStringLiteral("inbox.thread.t11"));
     // Screen readers hear who, what and when, not the subject alone.
     EXPECT_EQ(model.data(model.index(11, 0), Qt::AccessibleTextRole).toString(),
-              model.data(model.index(11, 0), ThreadTableModel::ParticipantsRole).toString() +
-                  QStringLiteral(", Subject t11, ") +
+              QStringLiteral("Ada Lovelace, Subject t11, ") +
                   model.data(model.index(11, 0), ThreadTableModel::TimeRole).toString());
 
     changed.clear();
