@@ -1,5 +1,6 @@
 #include "design/Accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -8,6 +9,9 @@ namespace kestrevale {
 namespace {
 
 constexpr const char *hiddenProperty = "kestrevaleAccessibilityHidden";
+constexpr const char *accessibleRoleProperty = "kestrevaleAccessibleRole";
+constexpr const char *accessibleSelectedProperty = "kestrevaleAccessibleSelected";
+constexpr const char *accessibleExpandedProperty = "kestrevaleAccessibleExpanded";
 
 // Reports the widget as invisible and nameless, which assistive technologies skip.
 class HiddenAccessible : public QAccessibleWidget {
@@ -23,21 +27,111 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
-QAccessibleInterface *hiddenFactory(const QString &, QObject *object) {
+QAccessible::Role traitsDefaultRole(QWidget *widget) {
+    return qobject_cast<QAbstractButton *>(widget) ? QAccessible::Button : QAccessible::Client;
+}
+
+// A widget with the role, selection and disclosure its owner gave it. The states are read from
+// the widget at each question, so they are never stale; a button can still be pressed.
+class TraitsAccessible : public QAccessibleWidget {
+public:
+    explicit TraitsAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, traitsDefaultRole(widget)) {}
+
+    QAccessible::Role role() const override {
+        const QVariant role = widget()->property(accessibleRoleProperty);
+        return role.isValid() ? QAccessible::Role(role.toInt()) : QAccessibleWidget::role();
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QVariant selected = widget()->property(accessibleSelectedProperty);
+        if (selected.isValid()) {
+            state.selectable = true;
+            state.selected = selected.toBool();
+        }
+        const QVariant expanded = widget()->property(accessibleExpandedProperty);
+        if (expanded.isValid()) {
+            state.expandable = true;
+            state.expanded = expanded.toBool();
+            state.collapsed = !expanded.toBool();
+        }
+        if (auto *button = button_()) {
+            state.pressed = button->isDown();
+            if (button->isCheckable()) {
+                state.checkable = true;
+                state.checked = button->isChecked();
+            }
+        }
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button_() && button_()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override {
+        if (actionName == pressAction() && button_()) {
+            button_()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    QAbstractButton *button_() const { return qobject_cast<QAbstractButton *>(widget()); }
+};
+
+bool hasAccessibleTraits(const QWidget *widget) {
+    return widget->property(accessibleRoleProperty).isValid() ||
+           widget->property(accessibleSelectedProperty).isValid() ||
+           widget->property(accessibleExpandedProperty).isValid();
+}
+
+QAccessibleInterface *accessibilityFactory(const QString &, QObject *object) {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget || !isAccessibilityHidden(widget))
+    if (!widget)
         return nullptr;
-    return new HiddenAccessible(widget);
+    if (isAccessibilityHidden(widget))
+        return new HiddenAccessible(widget);
+    if (hasAccessibleTraits(widget))
+        return new TraitsAccessible(widget);
+    return nullptr;
+}
+
+void installAccessibilityFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibilityFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A trait given after Qt made the widget's interface (an event of the widget's own construction
+// can make it) would never be seen: that interface goes, and the next question makes ours.
+void adoptTraits(QWidget *widget) {
+    installAccessibilityFactory();
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<TraitsAccessible *>(made) && !dynamic_cast<HiddenAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+void sendAccessibleStateChange(QWidget *widget, const QAccessible::State &changed) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace
 
 void setAccessibilityHidden(QWidget *widget, bool hidden) {
-    static const bool installed = [] {
-        QAccessible::installFactory(hiddenFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessibilityFactory();
     widget->setProperty(hiddenProperty, hidden);
 }
 
@@ -49,6 +143,62 @@ bool isAccessibilityHidden(const QWidget *widget) {
             break;
     }
     return false;
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role) {
+    const bool first = !hasAccessibleTraits(widget);
+    widget->setProperty(accessibleRoleProperty, int(role));
+    if (first)
+        adoptTraits(widget);
+}
+
+void setAccessibleSelected(QWidget *widget, bool selected) {
+    const bool first = !hasAccessibleTraits(widget);
+    const QVariant before = widget->property(accessibleSelectedProperty);
+    widget->setProperty(accessibleSelectedProperty, selected);
+    if (first)
+        adoptTraits(widget);
+    if (before.isValid() && before.toBool() != selected) {
+        QAccessible::State changed;
+        changed.selected = true;
+        sendAccessibleStateChange(widget, changed);
+        // What the platform's bridge passes on as the item's selected state changing.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent selection(widget, selected ? QAccessible::SelectionAdd
+                                                        : QAccessible::SelectionRemove);
+            QAccessible::updateAccessibility(&selection);
+        }
+    }
+}
+
+void setAccessibleExpanded(QWidget *widget, bool expanded) {
+    const bool first = !hasAccessibleTraits(widget);
+    const QVariant before = widget->property(accessibleExpandedProperty);
+    widget->setProperty(accessibleExpandedProperty, expanded);
+    if (first)
+        adoptTraits(widget);
+    if (before.isValid() && before.toBool() != expanded) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        sendAccessibleStateChange(widget, changed);
+    }
+}
+
+void announceAccessibleFocus(QWidget *widget, int child) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(widget, QAccessible::Focus);
+    if (child >= 0)
+        event.setChild(child);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceAccessibleNameChange(QWidget *widget) {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace kestrevale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QAccessible>
+
 class QWidget;
 
 namespace kestrevale {
@@ -9,5 +11,28 @@ namespace kestrevale {
 // it while building the widget.
 void setAccessibilityHidden(QWidget *widget, bool hidden = true);
 bool isAccessibilityHidden(const QWidget *widget);
+
+// What a screen reader is told a custom control is (a list, a list item, a status bar, an
+// alert...) when Qt's stock interface for its base class would call it something else. Qt builds
+// a widget's interface once, at the first question, so this too is set while building the widget.
+// A button keeps its press action whatever its role.
+void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+
+// Makes the widget a selectable item (a list row, a rail destination) and says whether it is the
+// selected one. A change is sent to screen readers as a state change.
+void setAccessibleSelected(QWidget *widget, bool selected);
+
+// Makes the widget a disclosure control and says whether what it discloses is open. A change is
+// sent to screen readers as a state change.
+void setAccessibleExpanded(QWidget *widget, bool expanded);
+
+// Moves the screen reader's attention to the widget, or to the child of its interface at
+// `child`, without moving the keyboard focus: the highlighted row of a list whose field keeps
+// the keys.
+void announceAccessibleFocus(QWidget *widget, int child = -1);
+
+// Sends a change of the widget's accessible name to screen readers even when the name is derived
+// rather than set (a status line whose message is its name).
+void announceAccessibleNameChange(QWidget *widget);
 
 } // namespace kestrevale

@@ -102,14 +102,17 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
 
 bool EventMonitor::isButtonPress(const QKeyEvent &event) {
     // A button that holds the keyboard (on the screens walked with Tab) runs on these keys, as a
-    // desktop button does; they are not the catalog's then.
-    // A menu button also opens its menu on Down.
-    QWidget *const focus = QApplication::focusWidget();
-    if (qobject_cast<AppMenuButton *>(focus))
+    // desktop button does; they are not the catalog's then. So does a widget that says it holds
+    // them for now (a message body whose link the keyboard is on). A menu button also opens its
+    // menu on Down.
+    if (qobject_cast<AppMenuButton *>(QApplication::focusWidget()))
         return AppMenuButton::opensMenu(event);
     const int key = event.key();
+    const QWidget *focus = QApplication::focusWidget();
     return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
-           event.modifiers() == Qt::NoModifier && qobject_cast<QAbstractButton *>(focus) != nullptr;
+           event.modifiers() == Qt::NoModifier && focus &&
+           (qobject_cast<const QAbstractButton *>(focus) ||
+            focus->property("holdsActivationKeys").toBool());
 }
 
 bool EventMonitor::routes(const QObject *watched) const {

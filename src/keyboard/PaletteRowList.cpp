@@ -1,5 +1,6 @@
 #include "keyboard/PaletteRowList.h"
 
+#include "design/Accessibility.h"
 #include "design/AppFonts.h"
 #include "design/AppKeyboardHint.h"
 #include "design/AppPalette.h"
@@ -13,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <algorithm>
 
@@ -37,6 +39,8 @@ constexpr int sideMargin = 22;
 
 PaletteRow::PaletteRow(QWidget *parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(this, QAccessible::ListItem);
+    setAccessibleSelected(this, false);
     auto *content = new QWidget;
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     title_ = new AppText({}, systemFont(15, QFont::DemiBold), titleColor(), content);
@@ -65,8 +69,7 @@ void PaletteRow::setItem(const PaletteRowItem &item) {
     item_ = item;
     setObjectName(item.automationID());
     setAccessibleName(item.title);
-    setAccessibleDescription(item.isSelected ? QStringLiteral("selected")
-                                             : QStringLiteral("not selected"));
+    setAccessibleSelected(this, item.isSelected);
     title_->setText(item.title);
     detail_->setText(item.detail);
     detail_->setVisible(!item.detail.isEmpty());
@@ -104,6 +107,7 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
     // The list ends at the card's rounded foot: the bar stays clear of its curve.
     AppScrollBarStyle::apply(this, AppSurfaceLook::of(AppSurfaceLevel::overlay).cornerRadius);
     setFocusPolicy(Qt::NoFocus);
+    setAccessibleRole(content_, QAccessible::List);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     layout_->setContentsMargins(sideMargin, 0, sideMargin, sideMargin);
@@ -118,7 +122,23 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
     content_->installEventFilter(this);
 }
 
+namespace {
+
+std::optional<QString> highlightedID(const QList<PaletteRowItem> &rows) {
+    for (const PaletteRowItem &row : rows) {
+        if (row.isSelected)
+            return row.id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
+    QList<PaletteRowItem> before;
+    before.reserve(rows_.size());
+    for (const PaletteRow *row : std::as_const(rows_))
+        before.append(row->item());
     while (rows_.size() > rows.size())
         delete rows_.takeLast();
     while (rows_.size() < rows.size()) {
@@ -136,6 +156,17 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     // An empty list takes no room at all, not even its bottom padding.
     setVisible(!rows.isEmpty());
     updateGeometry();
+    // The field above keeps the keys; a screen reader follows the highlight instead. The rows
+    // the list opens with are not announced over the field that takes the focus then.
+    const std::optional<QString> highlighted = highlightedID(rows);
+    if (!before.isEmpty() && highlighted && highlighted != highlightedID(before)) {
+        for (PaletteRow *row : std::as_const(rows_)) {
+            if (row->item().isSelected) {
+                announceAccessibleFocus(row);
+                break;
+            }
+        }
+    }
     revealSelection();
 }
 

@@ -17,7 +17,7 @@ class AppSelectionCard;
 class AppText;
 
 // One clickable row: a selection card with the title and detail and, for a command with keys,
-// its key hint. Its accessibility value ("selected" or "not selected") is its description.
+// its key hint. Screen readers hear it as an item of a list, selected while it is highlighted.
 class PaletteRow final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -46,7 +46,8 @@ private:
 
 // The rows of the palette or of a prompt in a scroll view as tall as they are, up to 360 points,
 // then scrolling, with the highlighted row always in view. Rows are kept by position and updated in
-// place, so a list whose ids repeat still shows one row per item.
+// place, so a list whose ids repeat still shows one row per item. When the highlight moves to
+// another row, screen readers are pointed at it, since the field above keeps the keyboard focus.
 class PaletteRowList final : public QScrollArea {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "shell/UndoToastView.h"
 
+#include "design/Accessibility.h"
 #include "design/AppButton.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
@@ -46,6 +47,9 @@ UndoToastView::UndoToastView(const Parts &parts, std::function<void()> onUndo, Q
     : AppPanel(AppSurfaceLevel::overlay, 14, parts.row, parent), message_(parts.message),
       button_(parts.button) {
     setObjectName(QStringLiteral("shell.undoToast"));
+    // An alert named by its message: screen readers read it out when it shows and when it changes.
+    setAccessibleRole(this, QAccessible::AlertMessage);
+    setAccessibleName(message_->text());
     connect(button_, &AppButton::clicked, this, [onUndo = std::move(onUndo)] {
         if (onUndo)
             onUndo();
@@ -53,7 +57,25 @@ UndoToastView::UndoToastView(const Parts &parts, std::function<void()> onUndo, Q
 }
 
 void UndoToastView::setOperationLabel(const QString &operationLabel) {
-    message_->setText(message(operationLabel));
+    const QString text = message(operationLabel);
+    if (text == message_->text())
+        return;
+    message_->setText(text);
+    setAccessibleName(text);
+    if (isVisible())
+        alertScreenReaders();
+}
+
+void UndoToastView::showEvent(QShowEvent *event) {
+    AppPanel::showEvent(event);
+    alertScreenReaders();
+}
+
+void UndoToastView::alertScreenReaders() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QRect UndoToastView::placement(const QSize &parentSize) const {

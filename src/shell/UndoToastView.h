@@ -31,7 +31,11 @@ public:
     // Where the toast sits in a parent of `size`: bottom-trailing, `margin` from both edges.
     QRect placement(const QSize &parentSize) const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void alertScreenReaders();
     struct Parts {
         QWidget *row;
         AppText *message;

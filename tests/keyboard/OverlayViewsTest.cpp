@@ -21,6 +21,7 @@
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 
+#include <QAccessible>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
@@ -145,8 +146,10 @@ TEST_F(OverlayViewsTest, ModKShowsThePaletteWithItsRowsAndKeyHints) {
                                           : command.shortcuts.first().displayText());
         const bool selected = model.activeCommandID() == rawValue(command.id);
         EXPECT_EQ(row.card()->isSelected(), selected);
-        EXPECT_EQ(row.accessibleDescription(),
-                  selected ? QStringLiteral("selected") : QStringLiteral("not selected"));
+        QAccessibleInterface *item =
+            QAccessible::queryAccessibleInterface(const_cast<PaletteRow *>(&row));
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->state().selected, selected);
     }
     EXPECT_TRUE(rows.row(0)->card()->isSelected());
     // The list is as tall as its rows up to its limit, then scrolls.

@@ -4,6 +4,7 @@
 
 #include "design/AppSelectionCard.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(PaletteRowList, RowsAreKeptByPositionAndReportTheirOwn) {
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.row(0), first);
     EXPECT_TRUE(first->card()->isSelected());
-    EXPECT_EQ(first->accessibleDescription(), QStringLiteral("selected"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().selected);
     list.setRows({});
     EXPECT_FALSE(list.isVisible());
 }

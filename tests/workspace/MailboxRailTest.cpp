@@ -10,6 +10,7 @@
 #include "design/AppText.h"
 #include "support/WidgetRender.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QVariantAnimation>
 
@@ -113,7 +114,8 @@ TEST_F(MailboxRailTest, LabelsFoldWithTheirToggleAndNameTheirMailboxInEveryScope
     EXPECT_TRUE(shown.labelsSection()->isVisible());
     EXPECT_EQ(toggle->objectName(), "inbox.mailboxLabels.toggle");
     EXPECT_EQ(toggle->accessibleName(), "Show labels");
-    EXPECT_EQ(toggle->accessibleDescription(), "hidden");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expandable);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
     EXPECT_EQ(toggle->chevron(), "chevron.right");
     EXPECT_TRUE(shown.labelRows().isEmpty());
 
@@ -121,7 +123,7 @@ TEST_F(MailboxRailTest, LabelsFoldWithTheirToggleAndNameTheirMailboxInEveryScope
     EXPECT_TRUE(model().mailboxLabelsExpanded());
     settle();
     EXPECT_EQ(toggle->accessibleName(), "Hide labels");
-    EXPECT_EQ(toggle->accessibleDescription(), "visible");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
     EXPECT_EQ(toggle->chevron(), "chevron.down");
     ASSERT_EQ(shown.labelRows().size(), 3);
     EXPECT_TRUE(waitUntil([&] {

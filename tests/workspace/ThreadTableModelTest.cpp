@@ -196,8 +196,10 @@ TEST(ThreadTableModel, ASelectionMoveTouchesOnlyTheTwoRows) {
               QStringLiteral("not selected"));
     EXPECT_EQ(model.data(model.index(11, 0), ThreadTableModel::AutomationIDRole).toString(),
               QStringLiteral("inbox.thread.t11"));
+    // Screen readers hear who, what and when, not the subject alone.
     EXPECT_EQ(model.data(model.index(11, 0), Qt::AccessibleTextRole).toString(),
-              QStringLiteral("Subject t11"));
+              QStringLiteral("Ada Lovelace, Subject t11, ") +
+                  model.data(model.index(11, 0), ThreadTableModel::TimeRole).toString());
 
     changed.clear();
     model.setSelectedThreadID(QStringLiteral("elsewhere"));

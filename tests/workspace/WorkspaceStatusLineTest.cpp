@@ -6,6 +6,7 @@
 #include "workspace/shell/MainColumn.h"
 #include "workspace/shell/WorkspaceStatusLine.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTextDocument>
 
@@ -49,7 +50,9 @@ TEST_F(WorkspaceStatusLineTest, ShowsTheModelsMessageVerbatimUnderEveryLayout) {
     show();
     QPointer<WorkspaceStatusLine> line = statusLine();
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->accessibleName(), QStringLiteral("Status"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->role(), QAccessible::StatusBar);
+    EXPECT_EQ(line->accessibleName(), model().statusMessage().isEmpty() ? QStringLiteral("Status")
+                                                                        : model().statusMessage());
     EXPECT_EQ(line->messageText()->text(), model().statusMessage());
     MainColumn &column = *shell->mainContent();
 
@@ -59,7 +62,7 @@ TEST_F(WorkspaceStatusLineTest, ShowsTheModelsMessageVerbatimUnderEveryLayout) {
         EXPECT_EQ(line->mapTo(&column, QPoint(0, line->height())), QPoint(0, column.height()));
         EXPECT_EQ(line->width(), column.width());
         EXPECT_EQ(line->messageText()->shownText(), text);
-        EXPECT_EQ(line->accessibleDescription(), text);
+        EXPECT_EQ(line->accessibleName(), text);
         EXPECT_EQ(shownToolTip(*line), text);
     };
 
@@ -115,7 +118,7 @@ TEST_F(WorkspaceStatusLineTest, ALongMessageIsCutAtTheTailAndNothingAboveMoves) 
     EXPECT_LE(line->messageText()->geometry().right(), line->width());
     EXPECT_EQ(line->height(), height);
     // The whole of it is still there for whoever asks.
-    EXPECT_EQ(line->accessibleDescription(), longText);
+    EXPECT_EQ(line->accessibleName(), longText);
 
     // Nothing to say: the line keeps its place.
     say(QString());

@@ -64,6 +64,9 @@ ComposerFieldRow::ComposerFieldRow(const QString &title, const QString &placehol
     title_->setAccessibleName(title);
 
     input_->setPlaceholder(placeholder);
+    // The field is known by the title shown beside it; the placeholder is only an example.
+    input_->setAccessibleName(title);
+    input_->setAccessibleDescription(placeholder);
     input_->setFont(systemFont(15, inputWeight(field)));
     input_->setObjectName(accessibilityIdentifier);
     input_->setFocusCoordinator(focusCoordinator);

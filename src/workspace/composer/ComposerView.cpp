@@ -71,6 +71,7 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
 
     body_->setFont(systemFont(15, QFont::Normal));
     body_->setObjectName(QStringLiteral("composer.body"));
+    body_->setAccessibleName(QStringLiteral("Message"));
     body_->setFocusCoordinator(coordinator);
     body_->setFocusTarget(DesktopFocusTarget::composerBody);
     body_->setOnCancel(cancel);

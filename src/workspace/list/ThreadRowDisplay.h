@@ -22,6 +22,8 @@ struct ThreadRowDisplay {
     bool unread = false;
     // The separator before the snippet shows only when the snippet has something to read.
     bool separatorShown = false;
+    // What a screen reader says for the row: who, what, when, then "unread" and the badges.
+    QString spokenText;
 
     static ThreadRowDisplay make(const ThreadSummary &thread);
 

@@ -88,10 +88,10 @@ QVariant ThreadTableModel::data(const QModelIndex &index, int role) const {
     const ThreadRowDisplay &display = this->display(row);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
     case SubjectRole:
         return display.subject;
-    case Qt::AccessibleDescriptionRole:
+    case Qt::AccessibleTextRole:
+        return display.spokenText;
     case SelectionValueRole:
         return isSelectedRow(row) ? QStringLiteral("selected") : QStringLiteral("not selected");
     case ThreadIDRole:
@@ -173,7 +173,7 @@ void ThreadTableModel::setSelectedThreadID(const std::optional<QString> &id) {
     const std::optional<int> before = selectedThreadID_ ? rowOf(*selectedThreadID_) : std::nullopt;
     selectedThreadID_ = id;
     const std::optional<int> after = id ? rowOf(*id) : std::nullopt;
-    const QList<int> roles{SelectedRole, SelectionValueRole, Qt::AccessibleDescriptionRole};
+    const QList<int> roles{SelectedRole, SelectionValueRole};
     for (const std::optional<int> &row : {before, after}) {
         if (row)
             emit dataChanged(index(*row, 0), index(*row, 0), roles);

@@ -3,14 +3,17 @@
 #include "design/WindowFocusCoordinator.h"
 #include "keyboard/EventMonitor.h"
 #include "keyboard/KeyEventStroke.h"
+#include "workspace/list/ThreadListAccessible.h"
 #include "workspace/list/ThreadRowDelegate.h"
 #include "workspace/list/ThreadRowLayout.h"
 #include "workspace/list/ThreadTableModel.h"
 
+#include <QAccessible>
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace kestrevale {
 
@@ -33,6 +36,11 @@ QString orNil(const QString &text) {
 ThreadTableView::ThreadTableView(QWidget *parent)
     : QTableView(parent), model_(new ThreadTableModel(this)),
       delegate_(new ThreadRowDelegate(this)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&ThreadListAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("inbox.threadList"));
     setAccessibleName(QStringLiteral("Thread list"));
     setModel(model_);
@@ -291,10 +299,49 @@ QItemSelectionModel::SelectionFlags ThreadTableView::selectionCommand(const QMod
     return command;
 }
 
+void ThreadTableView::currentChanged(const QModelIndex &current, const QModelIndex &previous) {
+    // Past the table's own report, which numbers its children as a table's cells and headers:
+    // screen readers see a list here, and hear the row the keyboard moved to.
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid() && hasFocus())
+        announceCurrentRow();
+}
+
+void ThreadTableView::selectionChanged(const QItemSelection &selected,
+                                       const QItemSelection &deselected) {
+    // Past the table's report of selected cells, numbered as a table's: the list's items say
+    // whether they are selected, by row.
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    const auto report = [this](const QItemSelection &rows, QAccessible::Event type) {
+        for (const QModelIndex &index : rows.indexes()) {
+            QAccessibleEvent event(this, type);
+            event.setChild(index.row());
+            QAccessible::updateAccessibility(&event);
+        }
+    };
+    report(deselected, QAccessible::SelectionRemove);
+    report(selected, QAccessible::SelectionAdd);
+}
+
+void ThreadTableView::announceCurrentRow() {
+    if (!QAccessible::isActive() || !currentIndex().isValid())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(currentIndex().row());
+    QAccessible::updateAccessibility(&event);
+}
+
 void ThreadTableView::focusInEvent(QFocusEvent *event) {
     QTableView::focusInEvent(event);
     // The selected row's focus ring comes and goes with the keyboard.
     viewport()->update();
+    // After Qt has announced the list itself, which it does once this event is handled.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            announceCurrentRow();
+    });
     if (focusCoordinator_)
         focusCoordinator_->noteFocusBegan(DesktopFocusTarget::threadList);
 }

@@ -92,8 +92,13 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected,
+                          const QItemSelection &deselected) override;
 
 private:
+    // Points screen readers at the current row (see ThreadListAccessible).
+    void announceCurrentRow();
     void setRows(const SharedThreadRows &rows, const ThreadListEdit *edit);
     void applySelection();
     void userSelectionChanged();

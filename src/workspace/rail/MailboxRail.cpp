@@ -92,6 +92,8 @@ QWidget *MailboxRail::buildContent() {
     stack->addWidget(compose_);
 
     auto *views = new QWidget;
+    setAccessibleRole(views, QAccessible::List);
+    views->setAccessibleName(QStringLiteral("Views"));
     auto *viewsLayout = section(views);
     viewsLayout->addWidget(new AppSectionLabel(QStringLiteral("Views")));
     for (const MailboxDestination &destination : destinations_) {
@@ -111,6 +113,8 @@ QWidget *MailboxRail::buildContent() {
             [this] { model_.setMailboxLabelsExpanded(!model_.mailboxLabelsExpanded()); });
     labelsLayout->addWidget(labelsToggle_);
     labelRowsBox_ = new QWidget;
+    setAccessibleRole(labelRowsBox_, QAccessible::List);
+    labelRowsBox_->setAccessibleName(QStringLiteral("Labels"));
     labelRowsLayout_ = section(labelRowsBox_);
     labelsLayout->addWidget(labelRowsBox_);
     stack->addWidget(labelsSection_);

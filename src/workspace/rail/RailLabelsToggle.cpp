@@ -14,6 +14,7 @@ RailLabelsToggle::RailLabelsToggle(QWidget *parent)
     : QAbstractButton(parent), chevron_(new AppSymbolView(QStringLiteral("chevron.right"), 10,
                                                           AppPalette::secondaryText())) {
     setObjectName(QStringLiteral("inbox.mailboxLabels.toggle"));
+    setAccessibleExpanded(this, false);
     // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
     // was.
     setFocusPolicy(Qt::TabFocus);
@@ -38,7 +39,7 @@ void RailLabelsToggle::setExpanded(bool expanded) {
     expanded_ = expanded;
     chevron_->setName(chevron());
     setAccessibleName(expanded ? QStringLiteral("Hide labels") : QStringLiteral("Show labels"));
-    setAccessibleDescription(expanded ? QStringLiteral("visible") : QStringLiteral("hidden"));
+    setAccessibleExpanded(this, expanded);
 }
 
 QString RailLabelsToggle::chevron() const {

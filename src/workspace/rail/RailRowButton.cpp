@@ -1,5 +1,6 @@
 #include "workspace/rail/RailRowButton.h"
 
+#include "design/Accessibility.h"
 #include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
@@ -25,6 +26,9 @@ const QFont &subtitleFont() {
 RailRowButton::RailRowButton(const QString &systemImage, const QString &title,
                              const std::optional<QString> &subtitle, QWidget *parent)
     : QAbstractButton(parent), systemImage_(systemImage), subtitle_(subtitle) {
+    // Screen readers hear the rail's destinations as a list whose selected item is the view shown.
+    setAccessibleRole(this, QAccessible::ListItem);
+    setAccessibleSelected(this, false);
     setText(title);
     setAccessibleName(title);
     // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
@@ -46,6 +50,7 @@ void RailRowButton::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setAccessibleSelected(this, selected);
     update();
 }
 

@@ -8,7 +8,8 @@ namespace kestrevale {
 
 // A destination or label row of the rail: a symbol, a title and an optional second line, with a
 // soft fill and an accent bar at its leading edge while it is the view being shown. Titles too
-// long for the rail are cut at the tail.
+// long for the rail are cut at the tail. Screen readers hear it as a list item, selected while its
+// view is shown.
 class RailRowButton final : public QAbstractButton {
     Q_OBJECT
 public:

@@ -3,10 +3,14 @@
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
+#include "workspace/reader/MessageTextAccessible.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -28,6 +32,11 @@ MessageTextView::MessageTextView(const StyledText &text,
                                  MessageLinkOpener openLink, QWidget *parent)
     : StyledTextDocumentView(&CleanMessageBodyRenderer::houseLook, parent),
       openLink_(std::move(openLink)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&MessageTextAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -36,7 +45,8 @@ MessageTextView::MessageTextView(const StyledText &text,
     setContentsMargins(0, 0, 0, 0);
     setViewportMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The reader keeps the keyboard; a click still selects text.
+    // The reader keeps the keyboard; a click still selects text. Tab stops only at a body with
+    // links, and walks them (see setText).
     setFocusPolicy(Qt::ClickFocus);
     lockedDocument().setDocumentMargin(0);
     // Nothing is ever edited here; an undo history would only hold a second copy of the text.
@@ -49,6 +59,7 @@ MessageTextView::MessageTextView(const StyledText &text,
         setAccessibleName(QStringLiteral("Message body"));
     }
     connect(this, &QTextBrowser::anchorClicked, this, &MessageTextView::openLink);
+    connect(this, &QTextEdit::selectionChanged, this, &MessageTextView::followKeyboardLink);
     setText(text);
 }
 
@@ -56,6 +67,10 @@ MessageTextView::~MessageTextView() = default;
 
 void MessageTextView::setText(const StyledText &text) {
     text_ = text;
+    const bool hasLinks =
+        std::any_of(text_.runs().cbegin(), text_.runs().cend(),
+                    [](const StyledRun &run) { return run.attributes.link.has_value(); });
+    setFocusPolicy(hasLinks ? Qt::StrongFocus : Qt::ClickFocus);
     if (isLong()) {
         startWriting(false);
         return;
@@ -187,6 +202,85 @@ void MessageTextView::setMeasuredHeight(int height) {
     measuredHeight_ = height;
     setFixedHeight(height);
     updateGeometry();
+}
+
+void MessageTextView::focusInEvent(QFocusEvent *event) {
+    StyledTextDocumentView::focusInEvent(event);
+    // Tab comes to a body for its links: the first (or, going back, the last) is where it lands.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+        !keyboardLink().has_value())
+        selectLink(reason == Qt::TabFocusReason);
+    // Announced after Qt has announced the body itself, which it does once this event is handled.
+    QTimer::singleShot(0, this, &MessageTextView::followKeyboardLink);
+}
+
+void MessageTextView::focusOutEvent(QFocusEvent *event) {
+    StyledTextDocumentView::focusOutEvent(event);
+    setProperty(holdsActivationKeysProperty, false);
+}
+
+std::optional<QUrl> MessageTextView::keyboardLink() const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    QTextCursor probe(cursor);
+    probe.setPosition(cursor.selectionStart() + 1);
+    const QTextCharFormat format = probe.charFormat();
+    if (!format.isAnchor() || format.anchorHref().isEmpty())
+        return std::nullopt;
+    return QUrl(format.anchorHref());
+}
+
+QList<MessageTextView::LinkSpan> MessageTextView::linkSpans() const {
+    QList<LinkSpan> spans;
+    const QTextDocument &document = lockedDocument();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            const QTextCharFormat format = part.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const QUrl target(format.anchorHref());
+            const int start = part.position();
+            const int end = start + part.length();
+            // A link drawn in several styles is several fragments, and still one link.
+            if (!spans.isEmpty() && spans.last().end == start && spans.last().target == target)
+                spans.last().end = end;
+            else
+                spans.append({start, end, target});
+        }
+    }
+    return spans;
+}
+
+void MessageTextView::selectLink(bool first) {
+    const QList<LinkSpan> spans = linkSpans();
+    if (spans.isEmpty())
+        return;
+    const LinkSpan &link = first ? spans.first() : spans.last();
+    QTextCursor cursor(&lockedDocument());
+    cursor.setPosition(link.start);
+    cursor.setPosition(link.end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void MessageTextView::followKeyboardLink() {
+    const bool onLink = hasFocus() && keyboardLink().has_value();
+    setProperty(holdsActivationKeysProperty, onLink);
+    if (!onLink || !QAccessible::isActive())
+        return;
+    auto *body = static_cast<MessageTextAccessible *>(QAccessible::queryAccessibleInterface(this));
+    const int link = body ? body->focusedLink() : -1;
+    if (link < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(link);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void MessageTextView::followLink(const QUrl &url) {
+    openLink(url);
 }
 
 void MessageTextView::openLink(const QUrl &url) {

@@ -3,6 +3,7 @@
 #include "rendering/StyledTextDocumentView.h"
 #include "workspace/reader/MessageLinks.h"
 
+#include <QList>
 #include <QTimer>
 
 #include <memory>
@@ -17,7 +18,9 @@ class StyledTextWriter;
 // never scrolls by itself (wheel turns pass on to the enclosing scroll area). It loads nothing:
 // images come embedded in the styled text. A clicked link opens only when it is a web page or a
 // mail address. A long text is written, and laid out, a piece per turn of the event loop, and
-// only while the view is shown: the view grows as the pieces arrive.
+// only while the view is shown: the view grows as the pieces arrive. A text with links is a stop
+// of the reader's Tab walk: Tab goes from link to link and Return follows the one it is on;
+// screen readers see the links as links (see MessageTextAccessible).
 class MessageTextView final : public StyledTextDocumentView {
     Q_OBJECT
 
@@ -46,6 +49,23 @@ public:
     // Whether part of a long text is still to be written.
     bool isWriting() const { return writer_ != nullptr; }
 
+    // Opens the link if mail may open it, else reports it refused; as a click on it does.
+    void followLink(const QUrl &url);
+    // The link the keyboard is on (Tab walks a body's links), if any.
+    std::optional<QUrl> keyboardLink() const;
+
+    // Where the links of the shown text are, in document positions, in reading order.
+    struct LinkSpan {
+        int start = 0;
+        int end = 0;
+        QUrl target;
+    };
+    QList<LinkSpan> linkSpans() const;
+
+    // Set while the keyboard is on a link, so the app's key router leaves Return to the body,
+    // which follows the link.
+    static constexpr const char *holdsActivationKeysProperty = "holdsActivationKeys";
+
 signals:
     // A link was clicked that is not allowed to open.
     void linkRefused(const QUrl &url);
@@ -56,6 +76,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void followScheme(ColorScheme scheme) override;
 
 private:
@@ -70,6 +92,10 @@ private:
     void writePiece();
     void stopWriting();
     void openLink(const QUrl &url);
+    // Puts the keyboard on the first or the last link of the text.
+    void selectLink(bool first);
+    // Keeps the key router and screen readers told which link the keyboard is on.
+    void followKeyboardLink();
 
     StyledText text_;
     MessageLinkOpener openLink_;

@@ -8,8 +8,9 @@ class AppSymbolView;
 class AppText;
 
 // "Quoted history" behind a chevron that points down while the history shows. The whole label is
-// the hit area. Its accessible name says what a press does; the dynamic property
-// "accessibilityValue" says whether the history is "visible" or "hidden".
+// the hit area. Its accessible name says what a press does and its expanded state whether the
+// history shows; the dynamic property "accessibilityValue" says the same as "visible" or "hidden"
+// for the UI tests.
 class QuotedHistoryToggle final : public QAbstractButton {
     Q_OBJECT
 

@@ -51,6 +51,9 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
       messageList_(new QWidget(this)), messageStack_(new QVBoxLayout(messageList_)) {
     setObjectName(QStringLiteral("inbox.reader"));
     setAccessibleName(QStringLiteral("Reader pane"));
+    // The keyboard lands here when a conversation opens, and Tab walks on from here through the
+    // buttons, toggles and links; the reader itself is no Tab stop.
+    setFocusPolicy(Qt::ClickFocus);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

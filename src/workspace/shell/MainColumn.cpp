@@ -7,8 +7,10 @@
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/DeferredSync.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -150,6 +152,7 @@ void MainColumn::syncReaderColumn() {
         QWidget *reader = views_.reader ? views_.reader(model_) : new QWidget;
         readerScroll_ = new ReaderScroll(model_, reader, views_.composer);
         readerColumn_->layout()->addWidget(readerScroll_);
+        focusReaderWhenShown(reader);
     } else if (!found && !readerEmptyState_) {
         delete readerScroll_;
         readerScroll_ = nullptr;
@@ -164,6 +167,18 @@ void MainColumn::syncReaderColumn() {
     }
     if (readerScroll_)
         readerScroll_->syncComposer();
+}
+
+void MainColumn::focusReaderWhenShown(QWidget *reader) {
+    // The list that held the keyboard went with the list layout: the keyboard, and a screen
+    // reader with it, goes to the reader, once it is shown (on the next turn of the event loop).
+    // Focus that is still somewhere on screen stays where it is.
+    QTimer::singleShot(0, reader, [reader] {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->isVisible())
+            return;
+        reader->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QWidget *MainColumn::buildComposerLayout() {

@@ -56,6 +56,8 @@ private:
     QWidget *buildReaderLayout();
     QWidget *buildComposerLayout();
     void syncReaderColumn();
+    // Gives the reader the keyboard once it shows, unless the focus is somewhere else on screen.
+    static void focusReaderWhenShown(QWidget *reader);
     void syncContextRail();
 
     DesktopAppModel &model_;

@@ -1,6 +1,7 @@
 #include "workspace/shell/WorkspaceStatusLine.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "design/Accessibility.h"
 #include "design/AppChromeDivider.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
@@ -17,7 +18,11 @@ WorkspaceStatusLine::WorkspaceStatusLine(DesktopAppModel &model, QWidget *parent
       message_(new AppText(QString(), systemFont(12, QFont::Medium), AppPalette::secondaryText(),
                            this)) {
     setObjectName(QStringLiteral("inbox.statusLine"));
+    // A status bar whose name is the message: screen readers hear each new one. The text inside
+    // would only say it twice.
+    setAccessibleRole(this, QAccessible::StatusBar);
     setAccessibleName(QStringLiteral("Status"));
+    setAccessibilityHidden(message_);
     setFocusPolicy(Qt::NoFocus);
     message_->setElidesAtTail(true);
     // Placed by hand, not by a layout: a new message repaints one line and asks nothing of the
@@ -54,7 +59,7 @@ void WorkspaceStatusLine::sync() {
     message_->setText(text);
     // A tooltip that looks like markup would be drawn as markup; this one shows the text.
     setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
-    setAccessibleDescription(text);
+    setAccessibleName(text.isEmpty() ? QStringLiteral("Status") : text);
 }
 
 } // namespace kestrevale

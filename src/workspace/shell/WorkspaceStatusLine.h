@@ -10,8 +10,9 @@ class DesktopAppModel;
 
 // The foot of the workspace: the model's status message on one quiet line, whatever the column
 // above shows. Server texts land here, so it is drawn as plain text, cut at the tail, with the
-// whole of it in the tooltip and the accessible description. Its height never changes, so a
-// message coming or going moves nothing above it, and it never takes the keyboard.
+// whole of it in the tooltip and the accessible name of the status bar it is to screen readers. Its
+// height never changes, so a message coming or going moves nothing above it, and it never takes the
+// keyboard.
 class WorkspaceStatusLine final : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,575 @@
+// What a screen reader gets from the app, driven by keys as its user would: the interfaces Qt
+// hands assistive technologies (roles, names, states, values, text and links) and the events it
+// sends them (focus, selection, state, name and alert).
+
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/ActionPromptView.h"
+#include "keyboard/CommandPaletteView.h"
+#include "keyboard/PaletteRowList.h"
+#include "model/DisplayFormatting.h"
+#include "shell/MainWindow.h"
+#include "shell/RootView.h"
+#include "shell/ShellHarness.h"
+#include "shell/UndoToastView.h"
+#include "shell/settings/AppThemePicker.h"
+#include "shell/settings/SettingsWindow.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/ScreenReaderProbe.h"
+#include "support/WidgetRender.h"
+#include "workspace/list/ThreadRowDisplay.h"
+#include "workspace/list/ThreadTableView.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailLabelsToggle.h"
+#include "workspace/rail/RailRowButton.h"
+#include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/QuotedHistoryToggle.h"
+#include "workspace/reader/ThreadDetailView.h"
+#include "workspace/shell/WorkspaceStatusLine.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace screen_reader_test {
+
+// Who takes part, as a voice reads it: the names without the marks that isolate them on screen.
+QString plainParticipants(const ThreadSummary &thread) {
+    return participantDisplayList(thread.participants);
+}
+
+QAccessibleInterface *accessible(QObject *object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// Records the links the desktop is asked to open.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    LinkCatcher() {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~LinkCatcher() override {
+        for (const char *scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class ScreenReaderTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        app_ = &harness_.startApp();
+        ASSERT_TRUE(waitUntil([&] { return root().page() == RootPage::workspace; }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    }
+
+    DesktopAppModel &model() const { return app_->model(); }
+    RootView &root() const { return app_->rootView(); }
+    QWidget &window() const { return app_->mainWindow(); }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        QTest::keyClick(window().windowHandle(), Qt::Key(key), modifiers);
+    }
+    static QWidget *focus() { return QApplication::focusWidget(); }
+    static QString focusName() {
+        return focus() ? focus()->accessibleName() + QLatin1Char('/') + focus()->objectName()
+                       : QStringLiteral("(none)");
+    }
+
+    // The demo conversation whose newest message has links and a quoted history.
+    QString richThreadID() const {
+        const auto &messages = model().messagesByThread();
+        for (auto thread = messages.cbegin(); thread != messages.cend(); ++thread) {
+            for (const ThreadMessage &message : thread.value()) {
+                if (message.htmlBody.contains(QLatin1String("shared brief")))
+                    return thread.key();
+            }
+        }
+        return {};
+    }
+
+    // Opens the rich conversation with Return from the list.
+    ThreadDetailView *openRichThread() {
+        const QString id = richThreadID();
+        if (id.isEmpty())
+            return nullptr;
+        model().setSelectedThread(id);
+        press(Qt::Key_Return);
+        ThreadDetailView *reader = nullptr;
+        waitUntil([&] {
+            reader = window().findChild<ThreadDetailView *>();
+            return reader && reader->isVisible() && model().openThreadID() == id;
+        });
+        return reader;
+    }
+
+    // Presses Tab until `reached` holds, at most `limit` times; each press must move the focus.
+    bool tabUntil(const std::function<bool()> &reached, int limit = 40) {
+        for (int count = 0; count < limit; ++count) {
+            if (reached())
+                return true;
+            const QWidget *before = focus();
+            const int beforeLink = currentLink();
+            press(Qt::Key_Tab);
+            if (!waitUntil([&] { return focus() != before || currentLink() != beforeLink; },
+                           std::chrono::seconds(5)))
+                return false;
+        }
+        return reached();
+    }
+
+    // Where the keyboard is inside a focused message body (Tab moves from link to link there).
+    static int currentLink() {
+        auto *body = qobject_cast<MessageTextView *>(focus());
+        return body ? body->textCursor().selectionStart() : -1;
+    }
+
+    ShellHarness harness_{ShellMode::demo};
+    KestrevaleMacApp *app_ = nullptr;
+    ScreenReaderProbe reader_;
+};
+
+TEST_F(ScreenReaderTest, OpeningAThreadPutsTheFocusInTheReaderAndTabWalksIt) {
+    reader_.clear();
+    ThreadDetailView *reader = openRichThread();
+    ASSERT_NE(reader, nullptr);
+    // The keyboard, and the screen reader with it, is in the reader; the model names no target.
+    ASSERT_TRUE(waitUntil([&] { return focus() == reader; })) << focusName().toStdString();
+    EXPECT_TRUE(reader_.hearsFocusOn(QStringLiteral("Reader pane"), accessible(reader)->role()))
+        << reader_.transcript();
+    EXPECT_FALSE(model().activeFocusTarget().has_value());
+
+    // Each Tab is heard as a named control, in reading order: the header's buttons, then the
+    // message's link, then its quoted-history toggle.
+    struct Stop {
+        QString name;
+        QAccessible::Role role;
+    };
+    const QList<Stop> stops{
+        {QStringLiteral("Back to inbox"), QAccessible::Button},
+        {QStringLiteral("Reply"), QAccessible::Button},
+        {QStringLiteral("Archive"), QAccessible::Button},
+        {QStringLiteral("More"), QAccessible::Button},
+        {QStringLiteral("shared brief"), QAccessible::Link},
+        {QStringLiteral("Show quoted history"), QAccessible::Button},
+    };
+    for (const Stop &stop : stops) {
+        reader_.clear();
+        const bool heard = tabUntil([&] {
+            return std::any_of(reader_.heard.cbegin(), reader_.heard.cend(),
+                               [&](const HeardEvent &e) {
+                                   return e.type == QAccessible::Focus && e.name == stop.name &&
+                                          e.role == stop.role;
+                               });
+        });
+        EXPECT_TRUE(heard) << stop.name.toStdString() << "\n" << reader_.transcript();
+        EXPECT_TRUE(focus() && reader->isAncestorOf(focus())) << focusName().toStdString();
+    }
+    EXPECT_FALSE(model().activeFocusTarget().has_value());
+}
+
+TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) {
+    struct Case {
+        const char *surface;
+        std::function<void(ScreenReaderTest &)> open;
+        std::function<PaletteRowList *(RootView &)> rows;
+    };
+    const QList<Case> cases{
+        {"command palette",
+         [](ScreenReaderTest &test) { test.press(Qt::Key_K, Qt::ControlModifier); },
+         [](RootView &root) {
+             auto *palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+             return palette && palette->queryField()->hasFocus() ? palette->rowList() : nullptr;
+         }},
+        {"label prompt",
+         [](ScreenReaderTest &test) {
+             test.press(Qt::Key_G);
+             test.press(Qt::Key_L);
+         },
+         [](RootView &root) {
+             auto *prompt = qobject_cast<ActionPromptView *>(root.overlayWidget());
+             return prompt && prompt->inputField()->hasFocus() && prompt->rowList()->count() > 1
+                        ? prompt->rowList()
+                        : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.surface);
+        c.open(*this);
+        PaletteRowList *rows = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (rows = c.rows(root())) != nullptr; }));
+        ASSERT_GT(rows->count(), 1);
+
+        QAccessibleInterface *first = accessible(rows->row(0));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->role(), QAccessible::ListItem);
+        EXPECT_TRUE(first->state().selectable);
+        EXPECT_TRUE(first->state().selected);
+        EXPECT_EQ(first->text(QAccessible::Name), rows->row(0)->item().title);
+        ASSERT_NE(first->parent(), nullptr);
+        EXPECT_EQ(first->parent()->role(), QAccessible::List);
+        EXPECT_FALSE(accessible(rows->row(1))->state().selected);
+
+        reader_.clear();
+        press(Qt::Key_Down);
+        // The second row is announced, as the list's selected item, while the field keeps the keys.
+        const QString second = rows->row(1)->item().title;
+        EXPECT_TRUE(reader_.hearsFocusOn(second, QAccessible::ListItem)) << reader_.transcript();
+        EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+            return event.type == QAccessible::SelectionAdd && event.name == second &&
+                   event.state.selected;
+        })) << reader_.transcript();
+        EXPECT_TRUE(accessible(rows->row(1))->state().selected);
+        EXPECT_FALSE(accessible(rows->row(0))->state().selected);
+
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return root().overlayWidget() == nullptr; }));
+    }
+}
+
+TEST_F(ScreenReaderTest, StatusChangesAndTheUndoToastAreAnnounced) {
+    auto *status = window().findChild<WorkspaceStatusLine *>();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(accessible(status)->role(), QAccessible::StatusBar);
+
+    reader_.clear();
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitUntil([&] { return root().undoToast() != nullptr; }));
+    const QString message = model().statusMessage();
+    ASSERT_FALSE(message.isEmpty());
+    // The new status is the status bar's name, and the change is sent.
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::NameChanged && event.role == QAccessible::StatusBar &&
+               event.name == message;
+    })) << reader_.transcript();
+    EXPECT_EQ(accessible(status)->text(QAccessible::Name), message);
+
+    // The toast is an alert that reads its message when it shows.
+    // (It lasts ten seconds: a slow failure above may have outlived it.)
+    const QPointer<UndoToastView> toast = root().undoToast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(accessible(toast)->role(), QAccessible::AlertMessage);
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::Alert && event.role == QAccessible::AlertMessage &&
+               event.name == QStringLiteral("Undo archive before it settles.");
+    })) << reader_.transcript();
+
+    // Its Undo button is a Tab stop, heard as the button it is.
+    reader_.clear();
+    EXPECT_TRUE(tabUntil([&] { return toast && focus() == toast->undoButton(); }))
+        << focusName().toStdString();
+    EXPECT_TRUE(reader_.hearsFocusOn(QStringLiteral("Undo"), QAccessible::Button))
+        << reader_.transcript();
+}
+
+TEST_F(ScreenReaderTest, AThreadRowReadsSenderSubjectTimeAndStates) {
+    auto *table = window().findChild<ThreadTableView *>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return focus() == table; }));
+    ASSERT_GT(model().visibleThreads().size(), 2);
+
+    reader_.clear();
+    press(Qt::Key_J);
+    const ThreadSummary thread = model().visibleThreads().at(1);
+    ASSERT_TRUE(waitUntil([&] { return model().selectedThreadID() == thread.id; }));
+    const ThreadRowDisplay display = ThreadRowDisplay::make(thread);
+    // Sender, subject and time, then the states the row shows.
+    QStringList expected{plainParticipants(thread), display.subject, display.time};
+    if (thread.unreadCount > 0)
+        expected.append(QStringLiteral("unread"));
+    const QString spoken = expected.join(QStringLiteral(", "));
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::Focus && event.name.startsWith(spoken);
+    })) << spoken.toStdString()
+        << "\n"
+        << reader_.transcript();
+
+    // And as the list's selected item.
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::SelectionAdd && event.role == QAccessible::ListItem &&
+               event.state.selected && event.name.startsWith(spoken);
+    })) << reader_.transcript();
+
+    // The list has one item per conversation, each read the same way, unread and badged ones
+    // saying so; the selected one is the list's selected item.
+    QAccessibleInterface *list = accessible(table);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), int(model().visibleThreads().size()));
+    for (int row = 0; row < int(model().visibleThreads().size()); ++row) {
+        const ThreadSummary &each = model().visibleThreads().at(row);
+        const ThreadRowDisplay shown = ThreadRowDisplay::make(each);
+        QAccessibleInterface *item = list->child(row);
+        ASSERT_NE(item, nullptr) << row;
+        EXPECT_EQ(item->role(), QAccessible::ListItem) << row;
+        EXPECT_EQ(list->indexOfChild(item), row);
+        EXPECT_EQ(item->state().selected, each.id == model().selectedThreadID()) << row;
+        const QString name = item->text(QAccessible::Name);
+        EXPECT_TRUE(name.startsWith(plainParticipants(each) + QStringLiteral(", ") + shown.subject +
+                                    QStringLiteral(", ") + shown.time))
+            << name.toStdString();
+        EXPECT_EQ(name.contains(QStringLiteral(", unread")), each.unreadCount > 0)
+            << name.toStdString();
+        for (const QString &badge : shown.badges)
+            EXPECT_TRUE(name.contains(badge, Qt::CaseInsensitive)) << name.toStdString();
+    }
+
+    // Coming back to the list by Tab, the reader lands on its selected conversation.
+    ASSERT_TRUE(tabUntil([&] { return focus() != table; }));
+    reader_.clear();
+    ASSERT_TRUE(tabUntil([&] { return focus() == table; })) << focusName().toStdString();
+    const QString selected = list->child(1)->text(QAccessible::Name);
+    EXPECT_TRUE(reader_.hearsFocusOn(selected, QAccessible::ListItem)) << reader_.transcript();
+    EXPECT_EQ(reader_.lastFocus().name, selected) << reader_.transcript();
+
+    // Nothing in the list reads as a row or column number.
+    for (int index = 0; index < std::min(list->childCount(), 12); ++index) {
+        QAccessibleInterface *child = list->child(index);
+        ASSERT_NE(child, nullptr) << index;
+        const QString name = child->text(QAccessible::Name);
+        bool number = false;
+        name.toInt(&number);
+        EXPECT_FALSE(number) << index << " " << name.toStdString();
+        EXPECT_NE(child->role(), QAccessible::RowHeader) << index;
+        EXPECT_NE(child->role(), QAccessible::ColumnHeader) << index;
+    }
+}
+
+TEST_F(ScreenReaderTest, LinksInAMessageAreReachedAndFollowedAsLinks) {
+    LinkCatcher links;
+    ThreadDetailView *reader = openRichThread();
+    ASSERT_NE(reader, nullptr);
+    MessageTextView *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (MessageTextView *view : reader->findChildren<MessageTextView *>()) {
+            if (view->isVisible() && view->toPlainText().contains(QLatin1String("shared brief")))
+                body = view;
+        }
+        return body != nullptr;
+    }));
+
+    QAccessibleInterface *text = accessible(body);
+    ASSERT_NE(text->textInterface(), nullptr);
+    QAccessibleTextInterface &reading = *text->textInterface();
+    const QString whole = reading.text(0, reading.characterCount());
+    EXPECT_TRUE(whole.contains(QLatin1String("Here are the notes"))) << whole.toStdString();
+    EXPECT_TRUE(text->state().readOnly);
+
+    // The link is a child of the text: named by its words, pointing where it points, at the
+    // place of those words in the text.
+    ASSERT_GE(text->childCount(), 1);
+    QAccessibleInterface *link = text->child(0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), QStringLiteral("shared brief"));
+    EXPECT_EQ(link->parent(), text);
+    EXPECT_EQ(text->indexOfChild(link), 0);
+    ASSERT_NE(link->hyperlinkInterface(), nullptr);
+    EXPECT_EQ(link->hyperlinkInterface()->anchorTarget(),
+              QStringLiteral("https://docs.northwindfreight.com/briefs/q2-renewal"));
+    const int start = link->hyperlinkInterface()->startIndex();
+    const int end = link->hyperlinkInterface()->endIndex();
+    EXPECT_EQ(reading.text(start, end), QStringLiteral("shared brief"));
+    EXPECT_FALSE(link->rect().isEmpty());
+
+    // A screen reader's press follows it.
+    ASSERT_NE(link->actionInterface(), nullptr);
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return links.opened.size() == 1; }));
+    EXPECT_EQ(links.opened.last(),
+              QUrl(QStringLiteral("https://docs.northwindfreight.com/briefs/q2-renewal")));
+
+    // So does Return on it once Tab has reached it, and the reply stays closed.
+    reader_.clear();
+    ASSERT_TRUE(tabUntil([&] {
+        return focus() == body &&
+               body->textCursor().selectedText() == QStringLiteral("shared brief");
+    })) << focusName().toStdString();
+    EXPECT_TRUE(reader_.hearsFocusOn(QStringLiteral("shared brief"), QAccessible::Link))
+        << reader_.transcript();
+    // The link is where the attention stays, not on the body around it.
+    EXPECT_EQ(reader_.lastFocus().role, QAccessible::Link) << reader_.transcript();
+    EXPECT_EQ(text->focusChild(), link);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return links.opened.size() == 2; }));
+    EXPECT_FALSE(model().composerDraft().has_value());
+}
+
+TEST_F(ScreenReaderTest, ComposerFieldsAreNamedByTheirVisibleTitles) {
+    ASSERT_NE(openRichThread(), nullptr);
+    press(Qt::Key_R);
+    FocusableTextEditor *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = window().findChild<FocusableTextEditor *>(QStringLiteral("composer.body"));
+        return body && body->hasFocus();
+    }));
+    struct Field {
+        const char *objectName;
+        QString name;
+    };
+    const Field fields[] = {
+        {"composer.recipients", QStringLiteral("To")},
+        {"composer.subject", QStringLiteral("Subject")},
+        {"composer.body", QStringLiteral("Message")},
+    };
+    for (const Field &field : fields) {
+        auto *widget = window().findChild<QWidget *>(QString::fromLatin1(field.objectName));
+        ASSERT_NE(widget, nullptr) << field.objectName;
+        QAccessibleInterface *interface = accessible(widget);
+        EXPECT_EQ(interface->text(QAccessible::Name), field.name) << field.objectName;
+        EXPECT_EQ(interface->role(), QAccessible::EditableText) << field.objectName;
+    }
+    // Moving between the fields by keys, each is heard by its title.
+    reader_.clear();
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::Focus &&
+               (event.name == QStringLiteral("Subject") || event.name == QStringLiteral("To"));
+    })) << reader_.transcript();
+}
+
+TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
+    // The quoted-history toggle is expandable, closed, and opens by Space.
+    ThreadDetailView *reader = openRichThread();
+    ASSERT_NE(reader, nullptr);
+    QuotedHistoryToggle *toggle = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QuotedHistoryToggle *each : reader->findChildren<QuotedHistoryToggle *>()) {
+            if (each->isVisible())
+                toggle = each;
+        }
+        return toggle != nullptr;
+    }));
+    QAccessibleInterface *history = accessible(toggle);
+    EXPECT_TRUE(history->state().expandable);
+    EXPECT_FALSE(history->state().expanded);
+    EXPECT_TRUE(history->text(QAccessible::Description).isEmpty());
+    ASSERT_TRUE(tabUntil([&] { return focus() == toggle; })) << focusName().toStdString();
+    saveRender(window().grab().toImage(),
+               QStringLiteral("screen-reader-quoted-history-toggle-focus"));
+    reader_.clear();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return toggle->isExpanded(); }));
+    EXPECT_TRUE(history->state().expanded);
+    EXPECT_EQ(history->text(QAccessible::Name), QStringLiteral("Hide quoted history"));
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::StateChanged && event.changed.expanded &&
+               event.object == toggle;
+    })) << reader_.transcript();
+
+    // The rail marks the view shown as its selected destination; "g a" moves the mark.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !model().openThreadID().has_value(); }));
+    // The rail comes out with Right.
+    press(Qt::Key_Right);
+    MailboxRail *rail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        rail = window().findChild<MailboxRail *>();
+        return rail && rail->isVisible();
+    }));
+    const auto selectedDestinations = [&] {
+        QStringList names;
+        for (RailRowButton *row : rail->destinationRows()) {
+            QAccessibleInterface *interface = accessible(row);
+            EXPECT_EQ(interface->role(), QAccessible::ListItem);
+            EXPECT_TRUE(interface->state().selectable);
+            if (interface->state().selected)
+                names.append(interface->text(QAccessible::Name));
+        }
+        return names;
+    };
+    EXPECT_EQ(selectedDestinations(), QStringList{QStringLiteral("Inbox")});
+    EXPECT_EQ(accessible(rail->destinationRows().first())->parent()->role(), QAccessible::List);
+    reader_.clear();
+    press(Qt::Key_G);
+    press(Qt::Key_A);
+    ASSERT_TRUE(waitUntil([&] {
+        return selectedDestinations().size() == 1 &&
+               selectedDestinations().first() != QStringLiteral("Inbox");
+    })) << selectedDestinations().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::SelectionAdd && event.state.selected &&
+               event.role == QAccessible::ListItem;
+    })) << reader_.transcript();
+
+    // The labels toggle says whether the labels show as its expanded state.
+    RailLabelsToggle *labels = rail->labelsToggle();
+    QAccessibleInterface *labelsToggle = accessible(labels);
+    EXPECT_TRUE(labelsToggle->state().expandable);
+    EXPECT_EQ(labelsToggle->state().expanded, model().mailboxLabelsExpanded());
+    EXPECT_TRUE(labelsToggle->text(QAccessible::Description).isEmpty());
+    const bool wasExpanded = model().mailboxLabelsExpanded();
+    reader_.clear();
+    // A screen reader's press works it.
+    ASSERT_NE(labelsToggle->actionInterface(), nullptr);
+    labelsToggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return model().mailboxLabelsExpanded() != wasExpanded; }));
+    ASSERT_TRUE(waitUntil([&] { return labelsToggle->state().expanded != wasExpanded; }));
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::StateChanged && event.changed.expanded &&
+               event.object == labels;
+    })) << reader_.transcript();
+
+    // The theme picker's value is the theme shown, its selected tab too; an arrow moves both.
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (settings = app_->settingsWindow()) && settings->isVisible(); }));
+    // The pane may build its picker anew when the theme changes: it is looked up each time.
+    const auto shownPicker = [&]() -> AppThemePicker * {
+        for (AppThemePicker *each : settings->findChildren<AppThemePicker *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownPicker() != nullptr; }));
+    AppThemePicker *picker = shownPicker();
+    QAccessibleInterface *theme = accessible(picker);
+    EXPECT_EQ(theme->role(), QAccessible::PageTabList);
+    EXPECT_EQ(theme->text(QAccessible::Name), QStringLiteral("App theme"));
+    EXPECT_EQ(theme->text(QAccessible::Value), QStringLiteral("System"));
+    ASSERT_EQ(theme->childCount(), 3);
+    EXPECT_EQ(theme->child(0)->text(QAccessible::Name), QStringLiteral("System"));
+    EXPECT_EQ(theme->child(0)->role(), QAccessible::PageTab);
+    EXPECT_TRUE(theme->child(0)->state().selected);
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return picker->hasFocus(); }));
+    reader_.clear();
+    QTest::keyClick(settings->windowHandle(), Qt::Key_Right);
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::SelectionAdd && event.name == QStringLiteral("Light") &&
+               event.state.selected;
+    })) << reader_.transcript();
+    ASSERT_TRUE(waitUntil([&] {
+        return shownPicker() &&
+               accessible(shownPicker())->text(QAccessible::Value) == QStringLiteral("Light");
+    }));
+    theme = accessible(shownPicker());
+    EXPECT_TRUE(theme->child(1)->state().selected);
+    EXPECT_FALSE(theme->child(0)->state().selected);
+    // A press from the screen reader chooses as a click does.
+    ASSERT_NE(theme->child(2)->actionInterface(), nullptr);
+    theme->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitUntil([&] {
+        return shownPicker() &&
+               accessible(shownPicker())->text(QAccessible::Value) == QStringLiteral("Dark");
+    }));
+}
+
+} // namespace screen_reader_test
+
+#include "ScreenReaderTest.moc"
