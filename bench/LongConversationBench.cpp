@@ -6,7 +6,10 @@
 // - end/<n>: from the End key (sent through the window) until the last message is on screen and
 //   painted; skipped with an error when the key never gets there;
 // - scroll/<n>: 100 screens down, a page at a time through the scroll bar, each step run until
-//   painted; the iteration time is the longest stall of the event loop meanwhile.
+//   painted (or until the end); the iteration time is the longest stall of the event loop
+//   meanwhile;
+// - pagesIn/<n>: the open conversation grows by pages of 100 messages, one per turn, as the
+//   paged read brings them; the iteration time is the longest stall meanwhile.
 // "max_stall_ms" is the longest gap of a 2 ms ticker (EventLoopStalls), "stalls" the gaps over a
 // frame (16 ms). Build in Release. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
@@ -277,7 +280,7 @@ void scrollThroughConversation(benchmark::State &state) {
         qApp->installEventFilter(&paints);
         stalls.restart();
         QScrollBar *bar = app.scroll()->verticalScrollBar();
-        for (int screen = 0; screen < 100; ++screen) {
+        for (int screen = 0; screen < 100 && bar->value() < bar->maximum(); ++screen) {
             const int painted = paints.paints;
             bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
             QElapsedTimer limit;
@@ -297,8 +300,55 @@ void scrollThroughConversation(benchmark::State &state) {
     state.counters["stalls"] = count ? overFrame / double(count) : 0;
 }
 
+// The conversation arrives as the paged read brings it, 100 messages at a time, one page per
+// turn of the event loop, while the reader shows its start.
+void pagesArriving(benchmark::State &state) {
+    LongConversationApp app;
+    static int run = 0;
+    double overFrame = 0;
+    double longest = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        Conversation made = app.load(int(state.range(0)), ++run);
+        const QList<ThreadMessage> all = made.messages;
+        made.messages = all.mid(0, 100);
+        DesktopAppModel &model = app.model();
+        QHash<QString, QList<ThreadMessage>> byThread = model.messagesByThread();
+        byThread.insert(made.thread.id, made.messages);
+        model.setMessagesByThread(byThread);
+        LongConversationApp::settle();
+        bench::EventLoopStalls stalls;
+        if (app.open(made, stalls) < 0) {
+            state.SkipWithError("the reader never painted the first message");
+            break;
+        }
+        LongConversationApp::settle();
+        stalls.restart();
+        for (qsizetype arrived = 100; arrived < all.size(); arrived += 100) {
+            byThread.insert(made.thread.id, all.mid(0, arrived + 100));
+            model.setMessagesByThread(byThread);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        LongConversationApp::settle();
+        stalls.stop();
+        state.SetIterationTime(stalls.longestSeconds());
+        longest = std::max(longest, stalls.longestSeconds());
+        overFrame += stalls.overFrame();
+        ++count;
+        app.close();
+    }
+    state.counters["max_stall_ms"] = longest * 1000;
+    state.counters["stalls"] = count ? overFrame / double(count) : 0;
+}
+
 } // namespace
 
+BENCHMARK(pagesArriving)
+    ->Name("pagesIn")
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(openConversation)
     ->Name("open")
     ->Arg(10)

@@ -65,7 +65,11 @@ void DesktopAppModel::clearSessionContent() {
     setDrafts({});
     unsavedDraftIDs_.clear();
     draftSaveLandedIn_.clear();
-    wholeConversationThreadIDs_.clear();
+    conversationReads_.clear();
+    if (!incompleteMessageThreadIDs_.isEmpty()) {
+        incompleteMessageThreadIDs_.clear();
+        emit incompleteMessageThreadIDsChanged();
+    }
     setMessagesByThread({});
     setThreads({});
     setSearchResults(std::nullopt);

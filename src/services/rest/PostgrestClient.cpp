@@ -72,7 +72,7 @@ PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAcc
 
 QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
                                                 PostgrestCancellation cancellation,
-                                                qint64 maxReplyBytes) const {
+                                                qint64 maxReplyBytes, bool sentOnce) const {
     QList<std::pair<QString, QString>> items = query.queryItems();
     if (items.isEmpty() || items.first().first != QLatin1StringView("select"))
         items.prepend({QStringLiteral("select"), QStringLiteral("*")});
@@ -84,6 +84,7 @@ QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
         .body = std::nullopt,
         .cancellation = std::move(cancellation),
         .maxReplyBytes = maxReplyBytes,
+        .sentOnce = sentOnce,
     });
 }
 
@@ -207,8 +208,10 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
 
     if (call.sentOnce)
         markSentOnce(request);
-    QNetworkReply *sent = call.body ? startHttpRequest(*network, request, call.verb, *call.body)
-                                    : network->sendCustomRequest(request, call.verb);
+    QNetworkReply *sent =
+        call.body || call.sentOnce
+            ? startHttpRequest(*network, request, call.verb, call.body.value_or(QByteArray()))
+            : network->sendCustomRequest(request, call.verb);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         sent, [](QNetworkReply *finished) { finished->deleteLater(); });
     call.cancellation.track(reply.get());

@@ -5,6 +5,7 @@
 #include "rendering/StyledTextDocument.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -153,6 +154,22 @@ void MessageTextView::showEvent(QShowEvent *event) {
 void MessageTextView::wheelEvent(QWheelEvent *event) {
     // The reader's column scrolls; the body never does.
     event->ignore();
+}
+
+void MessageTextView::keyPressEvent(QKeyEvent *event) {
+    // The reader's page keys scroll the reader, even with a body holding the focus after a
+    // click: the body has nothing of its own to scroll.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Space:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        return;
+    default:
+        StyledTextDocumentView::keyPressEvent(event);
+    }
 }
 
 void MessageTextView::followScheme(ColorScheme scheme) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
+#include <functional>
+
+class QKeyEvent;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -13,6 +17,10 @@ class DesktopAppModel;
 // composer under it. A click on its blank space gives the reader the keyboard attention. When
 // the composer comes it scrolls it into view and, a quarter of a second later, puts the caret in
 // its body unless the draft went away or was replaced, or an overlay opened, meanwhile.
+// While it is shown it reads the conversation by keys: Page Down and Space a page down, Page Up
+// and Shift+Space a page up, Home and End to the top and the end. A focused text field or
+// control that takes these keys keeps them; any other press of them, inside the reader or with
+// nothing focused, scrolls. A control of the reader that Tab reaches is scrolled into view.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:
@@ -34,8 +42,14 @@ public:
     int composerScrollTarget() const;
     QVariantAnimation *scrollAnimation() const { return scrollAnimation_; }
 
+    // Scrolls for a reading key; false when the key is not one.
+    bool readByKey(const QKeyEvent &event);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void composerAppeared();
@@ -47,6 +61,8 @@ private:
     QWidget *reader_;
     QWidget *composer_ = nullptr;
     QVariantAnimation *scrollAnimation_;
+    // The window whose presses that no widget took reach the reader.
+    QPointer<QWidget> keyWindow_;
 };
 
 } // namespace kestrevale
