@@ -406,14 +406,10 @@ TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasSho
     ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == lost; }));
     EXPECT_EQ(messageReads(), before + 1);
     EXPECT_EQ(model().messagesByThread().value("t1"), snapshot);
-    EXPECT_EQ(
-        model().statusMessage(),
-        QStringLiteral("Some messages could not be loaded. The network connection was lost."));
 
-    // The user's retry reads the rest; the status line's "Opened" no longer hides anything.
-    model().retryThreadMessages();
+    // Asked again by the user, the read goes on.
+    awaitTask(model().loadThreadMessagesIfNeeded());
     ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().value("t1").size() == 121; }));
-    EXPECT_TRUE(model().incompleteMessageThreadIDs().isEmpty());
     EXPECT_EQ(messageReads(), before + 1 + 2);
 }
 

@@ -281,10 +281,21 @@ TEST_F(LongConversationReaderTest, TheHeaderTimeEndsWhereTheRuleUnderTheHeaderEn
     ASSERT_EQ(rules.size(), 1);
     ColorRule *rule = rules.first();
     AppText *time = reader->timeText();
-    const int ruleEnd = rule->mapTo(reader, QPoint(rule->width(), 0)).x();
-    const int timeEnd = time->mapTo(reader, QPoint(time->width(), 0)).x();
-    EXPECT_GT(ruleEnd, ThreadDetailView::titleMaximumWidth + 200);
-    EXPECT_EQ(timeEnd, ruleEnd);
+    const int ruleEnd = rule->mapTo(&window, QPoint(rule->width(), 0)).x();
+    EXPECT_GT(rule->width(), ThreadDetailView::titleMaximumWidth + 200);
+    // Where the time's text is drawn: the last column of its band that is not the background.
+    const QImage image = window.grab().toImage();
+    saveRender(image, QStringLiteral("reader-header-time"));
+    const QRect band(time->mapTo(&window, QPoint(0, 0)), time->size());
+    const QRgb background = image.pixel(band.left() - 1, band.center().y());
+    int textEnd = -1;
+    for (int x = band.left(); x < image.width(); ++x) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40)
+                textEnd = x + 1;
+        }
+    }
+    EXPECT_NEAR(textEnd, ruleEnd, 3);
     // The messages keep their own measure.
     ASSERT_FALSE(reader->bodySections().isEmpty());
     EXPECT_EQ(rowOf(reader->bodySections().first())->width(),
