@@ -43,10 +43,8 @@ ReaderMessageList::ReaderMessageList(DesktopAppModel &model, const QSet<QString>
     connect(&margin_, &QTimer::timeout, this, &ReaderMessageList::buildMargin);
 }
 
-ReaderMessageList::~ReaderMessageList() {
-    if (scrollArea_)
-        scrollArea_->viewport()->removeEventFilter(this);
-}
+// The scroll area's viewport drops this filter by itself once the list is gone.
+ReaderMessageList::~ReaderMessageList() = default;
 
 void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
     // The model hands the same list again for every change of anything else: nothing that

@@ -57,12 +57,18 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     });
     // A control of the reader reached by Tab comes into view (the list builds only the rows
     // near the screen, so Tab walks those).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-            reader_->isAncestorOf(now))
-            ensureWidgetVisible(now, 0, 48);
-    });
+    focusFollow_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                reader_->isAncestorOf(now))
+                ensureWidgetVisible(now, 0, 48);
+        });
     syncComposer();
+}
+
+ReaderScroll::~ReaderScroll() {
+    // Taking the widgets down moves the focus among them: nothing is scrolled to meanwhile.
+    disconnect(focusFollow_);
 }
 
 void ReaderScroll::syncComposer() {

@@ -27,6 +27,7 @@ public:
     ReaderScroll(DesktopAppModel &model, QWidget *reader,
                  std::function<QWidget *(DesktopAppModel &)> makeComposer,
                  QWidget *parent = nullptr);
+    ~ReaderScroll() override;
 
     static constexpr int maxContentWidth = 920;
     static constexpr int spacing = 24;
@@ -63,6 +64,7 @@ private:
     QVariantAnimation *scrollAnimation_;
     // The window whose presses that no widget took reach the reader.
     QPointer<QWidget> keyWindow_;
+    QMetaObject::Connection focusFollow_;
 };
 
 } // namespace kestrevale
