@@ -152,7 +152,11 @@ void DesktopAppModel::applyMailboxData(QList<LinkedAccount> accounts, QList<Draf
     const ThreadListBatch batch(*this);
     setAccounts(std::move(accounts));
     setDrafts(std::move(drafts));
-    wholeConversationThreadIDs_.clear();
+    conversationReads_.clear();
+    if (!incompleteMessageThreadIDs_.isEmpty()) {
+        incompleteMessageThreadIDs_.clear();
+        emit incompleteMessageThreadIDsChanged();
+    }
     setMessagesByThread(std::move(messagesByThread));
     setThreads(std::move(threads));
     reconcileSelection();

@@ -167,6 +167,9 @@ public:
     bool isConnectingMailbox() const { return isConnectingMailbox_; }
     bool isLoadingMailbox() const { return isLoadingMailbox_; }
     bool isLoadingMoreSearchResults() const { return isLoadingMoreSearchResults_; }
+    // Threads whose read of their messages stopped at a page that failed: what arrived stays,
+    // the rest waits for the user to try again.
+    const QSet<QString> &incompleteMessageThreadIDs() const { return incompleteMessageThreadIDs_; }
     const QSet<QString> &remoteImagesEnabledMessageIDs() const {
         return remoteImagesEnabledMessageIDs_;
     }
@@ -323,8 +326,14 @@ public:
     void focusSearch();
     void hideMailboxRail();
     void revealMailboxRail();
-    // Loads the open (else selected) thread's messages the first time it is shown.
+    // Loads the open (else selected) thread's messages the first time it is shown, a page at a
+    // time, each page shown as it arrives; a read that stopped at a failed page goes on from
+    // that page.
     QCoro::Task<> loadThreadMessagesIfNeeded();
+    // The user's "try again" after a page failed: goes on reading the open thread's messages.
+    void retryThreadMessages();
+    // Messages asked for per read of a thread's conversation.
+    static constexpr qint64 threadMessagesPageSize = 100;
     static QString mailboxViewStatusMessage(const MailboxView &view);
 
     // --- Search ------------------------------------------------------------------------------
@@ -600,6 +609,7 @@ signals:
     void isLoadingMailboxChanged();
     void isLoadingMoreSearchResultsChanged();
     void remoteImagesEnabledMessageIDsChanged();
+    void incompleteMessageThreadIDsChanged();
     void hiddenThreadIDsChanged();
     void threadOverridesChanged();
     // Derived state.
@@ -909,11 +919,22 @@ private:
     quint64 searchGeneration_ = 0;
     // Bumped by every account switch: only the latest switch's labels are shown.
     quint64 accountLabelLoad_ = 0;
-    // Threads whose messages are being fetched, with the session epoch of the fetch.
-    QHash<QString, quint64> messageLoadsInFlight_;
-    // Threads whose whole conversation was fetched. An entry the snapshot gave holds only the
-    // thread's share of the mailbox's newest messages, so it does not count.
-    QSet<QString> wholeConversationThreadIDs_;
+    // How far the paged read of a thread's messages has come. An entry the snapshot gave holds
+    // only the thread's share of the mailbox's newest messages; a thread counts as read once
+    // its read reached a short page.
+    struct ConversationRead {
+        // The pages read so far, in their order.
+        QList<ThreadMessage> pages;
+        // Which read this is: only the latest read of a thread writes.
+        quint64 run = 0;
+        bool running = false;
+        bool complete = false;
+    };
+    QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    void setIncompleteMessageThread(const QString &threadID, bool incomplete);
+    QHash<QString, ConversationRead> conversationReads_;
+    quint64 conversationReadRuns_ = 0;
+    QSet<QString> incompleteMessageThreadIDs_;
     // Bumped by every status text set, so a refresh can tell whether its predecessor's failure
     // is still what the status line shows.
     quint64 statusRevision_ = 0;

@@ -220,38 +220,93 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
     if (!thread)
         co_return;
     const QString id = thread->id;
-    if (wholeConversationThreadIDs_.contains(id))
+    // One read per thread at a time: the moves of a burst that end on one thread share it.
+    if (const auto known = conversationReads_.constFind(id);
+        known != conversationReads_.cend() && (known->complete || known->running))
         co_return;
-    // One fetch per thread at a time: the moves of a burst that end on one thread share it.
-    if (const auto running = messageLoadsInFlight_.constFind(id);
-        running != messageLoadsInFlight_.cend() && *running == epoch)
-        co_return;
-    messageLoadsInFlight_.insert(id, epoch);
-    const auto finish = [this, &id, epoch] {
-        if (messageLoadsInFlight_.value(id) == epoch)
-            messageLoadsInFlight_.remove(id);
+    ConversationRead &read = conversationReads_[id];
+    read.run = ++conversationReadRuns_;
+    read.running = true;
+    co_await readConversation(id, read.run, epoch);
+}
+
+void DesktopAppModel::retryThreadMessages() {
+    loadThreadMessagesIfNeeded();
+}
+
+QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, quint64 epoch) {
+    const Alive self(this);
+    setIncompleteMessageThread(threadID, false);
+    // Only this read of the thread, in the session it started in, may go on or write.
+    const auto current = [this, &threadID, run, epoch]() -> ConversationRead * {
+        if (epoch != sessionEpoch_)
+            return nullptr;
+        const auto found = conversationReads_.find(threadID);
+        return found != conversationReads_.end() && found->run == run ? &*found : nullptr;
     };
-    try {
-        QList<ThreadMessage> messages = co_await supabaseClient_->fetchMessages(id);
+    for (;;) {
+        const qint64 offset = conversationReads_.value(threadID).pages.size();
+        QList<ThreadMessage> page;
+        try {
+            page = co_await supabaseClient_->fetchMessagesPage(threadID, offset,
+                                                               threadMessagesPageSize);
+        } catch (const std::exception &error) {
+            if (!self)
+                co_return;
+            ConversationRead *read = current();
+            if (!read)
+                co_return;
+            // What arrived stays; the rest is read when the user asks again, never by itself.
+            read->running = false;
+            setIncompleteMessageThread(threadID, true);
+            setStatusMessage(QStringLiteral("Some messages could not be loaded. ") +
+                             describe(error));
+            co_return;
+        }
         if (!self)
             co_return;
-        finish();
-        // Fetched for a session that has ended: not for the next one to see.
-        if (epoch != sessionEpoch_)
+        ConversationRead *read = current();
+        if (!read)
             co_return;
+        const bool last = page.size() < threadMessagesPageSize;
+        read->pages.append(std::move(page));
+        if (last) {
+            read->running = false;
+            read->complete = true;
+        }
+        // The messages shown so far stay: those the pages have not brought yet (the snapshot's
+        // newest) follow the pages, oldest first.
+        QSet<QString> paged;
+        paged.reserve(read->pages.size());
+        for (const ThreadMessage &message : std::as_const(read->pages))
+            paged.insert(message.id);
+        QList<ThreadMessage> shown = read->pages;
+        QList<ThreadMessage> rest;
+        for (const ThreadMessage &message : messagesByThread_.value(threadID)) {
+            if (!paged.contains(message.id))
+                rest.append(message);
+        }
+        std::stable_sort(rest.begin(), rest.end(),
+                         [](const ThreadMessage &left, const ThreadMessage &right) {
+                             return left.sentAt < right.sentAt;
+                         });
+        shown.append(std::move(rest));
         QHash<QString, QList<ThreadMessage>> loaded = messagesByThread_;
-        loaded.insert(id, std::move(messages));
-        wholeConversationThreadIDs_.insert(id);
+        loaded.insert(threadID, std::move(shown));
         setMessagesByThread(std::move(loaded));
-    } catch (const std::exception &error) {
-        if (!self)
+        if (last)
             co_return;
-        finish();
-        if (epoch != sessionEpoch_)
-            co_return;
-        // Nothing stored: the next time the thread is shown it is fetched again.
-        setStatusMessage(describe(error));
     }
+}
+
+void DesktopAppModel::setIncompleteMessageThread(const QString &threadID, bool incomplete) {
+    if (incompleteMessageThreadIDs_.contains(threadID) == incomplete)
+        return;
+    if (incomplete)
+        incompleteMessageThreadIDs_.insert(threadID);
+    else
+        incompleteMessageThreadIDs_.remove(threadID);
+    emit incompleteMessageThreadIDsChanged();
 }
 
 } // namespace kestrevale

@@ -11,9 +11,9 @@ namespace kestrevale {
 
 namespace {
 
-// A conversation fetched whole stays whole: the snapshot's copies of its messages replace the
-// older ones, and messages it did not have yet are added after them, oldest first as a fetch
-// orders them. (The snapshot lists a thread's messages newest first.)
+// A conversation read in pages keeps what its read brought: the snapshot's copies of its
+// messages replace the older ones, and messages it did not have yet are added after them, oldest
+// first as the read orders them. (The snapshot lists a thread's messages newest first.)
 QList<ThreadMessage> mergedConversation(QList<ThreadMessage> whole,
                                         const QList<ThreadMessage> &newest) {
     QHash<QString, qsizetype> positions;
@@ -106,7 +106,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it) {
-            if (wholeConversationThreadIDs_.contains(it.key()))
+            if (conversationReads_.contains(it.key()))
                 messages.insert(it.key(), mergedConversation(messages.value(it.key()), it.value()));
             else
                 messages.insert(it.key(), std::move(it.value()));

@@ -67,7 +67,11 @@ void DesktopAppModel::clearSessionContent() {
     setDrafts({});
     releaseDraftLines();
     draftSaveLandedIn_.clear();
-    wholeConversationThreadIDs_.clear();
+    conversationReads_.clear();
+    if (!incompleteMessageThreadIDs_.isEmpty()) {
+        incompleteMessageThreadIDs_.clear();
+        emit incompleteMessageThreadIDsChanged();
+    }
     setMessagesByThread({});
     setThreads({});
     setSearchResults(std::nullopt);

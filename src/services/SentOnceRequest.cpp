@@ -59,15 +59,19 @@ bool isSentOnce(const QNetworkRequest &request) {
 
 QNetworkReply *startHttpRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
                                 const QByteArray &method, const QByteArray &body) {
-    if (method == "GET")
+    if (method == "GET" && !isSentOnce(request))
         return network.get(request);
     if (!isSentOnce(request))
         return network.sendCustomRequest(request, method, body);
     QNetworkRequest once = request;
+    // A read sent once carries a body of one space, which the server ignores: Qt writes a
+    // request's header again before it finds that the body cannot be rewound, and a header
+    // without a body is complete, but one whose body never follows is not.
+    const QByteArray sent = body.isEmpty() ? QByteArray(" ") : body;
     // Without a length Qt would first copy the device into a buffer it can rewind.
-    once.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    once.setHeader(QNetworkRequest::ContentLengthHeader, sent.size());
     once.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    auto *device = new OneWayBody(body);
+    auto *device = new OneWayBody(sent);
     QNetworkReply *reply = network.sendCustomRequest(once, method, device);
     // The reply reads the body until it finishes, and goes with it.
     device->setParent(reply);

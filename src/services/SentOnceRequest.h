@@ -27,8 +27,8 @@ namespace kestrevale {
 void markSentOnce(QNetworkRequest &request);
 bool isSentOnce(const QNetworkRequest &request);
 
-// Starts `request`: a GET, or `method` with `body`; a marked request with a body that is sent
-// at most once.
+// Starts `request`: a GET, or `method` with `body`; a marked request (a GET too, then with an
+// empty body) that is sent at most once.
 QNetworkReply *startHttpRequest(QNetworkAccessManager &network, const QNetworkRequest &request,
                                 const QByteArray &method, const QByteArray &body);
 

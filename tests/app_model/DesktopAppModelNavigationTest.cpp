@@ -364,6 +364,55 @@ TEST_F(LiveNavigationTest, AFailedFetchSaysWhyAndTheNextShowingTriesAgain) {
     EXPECT_TRUE(model().messagesByThread().contains("t2"));
 }
 
+TEST_F(LiveNavigationTest, AConversationIsReadInPagesEachUnderTheReplyCap) {
+    // 250 messages of 40 KB: 10 MB in one reply would pass the cap; pages of 100 do not.
+    for (int number = 0; number < 250; ++number) {
+        QJsonObject row = messageRow(QStringLiteral("big-%1").arg(number, 3, 10, QLatin1Char('0')),
+                                     QStringLiteral("t2"), minutesBefore(20 + number));
+        row.insert(QStringLiteral("html_body"),
+                   QStringLiteral("<p>%1</p>").arg(QString(40 * 1024, QLatin1Char('x'))));
+        harness.gateway->addRow(QStringLiteral("gmail_messages"), row);
+    }
+    const int before = messageReads();
+    model().setSelectedThread(QStringLiteral("t2"));
+    ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().value("t2").size() == 251; }));
+    const QList<ThreadMessage> shown = model().messagesByThread().value("t2");
+    EXPECT_EQ(shown.first().id, QStringLiteral("big-249"));
+    EXPECT_EQ(shown.last().id, QStringLiteral("m2"));
+    const QList<FakeHttpRequest> reads = harness.gateway->requestsTo("gmail_messages").mid(before);
+    ASSERT_EQ(reads.size(), 3);
+    for (qsizetype page = 0; page < reads.size(); ++page) {
+        EXPECT_TRUE(reads[page].rawQuery.endsWith(
+            QStringLiteral("&limit=100&offset=%1").arg(page * 100).toLatin1()))
+            << reads[page].rawQuery.toStdString();
+    }
+}
+
+TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasShownStays) {
+    const QList<ThreadMessage> snapshot = model().messagesByThread().value("t1");
+    ASSERT_FALSE(snapshot.isEmpty());
+    for (int number = 0; number < 120; ++number) {
+        harness.gateway->addRow(
+            QStringLiteral("gmail_messages"),
+            messageRow(QStringLiteral("old-%1").arg(number, 3, 10, QLatin1Char('0')),
+                       QStringLiteral("t1"), minutesBefore(500 + number)));
+    }
+    harness.gateway->failNext(QStringLiteral("gmail_messages"), FakeHttpReply::dropConnection());
+    const int before = messageReads();
+    model().setSelectedThread(QStringLiteral("t1"));
+    model().openSelectedThread();
+    const QString lost =
+        QStringLiteral("Some messages could not be loaded. The network connection was lost.");
+    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == lost; }));
+    EXPECT_EQ(messageReads(), before + 1);
+    EXPECT_EQ(model().messagesByThread().value("t1"), snapshot);
+
+    // Asked again by the user, the read goes on.
+    awaitTask(model().loadThreadMessagesIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().value("t1").size() == 121; }));
+    EXPECT_EQ(messageReads(), before + 1 + 2);
+}
+
 TEST_F(LiveNavigationTest, MessagesOfASessionThatEndedAreDropped) {
     harness.gateway->delayTable(QStringLiteral("gmail_messages"), 200ms);
     model().setSelectedThreadID(QStringLiteral("t2"));

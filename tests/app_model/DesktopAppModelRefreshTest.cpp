@@ -98,7 +98,7 @@ TEST_F(RefreshTest, MessagesOfThreadsNoLongerLoadedStay) {
     EXPECT_TRUE(model().messagesByThread().contains(QStringLiteral("t1")));
 }
 
-TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsFetchedWholeOnceAndStaysWhole) {
+TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWhole) {
     // 5,000 messages in one thread: the snapshot holds the newest 200 of them.
     QList<QJsonObject> rows;
     for (int number = 0; number < 5000; ++number) {
@@ -140,7 +140,8 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsFetchedWholeOnceAndStays
     ASSERT_EQ(conversation.size(), 5001);
     EXPECT_EQ(conversation.first().id, QStringLiteral("long-4999"));
     EXPECT_EQ(conversation.last().id, QStringLiteral("newest"));
-    EXPECT_EQ(fetchesOf("t1"), 1);
+    // Read once, in pages of 100 up to the short (here empty) one after the last.
+    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1);
     EXPECT_EQ(fetchesOf("t2"), 1);
 }
 

@@ -184,15 +184,50 @@ TEST_F(ThreadSearchTest, ThreadMessagesComeOldestFirstForThatThreadOnly) {
          messageRow(QStringLiteral("early"), threadID, minutesBefore(90)),
          messageRow(QStringLiteral("elsewhere"), QStringLiteral("t2"), minutesBefore(50))});
 
-    const QList<ThreadMessage> messages = awaitTask(client->fetchMessages(threadID));
+    const QList<ThreadMessage> messages = awaitTask(client->fetchMessagesPage(threadID, 0, 100));
 
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].id, QStringLiteral("early"));
     EXPECT_EQ(messages[1].id, QStringLiteral("late"));
     const FakeHttpRequest sent = gateway.requestsTo(QStringLiteral("gmail_messages")).last();
-    EXPECT_EQ(sent.rawQuery,
-              "select=%2A&thread_id=eq.t%2B1%26x%23y%2Cz&order=sent_at.asc.nullslast");
-    EXPECT_TRUE(awaitTask(client->fetchMessages(QStringLiteral("no-such-thread"))).isEmpty());
+    EXPECT_EQ(sent.rawQuery.toStdString(),
+              "select=%2A&thread_id=eq.t%2B1%26x%23y%2Cz&order=sent_at.asc.nullslast%2Cid.asc."
+              "nullslast&limit=100&offset=0");
+    EXPECT_TRUE(
+        awaitTask(client->fetchMessagesPage(QStringLiteral("no-such-thread"), 0, 100)).isEmpty());
+}
+
+TEST_F(ThreadSearchTest, PagesOfAThreadsMessagesNeitherSkipNorRepeatMessagesSentAtOnce) {
+    // Seven messages, four of them sent in the same minute: pages of two read each once.
+    QList<QJsonObject> rows;
+    for (const char *id : {"m5", "m1", "m3", "m0", "m6", "m2", "m4"}) {
+        const int number = QByteArray(id).mid(1).toInt();
+        rows.append(messageRow(QString::fromLatin1(id), QStringLiteral("t1"),
+                               minutesBefore(number < 4 ? 30 : 10 - number)));
+    }
+    gateway.setRows(QStringLiteral("gmail_messages"), rows);
+    QStringList read;
+    for (qint64 offset = 0;; offset += 2) {
+        const QList<ThreadMessage> page =
+            awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), offset, 2));
+        for (const ThreadMessage &message : page)
+            read.append(message.id);
+        if (page.size() < 2)
+            break;
+    }
+    EXPECT_EQ(read, (QStringList{"m0", "m1", "m2", "m3", "m4", "m5", "m6"}));
+}
+
+TEST_F(ThreadSearchTest, APageLostWithItsConnectionIsSentOnce) {
+    // Sent again by the HTTP stack, a page that broke the connection would go out three times.
+    gateway.failTable(QStringLiteral("gmail_messages"), FakeHttpReply::dropConnection());
+    try {
+        awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), 0, 100));
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(describe(error), QStringLiteral("The network connection was lost."));
+    }
+    EXPECT_EQ(gateway.requestsTo(QStringLiteral("gmail_messages")).size(), 1);
 }
 
 TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
@@ -200,7 +235,8 @@ TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
     EXPECT_THROW(awaitTask(unconfigured->searchThreads(QStringLiteral("x"), QStringLiteral("all"),
                                                        std::nullopt)),
                  DesktopError);
-    EXPECT_THROW(awaitTask(unconfigured->fetchMessages(QStringLiteral("t1"))), DesktopError);
+    EXPECT_THROW(awaitTask(unconfigured->fetchMessagesPage(QStringLiteral("t1"), 0, 100)),
+                 DesktopError);
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 

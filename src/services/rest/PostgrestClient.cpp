@@ -72,7 +72,7 @@ PostgrestClient::PostgrestClient(QUrl projectURL, QString publicKey, QNetworkAcc
 
 QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
                                                 PostgrestCancellation cancellation,
-                                                qint64 maxReplyBytes) const {
+                                                qint64 maxReplyBytes, bool sentOnce) const {
     QList<std::pair<QString, QString>> items = query.queryItems();
     if (items.isEmpty() || items.first().first != QLatin1StringView("select"))
         items.prepend({QStringLiteral("select"), QStringLiteral("*")});
@@ -84,6 +84,7 @@ QCoro::Task<QJsonValue> PostgrestClient::select(PostgrestQuery query,
         .body = std::nullopt,
         .cancellation = std::move(cancellation),
         .maxReplyBytes = maxReplyBytes,
+        .sentOnce = sentOnce,
     });
 }
 
@@ -212,8 +213,10 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
         nullptr, [](QNetworkReply *finished) { finished->deleteLater(); });
     std::optional<ReplySizeLimit> sizeLimit;
     for (;;) {
-        reply.reset(call.body ? startHttpRequest(*network, request, call.verb, *call.body)
-                              : network->sendCustomRequest(request, call.verb));
+        reply.reset(call.body || call.sentOnce
+                        ? startHttpRequest(*network, request, call.verb,
+                                           call.body.value_or(QByteArray()))
+                        : network->sendCustomRequest(request, call.verb));
         call.cancellation.track(reply.get());
         lifetime.track(reply.get());
         sizeLimit.emplace(reply.get(), call.maxReplyBytes);

@@ -65,8 +65,11 @@ public:
     // "<project>/rest/v1"
     const QUrl &restURL() const { return restURL_; }
 
+    // With `sentOnce` the read reaches the gateway at most once: the HTTP stack does not send it
+    // again by itself after a lost connection (see SentOnceRequest.h); the caller decides.
     QCoro::Task<QJsonValue> select(PostgrestQuery query, PostgrestCancellation cancellation = {},
-                                   qint64 maxReplyBytes = ReplySizeLimit::defaultBytes) const;
+                                   qint64 maxReplyBytes = ReplySizeLimit::defaultBytes,
+                                   bool sentOnce = false) const;
     // Every row of `query`, read in pages of `pageSize` rows until a page comes back short: the
     // gateway cuts any single reply at its row cap (1,000 rows unless configured otherwise)
     // without saying so. The query's order must give every row a unique place, or rows could

@@ -73,8 +73,13 @@ public:
     // or exactly "all" for every account; `cursor` is the previous page's nextCursor.
     QCoro::Task<ThreadSearchPage> searchThreads(QString query, QString accountID,
                                                 std::optional<QString> cursor) const;
-    // Every message of one thread, oldest first.
-    QCoro::Task<QList<ThreadMessage>> fetchMessages(QString threadID) const;
+    // The messages of one thread from position `offset` on, at most `limit` of them, oldest
+    // first and ties in the order of their identifiers, so that consecutive pages neither skip
+    // nor repeat a message. A page shorter than `limit` is the last. Each page is one read under
+    // the usual reply cap that reaches the gateway at most once: a page lost with its
+    // connection fails rather than being sent again by the HTTP stack.
+    QCoro::Task<QList<ThreadMessage>> fetchMessagesPage(QString threadID, qint64 offset,
+                                                        qint64 limit) const;
 
     // Stores the draft under the session's user (not the draft's own owner); the selection
     // range stays local. Writes of one draft are serialised and coalesced: see DraftWriteQueue.

@@ -33,11 +33,14 @@ ThreadSearchPage searchPage(const QJsonValue &reply) {
     return page;
 }
 
-PostgrestQuery threadMessagesQuery(const QString &threadID) {
+PostgrestQuery threadMessagesPageQuery(const QString &threadID, qint64 offset, qint64 limit) {
     return PostgrestQuery(QStringLiteral("gmail_messages"))
         .select(QStringLiteral("*"))
         .eq(QStringLiteral("thread_id"), threadID)
-        .order(QStringLiteral("sent_at"), SortDirection::ascending);
+        .order(QStringLiteral("sent_at"), SortDirection::ascending)
+        .order(QStringLiteral("id"), SortDirection::ascending)
+        .limit(limit)
+        .offset(offset);
 }
 
 QList<ThreadMessage> threadMessages(const QJsonValue &reply) {
@@ -57,9 +60,11 @@ QCoro::Task<ThreadSearchPage> SupabaseClient::searchThreads(QString query, QStri
     co_return searchPage(reply);
 }
 
-QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessages(QString threadID) const {
+QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessagesPage(QString threadID, qint64 offset,
+                                                                    qint64 limit) const {
     const PostgrestClient &rest = requireClient().rest();
-    const QJsonValue reply = co_await rest.select(threadMessagesQuery(threadID));
+    const QJsonValue reply = co_await rest.select(threadMessagesPageQuery(threadID, offset, limit),
+                                                  {}, ReplySizeLimit::defaultBytes, true);
     co_return threadMessages(reply);
 }
 

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -168,6 +169,22 @@ void MessageTextView::showEvent(QShowEvent *event) {
 void MessageTextView::wheelEvent(QWheelEvent *event) {
     // The reader's column scrolls; the body never does.
     event->ignore();
+}
+
+void MessageTextView::keyPressEvent(QKeyEvent *event) {
+    // The reader's page keys scroll the reader, even with a body holding the focus after a
+    // click: the body has nothing of its own to scroll.
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Space:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        event->ignore();
+        return;
+    default:
+        StyledTextDocumentView::keyPressEvent(event);
+    }
 }
 
 void MessageTextView::followScheme(ColorScheme scheme) {

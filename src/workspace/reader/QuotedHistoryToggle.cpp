@@ -7,6 +7,7 @@
 #include "design/AppText.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kestrevale {
@@ -19,7 +20,8 @@ QuotedHistoryToggle::QuotedHistoryToggle(const QString &label, QWidget *parent)
     setAccessibleExpanded(this, false);
     label_->setElidesAtTail(true);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus ring around the label.
+    row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(8);
     row->addWidget(chevron_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
@@ -57,16 +59,40 @@ QSize QuotedHistoryToggle::minimumSizeHint() const {
 
 void QuotedHistoryToggle::paintEvent(QPaintEvent *) {
     // The chevron and the text draw themselves; the button has no bezel, only a ring while it
-    // holds the keyboard.
+    // has the focus.
     if (!hasFocus())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor ring = AppPalette::accent();
     ring.setAlphaF(0.9f);
-    painter.setPen(QPen(ring, 1.5));
+    const QRectF bounds = QRectF(rect()).adjusted(focusRingWidth / 2, focusRingWidth / 2,
+                                                  -focusRingWidth / 2, -focusRingWidth / 2);
+    const qreal radius = std::min(6.0, bounds.height() / 2.0);
+    painter.setPen(QPen(ring, focusRingWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    painter.drawRoundedRect(bounds, radius, radius);
+}
+
+void QuotedHistoryToggle::keyPressEvent(QKeyEvent *event) {
+    // Return opens and closes the history as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void QuotedHistoryToggle::focusInEvent(QFocusEvent *event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void QuotedHistoryToggle::focusOutEvent(QFocusEvent *event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace kestrevale

@@ -6,6 +6,7 @@
 #include "design/AppScrollBarStyle.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
@@ -56,7 +57,20 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
         if (scrollAnimation_->state() == QAbstractAnimation::Running)
             scrollAnimation_->setEndValue(composerScrollTarget());
     });
+    // A control of the reader reached by Tab comes into view (the list builds only the rows
+    // near the screen, so Tab walks those).
+    focusFollow_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+                reader_->isAncestorOf(now))
+                ensureWidgetVisible(now, 0, 48);
+        });
     syncComposer();
+}
+
+ReaderScroll::~ReaderScroll() {
+    // Taking the widgets down moves the focus among them: nothing is scrolled to meanwhile.
+    disconnect(focusFollow_);
 }
 
 void ReaderScroll::syncComposer() {
@@ -127,6 +141,74 @@ void ReaderScroll::composerAppeared() {
             model->requestFocus(DesktopFocusTarget::composerBody);
         });
     });
+}
+
+bool ReaderScroll::readByKey(const QKeyEvent &event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    std::optional<QAbstractSlider::SliderAction> action;
+    switch (event.key()) {
+    case Qt::Key_PageDown:
+        if (modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderPageStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        if (modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_Space:
+        if (modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderPageStepAdd;
+        else if (modifiers == Qt::ShiftModifier)
+            action = QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_Home:
+        if (modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        if (modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderToMaximum;
+        break;
+    default:
+        break;
+    }
+    if (!action)
+        return false;
+    // A key takes over from the scroll towards a new composer.
+    scrollAnimation_->stop();
+    verticalScrollBar()->triggerAction(*action);
+    return true;
+}
+
+void ReaderScroll::keyPressEvent(QKeyEvent *event) {
+    // Presses that a widget of the reader or the composer left untaken.
+    if (readByKey(*event)) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void ReaderScroll::showEvent(QShowEvent *event) {
+    QScrollArea::showEvent(event);
+    if (keyWindow_ == window())
+        return;
+    if (keyWindow_)
+        keyWindow_->removeEventFilter(this);
+    keyWindow_ = window();
+    if (keyWindow_ != this)
+        keyWindow_->installEventFilter(this);
+}
+
+bool ReaderScroll::eventFilter(QObject *watched, QEvent *event) {
+    // A press reaches the window itself when nothing has the focus, or when the focused widget
+    // and those around it left it untaken.
+    if (watched == keyWindow_ && event->type() == QEvent::KeyPress && isVisible() &&
+        readByKey(*static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ReaderScroll::mousePressEvent(QMouseEvent *event) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
 
+#include <functional>
+
+class QKeyEvent;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -14,12 +18,17 @@ class DesktopAppModel;
 // the composer comes it scrolls it into view and, a quarter of a second later, puts the caret in
 // its body unless the draft went away or was replaced, an overlay opened, or the keyboard has
 // already reached one of the composer's inputs, meanwhile.
+// While it is shown it reads the conversation by keys: Page Down and Space a page down, Page Up
+// and Shift+Space a page up, Home and End to the top and the end. A focused text field or
+// control that takes these keys keeps them; any other press of them, inside the reader or with
+// nothing focused, scrolls. A control of the reader that Tab reaches is scrolled into view.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:
     ReaderScroll(DesktopAppModel &model, QWidget *reader,
                  std::function<QWidget *(DesktopAppModel &)> makeComposer,
                  QWidget *parent = nullptr);
+    ~ReaderScroll() override;
 
     static constexpr int maxContentWidth = 920;
     static constexpr int spacing = 24;
@@ -35,8 +44,14 @@ public:
     int composerScrollTarget() const;
     QVariantAnimation *scrollAnimation() const { return scrollAnimation_; }
 
+    // Scrolls for a reading key; false when the key is not one.
+    bool readByKey(const QKeyEvent &event);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void composerAppeared();
@@ -48,6 +63,9 @@ private:
     QWidget *reader_;
     QWidget *composer_ = nullptr;
     QVariantAnimation *scrollAnimation_;
+    // The window whose presses that no widget took reach the reader.
+    QPointer<QWidget> keyWindow_;
+    QMetaObject::Connection focusFollow_;
 };
 
 } // namespace kestrevale

@@ -11,8 +11,10 @@
 #include "model/DisplayFormatting.h"
 #include "workspace/common/CatalogShortcutHover.h"
 #include "workspace/common/ColorRule.h"
+#include "workspace/common/PlainButton.h"
 #include "workspace/common/SymbolIcon.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/ReaderMessageList.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -48,7 +50,10 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
       participants_(makeText(QString(), 12, QFont::Medium, AppPalette::tertiaryText(), this)),
       meta_(makeText(QString(), 12, QFont::DemiBold, AppPalette::secondaryText(), this)),
       time_(makeText(QString(), 12, QFont::DemiBold, AppPalette::tertiaryText(), this)),
-      messageList_(new QWidget(this)), messageStack_(new QVBoxLayout(messageList_)) {
+      messageList_(new ReaderMessageList(model, expanded_, openLink_, this)),
+      incomplete_(new QWidget(this)),
+      retry_(new PlainButton(QStringLiteral("Try again"), systemFont(12, QFont::DemiBold),
+                             {AppPalette::accent(), AppPalette::accent()}, incomplete_)) {
     setObjectName(QStringLiteral("inbox.reader"));
     setAccessibleName(QStringLiteral("Reader pane"));
     // The keyboard lands here when a conversation opens, and Tab walks on from here through the
@@ -84,7 +89,9 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
         text->setMaximumWidth(titleMaximumWidth);
         titleColumn->addWidget(text);
     }
-    firstRow->addLayout(titleColumn, 1);
+    firstRow->addLayout(titleColumn);
+    // The time keeps to the row's trailing edge, where the rule under the header ends.
+    firstRow->addStretch(1);
     firstRow->addWidget(time_, 0, Qt::AlignTop);
 
     auto *toolbar = new QHBoxLayout;
@@ -97,17 +104,31 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
         new ColorRule(Qt::Horizontal, 1, AppPalette::hairline().withOpacity(0.5), this));
 
     messageList_->setMaximumWidth(messageListMaximumWidth);
-    messageStack_->setContentsMargins(0, 22, 0, 0);
-    messageStack_->setSpacing(0);
+    connect(messageList_, &ReaderMessageList::toggleRequested, this,
+            &ThreadDetailView::toggleQuotedHistory);
     // Without an alignment the list takes the full width up to its maximum, from the leading edge.
     root->addWidget(messageList_);
+
+    incomplete_->setObjectName(QStringLiteral("inbox.reader.incomplete"));
+    incomplete_->setMaximumWidth(messageListMaximumWidth);
+    auto *incompleteRow = new QHBoxLayout(incomplete_);
+    incompleteRow->setContentsMargins(0, 30, 0, 0);
+    incompleteRow->setSpacing(10);
+    incompleteRow->addWidget(makeText(QStringLiteral("Some messages could not be loaded."), 13,
+                                      QFont::Medium, AppPalette::secondaryText(), incomplete_));
+    retry_->setObjectName(QStringLiteral("inbox.reader.incomplete.retry"));
+    connect(retry_, &QAbstractButton::clicked, this, [this] { model_.retryThreadMessages(); });
+    incompleteRow->addWidget(retry_);
+    incompleteRow->addStretch(1);
+    incomplete_->hide();
+    root->addWidget(incomplete_);
     root->addStretch(1);
-    messageList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     for (auto signal :
          {&DesktopAppModel::openThreadIDChanged, &DesktopAppModel::selectedThreadIDChanged,
           &DesktopAppModel::threadsChanged, &DesktopAppModel::searchResultsChanged,
-          &DesktopAppModel::threadOverridesChanged, &DesktopAppModel::messagesByThreadChanged})
+          &DesktopAppModel::threadOverridesChanged, &DesktopAppModel::messagesByThreadChanged,
+          &DesktopAppModel::incompleteMessageThreadIDsChanged})
         connect(&model_, signal, this, &ThreadDetailView::scheduleSync);
     sync();
 }
@@ -200,7 +221,8 @@ void ThreadDetailView::sync() {
     if (!thread)
         return;
     syncHeader(*thread);
-    syncMessages(model_.openThreadMessages());
+    messageList_->setMessages(model_.openThreadMessages());
+    incomplete_->setVisible(model_.incompleteMessageThreadIDs().contains(thread->id));
 }
 
 void ThreadDetailView::syncHeader(const ThreadSummary &thread) {
@@ -217,102 +239,22 @@ void ThreadDetailView::syncHeader(const ThreadSummary &thread) {
     }
 }
 
-void ThreadDetailView::syncMessages(const QList<ThreadMessage> &messages) {
-    QList<QString> order;
-    order.reserve(messages.size());
-    QHash<QString, Row> kept;
-    for (const ThreadMessage &message : messages) {
-        if (kept.contains(message.id))
-            continue;
-        Row row = rows_.take(message.id);
-        if (!row.widget)
-            row = makeRow(message);
-        fillRow(row, message);
-        kept.insert(message.id, row);
-        order.append(message.id);
-    }
-    for (const Row &gone : std::as_const(rows_))
-        delete gone.widget;
-    rows_ = std::move(kept);
-
-    if (order != rowOrder_) {
-        for (const QString &id : std::as_const(order))
-            messageStack_->removeWidget(rows_.value(id).widget);
-        for (const QString &id : std::as_const(order))
-            messageStack_->addWidget(rows_.value(id).widget);
-        rowOrder_ = order;
-    }
-    for (qsizetype index = 0; index < order.size(); ++index)
-        rows_[order.at(index)].separator->setVisible(index < order.size() - 1);
-}
-
-ThreadDetailView::Row ThreadDetailView::makeRow(const ThreadMessage &message) {
-    Row row;
-    row.widget = new QWidget(messageList_);
-    auto *stack = new QVBoxLayout(row.widget);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-
-    auto *senderLine = new QHBoxLayout;
-    auto *names = new QVBoxLayout;
-    names->setSpacing(4);
-    row.name = makeText(QString(), 15, QFont::DemiBold, AppPalette::primaryText(), row.widget);
-    row.address = makeText(QString(), 12, QFont::Medium, AppPalette::tertiaryText(), row.widget);
-    row.time = makeText(QString(), 12, QFont::DemiBold, AppPalette::secondaryText(), row.widget);
-    for (AppText *text : {row.name, row.address})
-        text->setElidesAtTail(true);
-    names->addWidget(row.name);
-    names->addWidget(row.address);
-    senderLine->addLayout(names, 1);
-    senderLine->addWidget(row.time, 0, Qt::AlignTop);
-    stack->addLayout(senderLine);
-    stack->addSpacing(18);
-
-    row.body = new MessageBodySection(model_, message, expanded_.contains(message.id), openLink_,
-                                      row.widget);
-    connect(row.body, &MessageBodySection::toggleRequested, this,
-            &ThreadDetailView::toggleQuotedHistory);
-    stack->addWidget(row.body);
-
-    row.separator = new QWidget(row.widget);
-    auto *separatorLayout = new QVBoxLayout(row.separator);
-    separatorLayout->setContentsMargins(0, 30, 0, 30);
-    separatorLayout->addWidget(
-        new ColorRule(Qt::Horizontal, 1, AppPalette::hairline().withOpacity(0.5), row.separator));
-    stack->addWidget(row.separator);
-    return row;
-}
-
-void ThreadDetailView::fillRow(Row &row, const ThreadMessage &message) {
-    row.name->setText(plainName(message.from.name.value_or(message.from.email)));
-    row.address->setText(message.from.email);
-    row.time->setText(formatTimestamp(message.sentAt));
-    row.body->setMessage(message);
-}
-
 void ThreadDetailView::toggleQuotedHistory(const QString &messageID) {
     if (!expanded_.remove(messageID))
         expanded_.insert(messageID);
-    if (MessageBodySection *section = bodySection(messageID))
-        section->setExpanded(expanded_.contains(messageID));
+    messageList_->setExpanded(messageID, expanded_.contains(messageID));
 }
 
 QList<MessageBodySection *> ThreadDetailView::bodySections() const {
-    QList<MessageBodySection *> sections;
-    for (const QString &id : rowOrder_)
-        sections.append(rows_.value(id).body);
-    return sections;
+    return messageList_->bodySections();
 }
 
 MessageBodySection *ThreadDetailView::bodySection(const QString &messageID) const {
-    return rows_.value(messageID).body;
+    return messageList_->bodySection(messageID);
 }
 
 int ThreadDetailView::separatorCount() const {
-    int count = 0;
-    for (const Row &row : rows_)
-        count += row.separator->isVisibleTo(messageList_) ? 1 : 0;
-    return count;
+    return messageList_->separatorCount();
 }
 
 void ThreadDetailView::mousePressEvent(QMouseEvent *event) {

@@ -22,13 +22,18 @@ class AppMenuButton;
 class AppText;
 class DesktopAppModel;
 class MessageBodySection;
+class PlainButton;
+class ReaderMessageList;
 
 // The reader: the open conversation with its back button, subject, participants, a meta line of
 // its state and its time, a toolbar (Reply, Archive, More), then every message with its sender
 // line and body. It owns no data: it follows the model's open thread and that thread's messages,
-// bringing itself in step once per event-loop turn, and calls the model for every action. Rows
-// are kept by message identifier, so a message that stays keeps its rendering. The one state of
-// its own is which messages show their quoted history; it lasts as long as the reader.
+// bringing itself in step once per event-loop turn, and calls the model for every action. The
+// messages are a list that builds widgets only for the rows near the screen (ReaderMessageList),
+// kept by message identifier, so a message that stays keeps its rendering. When the read of the
+// messages stopped at a page that failed, a line under them says so and offers to try again.
+// The one state of its own is which messages show their quoted history; it lasts as long as the
+// reader.
 class ThreadDetailView final : public QWidget {
     Q_OBJECT
 
@@ -47,9 +52,15 @@ public:
     void syncNow();
 
     const QSet<QString> &expandedQuotedHistoryMessageIDs() const { return expanded_; }
+    // The bodies of the rows that exist now (those near the screen), in order.
     QList<MessageBodySection *> bodySections() const;
     MessageBodySection *bodySection(const QString &messageID) const;
     int separatorCount() const;
+    ReaderMessageList *messageList() const { return messageList_; }
+    // "Some messages could not be loaded." and its "Try again", shown while the open thread's
+    // read is incomplete.
+    QWidget *incompleteLine() const { return incomplete_; }
+    PlainButton *retryButton() const { return retry_; }
 
     AppButton *backButton() const { return back_; }
     AppButton *replyButton() const { return reply_; }
@@ -65,22 +76,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    struct Row {
-        QWidget *widget = nullptr;
-        AppText *name = nullptr;
-        AppText *address = nullptr;
-        AppText *time = nullptr;
-        MessageBodySection *body = nullptr;
-        QWidget *separator = nullptr;
-    };
-
     void buildToolbar(QWidget *parent, QLayout *layout);
     void scheduleSync();
     void sync();
     void syncHeader(const ThreadSummary &thread);
-    void syncMessages(const QList<ThreadMessage> &messages);
-    Row makeRow(const ThreadMessage &message);
-    void fillRow(Row &row, const ThreadMessage &message);
     void toggleQuotedHistory(const QString &messageID);
 
     DesktopAppModel &model_;
@@ -98,10 +97,9 @@ private:
     AppButton *archive_ = nullptr;
     AppMenuButton *more_ = nullptr;
     QAction *pin_ = nullptr;
-    QWidget *messageList_;
-    QVBoxLayout *messageStack_;
-    QList<QString> rowOrder_;
-    QHash<QString, Row> rows_;
+    ReaderMessageList *messageList_;
+    QWidget *incomplete_;
+    PlainButton *retry_;
 };
 
 } // namespace kestrevale
