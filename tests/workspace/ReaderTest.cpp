@@ -543,6 +543,42 @@ TEST_F(ReaderTest, RailFindsTheLinksOfLongBodiesOnThePool) {
     EXPECT_FALSE(hasLongLink());
 }
 
+TEST_F(ReaderTest, RailReadsTheLinksOfALongConversationOnThePool) {
+    // Hundreds of short messages are as much text as one long body: their links are read on the
+    // pool, while the rail shows at once what the newest messages give.
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage first = model().openThreadMessages().first();
+    QList<ThreadMessage> messages;
+    for (int index = 0; index < 200; ++index) {
+        ThreadMessage message = first;
+        message.id = QStringLiteral("long-conversation-%1").arg(index);
+        message.htmlBody.clear();
+        message.plainTextBody =
+            QStringLiteral("Notes for https://host%1.example.com/notes today. ").arg(index) +
+            QString(400, QLatin1Char('n'));
+        messages.append(message);
+    }
+    const auto linkCount = [&] { return rail->summary()->linkItems.size(); };
+    const ThreadSummary thread = *model().openThread();
+
+    rail->showContext(std::nullopt);
+    rail->showContext(ThreadContextInputs{thread, std::nullopt, messages});
+    ASSERT_TRUE(rail->summary().has_value());
+    EXPECT_EQ(rail->summary()->threadID, thread.id);
+    EXPECT_EQ(rail->summary()->title, ThreadContextSummary::make(thread, messages, {}).title);
+    EXPECT_EQ(rail->summary()->activityItems.size(), 3);
+    EXPECT_LE(linkCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return linkCount() == 200; }));
+
+    // A page more of the same thread keeps the links shown until the new reading ends.
+    messages.append(messages.first());
+    messages.last().id = QStringLiteral("long-conversation-more");
+    messages.last().plainTextBody = QStringLiteral("And https://more.example.com/x too.");
+    rail->showContext(ThreadContextInputs{thread, std::nullopt, messages});
+    EXPECT_GE(linkCount(), 200);
+    ASSERT_TRUE(waitUntil([&] { return linkCount() == 201; }));
+}
+
 TEST(MessageBodySectionTexts, RenderIdentityAndLoadButtonTitle) {
     ThreadMessage message{.id = QStringLiteral("m1"),
                           .htmlBody = QStringLiteral("<p>caf\u00E9 e\u0301</p>")};

@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
@@ -106,19 +108,35 @@ void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs>
         setSummary(std::nullopt);
         return;
     }
-    QList<ThreadMessage> shortBodies = context->messages;
-    bool hasLongBodies = false;
-    for (ThreadMessage &message : shortBodies) {
-        if (message.htmlBody.size() + message.plainTextBody.size() >
-            MessageBodyWorker::largeBodyLength) {
-            message.htmlBody.clear();
-            message.plainTextBody.clear();
-            hasLongBodies = true;
-        }
+    // Reading every message's links costs as much as the conversation is long: past one long
+    // body's worth of text it is done on the pool. Meanwhile the rail shows what the newest
+    // messages give (the header and activity come from them alone), or, while the same thread
+    // stays shown, keeps the summary it has rather than flashing a shorter list of links.
+    qsizetype textLength = 0;
+    for (const ThreadMessage &message : context->messages) {
+        textLength += message.subject.size() + message.snippet.size() + message.htmlBody.size() +
+                      message.plainTextBody.size();
+        if (textLength > MessageBodyWorker::largeBodyLength)
+            break;
     }
-    setSummary(ThreadContextSummary::make(context->thread, shortBodies, context->account));
-    if (hasLongBodies)
-        summariseLongBodies(run, *context);
+    if (textLength <= MessageBodyWorker::largeBodyLength) {
+        setSummary(
+            ThreadContextSummary::make(context->thread, context->messages, context->account));
+        return;
+    }
+    if (!summary_ || summary_->threadID != context->thread.id) {
+        QList<ThreadMessage> newest = context->messages.mid(
+            std::max<qsizetype>(0, context->messages.size() - newestMessagesShownAtOnce));
+        for (ThreadMessage &message : newest) {
+            if (message.htmlBody.size() + message.plainTextBody.size() >
+                MessageBodyWorker::largeBodyLength) {
+                message.htmlBody.clear();
+                message.plainTextBody.clear();
+            }
+        }
+        setSummary(ThreadContextSummary::make(context->thread, newest, context->account));
+    }
+    summariseLongBodies(run, *context);
 }
 
 QCoro::Task<> ThreadContextRailView::summariseLongBodies(quint64 run, ThreadContextInputs context) {

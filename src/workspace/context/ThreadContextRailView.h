@@ -92,6 +92,9 @@ private:
     std::optional<ThreadContextSummary> summary_;
     bool built_ = false;
     // Only the latest context shown may write the summary of its long bodies.
+    // The header and the activity list come from this many of the newest messages.
+    static constexpr qsizetype newestMessagesShownAtOnce = 3;
+
     quint64 contextRun_ = 0;
     QVBoxLayout *layout_;
     QWidget *content_ = nullptr;
