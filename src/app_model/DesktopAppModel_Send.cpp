@@ -163,7 +163,7 @@ QCoro::Task<bool> DesktopAppModel::saveBeforeLeaving(SupabaseSession session, Dr
     } catch (const std::exception &error) {
         if (self && epoch == sessionEpoch_) {
             noteDraftSave(latest, false);
-            setStatusMessage(failurePrefix + describe(error));
+            setStatusMessage(failurePrefix + isolatedName(describe(error)));
         }
         co_return false;
     }

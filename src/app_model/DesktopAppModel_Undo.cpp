@@ -2,6 +2,7 @@
 
 #include "app_model/ActingRequest.h"
 #include "app_model/CancellableSleep.h"
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 #include "services/rest/SupabaseClient.h"
@@ -128,7 +129,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
             if (isLatestEdit(acted))
                 rollBack(acted);
             setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
-                             QStringLiteral(": ") + *failure);
+                             QStringLiteral(": ") + isolatedName(*failure));
             co_return;
         }
     }
