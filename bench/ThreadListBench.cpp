@@ -191,12 +191,39 @@ void moveSelectionWithReaderOpen(benchmark::State &state) {
     }
 }
 
+// The selection step after a hide near the end of the inbox, where a walk from the top of the
+// list would cost the most: with the hidden thread alone (as every action hides one), and with
+// another thread hidden above it since the list was taken (a wide hide), which counts what
+// remains above the place.
+void selectionAfterAHide(benchmark::State &state) {
+    Fixture fixture(int(state.range(0)));
+    DesktopAppModel &model = *fixture.model;
+    const QList<ThreadSummary> &visible = model.visibleThreads();
+    const QString hidden = visible.at(visible.size() - 10).id;
+    model.setSelectedThread(hidden);
+    const DesktopAppModel::ListNeighbours before = model.listNeighbours(hidden);
+    QSet<QString> ids{hidden};
+    if (state.range(1) != 0)
+        ids.insert(visible.at(3).id);
+    model.setHiddenThreadIDs(ids);
+    for (auto _ : state) {
+        model.advanceSelection(before);
+        benchmark::DoNotOptimize(model.selectedThreadID());
+    }
+}
+
 } // namespace
 
 BENCHMARK(rederiveAfterHiding)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rederiveAfterArchive)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rederiveAfterRefresh)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rederiveAfterViewSwitch)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(selectionAfterAHide)
+    ->Args({5000, 0})
+    ->Args({50000, 0})
+    ->Args({5000, 1})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(moveSelectionOneStep)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(moveSelectionWithReaderOpen)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 

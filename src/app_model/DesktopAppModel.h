@@ -369,7 +369,8 @@ public:
     void recordAutomationRoute(const QString &event);
     // In UI-test mode: what the key router saw, before it resolved it; otherwise nothing.
     void recordObservedKeyEvent(const QString &event);
-    // The probe values; "none" each outside UI-test mode.
+    // The probe values. The mailbox state reads the sign-in state in every mode; the others
+    // read "none" outside UI-test mode.
     QString automationFocusState() const;
     QString automationMailboxState() const;
     QString automationOverlayState() const;
@@ -388,15 +389,19 @@ public:
     QCoro::Task<> toggleStar();
     // Closes the reader (and its reply) when it shows that thread.
     void closeReaderIfShowing(const QString &threadID);
-    // The threads on either side of one in the visible list, taken before it leaves the list.
+    // The visible list as it stood before a thread left it, and that thread's first place in
+    // it. Taking it costs no copy of the list: the rows are the ones the list already shares.
     struct ListNeighbours {
-        bool listed = false;
-        std::optional<QString> next;
-        std::optional<QString> previous;
+        QString threadID;
+        SharedThreadRows rows;
+        // None when the thread was not listed.
+        std::optional<qsizetype> position;
+        // The hidden threads of that moment, none of which the list held.
+        QSet<QString> hidden;
     };
     ListNeighbours listNeighbours(const QString &threadID) const;
-    // Selects the thread that takes the hidden one's place: the one that followed it, else the
-    // one before it, as the list stood when `neighbours` were taken.
+    // Selects the thread that takes the hidden one's place: of the list as it stood, without
+    // that thread and without every thread hidden now, the one at its place, else the last.
     void advanceSelection(const ListNeighbours &neighbours);
     // Puts a thread back as it stood, hidden or not (undo).
     void restoreThread(const ThreadSummary &thread, bool wasHidden);

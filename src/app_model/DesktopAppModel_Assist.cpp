@@ -2,6 +2,7 @@
 
 #include "model/AIAssistRequest.h"
 #include "model/CalendarProposalBuilder.h"
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
@@ -75,7 +76,7 @@ QCoro::Task<> DesktopAppModel::runAIAssist() {
                              QStringLiteral("</p>");
         storeDraftVersion(rewritten);
     }
-    setStatusMessage(patch.summary);
+    setStatusMessage(plainName(patch.summary));
 }
 
 QCoro::Task<> DesktopAppModel::createCalendarEvent() {

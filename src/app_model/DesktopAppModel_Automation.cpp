@@ -40,15 +40,9 @@ QString DesktopAppModel::automationFocusState() const {
 }
 
 QString DesktopAppModel::automationMailboxState() const {
-    if (!isUITest())
-        return none;
-    if (!authResolved_ || requiresAuthentication())
-        return QStringLiteral("loading");
-    // A UI test waits on this for a reconciled selection: threads shown, one of them selected.
-    if (!visibleThreadRows()->isEmpty() &&
-        (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_)))
-        return QStringLiteral("loading");
-    return QStringLiteral("ready");
+    // Read from the sign-in state alone, in any mode: a signed-out live build is still loading.
+    return !authResolved_ || requiresAuthentication() ? QStringLiteral("loading")
+                                                      : QStringLiteral("ready");
 }
 
 QString DesktopAppModel::automationOverlayState() const {

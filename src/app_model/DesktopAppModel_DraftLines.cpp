@@ -86,10 +86,11 @@ void DesktopAppModel::dropDraftOperations(const QList<DraftOperation> &dropped,
     for (const DraftOperation &operation : dropped) {
         if (!reason.isEmpty() && operation.kind == Kind::send)
             setStatusMessage(QStringLiteral("The draft could not be saved, so it was not sent: ") +
-                             reason);
+                             isolatedName(reason));
         else if (!reason.isEmpty() && operation.kind == Kind::schedule)
             setStatusMessage(
-                QStringLiteral("The draft could not be saved, so it was not scheduled: ") + reason);
+                QStringLiteral("The draft could not be saved, so it was not scheduled: ") +
+                isolatedName(reason));
         openDone(operation);
     }
 }

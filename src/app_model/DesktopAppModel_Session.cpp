@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "model/DesktopDeepLink.h"
+#include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 #include "services/DesktopError.h"
 #include "services/auth/AuthStateStream.h"
@@ -370,7 +371,8 @@ QCoro::Task<> DesktopAppModel::runDeepLink(QString url) {
     }
     if (const auto *error = std::get_if<DesktopDeepLink::AuthError>(&link->value)) {
         setAuthResolved(true);
-        setStatusMessage(error->message);
+        // The callback's text is whatever the page that opened the link put there.
+        setStatusMessage(plainName(error->message));
         authLog(QStringLiteral("Auth callback returned error: ") + error->message);
         co_return;
     }
@@ -432,8 +434,8 @@ QCoro::Task<> DesktopAppModel::runConnectMailbox() {
     }
     if (epoch == sessionEpoch_) {
         setStatusMessage(accountID && !accountID->isEmpty()
-                             ? QStringLiteral("Mailbox connected. Syncing account ") + *accountID +
-                                   QLatin1Char('.')
+                             ? QStringLiteral("Mailbox connected. Syncing account ") +
+                                   isolatedName(*accountID) + QLatin1Char('.')
                              : QStringLiteral("Mailbox connected. Syncing inbox."));
     }
     setIsConnectingMailbox(false);

@@ -4,6 +4,10 @@
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
+#include <QScopeGuard>
+
+#include <algorithm>
+
 namespace kestrevale {
 
 std::optional<ThreadSummary> DesktopAppModel::triageTarget() const {
@@ -13,22 +17,10 @@ std::optional<ThreadSummary> DesktopAppModel::triageTarget() const {
 }
 
 DesktopAppModel::ListNeighbours DesktopAppModel::listNeighbours(const QString &threadID) const {
-    ListNeighbours neighbours;
-    const std::optional<qsizetype> position = visibleThreadIndex(threadID);
-    if (!position)
-        return neighbours;
-    neighbours.listed = true;
-    // A search may list one thread twice; every row of it leaves.
-    const ThreadRows &visible = *visibleThreadRows();
-    for (qsizetype row = *position + 1; row < visible.size(); ++row) {
-        if (visible.at(row).id != threadID) {
-            neighbours.next = visible.at(row).id;
-            break;
-        }
-    }
-    if (*position > 0)
-        neighbours.previous = visible.at(*position - 1).id;
-    return neighbours;
+    return ListNeighbours{.threadID = threadID,
+                          .rows = visibleThreadRows(),
+                          .position = visibleThreadIndex(threadID),
+                          .hidden = hiddenThreadIDs_};
 }
 
 DesktopAppModel::ThreadTriageSnapshot
@@ -132,19 +124,44 @@ void DesktopAppModel::closeReaderIfShowing(const QString &threadID) {
 }
 
 void DesktopAppModel::advanceSelection(const ListNeighbours &neighbours) {
-    // Only the thread itself left the list since the neighbours were taken, so the one after it
-    // now stands in its place; at the end of the list the one before it is the last.
-    const auto stays = [this](const std::optional<QString> &id) {
-        return id && !hiddenThreadIDs_.contains(*id);
-    };
-    if (neighbours.listed) {
-        if (stays(neighbours.next))
-            setSelectedThreadID(neighbours.next);
-        else if (stays(neighbours.previous))
-            setSelectedThreadID(neighbours.previous);
-        else
-            setSelectedThreadID(std::nullopt);
+    if (!neighbours.position) {
+        reconcileSelection();
+        return;
     }
+    const ThreadRows &rows = *neighbours.rows;
+    const qsizetype place = *neighbours.position;
+    const auto left = [&](const QString &id) {
+        return id == neighbours.threadID || hiddenThreadIDs_.contains(id);
+    };
+    // The list held no thread hidden when it was taken, so only threads hidden since can have
+    // left it above the thread's place, each moving the place up by one. Usually the thread
+    // itself is the only one, and nothing above it is looked at.
+    const bool othersLeft =
+        std::any_of(hiddenThreadIDs_.cbegin(), hiddenThreadIDs_.cend(), [&](const QString &id) {
+            return id != neighbours.threadID && !neighbours.hidden.contains(id);
+        });
+    qsizetype leftAbove = 0;
+    if (othersLeft) {
+        for (qsizetype row = 0; row < place; ++row)
+            leftAbove += left(rows.at(row).id) ? 1 : 0;
+    }
+    // The remaining thread at the place is the one that stays after leftAbove others below it.
+    std::optional<QString> successor;
+    qsizetype skip = leftAbove;
+    for (qsizetype row = place + 1; row < rows.size(); ++row) {
+        if (left(rows.at(row).id))
+            continue;
+        if (skip-- == 0) {
+            successor = rows.at(row).id;
+            break;
+        }
+    }
+    // Past the end of what remains: its last thread.
+    for (qsizetype row = rows.size() - 1; !successor && row >= 0; --row) {
+        if (!left(rows.at(row).id))
+            successor = rows.at(row).id;
+    }
+    setSelectedThreadID(successor);
     reconcileSelection();
 }
 

@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "app_model/CancellableSleep.h"
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 #include "services/rest/SupabaseClient.h"
@@ -138,7 +139,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
             if (isLatestEdit(acted))
                 rollBack(acted);
             setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
-                             QStringLiteral(": ") + *failure);
+                             QStringLiteral(": ") + isolatedName(*failure));
             co_return;
         }
     }

@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
 #include "services/updater/SparkleUpdater.h"
@@ -26,7 +27,7 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
         setAvailableUpdate(std::move(release));
         setUpdateDialogOpen(found);
         if (userInitiated) {
-            setStatusMessage(found ? QStringLiteral("Kestrevale ") + version +
+            setStatusMessage(found ? QStringLiteral("Kestrevale ") + isolatedName(version) +
                                          QStringLiteral(" is ready to install.")
                                    : QStringLiteral("Kestrevale is already up to date."));
         }

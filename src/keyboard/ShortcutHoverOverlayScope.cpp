@@ -90,12 +90,21 @@ ShortcutHoverOverlayScope::ShortcutHoverOverlayScope(QWidget *content, QWidget *
     animation_->setEasingCurve(AppAnimation::quick().curve);
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         presentation_ = value.toDouble();
-        refresh_.start();
+        // A movement is set up and started from inside the pointer's leaving a control, which
+        // a control also sends while it is being destroyed; walking the widget tree for its
+        // place then would meet the half-deleted children, so what that set-up shows is placed
+        // (and its control looked for) on the next turn of the event loop. The steps of a
+        // running movement come from the animation's clock and are placed at once: the
+        // presentation the scope reports is the one on screen, even when a busy machine lets
+        // the whole movement pass in one step.
+        if (animation_->state() != QAbstractAnimation::Running || animation_->currentTime() == 0) {
+            refresh_.start();
+            return;
+        }
+        refresh_.stop();
+        checkAnchor();
+        placePill();
     });
-    // The animation starts moving from inside the pointer's leaving a control, which a control
-    // also sends while it is being destroyed; walking the widget tree for its place then would
-    // meet the half-deleted children, so the pill is placed (and its control looked for) on the
-    // next turn of the event loop.
     refresh_.setSingleShot(true);
     refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] {

@@ -1,10 +1,12 @@
 #include "rendering/StyledTextDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -63,6 +65,55 @@ StyledTextWriter::StyledTextWriter(StyledText text, QTextDocument &document, Sty
         format_ = characterFormat(text_.runs().first().attributes, look_);
 }
 
+bool StyledTextWriter::cutsWhereALineEnds(qsizetype end) {
+    const qsizetype room = longestBlock_ - blockLength_;
+    if (document_.textWidth() <= 0 || room <= 0)
+        return false;
+    const QString &content = text_.text();
+    qsizetype limit = std::min(end, position_ + room);
+    if (content.at(limit - 1).isHighSurrogate())
+        --limit;
+    if (limit <= position_)
+        return false;
+    // The block is filled to the limit and laid out, as the document lays out every piece
+    // anyway; the text of its last line, which the paragraph's next words would have continued,
+    // moves on to the next block. The block then ends where the paragraph laid out whole has a
+    // line end, so the next block's lines fall where its lines would.
+    const qsizetype written = blockLength_;
+    cursor_.insertText(content.mid(position_, limit - position_), format_);
+    cursor_.endEditBlock();
+    const QTextBlock block = cursor_.block();
+    document_.documentLayout()->blockBoundingRect(block);
+    const QTextLayout *layout = block.layout();
+    const int lines = layout ? layout->lineCount() : 0;
+    const qsizetype lastLine = lines > 1 ? layout->lineAt(lines - 1).textStart() : 0;
+    cursor_.beginEditBlock();
+    if (lastLine <= 0) {
+        // One line: nothing wraps at this width. The block goes back to where it stood, to be
+        // cut after a word.
+        cursor_.setPosition(block.position() + int(written), QTextCursor::KeepAnchor);
+        cursor_.removeSelectedText();
+        return false;
+    }
+    cursor_.setPosition(block.position() + int(lastLine), QTextCursor::KeepAnchor);
+    cursor_.removeSelectedText();
+    blockLength_ += limit - position_;
+    position_ = limit;
+    rewindTo(position_ - (blockLength_ - lastLine));
+    return true;
+}
+
+void StyledTextWriter::rewindTo(qsizetype position) {
+    const QList<StyledRun> &runs = text_.runs();
+    blockLength_ -= position_ - position;
+    position_ = position;
+    const qsizetype before = run_;
+    while (run_ > 0 && runs.at(run_).start > position_)
+        --run_;
+    if (run_ != before)
+        format_ = characterFormat(runs.at(run_).attributes, look_);
+}
+
 void StyledTextWriter::continueBlock() {
     // The piece before the cut keeps no space below, the one after indents no first line: the
     // paragraph reads as one.
@@ -72,6 +123,7 @@ void StyledTextWriter::continueBlock() {
     QTextBlockFormat after = blockFormat(text_.attributesAt(position_).paragraph);
     after.setTopMargin(0);
     after.setTextIndent(0);
+    after.setProperty(StyledTextDocument::continuesParagraphProperty, true);
     cursor_.insertBlock(after, format_);
     blockLength_ = 0;
 }
@@ -127,6 +179,10 @@ bool StyledTextWriter::writeSome(qsizetype characters) {
         while (end < limit && content.at(end) != QLatin1Char('\n') && !isImage(content.at(end)))
             ++end;
         const bool cuts = end - position_ > room;
+        if (cuts && cutsWhereALineEnds(end)) {
+            continueBlock();
+            continue;
+        }
         if (cuts) {
             // Cut after the last space in the final eighth of the block, else at the limit, never
             // inside a surrogate pair.

@@ -33,6 +33,9 @@ class StyledTextDocument {
 public:
     // The character format property that holds a run's `StyledColourRole`.
     static constexpr int colourRoleProperty = QTextFormat::UserProperty + 1;
+    // The block format property set on a block that goes on with the paragraph before it: the
+    // break between them is no paragraph's end.
+    static constexpr int continuesParagraphProperty = QTextFormat::UserProperty + 2;
 
     // Replaces the document's content.
     static void write(const StyledText &text, QTextDocument &document, const StyledTextLook &look);
@@ -47,10 +50,13 @@ public:
 // several turns of the event loop. A document that has a width lays out each piece as it is
 // written, so no turn lays out more than the piece it wrote. Pieces end where a block ends. A
 // paragraph longer than `longestBlock` characters is written as consecutive blocks of at most
-// that length, cut after a space where one is near the limit and drawn without a gap between
-// them: laying out one block takes time growing faster than its length, and some paragraphs (one
-// unbroken run of a few megabytes, a paragraph of a million short lines) would never finish as
-// one block. The writer must not outlive the document.
+// that length, drawn without a gap between them: laying out one block takes time growing faster
+// than its length, and some paragraphs (one unbroken run of a few megabytes, a paragraph of a
+// million short lines) would never finish as one block. In a document with a text width a block
+// is cut where one of its laid-out lines ends, so the paragraph breaks its lines where it would
+// written whole; without one (or where a block lays out in one line) it is cut after a space
+// near the limit. Each cut block carries `continuesParagraphProperty`. The writer must not
+// outlive the document.
 class StyledTextWriter {
 public:
     // Clears the document; nothing of the text is written yet.
@@ -66,6 +72,12 @@ public:
 
 private:
     void continueBlock();
+    // With a text width: fills the block with the stretch that ends at `end` up to its room,
+    // then hands the block's last laid-out line to the next block; false, with nothing written,
+    // when the block lays out in one line.
+    bool cutsWhereALineEnds(qsizetype end);
+    // Goes back to an earlier character of the block being written.
+    void rewindTo(qsizetype position);
 
     StyledText text_;
     QTextDocument &document_;

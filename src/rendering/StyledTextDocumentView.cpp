@@ -2,6 +2,12 @@
 
 #include "rendering/LockedTextDocument.h"
 
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
 namespace kestrevale {
 
 StyledTextDocumentView::StyledTextDocumentView(LookProvider look, QWidget *parent)
@@ -26,6 +32,40 @@ void StyledTextDocumentView::paintEvent(QPaintEvent *event) {
     if (shownScheme_ && *shownScheme_ != scheme)
         followScheme(scheme);
     QTextBrowser::paintEvent(event);
+}
+
+QMimeData *StyledTextDocumentView::createMimeDataFromSelection() const {
+    const QTextCursor selection = textCursor();
+    const QTextBlock last = document_->findBlock(selection.selectionEnd());
+    bool continued = false;
+    for (QTextBlock block = document_->findBlock(selection.selectionStart()).next();
+         !continued && block.isValid() && block.blockNumber() <= last.blockNumber();
+         block = block.next()) {
+        continued = isContinuation(block);
+    }
+    if (!continued)
+        return QTextBrowser::createMimeDataFromSelection();
+    // A long paragraph written in several blocks is copied as the one paragraph it is: the
+    // breaks between its blocks are taken out, from the last, so the earlier ones keep their
+    // places.
+    QTextDocument copy;
+    QTextCursor(&copy).insertFragment(selection.selection());
+    for (QTextBlock block = copy.lastBlock(); block.isValid() && block.previous().isValid();) {
+        const QTextBlock previous = block.previous();
+        if (isContinuation(block)) {
+            QTextCursor join(block);
+            join.deletePreviousChar();
+        }
+        block = previous;
+    }
+    auto *data = new QMimeData;
+    data->setText(copy.toPlainText());
+    data->setHtml(copy.toHtml());
+    return data;
+}
+
+bool StyledTextDocumentView::isContinuation(const QTextBlock &block) {
+    return block.blockFormat().boolProperty(StyledTextDocument::continuesParagraphProperty);
 }
 
 void StyledTextDocumentView::followScheme(ColorScheme scheme) {

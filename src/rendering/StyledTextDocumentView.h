@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QTextBlock;
+
 namespace kestrevale {
 
 class LockedTextDocument;
@@ -30,6 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // What a copy of the selection gives: the text as written, without a break where a long
+    // paragraph was cut into blocks.
+    QMimeData *createMimeDataFromSelection() const override;
     // The appearance the view is painted in changed from the one its text was written in: the
     // text is recoloured, at once.
     virtual void followScheme(ColorScheme scheme);
@@ -37,6 +42,8 @@ protected:
     void setShownScheme(ColorScheme scheme) { shownScheme_ = scheme; }
 
 private:
+    static bool isContinuation(const QTextBlock &block);
+
     LookProvider look_;
     LockedTextDocument *document_;
     std::optional<ColorScheme> shownScheme_;

@@ -1,5 +1,6 @@
 #include "services/DesktopError.h"
 
+#include "model/DisplayFormatting.h"
 #include "model/Json.h"
 #include "services/NetworkTransportError.h"
 
@@ -66,9 +67,7 @@ QString describeTransport(const NetworkTransportError &error) {
     }
 }
 
-} // namespace
-
-QString describe(const std::exception &error) {
+QString describeAsGiven(const std::exception &error) {
     if (const auto *desktop = dynamic_cast<const DesktopError *>(&error)) {
         // A server that fails with an empty body would otherwise leave the status line blank,
         // as if nothing had gone wrong.
@@ -80,6 +79,14 @@ QString describe(const std::exception &error) {
     if (const auto *decoding = dynamic_cast<const JsonDecodingError *>(&error))
         return decoding->message();
     return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QString describe(const std::exception &error) {
+    // Most of what this gives comes from a server (its message, the key its document lacked),
+    // and any of it may be shown: it reads as one plain run, as names do.
+    return plainName(describeAsGiven(error));
 }
 
 } // namespace kestrevale

@@ -50,7 +50,8 @@ private:
 // The user-facing description of any failure a service call can throw: a DesktopError's text
 // ("Request failed." when that is blank), the network's common failures in plain words and the
 // rarer ones as Qt words them, the decoder's message naming the key, and for anything else the
-// exception's what() read as UTF-8.
+// exception's what() read as UTF-8. Much of it is a server's text, so it comes as a name would:
+// one plain run (see plainName), which a text that places it among words of its own isolates.
 QString describe(const std::exception &error);
 
 } // namespace kestrevale

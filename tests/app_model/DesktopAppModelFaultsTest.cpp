@@ -4,6 +4,7 @@
 
 #include "app_model/SignedInComposeFixture.h"
 #include "app_model/TriageServer.h"
+#include "model/DisplayFormatting.h"
 
 #include "support/BackendRowFixtures.h"
 
@@ -100,7 +101,7 @@ TEST_F(FaultsTest, ADraftWhoseSaveWasCutOffKeepsItsTextThroughRefreshesAndIsSent
     awaitTask(model().sendNow());
     EXPECT_EQ(model().statusMessage(),
               QStringLiteral("The draft could not be saved, so it was not sent: ") +
-                  connectionLost);
+                  isolatedName(connectionLost));
     EXPECT_TRUE(harness.controlPlane.requestsTo(sendPath()).isEmpty());
     EXPECT_EQ(model().composerDraft(), draft);
 
@@ -269,6 +270,16 @@ TEST_F(FaultsTest, AnErrorStatusWithoutABodyStillSaysTheActionFailed) {
     awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Moved to Receipts."));
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST_F(FaultsTest, AServersErrorTextReachesTheStatusLineAsOnePlainRun) {
+    const MailboxLabel receipts{QStringLiteral("L2"), QStringLiteral("acc-1"),
+                                QStringLiteral("Receipts"), QStringLiteral("user")};
+    // Drawn as sent, the override would show "Error exe.txt done".
+    server.failure = FakeHttpReply::status(400, QStringLiteral("Error \u202Eenod txt.exe").toUtf8(),
+                                           "text/plain");
+    awaitTask(model().applyLabel(receipts, ThreadLabelMutationOperation::move));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Error enod txt.exe"));
 }
 
 TEST_F(FaultsTest, AfterTheSocketIsLostTheChannelsAreJoinedAgainAndNoticesLoadMail) {

@@ -141,12 +141,8 @@ TEST_F(FocusTest, TheProbesReadTheModel) {
     EXPECT_EQ(model().automationOverlayState(), QStringLiteral("none"));
     EXPECT_EQ(model().automationCommandQuery(), QStringLiteral("none"));
 
-    // Threads shown but none selected is not ready yet; an empty list is.
+    // The mailbox state follows the sign-in alone, whatever the list and its selection.
     model().setSelectedThreadID(std::nullopt);
-    EXPECT_EQ(model().automationMailboxState(), QStringLiteral("loading"));
-    model().setSelectedThreadID(QStringLiteral("not-shown"));
-    EXPECT_EQ(model().automationMailboxState(), QStringLiteral("loading"));
-    model().setSelectedMailboxView(MailboxView::trash());
     EXPECT_EQ(model().automationMailboxState(), QStringLiteral("ready"));
     model().setAuthResolved(false);
     EXPECT_EQ(model().automationMailboxState(), QStringLiteral("loading"));
@@ -240,9 +236,35 @@ TEST_F(DemoFocusTest, OutsideUITestModeNothingIsRecordedAndTheProbesReadNone) {
     EXPECT_EQ(model().automationRecentEventsState(), QStringLiteral("none"));
     EXPECT_TRUE(model().automationRecentEventsBuffer().isEmpty());
     EXPECT_EQ(model().automationFocusState(), QStringLiteral("none"));
-    EXPECT_EQ(model().automationMailboxState(), QStringLiteral("none"));
     EXPECT_EQ(model().automationOverlayState(), QStringLiteral("none"));
     EXPECT_EQ(model().automationCommandQuery(), QStringLiteral("none"));
+}
+
+TEST(MailboxProbeTest, ReadsLoadingUntilSignInIsResolvedAndNeededNoMore) {
+    const struct {
+        const char *name;
+        HarnessMode mode;
+        bool signedIn;
+        const char *state;
+    } rows[] = {
+        {"backend settings, nobody signed in", HarnessMode::live, false, "loading"},
+        {"backend settings, signed in", HarnessMode::live, true, "ready"},
+        {"demo workspace", HarnessMode::demo, false, "ready"},
+        {"UI test", HarnessMode::uiTest, false, "ready"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        AppModelHarness harness(row.mode);
+        if (row.signedIn) {
+            harness.seedMailbox();
+            harness.storeSession();
+        }
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_TRUE(harness.model->authResolved());
+        EXPECT_EQ(harness.model->automationMailboxState(), QString::fromLatin1(row.state));
+        harness.model->setAuthResolved(false);
+        EXPECT_EQ(harness.model->automationMailboxState(), QStringLiteral("loading"));
+    }
 }
 
 } // namespace desktop_app_model_focus_test

@@ -114,6 +114,46 @@ TEST_F(NavigationTest, TheListIsDerivedOncePerChangeAndAnnouncedOnlyWhenItChange
     EXPECT_TRUE(model().visibleThreads().isEmpty());
 }
 
+TEST_F(NavigationTest, AHideSelectsWhatRemainsAtTheHiddenThreadsPlace) {
+    // The list is a, b, c, d; the hidden thread is selected, then it and `alsoHidden` are
+    // hidden (the others hidden since the list was taken, as a wide hide leaves them).
+    const struct {
+        const char *name;
+        const char *hidden;
+        QStringList alsoHidden;
+        std::optional<QString> selected;
+    } rows[] = {
+        {"the thread that followed", "b", {}, QStringLiteral("c")},
+        {"past what else went below it", "b", {"c"}, QStringLiteral("d")},
+        {"the place counts in what remains", "b", {"a"}, QStringLiteral("d")},
+        {"at the end, the last that remains", "d", {}, QStringLiteral("c")},
+        {"at the end after a wide hide", "c", {"d"}, QStringLiteral("b")},
+        {"the top of the list", "a", {"b"}, QStringLiteral("c")},
+        {"nothing remains", "b", {"a", "c", "d"}, std::nullopt},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        model().setHiddenThreadIDs({});
+        model().setSelectedThread(QString::fromLatin1(row.hidden));
+        const DesktopAppModel::ListNeighbours before =
+            model().listNeighbours(QString::fromLatin1(row.hidden));
+        QSet<QString> hidden{QString::fromLatin1(row.hidden)};
+        for (const QString &id : row.alsoHidden)
+            hidden.insert(id);
+        model().setHiddenThreadIDs(hidden);
+        model().advanceSelection(before);
+        EXPECT_EQ(model().selectedThreadID(), row.selected);
+    }
+
+    // A thread the list did not show leaves the selection to the list: its top.
+    model().setHiddenThreadIDs({QStringLiteral("a")});
+    model().setSelectedThread(QStringLiteral("c"));
+    const DesktopAppModel::ListNeighbours unlisted = model().listNeighbours(QStringLiteral("a"));
+    model().setHiddenThreadIDs({QStringLiteral("a"), QStringLiteral("c")});
+    model().advanceSelection(unlisted);
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("b"));
+}
+
 TEST_F(NavigationTest, MovingStopsAtBothEndsAndCountsAnInvisibleSelectionFromTheTop) {
     const struct {
         const char *name;
@@ -332,6 +372,10 @@ protected:
 };
 
 TEST_F(LiveNavigationTest, AThreadsMessagesAreLoadedOnceWhenItIsFirstShown) {
+    // An older message of t1 that the mailbox's snapshot did not bring.
+    harness.gateway->addRow(
+        QStringLiteral("gmail_messages"),
+        messageRow(QStringLiteral("m0"), QStringLiteral("t1"), minutesBefore(60)));
     const int before = messageReads();
     // A burst of moves that ends on t2 fetches it once.
     model().moveSelection(1);
@@ -342,11 +386,14 @@ TEST_F(LiveNavigationTest, AThreadsMessagesAreLoadedOnceWhenItIsFirstShown) {
     EXPECT_EQ(model().openThreadMessages().size(), 1);
 
     // Shown again: nothing more is asked. t1 came with the mailbox's newest messages only, so
-    // its first opening fetches the whole conversation, once.
+    // its first opening fetches the whole conversation, older messages included, once. The
+    // showings that find its fetch under way join it rather than wait for it: the count is read
+    // once that fetch has landed.
     awaitTask(model().loadThreadMessagesIfNeeded());
     model().setSelectedThread(QStringLiteral("t1"));
     model().openSelectedThread();
     awaitTask(model().loadThreadMessagesIfNeeded());
+    ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().value("t1").size() == 2; }));
     awaitTask(model().loadThreadMessagesIfNeeded());
     EXPECT_EQ(messageReads(), before + 2);
 }

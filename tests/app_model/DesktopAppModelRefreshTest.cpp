@@ -239,6 +239,24 @@ TEST_F(RefreshTest, AStormOfNoticesCausesAtMostTwoRefreshes) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
 }
 
+TEST_F(RefreshTest, NoticesArrivingThroughoutLeaveAtMostOneRefreshBehindTheRunningOne) {
+    // Notices keep coming, a burst on both channels each time a refresh has started: each burst
+    // finds a refresh running and may leave one more behind it, never one per notice.
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 50ms);
+    const int before = harness.snapshotReads();
+    constexpr int bursts = 10;
+    for (int burst = 0; burst < bursts; ++burst) {
+        const int started = harness.snapshotReads();
+        for (int i = 0; i < 15; ++i)
+            harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
+        for (int i = 0; i < 5; ++i)
+            harness.realtime.broadcast(harness.draftsTopic(), QStringLiteral("invalidate"));
+        ASSERT_TRUE(waitUntil([&] { return harness.snapshotReads() > started; }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !model().isLoadingMailbox(); }));
+    EXPECT_LE(harness.snapshotReads() - before, bursts + 1);
+}
+
 TEST_F(RefreshTest, ANoticeLoadsWhatChanged) {
     harness.gateway->addRow(QStringLiteral("drafts"),
                             draftRow(QStringLiteral("d2"), minutesBefore(0)));

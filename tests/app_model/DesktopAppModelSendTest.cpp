@@ -3,6 +3,8 @@
 #include "model/DisplayFormatting.h"
 #include "support/BackendRowFixtures.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
@@ -20,6 +22,12 @@ TEST_F(SendTest, QuickEditsLandNewestLastAndADoubleSendPostsOnceAfterTheSave) {
         model().editComposerDraft(draft);
     }
     const QString newest = draft.htmlBody;
+    const auto listed = [&] {
+        const QList<Draft> drafts = model().drafts();
+        return std::any_of(drafts.cbegin(), drafts.cend(),
+                           [&](const Draft &candidate) { return candidate.id == draft.id; });
+    };
+    ASSERT_TRUE(listed());
 
     // What the backend held when the send arrived.
     QStringList heldAtSend;
@@ -27,10 +35,18 @@ TEST_F(SendTest, QuickEditsLandNewestLastAndADoubleSendPostsOnceAfterTheSave) {
         heldAtSend.append(storedDraft(draft.id).value(QStringLiteral("html_body")).toString());
         return FakeHttpReply::json(200, R"({"ok":true,"result":{"id":"sent-1","threadId":"t1"}})");
     });
+    // The refresh that follows the send is slow: the sent draft leaves the list before it ends,
+    // and the backend's copy does not bring it back.
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 200ms);
     const auto first = startTask(model().sendNow());
     const auto second = startTask(model().sendNow());
     EXPECT_TRUE(model().isSending(draft.id));
+    ASSERT_TRUE(waitUntil([&] {
+        return model().statusMessage() == QStringLiteral("Draft sent through the control plane.");
+    }));
+    EXPECT_FALSE(listed());
     ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+    EXPECT_FALSE(listed());
     spinFor(100ms);
 
     EXPECT_EQ(heldAtSend, QStringList{newest});

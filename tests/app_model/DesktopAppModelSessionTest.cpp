@@ -1,5 +1,6 @@
 #include "app_model/AppModelHarness.h"
 
+#include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 #include "support/BackendRowFixtures.h"
 
@@ -399,7 +400,8 @@ TEST_F(SignedInModel, ConnectingAMailboxReportsTheLinkedAccount) {
     model().connectMailbox();
 
     ASSERT_TRUE(waitUntil([&] { return !model().isConnectingMailbox(); }));
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Mailbox connected. Syncing account acc-2."));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Mailbox connected. Syncing account ") +
+                                           isolatedName(QStringLiteral("acc-2")) + ".");
     EXPECT_EQ(harness.snapshotReads(), reads + 1);
     EXPECT_EQ(
         harness.controlPlane.requestsTo(QStringLiteral("/api/auth/provider/google/start")).size(),

@@ -297,7 +297,8 @@ TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOn
         EXPECT_EQ(TriageState::of(model()), acted);
         EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
         EXPECT_EQ(model().statusMessage(),
-                  QStringLiteral("Could not undo %1: nope").arg(QLatin1String(row.label)));
+                  QStringLiteral("Could not undo %1: ").arg(QLatin1String(row.label)) +
+                      isolatedName(QStringLiteral("nope")));
         ASSERT_TRUE(model().undoState());
 
         // Another try goes through.

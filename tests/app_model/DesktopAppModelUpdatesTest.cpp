@@ -1,5 +1,7 @@
 #include "app_model/AppModelHarness.h"
 
+#include "model/DisplayFormatting.h"
+
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
@@ -47,7 +49,9 @@ TEST_F(UpdatesTest, ACheckThatFindsANewerReleaseOffersIt) {
     EXPECT_EQ(model().availableUpdate()->version, QStringLiteral("99.0.0"));
     EXPECT_EQ(model().availableUpdate()->body, QStringLiteral("Faster search."));
     EXPECT_TRUE(model().updateDialogOpen());
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Kestrevale 99.0.0 is ready to install."));
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Kestrevale ") +
+                                           isolatedName(QStringLiteral("99.0.0")) +
+                                           " is ready to install.");
     EXPECT_FALSE(model().isCheckingUpdates());
 }
 

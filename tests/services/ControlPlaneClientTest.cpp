@@ -334,7 +334,7 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
          FakeHttpReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n{"),
          Kind::transport,
          {}},
-        {"slower than the time-out", FakeHttpReply::json(200, withThread(threadJson)).after(1s),
+        {"slower than the time-out", FakeHttpReply::json(200, withThread(threadJson)).after(3s),
          Kind::transport, "The request timed out."},
         {"never answered", FakeHttpReply::never(), Kind::transport, "The request timed out."},
         {"silent after the headers",
@@ -345,15 +345,19 @@ TEST_F(ControlPlaneClientTest, BadRepliesGiveTheirErrors) {
     const ThreadMutationRequest request{.linkedAccountID = "account-1",
                                         .operation = ThreadMutationOperation::archive,
                                         .threadID = "thread-1"};
+    const QString timedOut = QStringLiteral("The request timed out.");
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         // A fresh server per row: a reply that breaks its connection must not leak into the next.
         FakeHttpServer rowServer;
         ASSERT_TRUE(rowServer.listen());
         rowServer.on("POST", "/api/actions/thread-mutate", testCase.reply);
+        // Only the rows about the time-out get a short one: on a loaded machine a reply that
+        // does come can take longer than that to be read.
+        const auto timeout = testCase.detail == timedOut ? 150ms : 20000ms;
         std::optional<ThreadMutationResponse> response;
-        const Failure failure =
-            failureOf(clientFor(rowServer.url(), 150ms).mutateThread(session, request), &response);
+        const Failure failure = failureOf(
+            clientFor(rowServer.url(), timeout).mutateThread(session, request), &response);
 
         ASSERT_EQ(failure.kind, testCase.kind) << failure;
         switch (testCase.kind) {

@@ -1,5 +1,6 @@
 #include "services/DesktopError.h"
 
+#include "model/DisplayFormatting.h"
 #include "model/Json.h"
 #include "services/NetworkTransportError.h"
 
@@ -28,7 +29,7 @@ TEST(DesktopErrorTest, DescriptionsAreTheMessagesOrTheFixedTexts) {
         EXPECT_EQ(testCase.error.errorDescription(), testCase.description);
         EXPECT_EQ(QString::fromUtf8(testCase.error.what()), testCase.description);
         if (!testCase.description.trimmed().isEmpty()) {
-            EXPECT_EQ(describe(testCase.error), testCase.description);
+            EXPECT_EQ(describe(testCase.error), plainName(testCase.description));
         }
     }
     // The status line is never left blank by a failure.
@@ -73,6 +74,39 @@ TEST(DesktopErrorTest, DescribesEveryFailureAServiceCanThrow) {
         described([] { JsonObjectReader(QJsonObject{}, QString()).required<QString>("threadId"); });
     EXPECT_TRUE(decoding.contains("threadId")) << decoding.toStdString();
     EXPECT_EQ(described([] { throw std::runtime_error("plain"); }), "plain");
+}
+
+TEST(DesktopErrorTest, AServersTextIsDescribedAsOnePlainRun) {
+    // What a server wrote cannot turn the status line's text around or hide part of it.
+    const QString reversing = QStringLiteral("Error \u202Eenod txt.exe");
+    const QString plain = QStringLiteral("Error enod txt.exe");
+    const auto described = [](auto &&thrower) {
+        try {
+            thrower();
+        } catch (const std::exception &error) {
+            return describe(error);
+        }
+        return QStringLiteral("nothing thrown");
+    };
+    const struct {
+        const char *name;
+        QString text;
+    } rows[] = {
+        {"a request's failure", described([&] { throw DesktopError::requestFailed(reversing); })},
+        {"a settings failure",
+         described([&] { throw DesktopError::missingConfiguration(reversing); })},
+        {"any other failure's words",
+         described([&] { throw std::runtime_error(reversing.toStdString()); })},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text, plain);
+    }
+    EXPECT_EQ(described([] {
+                  throw DesktopError::requestFailed(
+                      QStringLiteral("a\u202Ab\u202Cc\u2067d\u2069e\u0007f\tg\nh"));
+              }),
+              QStringLiteral("abcdef g h"));
 }
 
 } // namespace desktop_error_test

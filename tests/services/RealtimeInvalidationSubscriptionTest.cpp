@@ -332,18 +332,27 @@ TEST_F(RealtimeInvalidationSubscriptionTest, FailedDraftsJoinLeavesTheMailboxAnd
 }
 
 TEST_F(RealtimeInvalidationSubscriptionTest, UnansweredJoinTimesOutAndCleansUp) {
+    // The time-out also bounds the opening of the socket: it is long enough for a loaded
+    // machine to open one, so that each attempt is a join the server hears.
     RealtimeTimings timings;
-    timings.timeout = 150ms;
+    timings.timeout = 1s;
     timings.joinRetryDelay = 5ms;
     timings.reconnectDelay = 5ms;
     timings.maxJoinAttempts = 2;
     client = std::make_unique<RealtimeClient>(server.backendURL(), QStringLiteral("public-key"),
                                               RealtimeClient::AccessTokenProvider{}, timings);
     server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::none);
-    const auto outcome = subscribe();
+    const auto outcome =
+        runTask(subscribeToInvalidations(client.get(), userID, log.handler("mailbox"),
+                                         log.handler("drafts")),
+                20s);
     const auto error = outcome->errorAs<RealtimeError>();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), RealtimeError::Kind::timedOut);
+    // The last join may still be on its way to the server when the client gives up on it.
+    EXPECT_TRUE(waitUntil([&] {
+        return server.receivedFrames(mailboxTopic, QStringLiteral("phx_join")).size() == 2;
+    }));
     EXPECT_EQ(server.receivedFrames(mailboxTopic, QStringLiteral("phx_join")).size(), 2);
     EXPECT_TRUE(client->channels().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return server.openConnectionCount() == 0; }));

@@ -76,9 +76,12 @@ TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
          QStringLiteral("visible")},
         {"an open draft with an empty body", [&] { model.setComposerDraft(emptyDraft); },
          "automation.composerBodyText", QString()},
-        {"selection cleared: the list waits for one", [&] { model.setSelectedThreadID({}); },
-         "automation.inboxReady", QStringLiteral("loading")},
-        {"nothing selected", [] {}, "automation.selectedThread", QStringLiteral("none")},
+        {"selection cleared", [&] { model.setSelectedThreadID({}); }, "automation.selectedThread",
+         QStringLiteral("none")},
+        {"the mailbox stays ready without a selection", [] {}, "automation.inboxReady",
+         QStringLiteral("ready")},
+        {"sign-in not resolved", [&] { model.setAuthResolved(false); }, "automation.inboxReady",
+         QStringLiteral("loading")},
     };
     for (const Step &step : steps) {
         step.change();

@@ -194,9 +194,12 @@ TEST_F(MainColumnTest, NoCaretWhenTheDraftWentOrAnOverlayOpenedMeanwhile) {
     EXPECT_FALSE(bodyFocused());
     EXPECT_FALSE(model().focusCoordinator().isRegistered(DesktopFocusTarget::composerBody));
 
+    // The palette opens before the new composer's focus can land, however quickly a machine
+    // gets there.
     model().setComposerDraft(replyTo(thread));
-    settle();
     model().setCommandPaletteOpen(true);
+    settle();
+    ASSERT_TRUE(column().composer());
     spinFor(400ms);
     EXPECT_FALSE(bodyFocused());
     model().setCommandPaletteOpen(false);

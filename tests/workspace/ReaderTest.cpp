@@ -22,6 +22,8 @@
 #include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ThreadDetailView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QRegularExpression>
@@ -421,6 +423,47 @@ TEST_F(ReaderTest, ALongTextIsWrittenAPieceATurnAndEndsAsIfWrittenAtOnce) {
     spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(text(view), QStringLiteral("Short."));
     EXPECT_NEAR(view->height(), heightWrittenAtOnce(StyledText(QStringLiteral("Short.")), 300), 1);
+}
+
+TEST_F(ReaderTest, ALongParagraphWrittenInPiecesReadsAndCopiesAsWrittenAtOnce) {
+    // One paragraph of 20 Ki characters, words of several lengths: longer than the view writes
+    // at once, and than two of the blocks it writes it in.
+    QString paragraph;
+    const QStringList words{QStringLiteral("a"),      QStringLiteral("paragraph"),
+                            QStringLiteral("of"),     QStringLiteral("uneven"),
+                            QStringLiteral("words,"), QStringLiteral("written"),
+                            QStringLiteral("in"),     QStringLiteral("pieces.")};
+    for (int word = 0; paragraph.size() < 20 * 1024; ++word)
+        paragraph += words.at(word % words.size()) + QLatin1Char(' ');
+    paragraph.truncate(20 * 1024);
+    ASSERT_GT(paragraph.size(), 2 * MessageTextView::longestBlock);
+    const StyledText text(paragraph);
+
+    QWidget host;
+    host.resize(520, 400);
+    auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
+    view->resize(480, 10);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QSignalSpy written(view, &MessageTextView::written);
+    view->setText(text);
+    ASSERT_TRUE(view->isWriting());
+    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_GT(view->lockedDocument().blockCount(), 2);
+
+    // Its lines break where they would written at once: no line ends early at a cut, no
+    // paragraph's spacing shows there.
+    EXPECT_NEAR(view->height(), heightWrittenAtOnce(text, 480), 1);
+
+    // Select All and Copy give the paragraph as the message has it.
+    view->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(host.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(host.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), paragraph);
+    saveRender(renderWidget(host, QSize(520, 400), QColor(255, 255, 255)),
+               QStringLiteral("reader-long-paragraph"));
 }
 
 TEST_F(ReaderTest, ALongTextWaitsUntilShownAndIsWrittenAgainInANewAppearance) {
