@@ -306,7 +306,9 @@ void LiveStory::signIn() {
     secondInstanceExit = runSecondInstance(callbackLink);
     ASSERT_EQ(secondInstanceExit, 0);
 
-    ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
+    // The second program starts, hands the link over and ends; under the sanitizers on a busy
+    // machine that alone can take longer than the usual wait.
+    ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }, 60s));
     accessToken = model().session()->accessToken;
     ASSERT_TRUE(waitUntil([&] {
         return model().visibleThreads().size() == 30 && model().mailboxLabels().size() == 2 &&
