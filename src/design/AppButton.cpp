@@ -1,11 +1,14 @@
 #include "design/AppButton.h"
 
 #include "design/AppAnimation.h"
+#include "design/AppFocusRing.h"
 #include "design/AppPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+
+#include <limits>
 
 namespace kestrevale {
 
@@ -55,17 +58,11 @@ void AppButton::paintEvent(QPaintEvent *) {
         // Inside the button's own edge, so no layout has to make room for it. On an accent fill
         // the ring is ink; elsewhere it is the accent.
         const auto *pill = std::get_if<AppPillButtonStyle>(&style_);
-        QColor ring =
+        const QColor ring =
             pill && pill->tone == AppButtonTone::accent ? AppPalette::ink() : AppPalette::accent();
-        ring.setAlphaF(0.9f);
-        const QRectF bounds = QRectF(rect()).adjusted(focusRingWidth / 2, focusRingWidth / 2,
-                                                      -focusRingWidth / 2, -focusRingWidth / 2);
         const qreal radius =
-            pill ? std::min(bounds.width(), bounds.height()) / 2.0
-                 : std::min(AppChromeButtonStyle::cornerRadius, bounds.height() / 2.0);
-        painter.setPen(QPen(ring, focusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bounds, radius, radius);
+            pill ? std::numeric_limits<qreal>::max() : AppChromeButtonStyle::cornerRadius;
+        AppFocusRing::paint(painter, QRectF(rect()), focusRingWidth, radius, ring);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 AppFocusRing *AppFocusRing::attach(QWidget *control, qreal radius) {
@@ -39,15 +41,23 @@ bool AppFocusRing::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
+void AppFocusRing::paint(QPainter &painter, const QRectF &area, qreal width, qreal radius,
+                         QColor color) {
+    const qreal half = width / 2;
+    const QRectF bounds = area.adjusted(half, half, -half, -half);
+    const qreal corner = std::min(radius, std::min(bounds.width(), bounds.height()) / 2.0);
+    color.setAlphaF(0.9f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds, corner, corner);
+    painter.restore();
+}
+
 void AppFocusRing::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = AppPalette::accent();
-    ring.setAlphaF(0.9f);
-    painter.setPen(QPen(ring, lineWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal half = lineWidth / 2;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius_, radius_);
+    paint(painter, QRectF(rect()), lineWidth, radius_, AppPalette::accent());
 }
 
 } // namespace kestrevale

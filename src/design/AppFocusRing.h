@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
+
+class QPainter;
 
 namespace kestrevale {
 
@@ -14,6 +17,12 @@ public:
     static AppFocusRing *attach(QWidget *control, qreal radius);
 
     static constexpr qreal lineWidth = 1.5;
+
+    // Draws a ring of `width` just inside `area`, with corners of `radius` (at most half its
+    // shorter side), in `color` at 90% opacity. Every control that draws its own ring draws it
+    // through here, so all rings look alike.
+    static void paint(QPainter &painter, const QRectF &area, qreal width, qreal radius,
+                      QColor color);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

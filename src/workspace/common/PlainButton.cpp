@@ -1,5 +1,6 @@
 #include "workspace/common/PlainButton.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppPalette.h"
 
 #include <QPainter>
@@ -44,13 +45,7 @@ void PlainButton::paintEvent(QPaintEvent *) {
     painter.drawText(rect().adjusted(ringInset.width(), 0, -ringInset.width(), 0),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ring = AppPalette::accent();
-        ring.setAlphaF(0.9f);
-        painter.setPen(QPen(ring, focusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        const qreal half = focusRingWidth / 2;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), 5, 5);
+        AppFocusRing::paint(painter, QRectF(rect()), focusRingWidth, 5, AppPalette::accent());
     }
 }
 

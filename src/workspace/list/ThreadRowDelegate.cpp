@@ -1,5 +1,6 @@
 #include "workspace/list/ThreadRowDelegate.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppPalette.h"
 #include "workspace/list/ThreadRowColors.h"
 #include "workspace/list/ThreadTableModel.h"
@@ -52,14 +53,8 @@ void ThreadRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         if (option.widget && option.widget->hasFocus()) {
             // The list holds the keyboard: its selected row wears the focus ring, so a Tab back
             // to the list shows where it landed.
-            QColor ring = AppPalette::accent();
-            ring.setAlphaF(0.9f);
-            painter->setPen(QPen(ring, focusRingWidth));
-            painter->setBrush(Qt::NoBrush);
-            const qreal half = focusRingWidth / 2;
-            painter->drawRoundedRect(QRectF(layout.background).adjusted(half, half, -half, -half),
-                                     6, 6);
-            painter->setPen(Qt::NoPen);
+            AppFocusRing::paint(*painter, QRectF(layout.background), focusRingWidth, 6,
+                                AppPalette::accent());
         }
     } else if (option.state & QStyle::State_MouseOver) {
         painter->setBrush(ThreadRowColors::hoverFill().resolve(scheme));

@@ -1,6 +1,7 @@
 #include "workspace/reader/QuotedHistoryToggle.h"
 
 #include "design/Accessibility.h"
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbolView.h"
@@ -63,15 +64,7 @@ void QuotedHistoryToggle::paintEvent(QPaintEvent *) {
     if (!hasFocus())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = AppPalette::accent();
-    ring.setAlphaF(0.9f);
-    const QRectF bounds = QRectF(rect()).adjusted(focusRingWidth / 2, focusRingWidth / 2,
-                                                  -focusRingWidth / 2, -focusRingWidth / 2);
-    const qreal radius = std::min(6.0, bounds.height() / 2.0);
-    painter.setPen(QPen(ring, focusRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds, radius, radius);
+    AppFocusRing::paint(painter, QRectF(rect()), focusRingWidth, 6, AppPalette::accent());
 }
 
 void QuotedHistoryToggle::keyPressEvent(QKeyEvent *event) {
