@@ -147,6 +147,7 @@ void ReaderMessageList::followScrollArea() {
         if (!area)
             continue;
         scrollArea_ = area;
+        viewport_ = area->viewport();
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &ReaderMessageList::updateRows);
         area->viewport()->installEventFilter(this);
@@ -162,7 +163,7 @@ ReaderMessageList::Window ReaderMessageList::visibleWindow() {
 
 bool ReaderMessageList::eventFilter(QObject *watched, QEvent *event) {
     // A taller or shorter screen shows other rows.
-    if (scrollArea_ && watched == scrollArea_->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && viewport_ && watched == viewport_)
         updateRows();
     return QWidget::eventFilter(watched, event);
 }

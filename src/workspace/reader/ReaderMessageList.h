@@ -114,6 +114,9 @@ private:
     QHash<QString, int> measured_;
     QHash<QString, Row> rows_;
     QPointer<QAbstractScrollArea> scrollArea_;
+    // Its viewport, kept apart: the viewport's events still reach the filter while the scroll
+    // area is being taken down, when it can no longer be reached as a scroll area.
+    QPointer<QWidget> viewport_;
     QTimer margin_;
     bool updating_ = false;
     bool updateAgain_ = false;
