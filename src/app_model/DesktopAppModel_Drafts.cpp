@@ -82,11 +82,8 @@ void DesktopAppModel::discardComposer() {
     QList<Draft> drafts = drafts_;
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == draft.id; });
     setDrafts(std::move(drafts));
-    setComposerDraft(std::nullopt);
-    setComposerSelectionText({});
-    setSchedulePanelOpen(false);
-    setSchedulePreview(std::nullopt);
-    requestFocus(DesktopFocusTarget::threadList);
+    // Closed as Escape closes it: the keyboard goes back where it was before the composer.
+    closeComposer();
     setStatusMessage(draft.mode == DraftMode::forward ? QStringLiteral("Forward discarded.")
                      : draft.mode == DraftMode::reply ? QStringLiteral("Reply discarded.")
                                                       : QStringLiteral("Draft discarded."));

@@ -153,6 +153,13 @@ void KestrevaleMacApp::showSettingsWindow() {
     if (!settingsWindow_) {
         QWidget *content = views_.settings ? views_.settings(*model_, *appearance_) : nullptr;
         settingsWindow_ = std::make_unique<SettingsWindow>(content);
+        // A desktop gives the keyboard back to the window under one that closes; without a window
+        // manager nobody does, and the keys still reach the main window while Qt counts no window
+        // active: the list acts on j and k but shows no ring. The main window asks for it.
+        connect(settingsWindow_.get(), &SettingsWindow::hidden, this, [this] {
+            if (mainWindow_->isVisible() && !mainWindow_->isMinimized())
+                mainWindow_->activateWindow();
+        });
     }
     settingsWindow_->show();
     settingsWindow_->raise();

@@ -210,6 +210,47 @@ TEST_F(DraftLineTest, TextWhoseSavesAreNeverAnsweredIsOnThisComputerWithinASecon
     EXPECT_TRUE(waitUntil([&] { return keptText(draft.id) == draft.plainTextBody; }, 5s));
 }
 
+TEST_F(DraftLineTest, QuickEditsWhileTheFirstSaveIsSlowLeaveTheNewestTextInTwoWrites) {
+    // Sent side by side, the slow first save would land last and leave the oldest text.
+    harness.gateway->delayTable(QStringLiteral("drafts"),
+                                [first = true](const FakeHttpRequest &) mutable {
+                                    return std::exchange(first, false) ? 150ms : 0ms;
+                                });
+    model().openReply();
+    Draft draft = *model().composerDraft();
+    for (int version = 1; version <= 10; ++version) {
+        draft.plainTextBody = QStringLiteral("version %1").arg(version);
+        draft.htmlBody = QStringLiteral("<p>") + draft.plainTextBody + QStringLiteral("</p>");
+        model().editComposerDraft(draft);
+    }
+
+    ASSERT_TRUE(waitUntil([&] { return !model().draftLine(draft.id); }))
+        << "the line never emptied";
+    EXPECT_EQ(storedText(draft.id), QStringLiteral("version 10"));
+    // One out, the waiting ones collapsed into the newest.
+    EXPECT_EQ(draftWrites("POST"), 2);
+}
+
+TEST_F(DraftLineTest, ADraftWhoseSaveHangsHoldsUpNoOtherDraft) {
+    // The first save is held until its connection is cut; sent again, it is answered at once.
+    harness.gateway->delayTable(QStringLiteral("drafts"),
+                                [first = true](const FakeHttpRequest &) mutable {
+                                    return std::exchange(first, false) ? 30s : 0ms;
+                                });
+    model().openReply();
+    const Draft reply = type({QStringLiteral("Stuck")});
+    ASSERT_TRUE(harness.gateway->server().waitForRequests(1));
+    model().handleEscape();
+    model().newMessage();
+    const Draft fresh = type({QStringLiteral("Free")});
+
+    ASSERT_TRUE(waitUntil([&] { return storedText(fresh.id) == QStringLiteral("Free"); }));
+    ASSERT_TRUE(model().draftLine(reply.id));
+    EXPECT_TRUE(model().draftLine(reply.id)->inFlight());
+    harness.gateway->server().closeAllConnections();
+    EXPECT_TRUE(waitUntil([&] { return storedText(reply.id) == QStringLiteral("Stuck"); }));
+}
+
 class OutageBackOffTest : public DraftLineTest {
 protected:
     // Longer than any wait of a test: only the backend's return sends the save.
@@ -226,11 +267,11 @@ TEST_F(OutageBackOffTest, KeysDuringAnOutageWaitForItsEndAndTheDraftGoesOutWhenT
     type({QStringLiteral("Landing")});
     ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") == 1; }));
     // Let the failure come back before the next keys.
-    try {
-        awaitTask(harness.supabase->waitForDraftWrites(model().composerDraft()->id));
-    } catch (const std::exception &) {
-        // The backend is down.
-    }
+    const QString id = model().composerDraft()->id;
+    ASSERT_TRUE(waitUntil([&] {
+        const DraftLine *line = model().draftLine(id);
+        return line && line->waitingToRetry();
+    }));
     const Draft draft = type({QStringLiteral("at"), QStringLiteral("nine,"), QStringLiteral("gate"),
                               QStringLiteral("B12")});
 

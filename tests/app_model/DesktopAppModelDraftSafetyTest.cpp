@@ -183,11 +183,6 @@ TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndASt
     // backend still down.
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(localFile().path(userID())); }));
     harness.destroyModel();
-    try {
-        awaitTask(harness.supabase->waitForDraftWrites(draft.id));
-    } catch (const std::exception &) {
-        // The last write failed, as the backend is down.
-    }
     harness.makeSupabaseClient(5s);
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));

@@ -579,11 +579,6 @@ void LiveStory::writeThroughOutageAndRestart() {
     // The user quits; the program's backend client ends with it, the backend still down.
     app.reset();
     QCoreApplication::processEvents();
-    try {
-        awaitTask(services.supabase->waitForDraftWrites(outageDraftID));
-    } catch (const std::exception &) {
-        // The last save failed, as the backend is down.
-    }
     services.makeSupabaseClient(gatewayTimeout);
 
     // The backend comes back, and the user starts the program again.

@@ -30,19 +30,6 @@ protected:
     }
 
     QList<QJsonObject> draftRows() const { return gateway.rows(QStringLiteral("drafts")); }
-    qsizetype writesOf(const QByteArray &method) const {
-        qsizetype count = 0;
-        for (const FakeHttpRequest &request : gateway.requestsTo(QStringLiteral("drafts")))
-            count += request.method == method ? 1 : 0;
-        return count;
-    }
-    // Slows the first write of the drafts table; later ones are answered at once.
-    void slowFirstWrite(std::chrono::milliseconds delay = 150ms) {
-        gateway.delayTable(QStringLiteral("drafts"),
-                           [delay, first = true](const FakeHttpRequest &) mutable {
-                               return std::exchange(first, false) ? delay : 0ms;
-                           });
-    }
 };
 
 TEST_F(DraftWritesTest, SavesTheRowUnderTheSessionUserWithoutNullsOrSelection) {
@@ -114,99 +101,6 @@ TEST_F(DraftWritesTest, SendsTheOptionalColumnsWhileTheDraftHasThemAndClearsThem
     EXPECT_EQ(draftRows().first().value(QStringLiteral("mode")), QStringLiteral("reply"));
 }
 
-TEST_F(DraftWritesTest, TenQuickSavesLeaveTheNewestTextOnTheServer) {
-    // The first save is slow; a client that sent all ten side by side would see it applied last.
-    slowFirstWrite();
-    QList<std::shared_ptr<TaskOutcome<void>>> saves;
-    for (int version = 1; version <= 10; ++version) {
-        saves.append(startTask(client->saveDraft(
-            session, draft(QStringLiteral("d1"), QStringLiteral("version %1").arg(version)))));
-    }
-    ASSERT_TRUE(waitUntil([&] {
-        return std::all_of(saves.begin(), saves.end(),
-                           [](const auto &save) { return save->finished; });
-    }));
-
-    for (const auto &save : saves)
-        EXPECT_FALSE(save->error);
-    ASSERT_EQ(draftRows().size(), 1);
-    EXPECT_EQ(draftRows().first().value(QStringLiteral("plain_text_body")),
-              QStringLiteral("version 10"));
-    // One in flight, the waiting ones collapsed into the newest.
-    EXPECT_EQ(writesOf("POST"), 2);
-}
-
-TEST_F(DraftWritesTest, SendCanWaitForThePendingSaveOfItsDraft) {
-    // Nothing queued: returns at once.
-    awaitTask(client->waitForDraftWrites(QStringLiteral("d1")));
-
-    slowFirstWrite();
-    const auto first =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    const auto second =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
-    awaitTask(client->waitForDraftWrites(QStringLiteral("d1")));
-
-    EXPECT_EQ(draftRows().first().value(QStringLiteral("plain_text_body")), QStringLiteral("ab"));
-    EXPECT_TRUE(first->finished);
-    EXPECT_TRUE(second->finished);
-}
-
-TEST_F(DraftWritesTest, DraftsDoNotWaitForEachOther) {
-    // The first write is held until its connection is cut; sent again, it is answered at once.
-    slowFirstWrite(30s);
-    const auto slow =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    ASSERT_TRUE(gateway.server().waitForRequests(1));
-    awaitTask(client->saveDraft(session, draft(QStringLiteral("d2"), QStringLiteral("b"))));
-    EXPECT_FALSE(slow->finished);
-    gateway.server().closeAllConnections();
-    ASSERT_TRUE(waitUntil([&] { return slow->finished; }));
-    EXPECT_FALSE(slow->error);
-}
-
-TEST_F(DraftWritesTest, AStalledSaveFailsInTimeAndTheDraftsNextSaveAndSendGoOn) {
-    client = configuredClient(300ms);
-    gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::never());
-    const auto stalled =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    ASSERT_TRUE(gateway.server().waitForRequests(1));
-    gateway.clearFailure(QStringLiteral("drafts"));
-    const auto next =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
-
-    // What a send does before it goes: wait for the draft's writes.
-    const auto settled = runTask(client->waitForDraftWrites(QStringLiteral("d1")), 10s);
-    ASSERT_TRUE(settled->finished);
-    EXPECT_FALSE(settled->error);
-    ASSERT_TRUE(stalled->finished);
-    const auto error = stalled->errorAs<NetworkTransportError>();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code(), QNetworkReply::TimeoutError);
-    ASSERT_TRUE(next->finished);
-    EXPECT_FALSE(next->error);
-    ASSERT_EQ(draftRows().size(), 1);
-    EXPECT_EQ(draftRows().first().value(QStringLiteral("plain_text_body")), QStringLiteral("ab"));
-}
-
-TEST_F(DraftWritesTest, ADiscardAfterAnEditLeavesNoDraftBehind) {
-    slowFirstWrite();
-    const auto inFlight =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    const auto waiting =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
-    awaitTask(client->deleteDraft(QStringLiteral("d1")));
-
-    EXPECT_TRUE(draftRows().isEmpty());
-    EXPECT_TRUE(inFlight->finished && !inFlight->error);
-    EXPECT_TRUE(waiting->finished && !waiting->error);
-    EXPECT_EQ(writesOf("POST"), 1);
-    const FakeHttpRequest deletion = gateway.requestsTo(QStringLiteral("drafts")).last();
-    EXPECT_EQ(deletion.method, "DELETE");
-    EXPECT_EQ(deletion.rawQuery, "id=eq.d1");
-    EXPECT_EQ(deletion.header("prefer"), "return=representation");
-}
-
 TEST_F(DraftWritesTest, DeletesTheRowAndToleratesAnUnknownIdentifier) {
     gateway.setRows(QStringLiteral("drafts"), {draftRow(QStringLiteral("d1"), minutesBefore(1)),
                                                draftRow(QStringLiteral("d2"), minutesBefore(2))});
@@ -216,39 +110,38 @@ TEST_F(DraftWritesTest, DeletesTheRowAndToleratesAnUnknownIdentifier) {
     EXPECT_EQ(draftRows().first().value(QStringLiteral("id")), QStringLiteral("d2"));
 }
 
-TEST_F(DraftWritesTest, AFailedSaveIsReportedToItsCallersAndLeavesNothingQueued) {
-    gateway.failTable(QStringLiteral("drafts"), gatewayError(409, QStringLiteral("23503"),
-                                                             QStringLiteral("violates foreign key"))
-                                                    .after(100ms));
-    const auto save =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    EXPECT_THROW(awaitTask(client->waitForDraftWrites(QStringLiteral("d1"))), PostgrestError);
-    ASSERT_TRUE(save->finished);
-    EXPECT_EQ(save->errorAs<PostgrestError>()->status(), 409);
-
-    gateway.clearFailure(QStringLiteral("drafts"));
-    awaitTask(client->waitForDraftWrites(QStringLiteral("d1")));
-    awaitTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("b"))));
-    EXPECT_EQ(draftRows().size(), 1);
+TEST_F(DraftWritesTest, AFailedWriteFailsWithTheGatewaysAnswer) {
+    // The draft's line tells a refusal from an outage by it.
+    gateway.failTable(
+        QStringLiteral("drafts"),
+        gatewayError(409, QStringLiteral("23503"), QStringLiteral("violates foreign key")));
+    const std::function<QCoro::Task<>()> writes[] = {
+        [&] {
+            return client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a")));
+        },
+        [&] { return client->deleteDraft(QStringLiteral("d1")); }};
+    for (const auto &write : writes) {
+        const auto outcome = runTask(write(), 10s);
+        ASSERT_TRUE(outcome->finished);
+        const auto error = outcome->errorAs<PostgrestError>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->status(), 409);
+    }
 }
 
-TEST_F(DraftWritesTest, WritesStillQueuedWhenTheClientGoesAwayFailAsCancelled) {
-    slowFirstWrite(30s);
+TEST_F(DraftWritesTest, AWriteOutWhenTheClientGoesAwayFailsAsCancelled) {
+    gateway.failTable(QStringLiteral("drafts"), FakeHttpReply::never());
     const auto inFlight =
         startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("a"))));
-    const auto waiting =
-        startTask(client->saveDraft(session, draft(QStringLiteral("d1"), QStringLiteral("ab"))));
     ASSERT_TRUE(gateway.server().waitForRequests(1));
 
     client.reset();
 
-    ASSERT_TRUE(waitUntil([&] { return inFlight->finished && waiting->finished; }));
-    for (const auto &save : {inFlight, waiting}) {
-        const auto error = save->errorAs<NetworkTransportError>();
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), QNetworkReply::OperationCanceledError);
-    }
-    EXPECT_EQ(gateway.requestsTo(QStringLiteral("drafts")).size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return inFlight->finished; }));
+    const auto error = inFlight->errorAs<NetworkTransportError>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QNetworkReply::OperationCanceledError);
+    gateway.server().closeAllConnections();
 }
 
 TEST_F(DraftWritesTest, BothFailUnconfiguredWithoutARequest) {

@@ -23,6 +23,7 @@
 #include "workspace/composer/ComposerHeaderView.h"
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
+#include "workspace/list/ThreadTableView.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -31,10 +32,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWindow>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +143,119 @@ TEST_F(KeysAloneTest, AReopenedReplyGoesOnAtTheEndOfItsTextAndTabNeverTypesATab)
     EXPECT_FALSE(app.model().composerDraft()->subject.contains(QLatin1Char('\t')));
 }
 
+// What the window shows of `area` (in its own coordinates): the pixels it last put on the
+// screen, not a fresh paint, so a row left unrepainted shows as it was. Waits for two grabs in a
+// row to agree, so that what a change set off has been drawn.
+QImage shownArea(QWidget &window, const QRect &area) {
+    const auto grab = [&] {
+        return window.screen()
+            ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    QImage last = grab();
+    for (int turn = 0; turn < 100; ++turn) {
+        QTest::qWait(1);
+        QImage next = grab();
+        if (next == last)
+            return next;
+        last = std::move(next);
+    }
+    return last;
+}
+
+// Whether the thread list, which has the keyboard, shows its ring on the selected row: the row on
+// screen is the ringed row (taken by giving the list the keyboard afresh) and differs from it
+// without the keyboard.
+::testing::AssertionResult listShowsItsRing(QWidget &window) {
+    auto *list = window.findChild<ThreadTableView *>();
+    if (!list || !list->isVisible())
+        return ::testing::AssertionFailure() << "no thread list shown";
+    if (!list->hasFocus())
+        return ::testing::AssertionFailure()
+               << "the keyboard is on " << describe(QApplication::focusWidget());
+    const QRect row = list->visualRect(list->currentIndex())
+                          .translated(list->viewport()->mapTo(&window, QPoint()))
+                          .intersected(window.rect());
+    if (row.isEmpty())
+        return ::testing::AssertionFailure() << "the selected row is out of sight";
+    const QImage shown = shownArea(window, row);
+    list->clearFocus();
+    const QImage bare = shownArea(window, row);
+    list->setFocus(Qt::OtherFocusReason);
+    waitUntil([&] { return list->hasFocus(); });
+    const QImage ringed = shownArea(window, row);
+    if (ringed == bare)
+        return ::testing::AssertionFailure() << "the row looks the same with and without a ring";
+    if (shown != ringed) {
+        return ::testing::AssertionFailure()
+               << "the row shows no ring" << (shown == bare ? "" : " (nor the bare row)");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(KeysAloneTest, TheListShowsItsRingWhereverTheKeyboardComesBackToIt) {
+    QWidget &window = app.mainWindow();
+    ASSERT_TRUE(listShowsItsRing(window));
+    struct Return {
+        const char *name;
+        std::function<void()> leaveAndComeBack;
+    };
+    const auto typed = [&](const QString &text) {
+        for (const QChar character : text)
+            QTest::keyClick(mainHandle(), character.toLatin1());
+    };
+    const auto paletteOpen = [&] { return app.model().commandPaletteOpen(); };
+    const Return returns[] = {
+        {"palette closed by Escape",
+         [&] {
+             press(Qt::Key_K, Qt::ControlModifier);
+             ASSERT_TRUE(waitUntil(paletteOpen));
+             press(Qt::Key_Escape);
+         }},
+        {"command run from the palette",
+         [&] {
+             press(Qt::Key_K, Qt::ControlModifier);
+             ASSERT_TRUE(waitUntil(paletteOpen));
+             typed(QStringLiteral("star"));
+             press(Qt::Key_Return);
+         }},
+        {"prompt closed by Escape",
+         [&] {
+             press(Qt::Key_H);
+             ASSERT_TRUE(waitUntil([&] { return app.model().actionPromptKind().has_value(); }));
+             press(Qt::Key_Escape);
+         }},
+        {"settings window closed by Escape",
+         [&] {
+             SettingsWindow *settings = openSettings();
+             ASSERT_TRUE(settings);
+             press(Qt::Key_Escape, Qt::NoModifier, settings->windowHandle());
+             ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));
+         }},
+        {"reader closed by Escape",
+         [&] {
+             press(Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+             press(Qt::Key_Escape);
+         }},
+    };
+    for (const Return &way : returns) {
+        way.leaveAndComeBack();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure()) << way.name;
+        ASSERT_TRUE(waitUntil([&] {
+            return !app.model().commandPaletteOpen() && !app.model().actionPromptKind() &&
+                   !app.model().openThreadID() &&
+                   app.model().activeFocusTarget() == DesktopFocusTarget::threadList;
+        })) << way.name;
+        // As the user sees it, before the check gives the list the keyboard afresh.
+        saveRender(shownArea(window, window.rect()),
+                   QStringLiteral("keys-list-ring-after-") +
+                       QString::fromLatin1(way.name).replace(u' ', u'-'));
+        EXPECT_TRUE(listShowsItsRing(window)) << way.name;
+    }
+}
+
 TEST_F(KeysAloneTest, ShiftTabWalksTheComposerUpToMoreAndTheMenuRunsByKeys) {
     replyByKeys();
     ComposerView *view = composer();
@@ -201,6 +318,83 @@ TEST_F(KeysAloneTest, ShiftTabWalksTheComposerUpToMoreAndTheMenuRunsByKeys) {
     QTest::keyClick(menu, Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
     EXPECT_EQ(app.model().statusMessage(), QStringLiteral("Reply discarded."));
+}
+
+TEST_F(KeysAloneTest, DiscardingADraftByKeysGivesTheKeyboardBackLikeEscape) {
+    // A reply opens under the conversation in the reader; a new message over the list.
+    struct Start {
+        const char *name;
+        Qt::Key opening;
+        const char *discarded;
+    };
+    const auto discardByKeys = [&] {
+        // Back to More, the first of the composer's stops.
+        ComposerHeaderView *header = composer()->header();
+        for (int stop = 0; stop < 6 && !header->moreButton()->hasFocus(); ++stop)
+            press(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(header->moreButton()->hasFocus()) << describe(QApplication::focusWidget());
+        QMenu *menu = header->moreButton()->menu();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), header->discardAction());
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    };
+    for (const Start start : {Start{"reply in the reader", Qt::Key_R, "Reply discarded."},
+                              Start{"new message over the list", Qt::Key_C, "Draft discarded."}}) {
+        const auto openComposer = [&] {
+            press(start.opening);
+            // The body of a reply, the To field of a new message.
+            ASSERT_TRUE(waitUntil([&] {
+                return composer() && composer()->isVisible() &&
+                       composer()->isAncestorOf(QApplication::focusWidget());
+            })) << start.name
+                << ": " << describe(QApplication::focusWidget());
+            if (app.model().openThreadID())
+                composerInView();
+        };
+        // Where Escape leaves the keyboard, the draft kept.
+        openComposer();
+        ASSERT_FALSE(HasFatalFailure()) << start.name;
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); })) << start.name;
+        std::string escapeLanding;
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            escapeLanding = describe(focus);
+            return focus && focus->isVisible() && !composer();
+        })) << start.name
+            << ": " << escapeLanding;
+
+        // The draft reopened and thrown away from its More menu, by keys.
+        openComposer();
+        ASSERT_FALSE(HasFatalFailure()) << start.name;
+        discardByKeys();
+        ASSERT_FALSE(HasFatalFailure()) << start.name;
+        EXPECT_EQ(app.model().statusMessage(), QString::fromLatin1(start.discarded)) << start.name;
+        EXPECT_TRUE(waitUntil([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->isVisible() && !composer() && describe(focus) == escapeLanding;
+        })) << start.name
+            << ": expected " << escapeLanding << ", found "
+            << describe(QApplication::focusWidget());
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-after-discard-") +
+                       QString::fromLatin1(start.name).replace(u' ', u'-'));
+        if (app.model().openThreadID()) {
+            auto *scroll = app.mainWindow().findChild<ReaderScroll *>();
+            ASSERT_TRUE(scroll);
+            EXPECT_TRUE(scroll->reader()->isAncestorOf(QApplication::focusWidget()) ||
+                        scroll->reader() == QApplication::focusWidget())
+                << start.name << ": " << describe(QApplication::focusWidget());
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
+        } else {
+            EXPECT_TRUE(listShowsItsRing(app.mainWindow())) << start.name;
+        }
+    }
 }
 
 // The pixels `text` inks, drawn alone on a clear ground.

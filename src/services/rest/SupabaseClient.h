@@ -7,7 +7,6 @@
 #include "services/SupabaseBackend.h"
 #include "services/auth/AuthStateStream.h"
 #include "services/realtime/RealtimeInvalidationSubscription.h"
-#include "services/rest/DraftWriteQueue.h"
 #include "services/rest/MailboxSnapshot.h"
 #include "services/rest/ThreadSearchPage.h"
 #include "services/rest/ThreadStateWriteRow.h"
@@ -82,14 +81,11 @@ public:
                                                         qint64 limit) const;
 
     // Stores the draft under the session's user (not the draft's own owner); the selection
-    // range stays local. Writes of one draft are serialised and coalesced: see DraftWriteQueue.
+    // range stays local. Each call is one request, sent at once: the order of a draft's writes
+    // is its line's to keep (the app model's DraftLine), which never has two of them out.
     QCoro::Task<> saveDraft(SupabaseSession session, Draft draft) const;
-    // Deletes the draft's row, after any write of it still in flight; a save still waiting is
-    // dropped. An identifier that matches no row completes like any other.
+    // Deletes the draft's row. An identifier that matches no row completes like any other.
     QCoro::Task<> deleteDraft(QString id) const;
-    // Completes when the writes of the draft queued so far have ended (send waits for this, so
-    // that the backend sends the text the user last saw); fails when the last of them failed.
-    QCoro::Task<> waitForDraftWrites(QString draftID) const;
     // Whether the backend holds a draft with that identifier now.
     QCoro::Task<bool> holdsDraft(QString id) const;
 
@@ -110,8 +106,6 @@ private:
     DesktopEnvironment environment_;
     NativeWebAuthenticationSession *webAuthentication_;
     std::unique_ptr<SupabaseBackend> client_;
-    // Declared after the client so that it goes first.
-    std::unique_ptr<DraftWriteQueue> draftWrites_ = std::make_unique<DraftWriteQueue>();
 };
 
 } // namespace kestrevale

@@ -8,47 +8,33 @@ namespace kestrevale {
 
 namespace {
 
-// Neither write looks at what the gateway sends back.
-QCoro::Task<> ignoreReply(QCoro::Task<QJsonValue> reply) {
-    co_await reply;
-}
-
-DraftWriteQueue::Write upsertDraft(const PostgrestClient &rest, const SupabaseSession &session,
-                                   const Draft &draft) {
-    const QJsonValue row = encodeJson(DraftWriteRow(draft, session.user.id));
+QCoro::Task<QJsonValue> upsertDraft(const PostgrestClient &rest, const SupabaseSession &session,
+                                    const Draft &draft) {
     // Every column is named, so one the draft left out takes its default instead of keeping
     // what an earlier save put there.
-    return [&rest, row] {
-        return ignoreReply(rest.upsert(QStringLiteral("drafts"), row,
-                                       PostgrestUpsertOptions{
-                                           .onConflict = QStringLiteral("id"),
-                                           .columns = DraftWriteRow::columns(),
-                                       }));
-    };
+    return rest.upsert(QStringLiteral("drafts"), encodeJson(DraftWriteRow(draft, session.user.id)),
+                       PostgrestUpsertOptions{
+                           .onConflict = QStringLiteral("id"),
+                           .columns = DraftWriteRow::columns(),
+                       });
 }
 
-DraftWriteQueue::Write deleteDraftRow(const PostgrestClient &rest, const QString &id) {
-    return [&rest, id] {
-        return ignoreReply(
-            rest.remove(PostgrestQuery(QStringLiteral("drafts")).eq(QStringLiteral("id"), id),
-                        PostgrestReturning::representation));
-    };
+QCoro::Task<QJsonValue> deleteDraftRow(const PostgrestClient &rest, const QString &id) {
+    return rest.remove(PostgrestQuery(QStringLiteral("drafts")).eq(QStringLiteral("id"), id),
+                       PostgrestReturning::representation);
 }
 
 } // namespace
 
+// Neither write looks at what the gateway sends back.
 QCoro::Task<> SupabaseClient::saveDraft(SupabaseSession session, Draft draft) const {
     const PostgrestClient &rest = requireClient().rest();
-    co_await draftWrites_->enqueue(draft.id, upsertDraft(rest, session, draft));
+    co_await upsertDraft(rest, session, draft);
 }
 
 QCoro::Task<> SupabaseClient::deleteDraft(QString id) const {
     const PostgrestClient &rest = requireClient().rest();
-    co_await draftWrites_->enqueue(id, deleteDraftRow(rest, id));
-}
-
-QCoro::Task<> SupabaseClient::waitForDraftWrites(QString draftID) const {
-    co_await draftWrites_->settled(draftID);
+    co_await deleteDraftRow(rest, id);
 }
 
 QCoro::Task<bool> SupabaseClient::holdsDraft(QString id) const {

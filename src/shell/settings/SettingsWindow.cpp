@@ -1,6 +1,7 @@
 #include "shell/settings/SettingsWindow.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -24,6 +25,12 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        emit hidden();
 }
 
 } // namespace kestrevale

@@ -15,6 +15,13 @@ public:
 
     QWidget *content() const { return content_; }
 
+signals:
+    // The window went out of sight (closed by a key, by its title bar, or with the application).
+    void hidden();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QWidget *content_;
 };

@@ -254,6 +254,13 @@ void ComposerView::draftChanged() {
 
 void ComposerView::showDraft() {
     const std::optional<Draft> &draft = model_.composerDraft();
+    if (!draft) {
+        // Qt hands the keyboard of a control being hidden to the next one in the window's chain,
+        // which after the composer is the title band. The composer lets go of it instead, and the
+        // view it closes into takes it back (the reader, or the list the model asks for).
+        if (QWidget *const held = window()->focusWidget(); held && pane_->isAncestorOf(held))
+            held->clearFocus();
+    }
     pane_->setVisible(draft.has_value());
     if (!draft)
         return;

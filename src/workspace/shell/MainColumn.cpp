@@ -165,13 +165,20 @@ void MainColumn::syncReaderColumn() {
             centre->addWidget(views_.readerEmptyState(model_), 0, Qt::AlignCenter);
         readerColumn_->layout()->addWidget(readerEmptyState_);
     }
-    if (readerScroll_)
+    if (readerScroll_) {
+        const bool replying = readerScroll_->composer() != nullptr;
         readerScroll_->syncComposer();
+        // The reply closed (kept, discarded or sent): the keyboard it held goes back to the
+        // reader, where it was before the reply opened.
+        if (replying && !readerScroll_->composer())
+            focusReaderWhenShown(readerScroll_->reader());
+    }
 }
 
 void MainColumn::focusReaderWhenShown(QWidget *reader) {
-    // The list that held the keyboard went with the list layout: the keyboard, and a screen
-    // reader with it, goes to the reader, once it is shown (on the next turn of the event loop).
+    // What held the keyboard went away (the list with the list layout, a reply with its
+    // composer): the keyboard, and a screen reader with it, goes to the reader, once it is shown
+    // (on the next turn of the event loop).
     // Focus that is still somewhere on screen stays where it is.
     QTimer::singleShot(0, reader, [reader] {
         const QWidget *focus = QApplication::focusWidget();
