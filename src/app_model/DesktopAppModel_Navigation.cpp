@@ -281,9 +281,8 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
 
 void DesktopAppModel::showMessagesPage(const QString &threadID, QList<ThreadMessage> page) {
     ConversationRead &read = conversationReads_[threadID];
-    if (page.isEmpty())
-        return;
-    // Changed in place: the pages shown before stay where they are, untouched.
+    // Changed in place: the pages shown before stay where they are, untouched. An empty page
+    // still tells that the thread's messages are known, and puts the rest in order.
     QList<ThreadMessage> &shown = messagesByThread_[threadID];
     const qsizetype paged = std::min(read.paged, shown.size());
     QSet<QString> arrived;

@@ -412,8 +412,10 @@ TEST_F(PagedReaderTest, APageOfALongConversationCostsThePageNotTheConversation) 
         EXPECT_LE(pages.at(index).merged, page + seeded);
         EXPECT_LE(pages.at(index).derived, 2 * (2 * page + seeded));
     }
-    // The reader shows every message once, oldest first.
+    // The reader shows every message once, oldest first, from the model's own list: the
+    // conversation is held once, not once more by the reader.
     ASSERT_EQ(model().openThreadMessages().size(), seeded + older);
+    EXPECT_TRUE(list.messages().isSharedWith(model().openThreadMessages()));
     EXPECT_EQ(model().openThreadMessages().first().id, QStringLiteral("older-4999"));
     EXPECT_EQ(list.rowAt(list.rowTop(seeded + older - 1)), seeded + older - 1);
 }

@@ -41,6 +41,9 @@ public:
 
     void setMessages(const QList<ThreadMessage> &messages);
     qsizetype messageCount() const { return messages_.size(); }
+    // The messages shown, each once: the very list given (no copy of the conversation) unless
+    // it repeats an identifier.
+    const QList<ThreadMessage> &messages() const { return messages_; }
     // Brings a message's quoted history in or out, when its row exists.
     void setExpanded(const QString &messageID, bool expanded);
 
