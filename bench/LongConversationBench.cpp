@@ -8,8 +8,9 @@
 // - scroll/<n>: 100 screens down, a page at a time through the scroll bar, each step run until
 //   painted (or until the end); the iteration time is the longest stall of the event loop
 //   meanwhile;
-// - pagesIn/<n>: the open conversation grows by pages of 100 messages, one per turn, as the
-//   paged read brings them; the iteration time is the longest stall meanwhile.
+// - pagesIn/<n>: the open conversation grows by pages of 100 messages, one per turn, through
+//   the model's merge of pages as the paged read brings them; the iteration time is the
+//   longest stall meanwhile.
 // "max_stall_ms" is the longest gap of a 2 ms ticker (EventLoopStalls), "stalls" the gaps over a
 // frame (16 ms). Build in Release. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
@@ -82,10 +83,22 @@ ThreadMessage sampleMessage(const QString &threadID, const QString &accountID, i
     return message;
 }
 
+// The conversation the model was given; the benchmark keeps only what it looks for, so that
+// the resident memory is what the application holds.
 struct Conversation {
     ThreadSummary thread;
-    QList<ThreadMessage> messages;
+    QString firstID;
+    QString lastID;
 };
+
+QList<ThreadMessage> conversationMessages(const ThreadSummary &thread, qsizetype from,
+                                          qsizetype to) {
+    QList<ThreadMessage> messages;
+    messages.reserve(to - from);
+    for (qsizetype index = from; index < to; ++index)
+        messages.append(sampleMessage(thread.id, thread.linkedAccountID, int(index)));
+    return messages;
+}
 
 Conversation conversation(DesktopAppModel &model, int count, int run) {
     Conversation made;
@@ -101,9 +114,11 @@ Conversation conversation(DesktopAppModel &model, int count, int run) {
         MessageParticipant{QStringLiteral("Grace Hopper"), QStringLiteral("grace@example.com")}};
     thread.messageCount = count;
     thread.labels = {QStringLiteral("INBOX")};
-    for (int index = 0; index < count; ++index)
-        made.messages.append(sampleMessage(thread.id, accountID, index));
-    thread.lastMessageAt = made.messages.last().sentAt;
+    const ThreadMessage first = sampleMessage(thread.id, accountID, 0);
+    const ThreadMessage last = sampleMessage(thread.id, accountID, count - 1);
+    made.firstID = first.id;
+    made.lastID = last.id;
+    thread.lastMessageAt = last.sentAt;
     return made;
 }
 
@@ -150,10 +165,16 @@ struct LongConversationApp : bench::DemoApplication {
         return nullptr;
     }
 
-    Conversation load(int count, int run) {
+    // Gives the model a conversation of `count` messages, the first `given` of them (all by
+    // default) as its messages.
+    Conversation load(int count, int run, qsizetype given = -1) {
         Conversation made = conversation(model(), count, run);
-        model().applyMailboxData(model().accounts(), model().drafts(),
-                                 {{made.thread.id, made.messages}}, {made.thread});
+        model().applyMailboxData(
+            model().accounts(), model().drafts(),
+            {{made.thread.id,
+              conversationMessages(made.thread, 0,
+                                   given < 0 ? count : std::min<qsizetype>(given, count))}},
+            {made.thread});
         settle();
         return made;
     }
@@ -173,7 +194,7 @@ struct LongConversationApp : bench::DemoApplication {
         limit.start();
         while (limit.elapsed() < bound) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (onScreen(made.messages.first().id) && paints.lastPaint > start) {
+            if (onScreen(made.firstID) && paints.lastPaint > start) {
                 seconds = double(paints.lastPaint - start) / 1e9;
                 break;
             }
@@ -244,7 +265,7 @@ void endOfConversation(benchmark::State &state) {
         limit.start();
         while (limit.elapsed() < 10'000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (app.onScreen(made.messages.last().id) && paints.lastPaint > start) {
+            if (app.onScreen(made.lastID) && paints.lastPaint > start) {
                 seconds = double(paints.lastPaint - start) / 1e9;
                 break;
             }
@@ -301,34 +322,34 @@ void scrollThroughConversation(benchmark::State &state) {
 }
 
 // The conversation arrives as the paged read brings it, 100 messages at a time, one page per
-// turn of the event loop, while the reader shows its start.
+// turn of the event loop, through the model's merge of pages, while the reader shows its start.
 void pagesArriving(benchmark::State &state) {
     LongConversationApp app;
     static int run = 0;
     double overFrame = 0;
     double longest = 0;
     qint64 count = 0;
+    constexpr qsizetype page = 100;
     for (auto _ : state) {
-        Conversation made = app.load(int(state.range(0)), ++run);
-        const QList<ThreadMessage> all = made.messages;
-        made.messages = all.mid(0, 100);
+        const Conversation made = app.load(int(state.range(0)), ++run, page);
         DesktopAppModel &model = app.model();
-        QHash<QString, QList<ThreadMessage>> byThread = model.messagesByThread();
-        byThread.insert(made.thread.id, made.messages);
-        model.setMessagesByThread(byThread);
-        LongConversationApp::settle();
         bench::EventLoopStalls stalls;
         if (app.open(made, stalls) < 0) {
             state.SkipWithError("the reader never painted the first message");
             break;
         }
         LongConversationApp::settle();
+        // Made before they arrive, as the network's replies are read before they are shown.
+        QList<QList<ThreadMessage>> pages;
+        for (qsizetype from = 0; from < state.range(0); from += page)
+            pages.append(conversationMessages(made.thread, from,
+                                              std::min<qsizetype>(from + page, state.range(0))));
         stalls.restart();
-        for (qsizetype arrived = 100; arrived < all.size(); arrived += 100) {
-            byThread.insert(made.thread.id, all.mid(0, arrived + 100));
-            model.setMessagesByThread(byThread);
+        for (QList<ThreadMessage> &next : pages) {
+            model.showMessagesPage(made.thread.id, std::move(next));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        pages.clear();
         LongConversationApp::settle();
         stalls.stop();
         state.SetIterationTime(stalls.longestSeconds());
@@ -345,6 +366,7 @@ void pagesArriving(benchmark::State &state) {
 
 BENCHMARK(pagesArriving)
     ->Name("pagesIn")
+    ->Arg(1000)
     ->Arg(5000)
     ->UseManualTime()
     ->Iterations(3)

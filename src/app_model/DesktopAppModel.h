@@ -334,6 +334,13 @@ public:
     void retryThreadMessages();
     // Messages asked for per read of a thread's conversation.
     static constexpr qint64 threadMessagesPageSize = 100;
+    // Shows a page of a thread's conversation as its paged read brings it: the page follows the
+    // pages before it, and the messages shown that no page has brought yet (the snapshot's
+    // newest) follow the pages, oldest first. It costs as much as the page and those messages,
+    // never as much as the conversation: the pages before it are neither copied nor looked at.
+    void showMessagesPage(const QString &threadID, QList<ThreadMessage> page);
+    // How many messages the pages shown so far have looked at or moved, all threads together.
+    qint64 messagesTouchedByPages() const { return messagesTouchedByPages_; }
     static QString mailboxViewStatusMessage(const MailboxView &view);
 
     // --- Search ------------------------------------------------------------------------------
@@ -928,8 +935,9 @@ private:
     // only the thread's share of the mailbox's newest messages; a thread counts as read once
     // its read reached a short page.
     struct ConversationRead {
-        // The pages read so far, in their order.
-        QList<ThreadMessage> pages;
+        // How many messages the pages read so far brought: the thread's shown messages start
+        // with them, in their order; the messages after them are those no page has brought yet.
+        qsizetype paged = 0;
         // Which read this is: only the latest read of a thread writes.
         quint64 run = 0;
         bool running = false;
@@ -939,6 +947,7 @@ private:
     void setIncompleteMessageThread(const QString &threadID, bool incomplete);
     QHash<QString, ConversationRead> conversationReads_;
     quint64 conversationReadRuns_ = 0;
+    qint64 messagesTouchedByPages_ = 0;
     QSet<QString> incompleteMessageThreadIDs_;
     // Bumped by every status text set, so a refresh can tell whether its predecessor's failure
     // is still what the status line shows.

@@ -245,7 +245,7 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         return found != conversationReads_.end() && found->run == run ? &*found : nullptr;
     };
     for (;;) {
-        const qint64 offset = conversationReads_.value(threadID).pages.size();
+        const qint64 offset = conversationReads_.value(threadID).paged;
         QList<ThreadMessage> page;
         try {
             page = co_await supabaseClient_->fetchMessagesPage(threadID, offset,
@@ -269,34 +269,41 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         if (!read)
             co_return;
         const bool last = page.size() < threadMessagesPageSize;
-        read->pages.append(std::move(page));
         if (last) {
             read->running = false;
             read->complete = true;
         }
-        // The messages shown so far stay: those the pages have not brought yet (the snapshot's
-        // newest) follow the pages, oldest first.
-        QSet<QString> paged;
-        paged.reserve(read->pages.size());
-        for (const ThreadMessage &message : std::as_const(read->pages))
-            paged.insert(message.id);
-        QList<ThreadMessage> shown = read->pages;
-        QList<ThreadMessage> rest;
-        for (const ThreadMessage &message : messagesByThread_.value(threadID)) {
-            if (!paged.contains(message.id))
-                rest.append(message);
-        }
-        std::stable_sort(rest.begin(), rest.end(),
-                         [](const ThreadMessage &left, const ThreadMessage &right) {
-                             return left.sentAt < right.sentAt;
-                         });
-        shown.append(std::move(rest));
-        QHash<QString, QList<ThreadMessage>> loaded = messagesByThread_;
-        loaded.insert(threadID, std::move(shown));
-        setMessagesByThread(std::move(loaded));
+        showMessagesPage(threadID, std::move(page));
         if (last)
             co_return;
     }
+}
+
+void DesktopAppModel::showMessagesPage(const QString &threadID, QList<ThreadMessage> page) {
+    ConversationRead &read = conversationReads_[threadID];
+    // Changed in place: the pages shown before stay where they are, untouched. An empty page
+    // still tells that the thread's messages are known, and puts the rest in order.
+    QList<ThreadMessage> &shown = messagesByThread_[threadID];
+    const qsizetype paged = std::min(read.paged, shown.size());
+    QSet<QString> arrived;
+    arrived.reserve(page.size());
+    for (const ThreadMessage &message : std::as_const(page))
+        arrived.insert(message.id);
+    QList<ThreadMessage> rest;
+    for (qsizetype index = paged; index < shown.size(); ++index) {
+        if (!arrived.contains(shown.at(index).id))
+            rest.append(shown.at(index));
+    }
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const ThreadMessage &left, const ThreadMessage &right) {
+                         return left.sentAt < right.sentAt;
+                     });
+    messagesTouchedByPages_ += page.size() + (shown.size() - paged);
+    read.paged = paged + page.size();
+    shown.resize(paged);
+    shown.append(std::move(page));
+    shown.append(std::move(rest));
+    emit messagesByThreadChanged();
 }
 
 void DesktopAppModel::setIncompleteMessageThread(const QString &threadID, bool incomplete) {

@@ -8,6 +8,7 @@
 #include "workspace/common/PlainButton.h"
 #include "workspace/reader/MessageBodySection.h"
 #include "workspace/reader/QuotedHistoryToggle.h"
+#include "workspace/reader/ReaderMessageList.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 
@@ -360,6 +361,63 @@ TEST_F(PagedReaderTest, AFailedPageSaysSoUnderWhatArrivedAndTryAgainReadsTheRest
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
     // The failed page went out once; the retry went on with two pages.
     EXPECT_EQ(harness.gateway->requestsTo(QStringLiteral("gmail_messages")).size(), 1 + 1 + 2);
+}
+
+TEST_F(PagedReaderTest, APageOfALongConversationCostsThePageNotTheConversation) {
+    // 5,000 older messages of t1 come in 50 pages under the one the mailbox showed.
+    constexpr int older = 5000;
+    constexpr qint64 page = DesktopAppModel::threadMessagesPageSize;
+    QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("gmail_messages"));
+    const qsizetype seeded = rows.size();
+    for (int number = 0; number < older; ++number) {
+        rows.append(messageRow(QStringLiteral("older-%1").arg(number, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("t1"), minutesBefore(100 + number)));
+    }
+    harness.gateway->setRows(QStringLiteral("gmail_messages"), rows);
+
+    auto *reader = new ThreadDetailView(model(), [] {});
+    auto *scroll = new ReaderScroll(model(), reader, nullptr);
+    layout->addWidget(scroll);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const ReaderMessageList &list = *reader->messageList();
+
+    // Each page's work, in the model's merge and in the reader's rows, between one page and the
+    // next.
+    struct Work {
+        qint64 merged = 0;
+        qint64 derived = 0;
+    };
+    QList<Work> pages;
+    Work last{model().messagesTouchedByPages(), list.rowsDerived()};
+    QObject::connect(&model(), &DesktopAppModel::messagesByThreadChanged, &window, [&] {
+        const Work now{model().messagesTouchedByPages(), list.rowsDerived()};
+        pages.append({now.merged - last.merged, now.derived - last.derived});
+        last = now;
+    });
+    model().setSelectedThread(QStringLiteral("t1"));
+    model().openSelectedThread();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return list.messageCount() == seeded + older && !reader->incompleteLine()->isVisible();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_GE(pages.size(), older / page);
+
+    // A page looks at itself and the messages no page has brought yet, never at the pages
+    // before it; the reader derives the rows from the page's place on. The rows of the last
+    // page come with the one before it at most.
+    for (qsizetype index = 0; index < pages.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_LE(pages.at(index).merged, page + seeded);
+        EXPECT_LE(pages.at(index).derived, 2 * (2 * page + seeded));
+    }
+    // The reader shows every message once, oldest first, from the model's own list: the
+    // conversation is held once, not once more by the reader.
+    ASSERT_EQ(model().openThreadMessages().size(), seeded + older);
+    EXPECT_TRUE(list.messages().isSharedWith(model().openThreadMessages()));
+    EXPECT_EQ(model().openThreadMessages().first().id, QStringLiteral("older-4999"));
+    EXPECT_EQ(list.rowAt(list.rowTop(seeded + older - 1)), seeded + older - 1);
 }
 
 } // namespace long_conversation_reader_test

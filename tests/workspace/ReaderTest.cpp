@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -604,6 +605,18 @@ TEST_F(ReaderTest, RailReadsTheLinksOfALongConversationOnThePool) {
     const auto linkCount = [&] { return rail->summary()->linkItems.size(); };
     const ThreadSummary thread = *model().openThread();
 
+    // The pool's threads are held until what shows at once has been looked at: on a busy
+    // machine the reading could otherwise end before the rail first waits for it.
+    QThreadPool &pool = WorkerPool::shared();
+    QSemaphore started;
+    QSemaphore held;
+    for (int worker = 0; worker < pool.maxThreadCount(); ++worker) {
+        WorkerPool::start([&] {
+            started.release();
+            held.acquire();
+        });
+    }
+    started.acquire(pool.maxThreadCount());
     rail->showContext(std::nullopt);
     rail->showContext(ThreadContextInputs{thread, std::nullopt, messages});
     ASSERT_TRUE(rail->summary().has_value());
@@ -611,6 +624,7 @@ TEST_F(ReaderTest, RailReadsTheLinksOfALongConversationOnThePool) {
     EXPECT_EQ(rail->summary()->title, ThreadContextSummary::make(thread, messages, {}).title);
     EXPECT_EQ(rail->summary()->activityItems.size(), 3);
     EXPECT_LE(linkCount(), 3);
+    held.release(pool.maxThreadCount());
     ASSERT_TRUE(waitUntil([&] { return linkCount() == 200; }));
 
     // A page more of the same thread keeps the links shown until the new reading ends.

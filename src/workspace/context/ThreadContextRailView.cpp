@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -104,6 +105,7 @@ ThreadContextRailView::ThreadContextRailView(MessageLinkOpener openLink, QWidget
 
 void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs> &context) {
     const quint64 run = ++contextRun_;
+    waitingContext_.reset();
     if (!context) {
         setSummary(std::nullopt);
         return;
@@ -136,20 +138,30 @@ void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs>
         }
         setSummary(ThreadContextSummary::make(context->thread, newest, context->account));
     }
-    summariseLongBodies(run, *context);
+    waitingContext_ = context;
+    waitingRun_ = run;
+    if (!summarising_)
+        summariseLongBodies();
 }
 
-QCoro::Task<> ThreadContextRailView::summariseLongBodies(quint64 run, ThreadContextInputs context) {
+QCoro::Task<> ThreadContextRailView::summariseLongBodies() {
     const QPointer<ThreadContextRailView> self(this);
-    // Named rather than a temporary of the awaited expression: g++ 12 destroys such a temporary
-    // twice when it owns anything.
-    QCoro::Task<ThreadContextSummary> work = MessageBodyWorker::run([context = std::move(context)] {
-        return ThreadContextSummary::make(context.thread, context.messages, context.account);
-    });
-    const ThreadContextSummary summary = co_await std::move(work);
-    if (!self || self->contextRun_ != run)
-        co_return;
-    self->setSummary(summary);
+    summarising_ = true;
+    while (self && self->waitingContext_) {
+        const quint64 run = self->waitingRun_;
+        ThreadContextInputs context = *std::exchange(self->waitingContext_, std::nullopt);
+        // Named rather than a temporary of the awaited expression: g++ 12 destroys such a
+        // temporary twice when it owns anything.
+        QCoro::Task<ThreadContextSummary> work = MessageBodyWorker::run([context =
+                                                                             std::move(context)] {
+            return ThreadContextSummary::make(context.thread, context.messages, context.account);
+        });
+        const ThreadContextSummary summary = co_await std::move(work);
+        if (self && self->contextRun_ == run)
+            self->setSummary(summary);
+    }
+    if (self)
+        self->summarising_ = false;
 }
 
 void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {

@@ -66,7 +66,9 @@ public:
 
     // Summarises the given thread, or shows the placeholder without one. The links of long
     // bodies are found on the worker pool: the summary shows at once without them and again with
-    // them when they are found, unless another context was shown meanwhile.
+    // them when they are found, unless another context was shown meanwhile. One such reading
+    // runs at a time: contexts given meanwhile (a conversation's pages arriving) wait, and only
+    // the latest is read once it ends.
     void showContext(const std::optional<ThreadContextInputs> &context) override;
 
     // Rebuilds the content only when the summary differs from the one shown.
@@ -84,7 +86,7 @@ private:
     // Whether the two summaries differ at most in the texts of the header's lines.
     static bool onlyHeaderDiffers(const ThreadContextSummary &next,
                                   const ThreadContextSummary &shown);
-    QCoro::Task<> summariseLongBodies(quint64 run, ThreadContextInputs context);
+    QCoro::Task<> summariseLongBodies();
     QWidget *makeSummaryContent(const ThreadContextSummary &summary);
     QWidget *makePlaceholder();
 
@@ -96,6 +98,10 @@ private:
     static constexpr qsizetype newestMessagesShownAtOnce = 3;
 
     quint64 contextRun_ = 0;
+    // The latest context whose long bodies wait to be read, and whether a reading runs.
+    std::optional<ThreadContextInputs> waitingContext_;
+    quint64 waitingRun_ = 0;
+    bool summarising_ = false;
     QVBoxLayout *layout_;
     QWidget *content_ = nullptr;
     // The header's lines of the summary shown, owned by `content_`; none with the placeholder.

@@ -4,6 +4,8 @@
 #include "rendering/LinkDetector.h"
 #include "rendering/QuotedHistoryDetector.h"
 
+#include <QSet>
+
 namespace kestrevale {
 
 namespace {
@@ -92,8 +94,10 @@ std::optional<QString> ThreadContextSummary::senderDomain(const QString &address
 }
 
 QList<QUrl> ThreadContextSummary::detectedLinks(const QList<ThreadMessage> &messages) {
-    QStringList texts;
-    texts.reserve(messages.size());
+    // Message by message: a long conversation is never gathered into one text, and a link
+    // never runs from one message into the next.
+    QList<QUrl> links;
+    QSet<QUrl> seen;
     for (const ThreadMessage &message : messages) {
         // Only what this message's sender wrote: links in quoted history or a signature belong
         // to earlier messages or to the sender's boilerplate.
@@ -101,13 +105,14 @@ QList<QUrl> ThreadContextSummary::detectedLinks(const QList<ThreadMessage> &mess
             message.plainTextBody.trimmed().isEmpty()
                 ? QuotedHistoryDetector::detect(message.htmlBody, QString())
                 : QuotedHistoryDetector::detect(QString(), message.plainTextBody);
-        texts.append(message.subject + QLatin1Char('\n') + message.snippet + QLatin1Char('\n') +
-                     detection.authored.plainText);
-    }
-    QList<QUrl> links;
-    for (const DetectedLink &link : LinkDetector::detect(texts.join(QStringLiteral("\n\n")))) {
-        if (!link.url.isEmpty() && !links.contains(link.url))
+        const QString text = message.subject + QLatin1Char('\n') + message.snippet +
+                             QLatin1Char('\n') + detection.authored.plainText;
+        for (const DetectedLink &link : LinkDetector::detect(text)) {
+            if (link.url.isEmpty() || seen.contains(link.url))
+                continue;
+            seen.insert(link.url);
             links.append(link.url);
+        }
     }
     return links;
 }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrevale {
 
@@ -52,37 +53,60 @@ void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
     if (messages.isSharedWith(given_) && messages.size() == given_.size())
         return;
     given_ = messages;
-    QList<ThreadMessage> kept;
-    kept.reserve(messages.size());
-    QHash<QString, qsizetype> positions;
-    positions.reserve(messages.size());
-    for (const ThreadMessage &message : messages) {
-        if (positions.contains(message.id))
-            continue;
-        positions.insert(message.id, kept.size());
-        kept.append(message);
+    // What was derived for the rows the new list keeps in their places from the start stands: a
+    // page arriving leaves the pages before it where they were, so only its rows and those after
+    // it are derived again. Telling how far the rows stayed compares identifiers alone, mostly
+    // the very same texts.
+    qsizetype same = 0;
+    if (!repeatsDropped_) {
+        const qsizetype limit = std::min(messages_.size(), messages.size());
+        while (same < limit && messages_.at(same).id == messages.at(same).id)
+            ++same;
     }
-    messages_ = std::move(kept);
-    indexOf_ = std::move(positions);
+    // The row that was last gains a separator; the row now last loses its own.
+    same = std::max<qsizetype>(0, std::min({same, messages_.size() - 1, messages.size() - 1}));
 
-    for (auto row = rows_.begin(); row != rows_.end();) {
-        if (indexOf_.contains(row.key())) {
-            ++row;
+    const QList<ThreadMessage> before = std::exchange(messages_, {});
+    for (qsizetype index = same; index < before.size(); ++index)
+        indexOf_.remove(before.at(index).id);
+    heights_.truncate(same);
+    rowsDerived_ += before.size() - same;
+
+    // The list given is shown as it is unless it repeats an identifier.
+    QList<ThreadMessage> kept;
+    bool repeats = false;
+    for (qsizetype index = same; index < messages.size(); ++index) {
+        const ThreadMessage &message = messages.at(index);
+        if (indexOf_.contains(message.id)) {
+            if (!repeats)
+                kept = messages.first(index);
+            repeats = true;
             continue;
         }
-        delete row->widget;
-        row = rows_.erase(row);
+        indexOf_.insert(message.id, repeats ? kept.size() : index);
+        if (repeats)
+            kept.append(message);
     }
+    messages_ = repeats ? std::move(kept) : messages;
+    repeatsDropped_ = repeats;
+
     const qsizetype count = messages_.size();
-    QList<int> heights(count);
-    for (qsizetype index = 0; index < count; ++index) {
+    for (qsizetype index = same; index < count; ++index) {
         const ThreadMessage &message = messages_.at(index);
         const bool last = index == count - 1;
         const auto known = measured_.constFind(message.id);
-        heights[index] = known != measured_.cend() ? *known + (last ? 0 : separatorHeight)
-                                                   : estimatedHeight(message, last);
+        heights_.append(known != measured_.cend() ? *known + (last ? 0 : separatorHeight)
+                                                  : estimatedHeight(message, last));
     }
-    heights_ = RowHeights(heights);
+    rowsDerived_ += count - same;
+
+    for (qsizetype index = same; index < before.size(); ++index) {
+        const auto row = rows_.find(before.at(index).id);
+        if (row == rows_.end() || indexOf_.contains(row.key()))
+            continue;
+        delete row->widget;
+        rows_.erase(row);
+    }
     estimatesReplaced_ = true;
     for (auto row = rows_.begin(); row != rows_.end(); ++row) {
         const qsizetype index = indexOf_.value(row.key());

@@ -41,6 +41,9 @@ public:
 
     void setMessages(const QList<ThreadMessage> &messages);
     qsizetype messageCount() const { return messages_.size(); }
+    // The messages shown, each once: the very list given (no copy of the conversation) unless
+    // it repeats an identifier.
+    const QList<ThreadMessage> &messages() const { return messages_; }
     // Brings a message's quoted history in or out, when its row exists.
     void setExpanded(const QString &messageID, bool expanded);
 
@@ -57,6 +60,10 @@ public:
     qsizetype rowAt(qint64 y) const { return heights_.rowAt(y - topPadding); }
     // Whether rows of the margin around the screen are still to be built.
     bool isFillingMargin() const { return margin_.isActive(); }
+    // How many times a row's place was derived (its index and height estimated or taken from
+    // its measure) or forgotten since the list was made: a new list derives the rows from the
+    // first one it changed on, not the rows it kept.
+    qint64 rowsDerived() const { return rowsDerived_; }
 
 signals:
     void toggleRequested(const QString &messageID);
@@ -105,9 +112,12 @@ private:
     DesktopAppModel &model_;
     const QSet<QString> &expanded_;
     MessageLinkOpener openLink_;
-    // The list last given, and the messages shown: each identifier once.
+    // The list last given, and the messages shown: each identifier once. They are the same
+    // list unless the one given repeats an identifier.
     QList<ThreadMessage> given_;
     QList<ThreadMessage> messages_;
+    bool repeatsDropped_ = false;
+    qint64 rowsDerived_ = 0;
     QHash<QString, qsizetype> indexOf_;
     RowHeights heights_;
     // Heights of rows measured before, kept while the row is released.

@@ -21,6 +21,21 @@ void RowHeights::setHeight(qsizetype row, int height) {
         tree_[index] += delta;
 }
 
+void RowHeights::truncate(qsizetype count) {
+    if (count >= heights_.size())
+        return;
+    // A node sums rows up to its own only, so the nodes of the rows kept stay right.
+    heights_.resize(count);
+    tree_.resize(count + 1);
+}
+
+void RowHeights::append(int height) {
+    heights_.append(height);
+    const qsizetype index = heights_.size();
+    // The new node sums this row and the rows before it down to its lowest set bit.
+    tree_.append(height + offset(index - 1) - offset(index - (index & -index)));
+}
+
 qint64 RowHeights::offset(qsizetype row) const {
     qint64 sum = 0;
     for (qsizetype index = row; index > 0; index -= index & -index)

@@ -16,6 +16,10 @@ public:
     qsizetype count() const { return heights_.size(); }
     int height(qsizetype row) const { return heights_.at(row); }
     void setHeight(qsizetype row, int height);
+    // Keeps the first `count` rows; the sums of the rows before stay as they are.
+    void truncate(qsizetype count);
+    // A row after the last, in time that grows with the logarithm of the number of rows.
+    void append(int height);
 
     // The sum of the heights of the rows before `row` (0 for the first; the total for count()).
     qint64 offset(qsizetype row) const;
@@ -27,7 +31,7 @@ public:
 private:
     QList<int> heights_;
     // tree_[i] sums the heights of the rows (i - lowbit(i), i], counted from 1.
-    QList<qint64> tree_;
+    QList<qint64> tree_ = QList<qint64>(1);
 };
 
 } // namespace kestrevale

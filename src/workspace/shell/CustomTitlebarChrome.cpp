@@ -24,14 +24,16 @@ QColor rgb8(int red, int green, int blue) {
     return QColor(red, green, blue);
 }
 
-// The scroll view that holds `widget` below `top`, if any.
-const QAbstractScrollArea *enclosingScrollArea(const QWidget *widget, const QWidget *top) {
-    for (const QWidget *parent = widget->parentWidget(); parent && parent != top;
-         parent = parent->parentWidget()) {
-        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(parent))
-            return area;
+// The outermost scroll views under `parent`, in the order of a search of its children: a view
+// inside another scrolls with it, so what lies inside a view (a long conversation's rows with
+// their text views) is never walked.
+void collectOutermostScrollAreas(const QObject *parent, QList<const QAbstractScrollArea *> &areas) {
+    for (const QObject *child : parent->children()) {
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(child))
+            areas.append(area);
+        else
+            collectOutermostScrollAreas(child, areas);
     }
-    return nullptr;
 }
 
 } // namespace
@@ -115,10 +117,10 @@ void CustomTitlebarChrome::updateCoveredSpans() {
     };
     QList<QRect> spans;
     if (coveredContent_ && coveredContent_->isVisible()) {
-        for (const QAbstractScrollArea *area :
-             coveredContent_->findChildren<QAbstractScrollArea *>()) {
-            // A view inside another scrolls with it: only the outermost ones count.
-            if (!area->isVisible() || enclosingScrollArea(area, coveredContent_))
+        QList<const QAbstractScrollArea *> areas;
+        collectOutermostScrollAreas(coveredContent_, areas);
+        for (const QAbstractScrollArea *area : std::as_const(areas)) {
+            if (!area->isVisible())
                 continue;
             const QRect box(toBand(area, QPoint(0, 0)), area->size());
             if (box.top() >= bandHeight || box.bottom() < 0)

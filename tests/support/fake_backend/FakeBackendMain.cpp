@@ -3,6 +3,8 @@
 // realtime behind one address, the control plane's draft actions, and a small admin endpoint.
 //
 //   kestrevale_fake_backend            prints the settings to start the app with, then serves
+//   kestrevale_fake_backend N          the same, with N older messages in the newest thread's
+//                                      conversation (a long conversation read in pages)
 //
 //   KESTREVALE_SUPABASE_URL=<backend> KESTREVALE_SUPABASE_ANON_KEY=<key>
 //   KESTREVALE_CONTROL_PLANE_URL=<control plane> BROWSER=<script that follows the authorize
@@ -45,14 +47,26 @@ QJsonObject labelJson(const QString &id, const QString &name) {
                        {QStringLiteral("type"), QStringLiteral("user")}};
 }
 
-void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane) {
+void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessages) {
     gateway.setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
     QList<QJsonObject> threads;
     QList<QJsonObject> messages;
     for (int i = 1; i <= 12; ++i) {
         const QString thread = QStringLiteral("t%1").arg(i);
-        threads.append(threadRow(thread, minutesBefore(5 * i)));
+        QJsonObject row = threadRow(thread, minutesBefore(5 * i));
+        if (i == 1)
+            row.insert(QStringLiteral("message_count"), olderMessages + 1);
+        threads.append(row);
         messages.append(messageRow(QStringLiteral("m%1").arg(i), thread, minutesBefore(5 * i)));
+    }
+    for (int number = 0; number < olderMessages; ++number) {
+        QJsonObject row = messageRow(QStringLiteral("t1-older-%1").arg(number),
+                                     QStringLiteral("t1"), minutesBefore(100 + number));
+        row.insert(QStringLiteral("html_body"),
+                   QStringLiteral("<p>Message %1 of the long conversation, counted from the "
+                                  "oldest.</p>")
+                       .arg(olderMessages - number));
+        messages.append(row);
     }
     gateway.setRows(QStringLiteral("gmail_threads"), threads);
     gateway.setRows(QStringLiteral("gmail_messages"), messages);
@@ -89,7 +103,8 @@ int main(int argc, char **argv) {
     FakeRestGateway gateway(auth.http(), auth.publicKey());
     gateway.setAccessTokenCheck([](const QString &token) { return !token.isEmpty(); });
     FakeControlPlane actions(controlPlane, gateway);
-    seed(gateway, controlPlane);
+    const QStringList arguments = app.arguments();
+    seed(gateway, controlPlane, arguments.size() > 1 ? arguments.at(1).toInt() : 0);
 
     const QString drafts = QStringLiteral("drafts");
     const auto done = [] { return FakeHttpReply::json(200, R"({"ok":true})"); };
