@@ -1,13 +1,17 @@
 #include "keyboard/OverlayPresenter.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppOverlayContainer.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QHideEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kestrevale {
 
@@ -94,13 +98,111 @@ void OverlayPresenter::hideNow() {
         hide();
 }
 
+bool OverlayPresenter::windowImageIsCurrent() const {
+    // Shown over a window that is on screen, at the size it was last painted: its image holds
+    // what lies beneath. A window resized or not yet shown is painted whole.
+    const QWidget *const window = this->window();
+    const QWindow *const handle = window->windowHandle();
+    QBackingStore *const store = window->backingStore();
+    return parentWidget() && window != this && handle && handle->isExposed() && store &&
+           store->paintDevice() && store->paintDevice()->devType() == QInternal::Image &&
+           store->size() == handle->size() && geometry() == parentWidget()->rect();
+}
+
+QImage OverlayPresenter::windowImageBeneath() const {
+    const auto *const image = static_cast<const QImage *>(window()->backingStore()->paintDevice());
+    const qreal ratio = image->devicePixelRatio();
+    const QRect area(mapTo(window(), QPoint(0, 0)), size());
+    const QRect pixels =
+        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+    if (!image->rect().contains(pixels))
+        return {};
+    QImage copy = image->copy(pixels);
+    copy.setDevicePixelRatio(ratio);
+    return copy;
+}
+
 void OverlayPresenter::showEvent(QShowEvent *event) {
+    if (!event->spontaneous() && windowImageIsCurrent()) {
+        overWindowImage_ = true;
+        focusBefore_ = QApplication::focusWidget();
+        // Opaque, the views beneath are left out of the frames and their last pixels stay in
+        // the window's image.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     QWidget::showEvent(event);
     if (open_ && !event->spontaneous())
         appeared();
 }
 
+void OverlayPresenter::paintEvent(QPaintEvent *) {
+    if (overWindowImage_) {
+        overWindowImage_ = false;
+        beneath_ = windowImageBeneath();
+        if (beneath_.isNull()) {
+            composeBeneathAsUsual();
+            return;
+        }
+        // Once this frame is out: what lost the keyboard drew itself as focused in it.
+        QWidget *const before = focusBefore_.data();
+        focusBefore_ = nullptr;
+        if (before && !before->hasFocus() && before->window() == window() &&
+            !isAncestorOf(before)) {
+            const QRect area = AppFocusRing::focusLookArea(*before);
+            const QRect here(mapFrom(window(), before->mapTo(window(), area.topLeft())),
+                             area.size());
+            QMetaObject::invokeMethod(
+                this, [this, here] { showAsItIsBeneath(here); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    if (beneath_.isNull())
+        return;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), beneath_);
+}
+
+void OverlayPresenter::showAsItIsBeneath(const QRect &area) {
+    if (beneath_.isNull() || !parentWidget())
+        return;
+    // The views beneath, bottom to top, paint that part into the copy.
+    {
+        QPainter painter(&beneath_);
+        painter.setClipRect(area);
+        const QObjectList &siblings = parentWidget()->children();
+        for (QObject *object : siblings) {
+            if (object == this)
+                break;
+            auto *const sibling = qobject_cast<QWidget *>(object);
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            const QRect part = area.translated(pos() - sibling->pos()) & sibling->rect();
+            if (!part.isEmpty())
+                sibling->render(&painter, sibling->pos() - pos() + part.topLeft(), part);
+        }
+    }
+    update(area);
+}
+
+void OverlayPresenter::composeBeneathAsUsual() {
+    const bool wasOver = overWindowImage_ || !beneath_.isNull();
+    overWindowImage_ = false;
+    beneath_ = QImage();
+    focusBefore_ = nullptr;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (wasOver && isVisible())
+        update();
+}
+
+void OverlayPresenter::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // What lay beneath at another size is no longer there.
+    composeBeneathAsUsual();
+}
+
 void OverlayPresenter::hideEvent(QHideEvent *event) {
+    composeBeneathAsUsual();
     // Qt hands the focus of a hidden widget to the next one in the chain right after this event;
     // letting go here leaves the focus to whatever the model asks for instead.
     if (!event->spontaneous()) {

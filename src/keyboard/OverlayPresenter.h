@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,12 @@ class AppOverlayContainer;
 // made first; and the overlay's own input lets go of the keyboard as it hides,
 // so Qt never moves focus to some neighbouring input that the model would then hear of as the
 // user's choice.
+//
+// What lies beneath an overlay is the window as it was when the overlay came up: the overlay's
+// first frame dims the window's last frame where it lies and keeps a copy of it, and later frames
+// (a highlight moved, a letter typed) paint that copy rather than every view beneath. What lost
+// the keyboard to the overlay is shown as it looks without it. Beneath a modal overlay, other
+// changes show once it has gone; a resized window is composed as usual.
 class OverlayPresenter : public QWidget {
     Q_OBJECT
 public:
@@ -50,14 +58,26 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void followParent();
     void showNow();
     void hideNow();
+    bool windowImageIsCurrent() const;
+    QImage windowImageBeneath() const;
+    void showAsItIsBeneath(const QRect &area);
+    void composeBeneathAsUsual();
 
     QObject &model_;
     bool open_ = false;
+    // From coming up to the first frame: the window's last frame is what lies beneath.
+    bool overWindowImage_ = false;
+    // From the first frame on: the copy of it.
+    QImage beneath_;
+    // What held the keyboard as the overlay came up: its look changes as it loses it.
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace kestrevale
