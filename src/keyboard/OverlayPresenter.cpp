@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QLayout>
-#include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -109,19 +108,6 @@ bool OverlayPresenter::windowImageIsCurrent() const {
            store->size() == handle->size() && geometry() == parentWidget()->rect();
 }
 
-QImage OverlayPresenter::windowImageBeneath() const {
-    const auto *const image = static_cast<const QImage *>(window()->backingStore()->paintDevice());
-    const qreal ratio = image->devicePixelRatio();
-    const QRect area(mapTo(window(), QPoint(0, 0)), size());
-    const QRect pixels =
-        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
-    if (!image->rect().contains(pixels))
-        return {};
-    QImage copy = image->copy(pixels);
-    copy.setDevicePixelRatio(ratio);
-    return copy;
-}
-
 void OverlayPresenter::showEvent(QShowEvent *event) {
     if (!event->spontaneous() && windowImageIsCurrent()) {
         overWindowImage_ = true;
@@ -135,70 +121,38 @@ void OverlayPresenter::showEvent(QShowEvent *event) {
         appeared();
 }
 
-void OverlayPresenter::paintEvent(QPaintEvent *) {
-    if (overWindowImage_) {
-        overWindowImage_ = false;
-        beneath_ = windowImageBeneath();
-        if (beneath_.isNull()) {
-            composeBeneathAsUsual();
-            return;
-        }
-        // Once this frame is out: what lost the keyboard drew itself as focused in it.
-        QWidget *const before = focusBefore_.data();
-        focusBefore_ = nullptr;
-        if (before && !before->hasFocus() && before->window() == window() &&
-            !isAncestorOf(before)) {
-            const QRect area = AppFocusRing::focusLookArea(*before);
-            const QRect here(mapFrom(window(), before->mapTo(window(), area.topLeft())),
-                             area.size());
-            QMetaObject::invokeMethod(
-                this, [this, here] { showAsItIsBeneath(here); }, Qt::QueuedConnection);
-        }
-        return;
-    }
-    if (beneath_.isNull())
-        return;
-    QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), beneath_);
-}
-
-void OverlayPresenter::showAsItIsBeneath(const QRect &area) {
-    if (beneath_.isNull() || !parentWidget())
-        return;
-    // The views beneath, bottom to top, paint that part into the copy.
-    {
-        QPainter painter(&beneath_);
-        painter.setClipRect(area);
-        const QObjectList &siblings = parentWidget()->children();
-        for (QObject *object : siblings) {
-            if (object == this)
-                break;
-            auto *const sibling = qobject_cast<QWidget *>(object);
-            if (!sibling || sibling->isWindow() || !sibling->isVisible())
-                continue;
-            const QRect part = area.translated(pos() - sibling->pos()) & sibling->rect();
-            if (!part.isEmpty())
-                sibling->render(&painter, sibling->pos() - pos() + part.topLeft(), part);
-        }
-    }
-    update(area);
-}
-
-void OverlayPresenter::composeBeneathAsUsual() {
-    const bool wasOver = overWindowImage_ || !beneath_.isNull();
-    overWindowImage_ = false;
-    beneath_ = QImage();
-    focusBefore_ = nullptr;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    if (wasOver && isVisible())
-        update();
+void OverlayPresenter::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    // Once this frame is out.
+    if (overWindowImage_)
+        QMetaObject::invokeMethod(
+            this, [this] { composeBeneathAsUsual(); }, Qt::QueuedConnection);
 }
 
 void OverlayPresenter::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    // What lay beneath at another size is no longer there.
-    composeBeneathAsUsual();
+    // The window's last frame was of another size: everything is painted anew.
+    if (overWindowImage_) {
+        overWindowImage_ = false;
+        focusBefore_ = nullptr;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+}
+
+void OverlayPresenter::composeBeneathAsUsual() {
+    if (!overWindowImage_)
+        return;
+    overWindowImage_ = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // What lost the keyboard to the overlay drew itself as focused in the last frame; that part
+    // is composed anew in the next one.
+    QWidget *const before = focusBefore_.data();
+    focusBefore_ = nullptr;
+    if (isVisible() && before && !before->hasFocus() && before->window() == window() &&
+        !isAncestorOf(before)) {
+        const QRect area = AppFocusRing::focusLookArea(*before);
+        update(QRect(mapFrom(window(), before->mapTo(window(), area.topLeft())), area.size()));
+    }
 }
 
 void OverlayPresenter::hideEvent(QHideEvent *event) {

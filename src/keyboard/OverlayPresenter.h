@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -22,11 +21,10 @@ class AppOverlayContainer;
 // so Qt never moves focus to some neighbouring input that the model would then hear of as the
 // user's choice.
 //
-// What lies beneath an overlay is the window as it was when the overlay came up: the overlay's
-// first frame dims the window's last frame where it lies and keeps a copy of it, and later frames
-// (a highlight moved, a letter typed) paint that copy rather than every view beneath. What lost
-// the keyboard to the overlay is shown as it looks without it. Beneath a modal overlay, other
-// changes show once it has gone; a resized window is composed as usual.
+// Nothing beneath an overlay changes as it comes up but the look of what loses the keyboard to it:
+// its first frame dims the window's last frame where it lies instead of painting every view
+// beneath again, and the next composes the part that showed the keyboard. Later frames compose
+// the window beneath as usual, so whatever changes there while the overlay is up still shows.
 class OverlayPresenter : public QWidget {
     Q_OBJECT
 public:
@@ -66,16 +64,12 @@ private:
     void showNow();
     void hideNow();
     bool windowImageIsCurrent() const;
-    QImage windowImageBeneath() const;
-    void showAsItIsBeneath(const QRect &area);
     void composeBeneathAsUsual();
 
     QObject &model_;
     bool open_ = false;
     // From coming up to the first frame: the window's last frame is what lies beneath.
     bool overWindowImage_ = false;
-    // From the first frame on: the copy of it.
-    QImage beneath_;
     // What held the keyboard as the overlay came up: its look changes as it loses it.
     QPointer<QWidget> focusBefore_;
 };

@@ -306,10 +306,9 @@ QImage windowImage(QWidget &window) {
 }
 
 // Nothing beneath the palette changes as it comes up but the list's ring, which goes with the
-// keyboard: the frames of its opening repaint the palette and dim what lies beneath in place,
-// repainting under it only the row that loses its ring, and the window then shows what a fresh
-// render of it shows, that ring gone.
-TEST(RootView, OpeningThePaletteRepaintsBeneathItOnlyTheRowThatLosesItsRing) {
+// keyboard: the frame that shows the palette dims what lies beneath where it is, repainting none
+// of it, and the ring is gone from the screen right after.
+TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();
     DesktopAppModel &model = app.model();
@@ -340,23 +339,22 @@ TEST(RootView, OpeningThePaletteRepaintsBeneathItOnlyTheRowThatLosesItsRing) {
         QPointer<QWidget> widget;
         QRect rect;
     };
+    // Up to the palette's first paint: the views beneath paint before it in its frame.
     QList<Paint> paints;
+    bool paletteShown = false;
     EventWatch watch([&](QObject *watched, QEvent *event) {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            auto *const widget = static_cast<QWidget *>(watched);
-            if (widget->window() == &window && widget->isVisible())
-                paints.append({widget, static_cast<QPaintEvent *>(event)->rect()});
-        }
+        if (event->type() != QEvent::Paint || !watched->isWidgetType() || paletteShown)
+            return;
+        auto *const widget = static_cast<QWidget *>(watched);
+        if (widget == root.overlayWidget())
+            paletteShown = true;
+        else if (widget->window() == &window && widget->isVisible())
+            paints.append({widget, static_cast<QPaintEvent *>(event)->rect()});
     });
     QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
     auto *const palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
     ASSERT_NE(palette, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return palette->queryField()->hasFocus(); }));
-    // Until the window has stopped painting.
-    for (qsizetype before = -1; before != paints.size();) {
-        before = paints.size();
-        QTest::qWait(20);
-    }
+    ASSERT_TRUE(waitUntil([&] { return paletteShown && palette->queryField()->hasFocus(); }));
 
     QStringList beneath;
     QRegion covered;
@@ -371,13 +369,12 @@ TEST(RootView, OpeningThePaletteRepaintsBeneathItOnlyTheRowThatLosesItsRing) {
                            .arg(paint.rect.width())
                            .arg(paint.rect.height()));
     }
-    // The row, through every view it lies over.
-    const QRegion rowOnScreen(QRect(list->viewport()->mapTo(&window, row.topLeft()), row.size()));
-    EXPECT_TRUE((covered - rowOnScreen).isEmpty())
+    EXPECT_TRUE(covered.isEmpty())
         << covered.boundingRect().width() << "x" << covered.boundingRect().height() << ": "
         << beneath.mid(0, 12).join(QStringLiteral(", ")).toStdString();
 
-    EXPECT_FALSE(ringShows()) << "the list's ring is still on screen under the palette";
+    EXPECT_TRUE(waitUntil([&] { return !ringShows(); }))
+        << "the list's ring is still on screen under the palette";
     const QImage shown = windowImage(window);
     saveRender(shown, QStringLiteral("root-palette-opened-over-the-windows-image"));
 }
