@@ -2,6 +2,7 @@
 
 #include "design/AppPalette.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -53,6 +54,21 @@ void AppFocusRing::paint(QPainter &painter, const QRectF &area, qreal width, qre
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bounds, corner, corner);
     painter.restore();
+}
+
+AppFocusRing::AreaQuery::AreaQuery() : QEvent(eventType()) {
+    ignore();
+}
+
+QEvent::Type AppFocusRing::AreaQuery::eventType() {
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+QRect AppFocusRing::focusLookArea(QWidget &control) {
+    AreaQuery query;
+    QCoreApplication::sendEvent(&control, &query);
+    return query.isAccepted() ? query.area : control.rect();
 }
 
 void AppFocusRing::paintEvent(QPaintEvent *) {

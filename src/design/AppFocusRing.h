@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QWidget>
 
 class QPainter;
@@ -23,6 +24,19 @@ public:
     // through here, so all rings look alike.
     static void paint(QPainter &painter, const QRectF &area, qreal width, qreal radius,
                       QColor color);
+
+    // Asks a control which part of it shows whether it has the keyboard; a control that draws
+    // its ring on a part of itself answers by setting `area` (in its own coordinates) and
+    // accepting.
+    class AreaQuery final : public QEvent {
+    public:
+        AreaQuery();
+        static QEvent::Type eventType();
+        QRect area;
+    };
+    // The part of `control` that shows whether it has the keyboard: the whole control unless it
+    // names a part.
+    static QRect focusLookArea(QWidget &control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,13 +1,16 @@
 #include "keyboard/OverlayPresenter.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppOverlayContainer.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
 #include <QHideEvent>
 #include <QLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kestrevale {
 
@@ -94,13 +97,66 @@ void OverlayPresenter::hideNow() {
         hide();
 }
 
+bool OverlayPresenter::windowImageIsCurrent() const {
+    // Shown over a window that is on screen, at the size it was last painted: its image holds
+    // what lies beneath. A window resized or not yet shown is painted whole.
+    const QWidget *const window = this->window();
+    const QWindow *const handle = window->windowHandle();
+    QBackingStore *const store = window->backingStore();
+    return parentWidget() && window != this && handle && handle->isExposed() && store &&
+           store->paintDevice() && store->paintDevice()->devType() == QInternal::Image &&
+           store->size() == handle->size() && geometry() == parentWidget()->rect();
+}
+
 void OverlayPresenter::showEvent(QShowEvent *event) {
+    if (!event->spontaneous() && windowImageIsCurrent()) {
+        overWindowImage_ = true;
+        focusBefore_ = QApplication::focusWidget();
+        // Opaque, the views beneath are left out of the frames and their last pixels stay in
+        // the window's image.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     QWidget::showEvent(event);
     if (open_ && !event->spontaneous())
         appeared();
 }
 
+void OverlayPresenter::paintEvent(QPaintEvent *event) {
+    QWidget::paintEvent(event);
+    // Once this frame is out.
+    if (overWindowImage_)
+        QMetaObject::invokeMethod(
+            this, [this] { composeBeneathAsUsual(); }, Qt::QueuedConnection);
+}
+
+void OverlayPresenter::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    // The window's last frame was of another size: everything is painted anew.
+    if (overWindowImage_) {
+        overWindowImage_ = false;
+        focusBefore_ = nullptr;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+}
+
+void OverlayPresenter::composeBeneathAsUsual() {
+    if (!overWindowImage_)
+        return;
+    overWindowImage_ = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // What lost the keyboard to the overlay drew itself as focused in the last frame; that part
+    // is composed anew in the next one.
+    QWidget *const before = focusBefore_.data();
+    focusBefore_ = nullptr;
+    if (isVisible() && before && !before->hasFocus() && before->window() == window() &&
+        !isAncestorOf(before)) {
+        const QRect area = AppFocusRing::focusLookArea(*before);
+        update(QRect(mapFrom(window(), before->mapTo(window(), area.topLeft())), area.size()));
+    }
+}
+
 void OverlayPresenter::hideEvent(QHideEvent *event) {
+    composeBeneathAsUsual();
     // Qt hands the focus of a hidden widget to the next one in the chain right after this event;
     // letting go here leaves the focus to whatever the model asks for instead.
     if (!event->spontaneous()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +20,11 @@ class AppOverlayContainer;
 // made first; and the overlay's own input lets go of the keyboard as it hides,
 // so Qt never moves focus to some neighbouring input that the model would then hear of as the
 // user's choice.
+//
+// Nothing beneath an overlay changes as it comes up but the look of what loses the keyboard to it:
+// its first frame dims the window's last frame where it lies instead of painting every view
+// beneath again, and the next composes the part that showed the keyboard. Later frames compose
+// the window beneath as usual, so whatever changes there while the overlay is up still shows.
 class OverlayPresenter : public QWidget {
     Q_OBJECT
 public:
@@ -50,14 +56,22 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void followParent();
     void showNow();
     void hideNow();
+    bool windowImageIsCurrent() const;
+    void composeBeneathAsUsual();
 
     QObject &model_;
     bool open_ = false;
+    // From coming up to the first frame: the window's last frame is what lies beneath.
+    bool overWindowImage_ = false;
+    // What held the keyboard as the overlay came up: its look changes as it loses it.
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace kestrevale

@@ -7,6 +7,7 @@
 #include "design/AppPalette.h"
 #include "design/AppPanel.h"
 #include "design/CenterStage.h"
+#include "design/ContinuousShape.h"
 #include "design/SurfaceColors.h"
 #include "support/WidgetRender.h"
 
@@ -312,6 +313,66 @@ TEST(AppBackdrop, WashAndGlowsInBothSchemes) {
                                      ? AppPalette::srgb(0.973, 0.976, 0.988)
                                      : AppPalette::srgb(0.067, 0.078, 0.102);
         EXPECT_TRUE(colorNear(image.pixelColor(2, 2), over(glow, washStart), 3));
+    }
+}
+
+// A surface is painted again with every repaint of what lies under or over it (a card under a
+// moving highlight, a panel under typed text): its path is rasterized the first time only, and
+// what later paints blit looks as the shape painted afresh, on whole pixels at any pixel ratio.
+TEST(RoundedSurfaces, ARepaintedSurfaceIsRasterizedOnceAndLooksAsPaintedAfresh) {
+    struct Case {
+        const char *name;
+        QRectF rect;
+        qreal radius;
+        QBrush fill;
+        QColor border;
+        qreal ratio;
+    };
+    const QColor translucent = AppPalette::srgb(0.2, 0.4, 0.9, 0.35);
+    const Case cases[] = {
+        {"solid", QRectF(10, 12, 180, 60), 14, QBrush(QColor(250, 251, 253)), Qt::transparent, 1},
+        {"solid bordered", QRectF(7, 9, 160, 44), 10, QBrush(translucent), QColor(0, 0, 0, 40), 1},
+        {"gradient bordered", QRectF(4, 6, 220, 140), 24,
+         diagonalGradient(QColor(255, 255, 255, 240), QColor(236, 240, 248, 250)),
+         QColor(20, 30, 60, 30), 1},
+        {"capsule", QRectF(20, 20, 90, 30), 15, QBrush(translucent), Qt::transparent, 1},
+        {"gradient at two pixels a point", QRectF(5, 5, 120, 80), 12,
+         diagonalGradient(translucent, QColor(250, 250, 250)), QColor(0, 0, 0, 60), 2},
+    };
+    for (const Case &c : cases) {
+        const auto paint = [&](QPainter::CompositionMode mode) {
+            QImage image(QSize(240, 170) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(kestrevaleGrey);
+            QPainter painter(&image);
+            // Over an opaque canvas both modes give the same pixels; only the usual one is kept.
+            painter.setCompositionMode(mode);
+            paintRoundedSurface(painter, c.rect, c.radius, c.fill, c.border);
+            return image;
+        };
+        const QImage afresh = paint(QPainter::CompositionMode_SourceAtop);
+        const qint64 before = roundedSurfacesRasterized();
+        const QImage first = paint(QPainter::CompositionMode_SourceOver);
+        const qint64 once = roundedSurfacesRasterized();
+        QImage again;
+        for (int repaint = 0; repaint < 3; ++repaint)
+            again = paint(QPainter::CompositionMode_SourceOver);
+        EXPECT_LE(once - before, 1) << c.name;
+        EXPECT_EQ(roundedSurfacesRasterized(), once) << c.name << ": rasterized on each repaint";
+        int worst = 0;
+        for (int y = 0; y < afresh.height(); ++y) {
+            for (int x = 0; x < afresh.width(); ++x) {
+                const QColor a = afresh.pixelColor(x, y);
+                for (const QImage *image : {&first, static_cast<const QImage *>(&again)}) {
+                    const QColor b = image->pixelColor(x, y);
+                    worst =
+                        std::max({worst, std::abs(a.red() - b.red()),
+                                  std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+                }
+            }
+        }
+        // A border composited over its fill before the canvas rounds twice.
+        EXPECT_LE(worst, 2) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "design/FocusableTextField.h"
 #include "keyboard/CommandPaletteView.h"
 #include "keyboard/PaletteRowList.h"
+#include "shell/DesktopAutomationProbeView.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellHarness.h"
 #include "shell/UndoToastView.h"
@@ -16,6 +17,8 @@
 #include "support/AwaitTask.h"
 #include "support/WidgetRender.h"
 
+#include <QAbstractItemView>
+#include <QBackingStore>
 #include <QPaintEvent>
 #include <QTest>
 
@@ -274,6 +277,106 @@ TEST(RootView, PreparingWhileIdleRepaintsNothingOfTheWindow) {
         << paints.painted.mid(0, 8).join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(root.preparedPalette()->isVisible());
     EXPECT_EQ(root.preparedPalette()->parentWidget(), &root);
+}
+
+// Runs `seen` on every event of the application while it lives.
+class EventWatch final : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> seen) : seen_(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> seen_;
+};
+
+// The window's own image: what the last frames left on screen.
+QImage windowImage(QWidget &window) {
+    QPaintDevice *const device = window.backingStore()->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<QImage *>(device)->copy();
+}
+
+// Nothing beneath the palette changes as it comes up but the list's ring, which goes with the
+// keyboard: the frame that shows the palette dims what lies beneath where it is, repainting none
+// of it, and the ring is gone from the screen right after.
+TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    MainWindow &window = app.mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    auto *const list = root.findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
+    const QRect row = list->visualRect(list->currentIndex());
+    ASSERT_FALSE(row.isEmpty());
+    // The row's top edge (where its ring is drawn) beside the row just inside it, on screen,
+    // left of where the palette's card comes.
+    const QPoint edge = list->viewport()->mapTo(&window, QPoint(row.left() + 40, row.top() + 2));
+    const auto ringShows = [&] {
+        const QImage shown = windowImage(window);
+        const QColor onEdge = shown.pixelColor(edge);
+        const QColor inside = shown.pixelColor(edge + QPoint(0, 3));
+        return std::abs(onEdge.red() - inside.red()) + std::abs(onEdge.green() - inside.green()) +
+                   std::abs(onEdge.blue() - inside.blue()) >
+               6;
+    };
+    ASSERT_TRUE(waitUntil(ringShows));
+
+    struct Paint {
+        QPointer<QWidget> widget;
+        QRect rect;
+    };
+    // Up to the palette's first paint: the views beneath paint before it in its frame.
+    QList<Paint> paints;
+    bool paletteShown = false;
+    EventWatch watch([&](QObject *watched, QEvent *event) {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType() || paletteShown)
+            return;
+        auto *const widget = static_cast<QWidget *>(watched);
+        if (widget == root.overlayWidget())
+            paletteShown = true;
+        else if (widget->window() == &window && widget->isVisible())
+            paints.append({widget, static_cast<QPaintEvent *>(event)->rect()});
+    });
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    auto *const palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return paletteShown && palette->queryField()->hasFocus(); }));
+
+    QStringList beneath;
+    QRegion covered;
+    for (const Paint &paint : std::as_const(paints)) {
+        // The palette, and the probes of the UI-test mode laid over it.
+        if (!paint.widget || paint.widget == palette || palette->isAncestorOf(paint.widget) ||
+            root.probes()->isAncestorOf(paint.widget) || paint.widget == root.probes())
+            continue;
+        covered += QRect(paint.widget->mapTo(&window, paint.rect.topLeft()), paint.rect.size());
+        beneath.append(QStringLiteral("%1 %2x%3")
+                           .arg(QString::fromLatin1(paint.widget->metaObject()->className()))
+                           .arg(paint.rect.width())
+                           .arg(paint.rect.height()));
+    }
+    EXPECT_TRUE(covered.isEmpty())
+        << covered.boundingRect().width() << "x" << covered.boundingRect().height() << ": "
+        << beneath.mid(0, 12).join(QStringLiteral(", ")).toStdString();
+
+    EXPECT_TRUE(waitUntil([&] { return !ringShows(); }))
+        << "the list's ring is still on screen under the palette";
+    const QImage shown = windowImage(window);
+    saveRender(shown, QStringLiteral("root-palette-opened-over-the-windows-image"));
 }
 
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {

@@ -1,5 +1,6 @@
 #include "workspace/list/ThreadTableView.h"
 
+#include "design/AppFocusRing.h"
 #include "design/WindowFocusCoordinator.h"
 #include "keyboard/EventMonitor.h"
 #include "keyboard/KeyEventStroke.h"
@@ -333,10 +334,31 @@ void ThreadTableView::announceCurrentRow() {
     QAccessible::updateAccessibility(&event);
 }
 
+QRect ThreadTableView::selectedRowRect() const {
+    const std::optional<QString> &selected = model_->selectedThreadID();
+    const std::optional<int> row = selected ? model_->rowOf(*selected) : std::nullopt;
+    return row ? visualRect(model_->index(*row, 0)) & viewport()->rect() : QRect();
+}
+
+void ThreadTableView::repaintFocusLook() {
+    viewport()->update(selectedRowRect());
+}
+
+bool ThreadTableView::event(QEvent *event) {
+    if (event->type() == AppFocusRing::AreaQuery::eventType()) {
+        auto *const query = static_cast<AppFocusRing::AreaQuery *>(event);
+        const QRect row = selectedRowRect();
+        query->area = row.translated(viewport()->mapTo(this, QPoint(0, 0)));
+        query->accept();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
 void ThreadTableView::focusInEvent(QFocusEvent *event) {
     QTableView::focusInEvent(event);
     // The selected row's focus ring comes and goes with the keyboard.
-    viewport()->update();
+    repaintFocusLook();
     // After Qt has announced the list itself, which it does once this event is handled.
     QTimer::singleShot(0, this, [this] {
         if (hasFocus())
@@ -348,7 +370,7 @@ void ThreadTableView::focusInEvent(QFocusEvent *event) {
 
 void ThreadTableView::focusOutEvent(QFocusEvent *event) {
     QTableView::focusOutEvent(event);
-    viewport()->update();
+    repaintFocusLook();
     if (focusCoordinator_ && focusCoordinator_->currentTarget() == DesktopFocusTarget::threadList)
         focusCoordinator_->syncCurrentTargetWithFirstResponder();
 }

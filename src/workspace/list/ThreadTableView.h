@@ -89,6 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
                                                          const QEvent *event) const override;
@@ -99,6 +100,9 @@ protected:
 private:
     // Points screen readers at the current row (see ThreadListAccessible).
     void announceCurrentRow();
+    // Only the selected row shows whether the list has the keyboard.
+    QRect selectedRowRect() const;
+    void repaintFocusLook();
     void setRows(const SharedThreadRows &rows, const ThreadListEdit *edit);
     void applySelection();
     void userSelectionChanged();
