@@ -5,6 +5,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -44,6 +45,41 @@ inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     if (first < 0x80 && wanted < 0x80 && asciiLower(first) != asciiLower(wanted))
         return false;
     return equalsFolded(text, at, word);
+}
+
+// Position of the next place at or after `from` where `word` (its first character an ASCII
+// letter) stands, as a case-insensitive search finds it. Qt's own search folds the case of every
+// character it passes; this one looks for the first letter in its two cases, and outside ASCII
+// only for the two letters that have a third form there (the Kelvin sign, the long s).
+qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from) {
+    const char16_t lower = asciiLower(word.at(0).unicode());
+    const char16_t upper = char16_t(lower - 32);
+    from = std::max<qsizetype>(from, 0);
+    if (lower == u'k' || lower == u's') {
+        for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
+            const char16_t unit = text.at(at).unicode();
+            if ((unit == lower || unit == upper ||
+                 (unit >= 0x80 && QChar(unit).toCaseFolded().unicode() == lower)) &&
+                equalsFolded(text, at, word))
+                return at;
+        }
+        return -1;
+    }
+    qsizetype nextLower = text.indexOf(QChar(lower), from);
+    qsizetype nextUpper = text.indexOf(QChar(upper), from);
+    while (nextLower >= 0 || nextUpper >= 0) {
+        const bool takeLower = nextUpper < 0 || (nextLower >= 0 && nextLower < nextUpper);
+        const qsizetype at = takeLower ? nextLower : nextUpper;
+        if (at + word.size() > text.size())
+            return -1;
+        if (equalsFolded(text, at, word))
+            return at;
+        if (takeLower)
+            nextLower = text.indexOf(QChar(lower), at + 1);
+        else
+            nextUpper = text.indexOf(QChar(upper), at + 1);
+    }
+    return -1;
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
@@ -99,9 +135,9 @@ public:
         if (searchedFrom_ >= 0 && position >= searchedFrom_ && (found_ < 0 || position <= found_))
             return found_;
         searchedFrom_ = position;
-        found_ = html_.indexOf(keyword_, position, Qt::CaseInsensitive);
+        found_ = indexOfFolded(html_, keyword_, position);
         while (found_ >= 0 && !matchesAt(found_))
-            found_ = html_.indexOf(keyword_, found_ + 1, Qt::CaseInsensitive);
+            found_ = indexOfFolded(html_, keyword_, found_ + 1);
         return found_;
     }
 
