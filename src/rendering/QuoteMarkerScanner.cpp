@@ -30,8 +30,20 @@ bool isDashOrSpace(QChar c) {
     return c == QLatin1Char('-') || isPatternSpace(c);
 }
 
+// Two ASCII characters are equal by case folding exactly when they are equal lowered, so the
+// Unicode comparison is left for a place that holds a character outside ASCII.
 bool equalsFolded(QStringView text, qsizetype at, QStringView word) {
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    for (qsizetype index = 0; index < word.size(); ++index) {
+        const char16_t unit = text.at(at + index).unicode();
+        const char16_t wanted = word.at(index).unicode();
+        if (unit >= 0x80 || wanted >= 0x80)
+            return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+        if (asciiLower(unit) != asciiLower(wanted))
+            return false;
+    }
+    return true;
 }
 
 // Whether `word` stands at `at`, compared as the expressions compare: by Unicode case folding.
