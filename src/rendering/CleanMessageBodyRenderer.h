@@ -17,13 +17,13 @@ namespace kestrevale {
 // counts as unreadable.
 class HtmlBody {
 public:
-    // `places` are UTF-16 offsets of the HTML, ascending, each at a "<", that the one reading
-    // follows into its text (see `placesInImported`).
-    explicit HtmlBody(const QString &html, QList<qsizetype> places = {})
-        : html_(html), places_(std::move(places)) {}
+    explicit HtmlBody(const QString &html) : html_(html) {}
 
     const QString &html() const { return html_; }
     bool isReadable() const;
+    // UTF-16 offsets of the HTML, ascending, each at a "<", that the one reading follows into its
+    // text (see `placesInImported`). Only before the body is read.
+    void followPlaces(QList<qsizetype> places) { places_ = std::move(places); }
     // What `CleanMessageBodyRenderer::importHTML` and `plainTextFromHTML` give for this body.
     const std::optional<StyledText> &imported() const;
     // Where each place given to the body landed in the text of `imported`, clamped to it; nothing

@@ -59,37 +59,19 @@ inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     return equalsFolded(text, at, word);
 }
 
-// Position of the next place at or after `from` where `word` (its first character an ASCII
-// letter) stands, as a case-insensitive search finds it. Qt's own search folds the case of every
-// character it passes; this one looks for the first letter in its two cases, and outside ASCII
-// only for the two letters that have a third form there (the Kelvin sign, the long s).
+// Position of the next place at or after `from` where `word` (its first character ASCII) stands,
+// as a case-insensitive search finds it. Qt's own search folds the case of every character it
+// passes; this one looks at the first character alone, folding only one outside ASCII. It stops at
+// the first match, so searches that move forwards look at every character once.
 qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from) {
     const char16_t lower = asciiLower(word.at(0).unicode());
-    const char16_t upper = char16_t(lower - 32);
-    from = std::max<qsizetype>(from, 0);
-    if (lower == u'k' || lower == u's') {
-        for (qsizetype at = from; at + word.size() <= text.size(); ++at) {
-            const char16_t unit = text.at(at).unicode();
-            if ((unit == lower || unit == upper ||
-                 (unit >= 0x80 && QChar(unit).toCaseFolded().unicode() == lower)) &&
-                equalsFolded(text, at, word))
-                return at;
-        }
-        return -1;
-    }
-    qsizetype nextLower = text.indexOf(QChar(lower), from);
-    qsizetype nextUpper = text.indexOf(QChar(upper), from);
-    while (nextLower >= 0 || nextUpper >= 0) {
-        const bool takeLower = nextUpper < 0 || (nextLower >= 0 && nextLower < nextUpper);
-        const qsizetype at = takeLower ? nextLower : nextUpper;
-        if (at + word.size() > text.size())
-            return -1;
-        if (equalsFolded(text, at, word))
+    const char16_t upper = lower >= u'a' && lower <= u'z' ? char16_t(lower - 32) : lower;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + word.size() <= text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        if ((unit == lower || unit == upper ||
+             (unit >= 0x80 && QChar(unit).toCaseFolded().unicode() == lower)) &&
+            equalsFolded(text, at, word))
             return at;
-        if (takeLower)
-            nextLower = text.indexOf(QChar(lower), at + 1);
-        else
-            nextUpper = text.indexOf(QChar(upper), at + 1);
     }
     return -1;
 }

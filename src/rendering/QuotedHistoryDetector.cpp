@@ -406,10 +406,14 @@ std::optional<Detection> detectPlainTextBoundary(const HtmlBody &html, const QSt
 } // namespace
 
 Detection QuotedHistoryDetector::detect(const QString &html, const QString &plainText) {
-    // The markers are found in the markup first, so that the one reading of the body follows them
-    // into its text.
-    const QList<HTMLBoundary> boundaries = htmlBoundaries(html);
-    const HtmlBody body(html, locationsOf(boundaries));
+    HtmlBody body(html);
+    // The markers of a body that will be read are found in the markup first, so that the one
+    // reading follows them into its text. One that will not be read is never scanned for them.
+    QList<HTMLBoundary> boundaries;
+    if (!BodyWhitespace::isBlank(html) && body.isReadable()) {
+        boundaries = htmlBoundaries(html);
+        body.followPlaces(locationsOf(boundaries));
+    }
     if (auto detection = detectHTMLBoundary(body, boundaries))
         return *detection;
     if (auto detection = detectPlainTextBoundary(body, plainText))
