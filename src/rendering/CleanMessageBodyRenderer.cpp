@@ -7,6 +7,8 @@
 #include "rendering/HtmlReadingBounds.h"
 #include "rendering/LinkDetector.h"
 
+#include <algorithm>
+
 namespace kestrevale {
 
 bool HtmlBody::isReadable() const {
@@ -15,10 +17,14 @@ bool HtmlBody::isReadable() const {
     return *readable_;
 }
 
-const StyledText &HtmlBody::read() const {
-    if (!read_)
-        read_ = HtmlReader::read(html_);
-    return *read_;
+StyledText HtmlBody::reading() const {
+    if (!places_.isEmpty()) {
+        if (auto marked = HtmlReader::readMarked(html_, places_)) {
+            placesInRead_ = std::move(marked->placeOffsets);
+            return std::move(marked->text);
+        }
+    }
+    return HtmlReader::read(html_);
 }
 
 const std::optional<StyledText> &HtmlBody::imported() const {
@@ -26,12 +32,31 @@ const std::optional<StyledText> &HtmlBody::imported() const {
         if (BodyWhitespace::isBlank(html_) || !isReadable()) {
             imported_.emplace(std::nullopt);
         } else {
-            StyledText restyled = read();
-            restyled.updateAttributes(0, restyled.length(), CleanMessageBodyRenderer::restyleRun);
+            StyledText restyled = reading();
+            readText_ = restyled.text();
+            restyled.updateEveryRun(CleanMessageBodyRenderer::restyleRun);
+            // Trimming drops blank characters from the start: the places move back with it.
+            const QString &text = restyled.text();
+            qsizetype leading = 0;
+            while (leading < text.size() && BodyWhitespace::contains(text.at(leading)))
+                ++leading;
             imported_.emplace(CleanMessageBodyRenderer::edgeTrimmed(std::move(restyled)));
+            if (placesInRead_) {
+                const qsizetype length = (*imported_)->length();
+                QList<qsizetype> places;
+                places.reserve(placesInRead_->size());
+                for (const qsizetype place : std::as_const(*placesInRead_))
+                    places.append(std::clamp<qsizetype>(place - leading, 0, length));
+                placesInImported_ = std::move(places);
+            }
         }
     }
     return *imported_;
+}
+
+const std::optional<QList<qsizetype>> &HtmlBody::placesInImported() const {
+    imported();
+    return placesInImported_;
 }
 
 namespace CleanMessageBodyRenderer {
@@ -303,8 +328,12 @@ const QString &HtmlBody::plainText() const {
         if (!isReadable()) {
             plainText_ = BodyWhitespace::trimmed(
                 BodyWhitespace::withPlainSpaces(CleanMessageBodyRenderer::withoutTags(html_)));
+        } else if (BodyWhitespace::isBlank(html_)) {
+            // Markup of blanks alone reads as blanks.
+            plainText_ = QString();
         } else {
-            QString text = read().text();
+            imported();
+            QString text = *readText_;
             text.remove(QChar::ObjectReplacementCharacter);
             plainText_ = BodyWhitespace::trimmed(BodyWhitespace::withPlainSpaces(text));
         }

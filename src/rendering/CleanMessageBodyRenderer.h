@@ -21,18 +21,30 @@ public:
 
     const QString &html() const { return html_; }
     bool isReadable() const;
-    // Only for a readable body.
-    const StyledText &read() const;
+    // UTF-16 offsets of the HTML, ascending, each at a "<", that the one reading follows into its
+    // text (see `placesInImported`). Only before the body is read.
+    void followPlaces(QList<qsizetype> places) { places_ = std::move(places); }
     // What `CleanMessageBodyRenderer::importHTML` and `plainTextFromHTML` give for this body.
     const std::optional<StyledText> &imported() const;
+    // Where each place given to the body landed in the text of `imported`, clamped to it; nothing
+    // when the reading could not follow them (the body is then read without them) or the body
+    // gives no text.
+    const std::optional<QList<qsizetype>> &placesInImported() const;
     const QString &plainText() const;
     // `plainText` as `CleanMessageBodyRenderer::normalizedPlainText` gives it.
     const QString &normalizedPlainText() const;
 
 private:
+    // Reads a readable body, following the places when it can.
+    StyledText reading() const;
+
     QString html_;
+    QList<qsizetype> places_;
     mutable std::optional<bool> readable_;
-    mutable std::optional<StyledText> read_;
+    // The text of the reading behind `imported`, before trimming.
+    mutable std::optional<QString> readText_;
+    mutable std::optional<QList<qsizetype>> placesInRead_;
+    mutable std::optional<QList<qsizetype>> placesInImported_;
     mutable std::optional<std::optional<StyledText>> imported_;
     mutable std::optional<QString> plainText_;
     mutable std::optional<QString> normalizedPlainText_;

@@ -21,9 +21,29 @@ const QRegularExpression &droppedTagExpression() {
     return expression;
 }
 
+// Whether a tag the expression drops may start in the source: a "<" and one of its names, in
+// the case folding the expression matches with. Most bodies hold none, and looking after each "<"
+// costs far less than running the expression.
+bool mayHoldDroppedTag(QStringView source) {
+    for (qsizetype at = source.indexOf(QLatin1Char('<')); at >= 0;
+         at = source.indexOf(QLatin1Char('<'), at + 1)) {
+        // No character outside ASCII folds to "l", "m" or "b": most tags are passed over here.
+        const char16_t first = at + 1 < source.size() ? source.at(at + 1).unicode() | 0x20 : 0;
+        if (first != u'l' && first != u'm' && first != u'b')
+            continue;
+        const QStringView name = source.mid(at + 1, 4);
+        for (const QStringView dropped : {u"link", u"meta", u"base"}) {
+            if (name.compare(dropped, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString preparedSource(const QString &html) {
     QString source = BodyWhitespace::withUnixLineBreaks(html);
-    source.remove(droppedTagExpression());
+    if (mayHoldDroppedTag(source))
+        source.remove(droppedTagExpression());
     return source;
 }
 
@@ -104,10 +124,103 @@ bool HtmlReader::isAllowedLink(const QUrl &url) {
            scheme == QLatin1String("mailto");
 }
 
-StyledText HtmlReader::read(const QString &html) {
-    LockedTextDocument document;
-    document.setHtml(preparedSource(html));
+namespace {
 
+// The places being followed through a reading, each as a character of its own put into the HTML
+// just before the place: a noncharacter past the two a document uses for a table's frame, which
+// the body does not hold. A character before a tag lands where the tag's first text will follow,
+// and leaves every other character and format of the document as it was.
+class PlaceMarks {
+public:
+    static std::optional<PlaceMarks> choose(const QString &html, qsizetype count) {
+        PlaceMarks marks;
+        for (char16_t unit = 0xFDD2; unit <= 0xFDEF && marks.units_.size() < count; ++unit) {
+            if (!html.contains(QChar(unit)))
+                marks.units_.append(unit);
+        }
+        if (marks.units_.size() < count)
+            return std::nullopt;
+        marks.offsets_ = QList<qsizetype>(count, -1);
+        return marks;
+    }
+
+    QString marked(const QString &html, const QList<qsizetype> &places) const {
+        QString source;
+        source.reserve(html.size() + places.size());
+        qsizetype cursor = 0;
+        for (qsizetype index = 0; index < places.size(); ++index) {
+            source.append(QStringView(html).mid(cursor, places.at(index) - cursor));
+            source.append(QChar(units_.at(index)));
+            cursor = places.at(index);
+        }
+        source.append(QStringView(html).mid(cursor));
+        return source;
+    }
+
+    // Whether the block holds nothing but marks: the block a mark between two blocks makes of its
+    // own, which is left out of the text.
+    bool takeMarkOnlyBlock(const QTextBlock &block, qsizetype at) {
+        if (block.length() - 1 > units_.size())
+            return false;
+        const QString text = block.text();
+        if (text.isEmpty())
+            return false;
+        for (const QChar c : text) {
+            if (indexOf(c) < 0)
+                return false;
+        }
+        // A list item's first block carries the item: without the mark, the block after it
+        // would have.
+        if (block.textList())
+            broken_ = true;
+        for (const QChar c : text)
+            found(indexOf(c), at);
+        return true;
+    }
+
+    // Removes the marks from a piece of text that starts at `at` of the reading.
+    void take(QString &text, qsizetype at) {
+        qsizetype kept = 0;
+        for (qsizetype index = 0; index < text.size(); ++index) {
+            const QChar c = text.at(index);
+            if (const int mark = indexOf(c); mark >= 0) {
+                found(mark, at + kept);
+                continue;
+            }
+            if (kept != index)
+                text[kept] = c;
+            ++kept;
+        }
+        text.truncate(kept);
+    }
+
+    // Every place's offset, when each was found once and nothing else was disturbed.
+    std::optional<QList<qsizetype>> offsets() const {
+        if (broken_ || offsets_.contains(-1))
+            return std::nullopt;
+        return offsets_;
+    }
+
+private:
+    int indexOf(QChar c) const {
+        const char16_t unit = c.unicode();
+        if (unit < 0xFDD2 || unit > 0xFDEF)
+            return -1;
+        return int(units_.indexOf(unit));
+    }
+
+    void found(int mark, qsizetype at) {
+        if (offsets_.at(mark) >= 0)
+            broken_ = true;
+        offsets_[mark] = at;
+    }
+
+    QList<char16_t> units_;
+    QList<qsizetype> offsets_;
+    bool broken_ = false;
+};
+
+StyledText readDocument(const QTextDocument &document, PlaceMarks *marks) {
     // At most a run per piece of text and per line break between blocks: counted first, so
     // that the runs of a long body are laid down once instead of moved at every growth.
     qsizetype pieces = 0;
@@ -119,11 +232,15 @@ StyledText HtmlReader::read(const QString &html) {
     StyledText result;
     result.reserve(pieces, document.characterCount());
     QHash<QString, std::optional<QImage>> images;
+    bool firstBlock = true;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (marks && marks->takeMarkOnlyBlock(block, result.length()))
+            continue;
         StyledAttributes plain;
         plain.paragraph = paragraphStyle(block, document);
-        if (block != document.begin())
+        if (!firstBlock)
             result.append(QStringLiteral("\n"), plain);
+        firstBlock = false;
         result.append(listMarker(block), plain);
 
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
@@ -152,10 +269,35 @@ StyledText HtmlReader::read(const QString &html) {
                     result.append(QString(QChar::ObjectReplacementCharacter), attributes);
                 continue;
             }
-            result.append(blockText(piece.text()), attributes);
+            QString text = blockText(piece.text());
+            if (marks)
+                marks->take(text, result.length());
+            result.append(text, attributes);
         }
     }
     return result;
+}
+
+} // namespace
+
+StyledText HtmlReader::read(const QString &html) {
+    LockedTextDocument document;
+    document.setHtml(preparedSource(html));
+    return readDocument(document, nullptr);
+}
+
+std::optional<HtmlReader::MarkedReading> HtmlReader::readMarked(const QString &html,
+                                                                const QList<qsizetype> &places) {
+    auto marks = PlaceMarks::choose(html, places.size());
+    if (!marks)
+        return std::nullopt;
+    LockedTextDocument document;
+    document.setHtml(preparedSource(marks->marked(html, places)));
+    StyledText text = readDocument(document, &*marks);
+    auto offsets = marks->offsets();
+    if (!offsets)
+        return std::nullopt;
+    return MarkedReading{std::move(text), std::move(*offsets)};
 }
 
 } // namespace kestrevale

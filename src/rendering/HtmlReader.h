@@ -2,6 +2,8 @@
 
 #include "rendering/StyledText.h"
 
+#include <optional>
+
 namespace kestrevale {
 
 // Reads mail HTML into styled text through a `LockedTextDocument`, so reading never loads
@@ -12,6 +14,18 @@ namespace kestrevale {
 class HtmlReader {
 public:
     static StyledText read(const QString &html);
+
+    // What `read` gives, and where in its text each of the given places of the HTML landed.
+    struct MarkedReading {
+        StyledText text;
+        QList<qsizetype> placeOffsets;
+    };
+    // Reads the HTML as `read` does, following the given places (UTF-16 offsets, ascending, each
+    // at a "<") into the text, so a part of the body found in the markup can be cut from the one
+    // reading. Nothing when a place cannot be followed without changing the text: one inside a
+    // tag, a comment or hidden content, or one that opens a list item.
+    static std::optional<MarkedReading> readMarked(const QString &html,
+                                                   const QList<qsizetype> &places);
 
     // Whether a link target may be kept and opened from a message.
     static bool isAllowedLink(const QUrl &url);

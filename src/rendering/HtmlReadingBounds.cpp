@@ -1,60 +1,169 @@
 #include "rendering/HtmlReadingBounds.h"
 
+#include "rendering/AsciiCase.h"
 #include "rendering/ImageTagScanner.h"
 
-#include <QHash>
 #include <QStringView>
 
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrevale {
 
 namespace {
 
-bool isVoidElement(const QString &name) {
-    static const QStringList names{
-        QStringLiteral("area"),  QStringLiteral("base"),  QStringLiteral("br"),
-        QStringLiteral("col"),   QStringLiteral("embed"), QStringLiteral("hr"),
-        QStringLiteral("img"),   QStringLiteral("input"), QStringLiteral("link"),
-        QStringLiteral("meta"),  QStringLiteral("param"), QStringLiteral("source"),
-        QStringLiteral("track"), QStringLiteral("wbr"),
-    };
-    return names.contains(name);
+// Element names of HTML, sorted: every name the nesting rules speak of and the ones mail uses.
+constexpr std::array<std::u16string_view, 111> knownNames{
+    u"a",          u"abbr",       u"acronym", u"address",  u"area",   u"article", u"aside",
+    u"audio",      u"b",          u"base",    u"basefont", u"bdi",    u"bdo",     u"big",
+    u"blockquote", u"body",       u"br",      u"button",   u"canvas", u"caption", u"center",
+    u"cite",       u"code",       u"col",     u"colgroup", u"dd",     u"del",     u"details",
+    u"dfn",        u"dir",        u"div",     u"dl",       u"dt",     u"em",      u"embed",
+    u"fieldset",   u"figcaption", u"figure",  u"font",     u"footer", u"form",    u"frame",
+    u"frameset",   u"h1",         u"h2",      u"h3",       u"h4",     u"h5",      u"h6",
+    u"head",       u"header",     u"hr",      u"html",     u"i",      u"iframe",  u"img",
+    u"input",      u"ins",        u"kbd",     u"label",    u"legend", u"li",      u"link",
+    u"main",       u"map",        u"mark",    u"menu",     u"meta",   u"nav",     u"nobr",
+    u"noscript",   u"object",     u"ol",      u"optgroup", u"option", u"p",       u"param",
+    u"picture",    u"pre",        u"q",       u"s",        u"samp",   u"script",  u"section",
+    u"select",     u"small",      u"source",  u"span",     u"strike", u"strong",  u"style",
+    u"sub",        u"summary",    u"sup",     u"table",    u"tbody",  u"td",      u"textarea",
+    u"tfoot",      u"th",         u"thead",   u"time",     u"title",  u"tr",      u"track",
+    u"tt",         u"u",          u"ul",      u"var",      u"video",  u"wbr"};
+
+static_assert(std::is_sorted(knownNames.begin(), knownNames.end()));
+
+constexpr std::array<std::u16string_view, 14> voidNames{
+    u"area",  u"base", u"br",   u"col",   u"embed",  u"hr",    u"img",
+    u"input", u"link", u"meta", u"param", u"source", u"track", u"wbr"};
+
+constexpr std::array<std::u16string_view, 28> blockNames{
+    u"address", u"blockquote", u"body",  u"caption", u"center", u"dd",  u"div",
+    u"dl",      u"dt",         u"h1",    u"h2",      u"h3",     u"h4",  u"h5",
+    u"h6",      u"html",       u"li",    u"ol",      u"p",      u"pre", u"table",
+    u"tbody",   u"td",         u"tfoot", u"th",      u"thead",  u"tr",  u"ul"};
+
+constexpr int knownID(std::u16string_view name) {
+    for (size_t index = 0; index < knownNames.size(); ++index) {
+        if (knownNames[index] == name)
+            return int(index);
+    }
+    return -1;
 }
 
-bool isBlockElement(const QString &name) {
-    static const QStringList names{
-        QStringLiteral("address"), QStringLiteral("blockquote"), QStringLiteral("body"),
-        QStringLiteral("caption"), QStringLiteral("center"),     QStringLiteral("dd"),
-        QStringLiteral("div"),     QStringLiteral("dl"),         QStringLiteral("dt"),
-        QStringLiteral("h1"),      QStringLiteral("h2"),         QStringLiteral("h3"),
-        QStringLiteral("h4"),      QStringLiteral("h5"),         QStringLiteral("h6"),
-        QStringLiteral("html"),    QStringLiteral("li"),         QStringLiteral("ol"),
-        QStringLiteral("p"),       QStringLiteral("pre"),        QStringLiteral("table"),
-        QStringLiteral("tbody"),   QStringLiteral("td"),         QStringLiteral("tfoot"),
-        QStringLiteral("th"),      QStringLiteral("thead"),      QStringLiteral("tr"),
-        QStringLiteral("ul"),
-    };
-    return names.contains(name);
+template <size_t size>
+constexpr std::array<bool, knownNames.size()>
+knownOnes(const std::array<std::u16string_view, size> &names) {
+    std::array<bool, knownNames.size()> marked{};
+    for (const std::u16string_view name : names)
+        marked[size_t(knownID(name))] = true;
+    return marked;
 }
+
+constexpr bool allKnown(const auto &names) {
+    for (const std::u16string_view name : names) {
+        if (knownID(name) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Void and block elements are all known names: any other name is neither.
+static_assert(allKnown(voidNames) && allKnown(blockNames));
+constexpr std::array<bool, knownNames.size()> knownVoid = knownOnes(voidNames);
+constexpr std::array<bool, knownNames.size()> knownBlock = knownOnes(blockNames);
+
+// The element names of one body, each a small number, so that following the nesting makes no
+// string per element: a body holds thousands of elements of a few dozen names. Known names have
+// fixed numbers; any other is numbered as it first appears.
+class ElementNames {
+public:
+    static constexpr int p = knownID(u"p");
+    static constexpr int li = knownID(u"li");
+    static constexpr int td = knownID(u"td");
+    static constexpr int th = knownID(u"th");
+    static constexpr int tr = knownID(u"tr");
+    static constexpr int table = knownID(u"table");
+    static constexpr int thead = knownID(u"thead");
+    static constexpr int tbody = knownID(u"tbody");
+    static constexpr int tfoot = knownID(u"tfoot");
+    static constexpr int caption = knownID(u"caption");
+    static constexpr int dt = knownID(u"dt");
+    static constexpr int dl = knownID(u"dl");
+    static constexpr int dd = knownID(u"dd");
+
+    // The number of a tag's name, lowered as `QString::toLower` lowers it.
+    int idOf(QStringView name) {
+        lowered_.clear();
+        for (const QChar c : name) {
+            if (c.unicode() >= 0x80) {
+                const QString full = name.toString().toLower();
+                lowered_.assign(reinterpret_cast<const char16_t *>(full.utf16()),
+                                size_t(full.size()));
+                break;
+            }
+            lowered_.push_back(asciiLower(c.unicode()));
+        }
+        const auto known =
+            std::lower_bound(knownNames.begin(), knownNames.end(), std::u16string_view(lowered_));
+        if (known != knownNames.end() && *known == lowered_)
+            return int(known - knownNames.begin());
+        if (const auto found = others_.find(lowered_); found != others_.end())
+            return found->second;
+        const int id = int(count());
+        others_.emplace(lowered_, id);
+        return id;
+    }
+
+    bool isVoid(int id) const { return size_t(id) < knownNames.size() && knownVoid[size_t(id)]; }
+    bool isBlock(int id) const { return size_t(id) < knownNames.size() && knownBlock[size_t(id)]; }
+    qsizetype count() const { return qsizetype(knownNames.size() + others_.size()); }
+
+private:
+    std::u16string lowered_;
+    std::unordered_map<std::u16string, int> others_;
+};
+
+static_assert(ElementNames::p >= 0 && ElementNames::li >= 0 && ElementNames::td >= 0 &&
+              ElementNames::th >= 0 && ElementNames::tr >= 0 && ElementNames::table >= 0 &&
+              ElementNames::thead >= 0 && ElementNames::tbody >= 0 && ElementNames::tfoot >= 0 &&
+              ElementNames::caption >= 0 && ElementNames::dt >= 0 && ElementNames::dl >= 0 &&
+              ElementNames::dd >= 0);
+
+using Names = ElementNames;
 
 // Elements the import places only inside certain others: it climbs to the nearest of those, or,
 // when none is open, to the top of the document (cells and rows get a table of their own
 // instead).
-QStringList allowedParents(const QString &name) {
-    if (name == QLatin1String("td") || name == QLatin1String("th"))
-        return {QStringLiteral("tr")};
-    if (name == QLatin1String("tr"))
-        return {QStringLiteral("table"), QStringLiteral("thead"), QStringLiteral("tbody"),
-                QStringLiteral("tfoot")};
-    if (name == QLatin1String("thead") || name == QLatin1String("tbody") ||
-        name == QLatin1String("tfoot") || name == QLatin1String("caption"))
-        return {QStringLiteral("table")};
-    if (name == QLatin1String("dt"))
-        return {QStringLiteral("dl")};
-    if (name == QLatin1String("dd"))
-        return {QStringLiteral("dl"), QStringLiteral("dt")};
-    return {};
+std::span<const int> allowedParents(int name) {
+    static constexpr std::array row{Names::tr};
+    static constexpr std::array tableParts{Names::table, Names::thead, Names::tbody, Names::tfoot};
+    static constexpr std::array table{Names::table};
+    static constexpr std::array list{Names::dl};
+    static constexpr std::array listOrTerm{Names::dl, Names::dt};
+    switch (name) {
+    case Names::td:
+    case Names::th:
+        return row;
+    case Names::tr:
+        return tableParts;
+    case Names::thead:
+    case Names::tbody:
+    case Names::tfoot:
+    case Names::caption:
+        return table;
+    case Names::dt:
+        return list;
+    case Names::dd:
+        return listOrTerm;
+    default:
+        return {};
+    }
 }
 
 // The elements open at a point of the document, as the text document's import nests them:
@@ -67,33 +176,35 @@ QStringList allowedParents(const QString &name) {
 // ignored, so the count errs towards deeper.
 class OpenElements {
 public:
+    explicit OpenElements(const ElementNames &names) : names_(names) {}
+
     qsizetype depth() const { return qsizetype(stack_.size()); }
 
-    void open(const QString &name) {
-        if (name == QLatin1String("p"))
+    void open(int name) {
+        if (name == Names::p)
             closeParagraphAcrossInlineElements();
-        if ((name == QLatin1String("p") || name == QLatin1String("li")) && !stack_.empty() &&
-            stack_.back() == name)
+        if ((name == Names::p || name == Names::li) && !stack_.empty() && stack_.back() == name)
             pop();
-        const QStringList parents = allowedParents(name);
-        if (name == QLatin1String("td") || name == QLatin1String("th")) {
+        const std::span<const int> parents = allowedParents(name);
+        if (name == Names::td || name == Names::th) {
             if (!anyOpen(parents)) {
-                push(QStringLiteral("table"));
-                push(QStringLiteral("tr"));
+                push(Names::table);
+                push(Names::tr);
             }
-        } else if (name == QLatin1String("tr") && !anyOpen(parents)) {
-            push(QStringLiteral("table"));
+        } else if (name == Names::tr && !anyOpen(parents)) {
+            push(Names::table);
         }
-        if (!parents.isEmpty()) {
+        if (!parents.empty()) {
             const bool containerOpen = anyOpen(parents);
-            while (!stack_.empty() && !(containerOpen && parents.contains(stack_.back())))
+            while (!stack_.empty() && !(containerOpen && std::find(parents.begin(), parents.end(),
+                                                                   stack_.back()) != parents.end()))
                 pop();
         }
         push(name);
     }
 
-    void close(const QString &name) {
-        if (counts_.value(name) == 0)
+    void close(int name) {
+        if (countOf(name) == 0)
             return;
         while (stack_.back() != name)
             pop();
@@ -101,9 +212,13 @@ public:
     }
 
 private:
-    bool anyOpen(const QStringList &names) const {
-        for (const QString &name : names) {
-            if (counts_.value(name) > 0)
+    qsizetype countOf(int name) const {
+        return size_t(name) < counts_.size() ? counts_[size_t(name)] : 0;
+    }
+
+    bool anyOpen(std::span<const int> names) const {
+        for (const int name : names) {
+            if (countOf(name) > 0)
                 return true;
         }
         return false;
@@ -113,26 +228,29 @@ private:
     // block.
     void closeParagraphAcrossInlineElements() {
         qsizetype index = depth() - 1;
-        while (index >= 0 && !isBlockElement(stack_.at(size_t(index))))
+        while (index >= 0 && !names_.isBlock(stack_.at(size_t(index))))
             --index;
-        if (index < 0 || stack_.at(size_t(index)) != QLatin1String("p"))
+        if (index < 0 || stack_.at(size_t(index)) != Names::p)
             return;
         while (depth() > index)
             pop();
     }
 
-    void push(const QString &name) {
+    void push(int name) {
         stack_.push_back(name);
-        ++counts_[name];
+        if (size_t(name) >= counts_.size())
+            counts_.resize(size_t(names_.count()), 0);
+        ++counts_[size_t(name)];
     }
 
     void pop() {
-        --counts_[stack_.back()];
+        --counts_[size_t(stack_.back())];
         stack_.pop_back();
     }
 
-    std::vector<QString> stack_;
-    QHash<QString, qsizetype> counts_;
+    const ElementNames &names_;
+    std::vector<int> stack_;
+    std::vector<qsizetype> counts_;
 };
 
 bool isTagSpace(QChar c) {
@@ -186,7 +304,8 @@ qsizetype lengthWithoutDataImages(const QString &html) {
 }
 
 bool nestsWithinBounds(QStringView html) {
-    OpenElements open;
+    ElementNames names;
+    OpenElements open(names);
     qsizetype work = 0;
     qsizetype at = 0;
     while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
@@ -205,7 +324,7 @@ bool nestsWithinBounds(QStringView html) {
         while (nameEnd < html.size() && !isTagSpace(html.at(nameEnd)) &&
                html.at(nameEnd) != QLatin1Char('>') && html.at(nameEnd) != QLatin1Char('/'))
             ++nameEnd;
-        const QString name = html.mid(nameStart, nameEnd - nameStart).toString().toLower();
+        const int name = names.idOf(html.mid(nameStart, nameEnd - nameStart));
         const TagEnd end = tagEnd(html, nameEnd);
         at = end.position + 1;
 
@@ -213,7 +332,7 @@ bool nestsWithinBounds(QStringView html) {
             open.close(name);
             continue;
         }
-        if (isVoidElement(name) || end.selfClosing)
+        if (names.isVoid(name) || end.selfClosing)
             continue;
         open.open(name);
         work += open.depth();

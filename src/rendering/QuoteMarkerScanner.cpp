@@ -5,6 +5,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -29,8 +30,20 @@ bool isDashOrSpace(QChar c) {
     return c == QLatin1Char('-') || isPatternSpace(c);
 }
 
+// Two ASCII characters are equal by case folding exactly when they are equal lowered, so the
+// Unicode comparison is left for a place that holds a character outside ASCII.
 bool equalsFolded(QStringView text, qsizetype at, QStringView word) {
-    return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (at < 0 || at + word.size() > text.size())
+        return false;
+    for (qsizetype index = 0; index < word.size(); ++index) {
+        const char16_t unit = text.at(at + index).unicode();
+        const char16_t wanted = word.at(index).unicode();
+        if (unit >= 0x80 || wanted >= 0x80)
+            return text.mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+        if (asciiLower(unit) != asciiLower(wanted))
+            return false;
+    }
+    return true;
 }
 
 // Whether `word` stands at `at`, compared as the expressions compare: by Unicode case folding.
@@ -44,6 +57,23 @@ inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     if (first < 0x80 && wanted < 0x80 && asciiLower(first) != asciiLower(wanted))
         return false;
     return equalsFolded(text, at, word);
+}
+
+// Position of the next place at or after `from` where `word` (its first character ASCII) stands,
+// as a case-insensitive search finds it. Qt's own search folds the case of every character it
+// passes; this one looks at the first character alone, folding only one outside ASCII. It stops at
+// the first match, so searches that move forwards look at every character once.
+qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from) {
+    const char16_t lower = asciiLower(word.at(0).unicode());
+    const char16_t upper = lower >= u'a' && lower <= u'z' ? char16_t(lower - 32) : lower;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + word.size() <= text.size(); ++at) {
+        const char16_t unit = text.at(at).unicode();
+        if ((unit == lower || unit == upper ||
+             (unit >= 0x80 && QChar(unit).toCaseFolded().unicode() == lower)) &&
+            equalsFolded(text, at, word))
+            return at;
+    }
+    return -1;
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
@@ -99,9 +129,9 @@ public:
         if (searchedFrom_ >= 0 && position >= searchedFrom_ && (found_ < 0 || position <= found_))
             return found_;
         searchedFrom_ = position;
-        found_ = html_.indexOf(keyword_, position, Qt::CaseInsensitive);
+        found_ = indexOfFolded(html_, keyword_, position);
         while (found_ >= 0 && !matchesAt(found_))
-            found_ = html_.indexOf(keyword_, found_ + 1, Qt::CaseInsensitive);
+            found_ = indexOfFolded(html_, keyword_, found_ + 1);
         return found_;
     }
 

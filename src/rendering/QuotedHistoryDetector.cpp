@@ -153,40 +153,70 @@ std::optional<Detection> makeHTMLDetection(const StyledText &authored, const Sty
     return Detection{*authoredSection, section(quoted), signature, confidence, quotedHistoryLabel};
 }
 
-std::optional<Detection> detectHTMLBoundary(const HtmlBody &html) {
-    const auto full = renderer::importHTML(html);
-    if (!full || full->isEmpty())
-        return std::nullopt;
-    const QString fullText = plainSpaces(full->text());
-
+// The places in the markup where quoted history may start, earliest first, a place found by
+// several kinds of marker taken for the first kind only.
+QList<HTMLBoundary> htmlBoundaries(const QString &html) {
     QList<HTMLBoundary> boundaries;
     for (const HTMLBoundaryKind kind : htmlBoundaryKinds) {
-        const qsizetype location = QuoteMarkerScanner::firstHtmlMarker(kind, html.html());
-        if (location >= 0)
+        const qsizetype location = QuoteMarkerScanner::firstHtmlMarker(kind, html);
+        // A boundary at the very start leaves nothing authored.
+        if (location > 0)
             boundaries.append(HTMLBoundary{location, kind});
     }
     std::stable_sort(
         boundaries.begin(), boundaries.end(), [](const HTMLBoundary &a, const HTMLBoundary &b) {
             return a.location != b.location ? a.location < b.location : a.kind < b.kind;
         });
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end(),
+                                 [](const HTMLBoundary &a, const HTMLBoundary &b) {
+                                     return a.location == b.location;
+                                 }),
+                     boundaries.end());
+    return boundaries;
+}
 
-    QList<qsizetype> tried;
-    for (const HTMLBoundary &boundary : std::as_const(boundaries)) {
-        if (tried.contains(boundary.location))
-            continue;
-        tried.append(boundary.location);
-        // A boundary at the very start has the whole body as its tail, which is only found at
-        // offset 0 and leaves nothing authored: no need to read the body a second time.
-        if (boundary.location == 0)
-            continue;
+QList<qsizetype> locationsOf(const QList<HTMLBoundary> &boundaries) {
+    QList<qsizetype> locations;
+    locations.reserve(boundaries.size());
+    for (const HTMLBoundary &boundary : boundaries)
+        locations.append(boundary.location);
+    return locations;
+}
 
-        const auto tail = renderer::importHTML(html.html().mid(boundary.location));
-        if (!tail)
-            continue;
-        const QString tailText = BodyWhitespace::trimmed(plainSpaces(tail->text()));
-        if (tailText.isEmpty())
-            continue;
-        const qsizetype location = fullText.lastIndexOf(tailText);
+// Where the quoted history that starts at the boundary begins in the body's text, by reading the
+// markup from the boundary on by itself and finding its text again: for the rare body whose one
+// reading could not follow the boundaries.
+qsizetype locationByReadingTheTail(const HtmlBody &html, const QString &fullText,
+                                   const HTMLBoundary &boundary) {
+    const auto tail = renderer::importHTML(html.html().mid(boundary.location));
+    if (!tail)
+        return -1;
+    const QString tailText = BodyWhitespace::trimmed(plainSpaces(tail->text()));
+    if (tailText.isEmpty())
+        return -1;
+    return fullText.lastIndexOf(tailText);
+}
+
+// The first character that is not blank at or after the place, or -1 when only blanks follow.
+qsizetype firstTextFrom(const QString &text, qsizetype place) {
+    while (place < text.size() && BodyWhitespace::contains(text.at(place)))
+        ++place;
+    return place < text.size() ? place : -1;
+}
+
+std::optional<Detection> detectHTMLBoundary(const HtmlBody &html,
+                                            const QList<HTMLBoundary> &boundaries) {
+    const auto full = renderer::importHTML(html);
+    if (!full || full->isEmpty())
+        return std::nullopt;
+    const QString fullText = plainSpaces(full->text());
+    // The boundaries as the one reading of the body found them in its text.
+    const std::optional<QList<qsizetype>> &places = html.placesInImported();
+
+    for (qsizetype index = 0; index < boundaries.size(); ++index) {
+        const HTMLBoundary &boundary = boundaries.at(index);
+        const qsizetype location = places ? firstTextFrom(fullText, places->at(index))
+                                          : locationByReadingTheTail(html, fullText, boundary);
         if (location <= 0)
             continue;
         if (boundary.kind == HTMLBoundaryKind::genericBlockquote &&
@@ -376,8 +406,15 @@ std::optional<Detection> detectPlainTextBoundary(const HtmlBody &html, const QSt
 } // namespace
 
 Detection QuotedHistoryDetector::detect(const QString &html, const QString &plainText) {
-    const HtmlBody body(html);
-    if (auto detection = detectHTMLBoundary(body))
+    HtmlBody body(html);
+    // The markers of a body that will be read are found in the markup first, so that the one
+    // reading follows them into its text. One that will not be read is never scanned for them.
+    QList<HTMLBoundary> boundaries;
+    if (!BodyWhitespace::isBlank(html) && body.isReadable()) {
+        boundaries = htmlBoundaries(html);
+        body.followPlaces(locationsOf(boundaries));
+    }
+    if (auto detection = detectHTMLBoundary(body, boundaries))
         return *detection;
     if (auto detection = detectPlainTextBoundary(body, plainText))
         return *detection;

@@ -120,6 +120,23 @@ void StyledText::updateAttributes(qsizetype start, qsizetype length,
     });
 }
 
+void StyledText::updateEveryRun(const std::function<void(StyledAttributes &)> &change) {
+    // Runs that come out equal are merged as they are changed, the kept ones moved down.
+    qsizetype kept = 0;
+    for (qsizetype index = 0; index < runs_.size(); ++index) {
+        StyledRun &run = runs_[index];
+        change(run.attributes);
+        if (kept > 0 && runs_[kept - 1].attributes == run.attributes) {
+            runs_[kept - 1].length += run.length;
+            continue;
+        }
+        if (kept != index)
+            runs_[kept] = std::move(run);
+        ++kept;
+    }
+    runs_.resize(kept);
+}
+
 void StyledText::updateAttributesInRanges(
     const QList<std::pair<qsizetype, qsizetype>> &ranges,
     const std::function<void(qsizetype range, StyledAttributes &)> &change) {

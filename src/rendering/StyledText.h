@@ -101,6 +101,9 @@ public:
     // range's ends first.
     void updateAttributes(qsizetype start, qsizetype length,
                           const std::function<void(StyledAttributes &)> &change);
+    // Calls `change` once for every run of the whole text, in place: for a text no one else
+    // holds, no run is copied.
+    void updateEveryRun(const std::function<void(StyledAttributes &)> &change);
     // The same for many ranges, given as start and length, in order and not overlapping, in one
     // pass over the runs: `change` also learns the index of the range a run lies in.
     void updateAttributesInRanges(

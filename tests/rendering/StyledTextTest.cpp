@@ -80,4 +80,24 @@ TEST(StyledText, UpdatingManyRangesAtOnceEqualsUpdatingThemOneByOne) {
     untouched.updateAttributesInRanges({}, underlineByRange);
     EXPECT_EQ(untouched, sample());
 }
+TEST(StyledText, UpdatingEveryRunInPlaceEqualsUpdatingTheWholeText) {
+    const QList<std::function<void(StyledAttributes &)>> changes{
+        // Neighbours that come out equal merge, here into one run.
+        [](StyledAttributes &attributes) { attributes = bold(); },
+        // Runs that stay different stay apart.
+        [](StyledAttributes &attributes) { attributes.underline = true; },
+    };
+    for (qsizetype index = 0; index < changes.size(); ++index) {
+        StyledText expected = sample();
+        expected.updateAttributes(0, expected.length(), changes.at(index));
+        StyledText text = sample();
+        const StyledText shared = text;
+        text.updateEveryRun(changes.at(index));
+        EXPECT_EQ(text, expected) << index;
+        EXPECT_EQ(shared, sample()) << index;
+    }
+    StyledText empty;
+    empty.updateEveryRun(changes.first());
+    EXPECT_TRUE(empty.runs().isEmpty());
+}
 } // namespace styled_text_test
