@@ -3,9 +3,10 @@
 // An application that tells where the window's thread spent a stall: with
 // KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment, every delivery of an event on
 // the main thread that takes longer than that is printed to standard error (receiver's class and
-// name, the event's type, how deep in other deliveries it ran, and its time), innermost first.
-// A stall then reads as the chain of deliveries that made it. Without the variable it is a
-// plain QApplication.
+// name, the event's type, how deep in other deliveries it ran, its time and the processor time
+// the thread spent in it), innermost first. A stall then reads as the chain of deliveries that
+// made it, and the two times tell work from waiting for a core on a loaded machine. Without the
+// variable it is a plain QApplication.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 
 namespace kestrevale::bench {
 
@@ -35,21 +37,29 @@ public:
         const QEvent::Type type = event->type();
         QElapsedTimer clock;
         clock.start();
+        const qint64 processorBefore = processorNanoseconds();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const qint64 spent = clock.nsecsElapsed();
         if (spent > thresholdNanoseconds_) {
             const QObject *owner = receiver->parent();
-            std::fprintf(stderr, "[stall-site] %*s%.1f ms  %s '%s' in %s  event %d\n", depth_ * 2,
-                         "", double(spent) / 1e6, receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()),
+            const double processor = double(processorNanoseconds() - processorBefore) / 1e6;
+            std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d\n",
+                         depth_ * 2, "", double(spent) / 1e6, processor,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
                          owner ? owner->metaObject()->className() : "-", int(type));
         }
         return handled;
     }
 
 private:
+    static qint64 processorNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     qint64 thresholdNanoseconds_;
     int depth_ = 0;
 };
