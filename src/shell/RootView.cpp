@@ -282,6 +282,11 @@ void RootView::prepareNextPiece() {
                 if (auto *presenter = qobject_cast<OverlayPresenter *>(prompt.get()))
                     presenter->prepare();
                 paintAheadInBands(*prompt, false);
+                // Kept only to be painted: it must not follow the model meanwhile, or it would
+                // open itself beside the prompt the user opens.
+                QObject::disconnect(&model_, nullptr, prompt.get(), nullptr);
+                for (QObject *part : prompt->findChildren<QObject *>())
+                    QObject::disconnect(&model_, nullptr, part, nullptr);
                 heldAhead_.push_back(std::move(prompt));
             }
         }
