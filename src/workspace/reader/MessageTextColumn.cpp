@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
@@ -14,9 +16,11 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
+    nextPart_.setObjectName(QStringLiteral("nextPart"));
     nextPart_.setSingleShot(true);
     nextPart_.setInterval(0);
     connect(&nextPart_, &QTimer::timeout, this, &MessageTextColumn::addPart);
+    nextRetired_.setObjectName(QStringLiteral("nextRetired"));
     nextRetired_.setSingleShot(true);
     nextRetired_.setInterval(0);
     connect(&nextRetired_, &QTimer::timeout, this, &MessageTextColumn::dropRetired);
@@ -31,9 +35,16 @@ MessageTextColumn::~MessageTextColumn() = default;
 
 qsizetype MessageTextColumn::partEnd(const QString &text, qsizetype start) {
     const qsizetype length = text.size();
-    if (length - start <= partLength)
+    const qsizetype limit = std::min(length, start + partLength);
+    // Laying out a piece walks the blocks of its document: a part of many short lines ends after
+    // `partParagraphs` of them.
+    qsizetype breaks = 0;
+    for (qsizetype at = start; at < limit; ++at) {
+        if (text.at(at) == u'\n' && ++breaks == partParagraphs)
+            return at;
+    }
+    if (limit == length)
         return length;
-    const qsizetype limit = start + partLength;
     const qsizetype half = start + partLength / 2;
     const qsizetype lineBreak = QStringView(text).sliced(half, limit - half).lastIndexOf(u'\n');
     if (lineBreak >= 0)

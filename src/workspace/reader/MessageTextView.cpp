@@ -50,6 +50,7 @@ public:
 
 private:
     WritingLine() {
+        turn_.setObjectName(QStringLiteral("writingTurn"));
         turn_.setSingleShot(true);
         turn_.setInterval(0);
         connect(&turn_, &QTimer::timeout, this, &WritingLine::writeTurn);
@@ -111,6 +112,9 @@ MessageTextView::~MessageTextView() {
 
 void MessageTextView::setText(const StyledText &text) {
     text_ = text;
+    long_ = text_.length() > longTextLength ||
+            (text_.length() > longTextParagraphs &&
+             text_.text().count(QLatin1Char('\n')) > longTextParagraphs);
     const bool hasLinks =
         std::any_of(text_.runs().cbegin(), text_.runs().cend(),
                     [](const StyledRun &run) { return run.attributes.link.has_value(); });

@@ -29,9 +29,10 @@ public:
                     MessageLinkOpener openLink, QWidget *parent = nullptr);
     ~MessageTextView() override;
 
-    // Texts of more characters than this are written in pieces: laid out at once they would
-    // hold the window for longer than a frame.
+    // Texts of more characters or paragraphs than these are written in pieces: laid out at once
+    // they would hold the window for longer than a frame.
     static constexpr qsizetype longTextLength = 16 * 1024;
+    static constexpr qsizetype longTextParagraphs = 256;
     // The longest block such a text is written in.
     static constexpr qsizetype longestBlock = 2 * 1024;
 
@@ -81,7 +82,7 @@ protected:
     void followScheme(ColorScheme scheme) override;
 
 private:
-    bool isLong() const { return text_.length() > longTextLength; }
+    bool isLong() const { return long_; }
     void remeasure();
     // The height of what the document holds, laid out at its width.
     int laidOutHeight() const;
@@ -99,6 +100,7 @@ private:
     void followKeyboardLink();
 
     StyledText text_;
+    bool long_ = false;
     MessageLinkOpener openLink_;
     int measuredWidth_ = -1;
     int measuredHeight_ = 0;
