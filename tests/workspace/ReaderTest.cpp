@@ -599,8 +599,17 @@ TEST_F(ReaderTest, AVeryLongBodyIsWrittenIntoDocumentsOfBoundedLengthAndReadsWho
     EXPECT_TRUE(section->quotedHistoryBlock()->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !section->isWritingText(); }));
     EXPECT_TRUE(text(section->quotedHistoryView()).contains(QStringLiteral("The old question.")));
+    // The top, and where the second part meets the first, at the section's own height.
+    section->resize(640, section->sizeHint().height());
     saveRender(renderWidget(host, QSize(700, 400), Qt::white),
                QStringLiteral("reader-very-long-body-top"));
+    ASSERT_GT(parts.size(), 1);
+    const QPoint seam = parts.at(1)->mapTo(section, QPoint(0, 0));
+    QImage around(640, 240, QImage::Format_ARGB32_Premultiplied);
+    around.fill(Qt::white);
+    static_cast<QWidget *>(section)->render(&around, QPoint(),
+                                            QRegion(0, seam.y() - 120, 640, 240));
+    saveRender(around, QStringLiteral("reader-very-long-body-seam"));
 }
 
 TEST_F(ReaderTest, LongTextsOfSeveralViewsAreWrittenOneAfterAnotherNotAllAtOnce) {

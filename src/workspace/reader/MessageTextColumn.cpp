@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace kestrevale {
 
@@ -16,6 +17,9 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
+    // As tall as its parts, as a single view is as tall as its text: never squeezed so that
+    // parts overlap.
+    stack_->setSizeConstraint(QLayout::SetMinimumSize);
     nextPart_.setObjectName(QStringLiteral("nextPart"));
     nextPart_.setSingleShot(true);
     nextPart_.setInterval(0);
@@ -79,11 +83,13 @@ void MessageTextColumn::setText(const StyledText &text) {
     nextPart_.stop();
     // The first part stays (it carries the body's name) and takes the new text's first part;
     // the others go, a part per turn.
-    while (parts_.size() > 1) {
-        MessageTextView *part = parts_.takeLast();
-        stack_->removeWidget(part);
-        part->hide();
-        retired_.append(part);
+    parts_.resize(1);
+    while (stack_->count() > 1) {
+        std::unique_ptr<QLayoutItem> item(stack_->takeAt(1));
+        if (auto *part = qobject_cast<MessageTextView *>(item->widget())) {
+            part->hide();
+            retired_.append(part);
+        }
     }
     if (!retired_.isEmpty())
         nextRetired_.start();
@@ -116,6 +122,11 @@ void MessageTextColumn::addPart() {
     const qsizetype end = partEnd(text_.text(), start);
     // A paragraph's end between two parts is the break between their views.
     nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
+    // A document drops the spacing below its last paragraph: where a part ends a paragraph, the
+    // column keeps it.
+    if (text_.text().at(start - 1) == u'\n')
+        stack_->addSpacing(qRound(
+            text_.attributesAt(std::max<qsizetype>(0, start - 2)).paragraph.paragraphSpacing));
     auto *part = new MessageTextView({}, std::nullopt, openLink_, this);
     connect(part, &MessageTextView::written, this, &MessageTextColumn::partWritten);
     // Given the column's width before it is shown, so it is written once, at that width.
