@@ -17,9 +17,6 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
-    // As tall as its parts, as a single view is as tall as its text: never squeezed so that
-    // parts overlap.
-    stack_->setSizeConstraint(QLayout::SetMinimumSize);
     nextPart_.setObjectName(QStringLiteral("nextPart"));
     nextPart_.setSingleShot(true);
     nextPart_.setInterval(0);
