@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "DemoApplication.h"
 #include "EventLoopStalls.h"
+#include "StallSites.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -71,5 +72,5 @@ void idleAfterFirstPaint(benchmark::State &state) {
 BENCHMARK(idleAfterFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    return bench::runBenchmarks<QApplication>(argc, argv);
+    return bench::runBenchmarks<bench::StallSiteApplication>(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "DemoApplication.h"
 #include "EventLoopStalls.h"
 #include "HostileBodies.h"
+#include "StallSites.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +88,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     ReaderStallApp::settle();
 
     Stalls stalls;
+    bench::markStallSites("the watch starts");
     bench::EventLoopStalls watch;
     QTimer::singleShot(0, &model, [&model, threadID] {
         model.setSelectedThreadID(threadID);
@@ -95,10 +98,14 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     QElapsedTimer bound;
     bound.start();
     qint64 shownAt = -1;
+    // Found once: looking through every widget of the window at each turn would load the very
+    // thread whose stalls are measured.
+    QPointer<MessageBodySection> section;
     while (bound.elapsed() < 60'000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (shownAt < 0) {
-            const MessageBodySection *section = reader.section(message.id);
+            if (!section)
+                section = reader.section(message.id);
             if (section && section->hasFullRendering() && !section->isWritingText()) {
                 shownAt = watch.elapsed();
                 stalls.wallSeconds = double(shownAt) / 1e9;
@@ -109,6 +116,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
         }
     }
     watch.stop();
+    bench::markStallSites("the watch stops");
     stalls.longestSeconds = watch.longestSeconds();
     stalls.overFrame = watch.overFrame();
     model.returnToInbox();
@@ -152,5 +160,5 @@ int main(int argc, char **argv) {
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
-    return bench::runBenchmarks<QApplication>(argc, argv);
+    return bench::runBenchmarks<bench::StallSiteApplication>(argc, argv);
 }

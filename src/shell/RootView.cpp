@@ -13,8 +13,10 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QRegion>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrevale {
@@ -186,22 +188,30 @@ QList<QPointer<QWidget>> layOutAhead(QWidget &overlay) {
     return parts;
 }
 
-// Paints `part` once off screen: what its first painting computes (shadows, glyphs, text
-// layouts) is then at hand when it is first shown.
-void paintAhead(QWidget *part) {
-    if (!part || part->size().isEmpty())
-        return;
-    QImage image(part->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    part->render(&image);
-}
-
-void paintAhead(QWidget &overlay) {
-    for (const QPointer<QWidget> &part : layOutAhead(overlay))
-        paintAhead(part);
-}
+// The height of the band of a part painted ahead in one turn: a part's first painting (glyphs,
+// text layouts, shadows) can take several frames when done whole.
+constexpr int bandHeight = 48;
 
 } // namespace
+
+void RootView::paintAheadInBands(QWidget &overlay, bool ofPalette) {
+    for (const QPointer<QWidget> &part : layOutAhead(overlay)) {
+        for (int top = 0; top < part->height(); top += bandHeight)
+            bands_.append({part,
+                           QRect(0, top, part->width(), std::min(bandHeight, part->height() - top)),
+                           ofPalette});
+    }
+}
+
+void RootView::paintBand(const Band &band) {
+    // Painted once off screen: what a first painting computes is then at hand when the part is
+    // first shown.
+    if (!band.part || band.area.isEmpty())
+        return;
+    QImage image(band.area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    band.part->render(&image, QPoint(), QRegion(band.area));
+}
 
 QWidget &RootView::stage() {
     if (!stage_) {
@@ -220,10 +230,10 @@ void RootView::prepareNextPiece() {
         return;
     // Each piece fits in one turn; a piece whose overlay is open meanwhile is left out.
     const bool paletteClosed = overlay_ != RootOverlay::commandPalette;
-    if (!paletteParts_.isEmpty()) {
-        const QPointer<QWidget> part = paletteParts_.takeFirst();
-        if (palette_ && paletteClosed)
-            paintAhead(part);
+    if (!bands_.isEmpty()) {
+        const Band band = bands_.takeFirst();
+        if (!band.ofPalette || (palette_ && paletteClosed))
+            paintBand(band);
         nextPiece_.start();
         return;
     }
@@ -249,16 +259,18 @@ void RootView::prepareNextPiece() {
         if (palette_ && paletteClosed) {
             palette_->setParent(&stage());
             palette_->setGeometry(stage_->rect());
-            paletteParts_ = layOutAhead(*palette_);
+            paintAheadInBands(*palette_, true);
             palette_->setParent(this);
             palette_->setGeometry(rect());
         }
         break;
     case 3:
         if (!undoToast_) {
-            UndoToastView toast(QStringLiteral("archive"), {}, &stage());
-            toast.setGeometry(toast.placement(size()));
-            paintAhead(toast);
+            auto toast = std::make_unique<UndoToastView>(QStringLiteral("archive"),
+                                                         std::function<void()>(), &stage());
+            toast->setGeometry(toast->placement(size()));
+            paintAheadInBands(*toast, false);
+            heldAhead_.push_back(std::move(toast));
         }
         break;
     case 4:
@@ -269,11 +281,18 @@ void RootView::prepareNextPiece() {
                 prompt->setGeometry(stage_->rect());
                 if (auto *presenter = qobject_cast<OverlayPresenter *>(prompt.get()))
                     presenter->prepare();
-                paintAhead(*prompt);
+                paintAheadInBands(*prompt, false);
+                // Kept only to be painted: it must not follow the model meanwhile, or it would
+                // open itself beside the prompt the user opens.
+                QObject::disconnect(&model_, nullptr, prompt.get(), nullptr);
+                for (QObject *part : prompt->findChildren<QObject *>())
+                    QObject::disconnect(&model_, nullptr, part, nullptr);
+                heldAhead_.push_back(std::move(prompt));
             }
         }
         break;
     default:
+        heldAhead_.clear();
         stage_.reset();
         preparedAhead_ = true;
         return;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace kestrevale {
 
@@ -99,11 +100,22 @@ private:
     QPointer<UndoToastView> undoToast_;
     // The next piece prepareNextPiece() builds; -1 until the workspace has painted.
     int preparedPieces_ = -1;
-    // Parts of the palette laid out ahead and still to be painted, one per turn.
-    QList<QPointer<QWidget>> paletteParts_;
+    // Bands of the parts laid out ahead still to be painted, one per turn; those of the palette
+    // are left out while it is open.
+    struct Band {
+        QPointer<QWidget> part;
+        QRect area;
+        bool ofPalette = false;
+    };
+    void paintAheadInBands(QWidget &overlay, bool ofPalette);
+    static void paintBand(const Band &band);
+    QList<Band> bands_;
     // Where the pieces are shown to be laid out, outside the window's area, so that showing and
     // hiding them marks nothing of the window for repainting.
     std::unique_ptr<QWidget> stage_;
+    // What was built on the stage only to be painted ahead, kept until its bands are painted;
+    // gone before the stage is.
+    std::vector<std::unique_ptr<QWidget>> heldAhead_;
     bool preparedAhead_ = false;
     // A timer rather than a posted call, so that input, painting and timers get a turn between
     // two pieces.

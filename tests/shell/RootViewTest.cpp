@@ -22,6 +22,8 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
@@ -377,6 +379,39 @@ TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
         << "the list's ring is still on screen under the palette";
     const QImage shown = windowImage(window);
     saveRender(shown, QStringLiteral("root-palette-opened-over-the-windows-image"));
+}
+
+// The tallest stretch of a hidden widget painted in one event (what the idle preparation paints
+// ahead, off screen).
+class PaintsAhead final : public QObject {
+public:
+    PaintsAhead() { qApp->installEventFilter(this); }
+    ~PaintsAhead() override { qApp->removeEventFilter(this); }
+
+    int tallest = 0;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType() ||
+            static_cast<const QWidget *>(watched)->isVisible())
+            return false;
+        tallest = std::max(tallest, static_cast<QPaintEvent *>(event)->rect().height());
+        ++count;
+        return false;
+    }
+};
+
+// A first painting of the palette, the toast or a prompt computes glyphs, text layouts and
+// shadows: done for a whole overlay at once it held the window for several frames.
+TEST(RootView, PreparingWhileIdlePaintsAheadAStripATurn) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    RootView &root = app.rootView();
+    PaintsAhead paints;
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    EXPECT_GT(paints.count, 0);
+    EXPECT_LE(paints.tallest, 48);
 }
 
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {

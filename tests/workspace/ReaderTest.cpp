@@ -36,7 +36,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -529,6 +531,130 @@ TEST_F(ReaderTest, LongBodyShowsAQuietLineUntilItIsReadOnThePool) {
     ASSERT_TRUE(section->displayedBody().quotedHistory.has_value());
     EXPECT_TRUE(section->displayedBody().quotedHistory->plainText.startsWith(
         QStringLiteral("On Mon, Ada wrote:")));
+}
+
+// A body of a few hundred kilobytes whose last authored paragraph links out, and a quoted history.
+ThreadMessage veryLongReaderMessage(const ThreadMessage &base) {
+    ThreadMessage message = base;
+    QString paragraphs;
+    for (int paragraph = 0; paragraph < 3000; ++paragraph)
+        paragraphs +=
+            QStringLiteral("<p>Paragraph %1 of the long answer, with words enough to wrap "
+                           "at the reader's width.</p>")
+                .arg(paragraph);
+    message.htmlBody =
+        QStringLiteral("<div>") + paragraphs +
+        QStringLiteral("<p>Read <a href='https://example.com/the-end'>the end</a>.</p></div>"
+                       "<div class='gmail_quote'><div>On Mon, Ada wrote:</div>"
+                       "<blockquote class='gmail_quote'><p>The old question.</p></blockquote>"
+                       "</div>");
+    message.plainTextBody.clear();
+    return message;
+}
+
+// The shown views of a text, top first.
+QList<MessageTextView *> shownViewsIn(QWidget *parent) {
+    QList<MessageTextView *> views;
+    for (MessageTextView *view :
+         parent->findChildren<MessageTextView *>(Qt::FindDirectChildrenOnly))
+        if (view->isVisible())
+            views.append(view);
+    std::sort(views.begin(), views.end(),
+              [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    return views;
+}
+
+TEST_F(ReaderTest, AVeryLongBodyIsWrittenIntoDocumentsOfBoundedLengthAndReadsWhole) {
+    // Growing, laying out or dropping a document costs the window time in proportion to its
+    // length: no document of the window's thread may hold more than this, however long the body.
+    constexpr int longestDocument = 64 * 1024 + 1;
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage message = veryLongReaderMessage(model().openThreadMessages().first());
+    ASSERT_GT(message.htmlBody.size(), 4 * longestDocument);
+
+    QWidget host;
+    host.resize(700, 400);
+    auto *section = new MessageBodySection(model(), message, false, opener(), &host);
+    section->setGeometry(20, 20, 640, 360);
+    host.show();
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering() && !section->isWritingText(); },
+                          std::chrono::seconds(120)));
+
+    for (const MessageTextView *view : section->findChildren<MessageTextView *>())
+        EXPECT_LE(view->lockedDocument().characterCount(), longestDocument);
+
+    // Whole and in order: the parts read as the body, the link at its end opens, the quoted
+    // history opens behind its toggle.
+    const QList<MessageTextView *> parts = shownViewsIn(section->authoredView()->parentWidget());
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.first(), section->authoredView());
+    QStringList texts;
+    for (const MessageTextView *part : parts)
+        texts.append(text(part));
+    EXPECT_EQ(texts.join(QLatin1Char('\n')), section->displayedBody().authored.plainText);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Paragraph 0 of the long answer")));
+    clickLink(parts.last(), QStringLiteral("https://example.com/the-end"));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/the-end"))});
+    EXPECT_TRUE(section->quotedHistoryToggle()->isVisible());
+    section->setExpanded(true);
+    EXPECT_TRUE(section->quotedHistoryBlock()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !section->isWritingText(); }));
+    EXPECT_TRUE(text(section->quotedHistoryView()).contains(QStringLiteral("The old question.")));
+    // The top, and where the second part meets the first, at the section's own height.
+    section->resize(640, section->sizeHint().height());
+    saveRender(renderWidget(host, QSize(700, 400), Qt::white),
+               QStringLiteral("reader-very-long-body-top"));
+    ASSERT_GT(parts.size(), 1);
+    const QPoint seam = parts.at(1)->mapTo(section, QPoint(0, 0));
+    QImage around(640, 240, QImage::Format_ARGB32_Premultiplied);
+    around.fill(Qt::white);
+    static_cast<QWidget *>(section)->render(&around, QPoint(),
+                                            QRegion(0, seam.y() - 120, 640, 240));
+    saveRender(around, QStringLiteral("reader-very-long-body-seam"));
+}
+
+TEST_F(ReaderTest, LongTextsOfSeveralViewsAreWrittenOneAfterAnotherNotAllAtOnce) {
+    // Every view writing its own piece in each turn would hold the window for as many pieces
+    // as there are views (a long body in many views, all written again at a new width).
+    constexpr int views = 6;
+    QWidget host;
+    host.resize(700, 400);
+    QList<MessageTextView *> shown;
+    for (int index = 0; index < views; ++index) {
+        auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
+        view->setGeometry(0, index * 60, 600, 10);
+        shown.append(view);
+    }
+    host.show();
+    const StyledText longText = longStyledText();
+    QList<int> lengths(views, 0);
+    int mostGrowingInATurn = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        int growing = 0;
+        for (int index = 0; index < views; ++index) {
+            const int length = shown.at(index)->lockedDocument().characterCount();
+            growing += length > lengths.at(index) ? 1 : 0;
+            lengths[index] = length;
+        }
+        mostGrowingInATurn = std::max(mostGrowingInATurn, growing);
+    });
+    for (MessageTextView *view : shown)
+        view->setText(longText);
+    for (int index = 0; index < views; ++index)
+        lengths[index] = shown.at(index)->lockedDocument().characterCount();
+    turns.start();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::none_of(shown.cbegin(), shown.cend(),
+                                [](const MessageTextView *view) { return view->isWriting(); });
+        },
+        std::chrono::seconds(60)));
+    // The one finishing and the next starting, at most.
+    EXPECT_LE(mostGrowingInATurn, 2);
+    for (const MessageTextView *view : shown)
+        EXPECT_EQ(text(view), longText.text());
 }
 
 TEST_F(ReaderTest, LongBodyReadingsForMessagesNoLongerShownAreDropped) {

@@ -10,6 +10,7 @@
 #include "rendering/QuotedHistoryDetector.h"
 #include "workspace/common/ColorRule.h"
 #include "workspace/common/PlainButton.h"
+#include "workspace/reader/MessageTextColumn.h"
 #include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/QuotedHistoryToggle.h"
 
@@ -58,11 +59,11 @@ MessageBodySection::MessageBodySection(DesktopAppModel &model, const ThreadMessa
                            AppPalette::secondaryText(), this)),
       loadImages_(new PlainButton(QStringLiteral("Load images"), systemFont(12, QFont::DemiBold),
                                   {AppPalette::accent(), AppPalette::accent()}, this)),
-      authored_(new MessageTextView({}, readerMessageAutomationID(message.id), openLink_, this)),
-      signature_(new MessageTextView({}, std::nullopt, openLink_, this)),
+      authored_(new MessageTextColumn(readerMessageAutomationID(message.id), openLink_, this)),
+      signature_(new MessageTextColumn(std::nullopt, openLink_, this)),
       toggle_(new QuotedHistoryToggle(QString(), this)), quotedBlock_(new QWidget(this)),
-      quoted_(new MessageTextView({}, readerQuotedHistoryAutomationID(message.id), openLink_,
-                                  quotedBlock_)) {
+      quoted_(new MessageTextColumn(readerQuotedHistoryAutomationID(message.id), openLink_,
+                                    quotedBlock_)) {
     setMaximumWidth(maximumWidth);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(10);
@@ -99,6 +100,18 @@ MessageBodySection::MessageBodySection(DesktopAppModel &model, const ThreadMessa
 }
 
 MessageBodySection::~MessageBodySection() = default;
+
+MessageTextView *MessageBodySection::authoredView() const {
+    return authored_->firstPart();
+}
+
+MessageTextView *MessageBodySection::signatureView() const {
+    return signature_->firstPart();
+}
+
+MessageTextView *MessageBodySection::quotedHistoryView() const {
+    return quoted_->firstPart();
+}
 
 QString MessageBodySection::renderTaskID(const ThreadMessage &message, bool remoteImagesAllowed) {
     return QStringList{message.id,

@@ -16,6 +16,7 @@ namespace kestrevale {
 class AppSymbolView;
 class AppText;
 class DesktopAppModel;
+class MessageTextColumn;
 class MessageTextView;
 class PlainButton;
 
@@ -55,10 +56,14 @@ public:
     AppText *waitingLine() const { return waiting_; }
 
     PlainButton *loadImagesButton() const { return loadImages_; }
-    MessageTextView *authoredView() const { return authored_; }
-    MessageTextView *signatureView() const { return signature_; }
+    // The first (for all but very long texts the only) view of each part of the body.
+    MessageTextView *authoredView() const;
+    MessageTextView *signatureView() const;
     QWidget *quotedHistoryToggle() const { return toggle_; }
-    MessageTextView *quotedHistoryView() const { return quoted_; }
+    MessageTextView *quotedHistoryView() const;
+    MessageTextColumn *authoredText() const { return authored_; }
+    MessageTextColumn *signatureText() const { return signature_; }
+    MessageTextColumn *quotedHistoryText() const { return quoted_; }
     QWidget *quotedHistoryBlock() const { return quotedBlock_; }
 
     // The first rendering: the message's HTML with only embedded images kept, split into its parts.
@@ -108,13 +113,13 @@ private:
     QVBoxLayout *stack_;
     AppText *waiting_;
     PlainButton *loadImages_;
-    MessageTextView *authored_;
-    MessageTextView *signature_;
+    MessageTextColumn *authored_;
+    MessageTextColumn *signature_;
     QWidget *toggle_;
     AppSymbolView *chevron_;
     AppText *toggleLabel_;
     QWidget *quotedBlock_;
-    MessageTextView *quoted_;
+    MessageTextColumn *quoted_;
 };
 
 } // namespace kestrevale

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -22,11 +23,55 @@ namespace kestrevale {
 namespace {
 
 // Characters written between two looks at the clock, and the time one turn of the event loop
-// may write for.
+// may write for, all views together.
 constexpr qsizetype pieceLength = 256;
 constexpr qint64 pieceNanoseconds = 4'000'000;
 
 } // namespace
+
+// The one line every long text of the window's thread is written through, in the order the
+// texts asked: a turn of the event loop writes for one budget in all, however many views are
+// writing (a long body shown in many parts, all written again at a new width), and the window
+// paints between turns.
+class MessageTextView::WritingLine final : public QObject {
+public:
+    static WritingLine &instance() {
+        static WritingLine line;
+        return line;
+    }
+
+    bool isIdle() const { return views_.isEmpty(); }
+    void add(MessageTextView *view) {
+        if (!views_.contains(view))
+            views_.append(view);
+        turn_.start();
+    }
+    void remove(MessageTextView *view) { views_.removeOne(view); }
+
+private:
+    WritingLine() {
+        turn_.setObjectName(QStringLiteral("writingTurn"));
+        turn_.setSingleShot(true);
+        turn_.setInterval(0);
+        connect(&turn_, &QTimer::timeout, this, &WritingLine::writeTurn);
+    }
+
+    void writeTurn() {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 left = pieceNanoseconds;
+        // A view leaves the line itself once written, before it says so.
+        while (!views_.isEmpty() && left > 0) {
+            views_.first()->writeFor(left);
+            left = pieceNanoseconds - clock.nsecsElapsed();
+        }
+        if (!views_.isEmpty())
+            turn_.start();
+    }
+
+    QList<MessageTextView *> views_;
+    QTimer turn_;
+};
 
 MessageTextView::MessageTextView(const StyledText &text,
                                  const std::optional<QString> &accessibilityIdentifier,
@@ -52,9 +97,6 @@ MessageTextView::MessageTextView(const StyledText &text,
     lockedDocument().setDocumentMargin(0);
     // Nothing is ever edited here; an undo history would only hold a second copy of the text.
     lockedDocument().setUndoRedoEnabled(false);
-    nextPiece_.setSingleShot(true);
-    nextPiece_.setInterval(0);
-    connect(&nextPiece_, &QTimer::timeout, this, &MessageTextView::writePiece);
     if (accessibilityIdentifier) {
         setObjectName(*accessibilityIdentifier);
         setAccessibleName(QStringLiteral("Message body"));
@@ -64,10 +106,15 @@ MessageTextView::MessageTextView(const StyledText &text,
     setText(text);
 }
 
-MessageTextView::~MessageTextView() = default;
+MessageTextView::~MessageTextView() {
+    stopWriting();
+}
 
 void MessageTextView::setText(const StyledText &text) {
     text_ = text;
+    long_ = text_.length() > longTextLength ||
+            (text_.length() > longTextParagraphs &&
+             text_.text().count(QLatin1Char('\n')) > longTextParagraphs);
     const bool hasLinks =
         std::any_of(text_.runs().cbegin(), text_.runs().cend(),
                     [](const StyledRun &run) { return run.attributes.link.has_value(); });
@@ -86,7 +133,7 @@ void MessageTextView::setText(const StyledText &text) {
 
 void MessageTextView::stopWriting() {
     writer_.reset();
-    nextPiece_.stop();
+    WritingLine::instance().remove(this);
 }
 
 void MessageTextView::startWriting(bool keepHeight) {
@@ -105,30 +152,37 @@ void MessageTextView::startWriting(bool keepHeight) {
     document.setDocumentMargin(0);
     measuredWidth_ = width();
     document.setTextWidth(std::max(1, width()));
-    writePiece();
+    // The first piece shows at once, unless other texts wait for their turn before this one.
+    WritingLine &line = WritingLine::instance();
+    const bool first = line.isIdle();
+    line.add(this);
+    if (first)
+        writeFor(pieceNanoseconds);
 }
 
-void MessageTextView::writePiece() {
-    if (!writer_)
-        return;
+bool MessageTextView::writeFor(qint64 nanoseconds) {
+    if (!writer_) {
+        WritingLine::instance().remove(this);
+        return true;
+    }
     QElapsedTimer clock;
     clock.start();
     bool done = false;
     do {
         done = writer_->writeSome(pieceLength);
-    } while (!done && clock.nsecsElapsed() < pieceNanoseconds);
+    } while (!done && clock.nsecsElapsed() < nanoseconds);
     // Each piece was laid out as it was written: the size is at hand. What would lie below the
     // tallest widget Qt allows is not written.
     const int height = laidOutHeight();
     done = done || height >= QWIDGETSIZE_MAX;
     if (!done) {
         setMeasuredHeight(std::max(height, heightFloor_));
-        nextPiece_.start();
-        return;
+        return false;
     }
     stopWriting();
     setMeasuredHeight(height);
     emit written();
+    return true;
 }
 
 QSize MessageTextView::measuredSize() const {

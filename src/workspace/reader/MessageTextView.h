@@ -4,7 +4,6 @@
 #include "workspace/reader/MessageLinks.h"
 
 #include <QList>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -30,11 +29,12 @@ public:
                     MessageLinkOpener openLink, QWidget *parent = nullptr);
     ~MessageTextView() override;
 
-    // Texts of more characters than this are written in pieces: laid out at once they would
-    // hold the window for longer than a frame.
+    // Texts of more characters or paragraphs than these are written in pieces: laid out at once
+    // they would hold the window for longer than a frame.
     static constexpr qsizetype longTextLength = 16 * 1024;
+    static constexpr qsizetype longTextParagraphs = 256;
     // The longest block such a text is written in.
-    static constexpr qsizetype longestBlock = 8 * 1024;
+    static constexpr qsizetype longestBlock = 2 * 1024;
 
     // Replaces the text and measures it again at the current width.
     void setText(const StyledText &text);
@@ -82,7 +82,7 @@ protected:
     void followScheme(ColorScheme scheme) override;
 
 private:
-    bool isLong() const { return text_.length() > longTextLength; }
+    bool isLong() const { return long_; }
     void remeasure();
     // The height of what the document holds, laid out at its width.
     int laidOutHeight() const;
@@ -90,7 +90,8 @@ private:
     // Starts writing the long text again, at the current width and in the current appearance;
     // with `keepHeight` the view keeps its height until the new writing outgrows or ends it.
     void startWriting(bool keepHeight);
-    void writePiece();
+    // Writes pieces for about `nanoseconds`; returns whether the text is written.
+    bool writeFor(qint64 nanoseconds);
     void stopWriting();
     void openLink(const QUrl &url);
     // Puts the keyboard on the first or the last link of the text.
@@ -99,11 +100,12 @@ private:
     void followKeyboardLink();
 
     StyledText text_;
+    bool long_ = false;
     MessageLinkOpener openLink_;
     int measuredWidth_ = -1;
     int measuredHeight_ = 0;
+    class WritingLine;
     std::unique_ptr<StyledTextWriter> writer_;
-    QTimer nextPiece_;
     int heightFloor_ = 0;
     // A long text waits to be written until the view is shown.
     bool writesWhenShown_ = false;

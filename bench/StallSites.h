@@ -1,0 +1,67 @@
+#pragma once
+
+// An application that tells where the window's thread spent a stall: with
+// KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment, every delivery of an event on
+// the main thread that takes longer than that is printed to standard error (receiver's class and
+// name, the event's type, how deep in other deliveries it ran, its time and the processor time
+// the thread spent in it), innermost first. A stall then reads as the chain of deliveries that
+// made it, and the two times tell work from waiting for a core on a loaded machine. Without the
+// variable it is a plain QApplication.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QThread>
+
+#include <cstdio>
+#include <ctime>
+
+namespace kestrevale::bench {
+
+// Prints a line among the stall sites, to tell which part of a run they fall in.
+inline void markStallSites(const char *what) {
+    if (qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES") > 0)
+        std::fprintf(stderr, "[stall-site] --- %s\n", what);
+}
+
+class StallSiteApplication : public QApplication {
+public:
+    StallSiteApplication(int &argc, char **argv)
+        : QApplication(argc, argv),
+          thresholdNanoseconds_(qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES") *
+                                1'000'000LL) {}
+
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (thresholdNanoseconds_ <= 0 || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 processorBefore = processorNanoseconds();
+        ++depth_;
+        const bool handled = QApplication::notify(receiver, event);
+        --depth_;
+        const qint64 spent = clock.nsecsElapsed();
+        if (spent > thresholdNanoseconds_) {
+            const QObject *owner = receiver->parent();
+            const double processor = double(processorNanoseconds() - processorBefore) / 1e6;
+            std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d\n",
+                         depth_ * 2, "", double(spent) / 1e6, processor,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                         owner ? owner->metaObject()->className() : "-", int(type));
+        }
+        return handled;
+    }
+
+private:
+    static qint64 processorNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    qint64 thresholdNanoseconds_;
+    int depth_ = 0;
+};
+
+} // namespace kestrevale::bench

@@ -1,0 +1,147 @@
+#include "workspace/reader/MessageTextColumn.h"
+
+#include "workspace/reader/MessageTextView.h"
+
+#include <QStringView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace kestrevale {
+
+MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
+                                     MessageLinkOpener openLink, QWidget *parent)
+    : QWidget(parent), accessibilityIdentifier_(accessibilityIdentifier),
+      openLink_(std::move(openLink)), stack_(new QVBoxLayout(this)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+    nextPart_.setObjectName(QStringLiteral("nextPart"));
+    nextPart_.setSingleShot(true);
+    nextPart_.setInterval(0);
+    connect(&nextPart_, &QTimer::timeout, this, &MessageTextColumn::addPart);
+    nextRetired_.setObjectName(QStringLiteral("nextRetired"));
+    nextRetired_.setSingleShot(true);
+    nextRetired_.setInterval(0);
+    connect(&nextRetired_, &QTimer::timeout, this, &MessageTextColumn::dropRetired);
+
+    auto *first = new MessageTextView({}, accessibilityIdentifier_, openLink_, this);
+    connect(first, &MessageTextView::written, this, &MessageTextColumn::partWritten);
+    stack_->addWidget(first);
+    parts_.append(first);
+}
+
+MessageTextColumn::~MessageTextColumn() = default;
+
+qsizetype MessageTextColumn::partEnd(const QString &text, qsizetype start) {
+    const qsizetype length = text.size();
+    const qsizetype limit = std::min(length, start + partLength);
+    // Laying out a piece walks the blocks of its document: a part of many short lines ends after
+    // `partParagraphs` of them.
+    qsizetype breaks = 0;
+    for (qsizetype at = start; at < limit; ++at) {
+        if (text.at(at) == u'\n' && ++breaks == partParagraphs)
+            return at;
+    }
+    if (limit == length)
+        return length;
+    const qsizetype half = start + partLength / 2;
+    const qsizetype lineBreak = QStringView(text).sliced(half, limit - half).lastIndexOf(u'\n');
+    if (lineBreak >= 0)
+        return half + lineBreak;
+    const qsizetype lowest = limit - partLength / 8;
+    for (qsizetype at = limit; at > lowest; --at) {
+        if (text.at(at - 1).isSpace())
+            return at;
+    }
+    return text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+}
+
+QList<MessageTextView *> MessageTextColumn::parts() const {
+    return parts_;
+}
+
+MessageTextView *MessageTextColumn::firstPart() const {
+    return parts_.first();
+}
+
+bool MessageTextColumn::isWriting() const {
+    for (const MessageTextView *part : parts_) {
+        if (part->isWriting())
+            return true;
+    }
+    // Parts wait to be made while the column is hidden, as a long text waits to be written.
+    return nextStart_ < text_.length() && isVisible();
+}
+
+void MessageTextColumn::setText(const StyledText &text) {
+    text_ = text;
+    nextPart_.stop();
+    // The first part stays (it carries the body's name) and takes the new text's first part;
+    // the others go, a part per turn.
+    parts_.resize(1);
+    while (stack_->count() > 1) {
+        std::unique_ptr<QLayoutItem> item(stack_->takeAt(1));
+        if (auto *part = qobject_cast<MessageTextView *>(item->widget())) {
+            part->hide();
+            retired_.append(part);
+        }
+    }
+    if (!retired_.isEmpty())
+        nextRetired_.start();
+    const qsizetype end = partEnd(text_.text(), 0);
+    nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
+    parts_.first()->setText(end == text_.length() ? text_ : text_.mid(0, end));
+    if (!parts_.first()->isWriting() && nextStart_ < text_.length())
+        nextPart_.start();
+}
+
+void MessageTextColumn::partWritten() {
+    if (sender() != parts_.last())
+        return;
+    if (nextStart_ < text_.length())
+        nextPart_.start();
+    else
+        emit written();
+}
+
+void MessageTextColumn::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (nextStart_ < text_.length() && !parts_.last()->isWriting())
+        nextPart_.start();
+}
+
+void MessageTextColumn::addPart() {
+    if (nextStart_ >= text_.length() || !isVisible())
+        return;
+    const qsizetype start = nextStart_;
+    const qsizetype end = partEnd(text_.text(), start);
+    // A paragraph's end between two parts is the break between their views.
+    nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
+    // A document drops the spacing below its last paragraph: where a part ends a paragraph, the
+    // column keeps it.
+    if (text_.text().at(start - 1) == u'\n')
+        stack_->addSpacing(qRound(
+            text_.attributesAt(std::max<qsizetype>(0, start - 2)).paragraph.paragraphSpacing));
+    auto *part = new MessageTextView({}, std::nullopt, openLink_, this);
+    connect(part, &MessageTextView::written, this, &MessageTextColumn::partWritten);
+    // Given the column's width before it is shown, so it is written once, at that width.
+    part->resize(std::max(1, width()), 0);
+    part->setText(text_.mid(start, end - start));
+    stack_->addWidget(part);
+    parts_.append(part);
+    part->show();
+    if (!part->isWriting() && nextStart_ < text_.length())
+        nextPart_.start();
+}
+
+void MessageTextColumn::dropRetired() {
+    if (retired_.isEmpty())
+        return;
+    delete retired_.takeFirst().data();
+    if (!retired_.isEmpty())
+        nextRetired_.start();
+}
+
+} // namespace kestrevale

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "rendering/StyledText.h"
+#include "workspace/reader/MessageLinks.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace kestrevale {
+
+class MessageTextView;
+
+// One part of a message body (the authored text, the signature, the quoted history) as the
+// reader shows it: text views stacked without a gap, each holding at most `partLength`
+// characters and `partParagraphs` paragraphs, so that no document the window's thread writes, lays
+// out, grows or drops is longer than that, however long the body. A text document's cost is not
+// only its layout: its buffers grow by doubling and are copied whole, and it is freed and re-laid
+// whole; a body of megabytes in one document would hold the window for tens of milliseconds at each
+// such step. Parts end at a paragraph's end where one lies near the limit, else after a space. The
+// parts are made one after another, top first, each once the one above is written; parts of a text
+// that is replaced go one per turn of the event loop. Every part is a MessageTextView: links,
+// Tab between links, selection and screen readers work within a part.
+class MessageTextColumn final : public QWidget {
+    Q_OBJECT
+
+public:
+    // With an identifier the first part carries it, and the accessible name "Message body".
+    MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
+                      MessageLinkOpener openLink, QWidget *parent = nullptr);
+    ~MessageTextColumn() override;
+
+    static constexpr qsizetype partLength = 64 * 1024;
+    static constexpr qsizetype partParagraphs = 2048;
+
+    void setText(const StyledText &text);
+    const StyledText &text() const { return text_; }
+
+    // The part views made so far, top first; never empty.
+    QList<MessageTextView *> parts() const;
+    MessageTextView *firstPart() const;
+    // Whether a part is still being written or made.
+    bool isWriting() const;
+
+    // Where the part starting at `start` ends: at its `partParagraphs`th line break, else all of
+    // the rest when it fits, else at the last line break in the part's second half, else after
+    // its last space, else at the limit (never inside a surrogate pair).
+    static qsizetype partEnd(const QString &text, qsizetype start);
+
+signals:
+    // The last part of the text was written.
+    void written();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void addPart();
+    void partWritten();
+    void dropRetired();
+
+    std::optional<QString> accessibilityIdentifier_;
+    MessageLinkOpener openLink_;
+    StyledText text_;
+    QVBoxLayout *stack_;
+    QList<MessageTextView *> parts_;
+    // Where the next part starts; the text's length once every part is made.
+    qsizetype nextStart_ = 0;
+    QTimer nextPart_;
+    // Parts of a replaced text, dropped one per turn.
+    QList<QPointer<MessageTextView>> retired_;
+    QTimer nextRetired_;
+};
+
+} // namespace kestrevale
