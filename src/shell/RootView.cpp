@@ -255,10 +255,14 @@ void RootView::prepareNextPiece() {
         }
         break;
     case 3:
+        // The toast itself, laid out and painted on the stage and kept here hidden for the
+        // first undoable action.
         if (!undoToast_) {
-            UndoToastView toast(QStringLiteral("archive"), {}, &stage());
-            toast.setGeometry(toast.placement(size()));
-            paintAhead(toast);
+            undoToast_ = makeUndoToast(QStringLiteral("archive"), &stage());
+            undoToast_->setGeometry(undoToast_->placement(size()));
+            paintAhead(*undoToast_);
+            undoToast_->setParent(this);
+            undoToast_->setGeometry(undoToast_->placement(size()));
         }
         break;
     case 4:
@@ -284,18 +288,23 @@ void RootView::prepareNextPiece() {
 void RootView::syncUndoToast() {
     const std::optional<UndoState> &undo = model_.undoState();
     if (!undo) {
-        retire(undoToast_);
-        undoToast_ = nullptr;
+        if (undoToast_)
+            undoToast_->hide();
         return;
     }
-    if (undoToast_) {
-        undoToast_->setOperationLabel(undo->operationLabel);
-        return;
+    if (!undoToast_)
+        undoToast_ = makeUndoToast(undo->operationLabel, this);
+    undoToast_->setOperationLabel(undo->operationLabel);
+    if (undoToast_->isHidden()) {
+        undoToast_->setGeometry(undoToast_->placement(size()));
+        undoToast_->show();
     }
-    // The undo runs as a task of its own; the model clears the state, and the toast with it.
-    undoToast_ = new UndoToastView(
-        undo->operationLabel, [this] { model_.undoLastAction(); }, this);
-    undoToast_->show();
+}
+
+UndoToastView *RootView::makeUndoToast(const QString &operationLabel, QWidget *parent) {
+    // The undo runs as a task of its own; the model clears the state, and the toast hides.
+    return new UndoToastView(
+        operationLabel, [this] { model_.undoLastAction(); }, parent);
 }
 
 void RootView::syncOverlay() {

@@ -485,6 +485,39 @@ TEST(RootView, UndoToastSitsBottomTrailingUnderAnOpenPalette) {
     EXPECT_EQ(root.undoToast(), nullptr);
 }
 
+// The toast is built once, ahead of the first undoable action while the window is idle, and
+// every later action shows that same toast with its own text: no key builds one.
+TEST(RootView, EveryUndoableActionShowsTheToastBuiltWhileIdle) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    EXPECT_EQ(root.undoToast(), nullptr);
+    const QList<UndoToastView *> prepared = root.findChildren<UndoToastView *>();
+    ASSERT_EQ(prepared.size(), 1);
+    const QPointer<UndoToastView> built = prepared.first();
+    EXPECT_FALSE(built->isVisible());
+
+    for (const QString &label :
+         {QStringLiteral("archive"), QStringLiteral("mark unread"), QStringLiteral("archive")}) {
+        SCOPED_TRACE(label.toStdString());
+        model.setUndoState(undoOf(label));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(root.undoToast(), built.data());
+        EXPECT_TRUE(built->isVisible());
+        EXPECT_EQ(built->messageText()->text(), UndoToastView::message(label));
+        EXPECT_EQ(built->geometry(), built->placement(root.size()));
+        model.setUndoState(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root.undoToast(), nullptr);
+        EXPECT_TRUE(built);
+        EXPECT_EQ(root.findChildren<UndoToastView *>().size(), 1);
+    }
+}
+
 TEST(RootView, KeyNotesReachTheModelOnlyInUITestMode) {
     for (const ShellMode mode : {ShellMode::uiTest, ShellMode::demo}) {
         ShellHarness harness(mode);
