@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -217,6 +218,10 @@ void ThreadContextRailView::present() {
     if (!summaryContent_)
         buildSummaryContent();
     const ThreadContextSummary &summary = *summary_;
+    // Another conversation starts at its top, as a rail built for it would.
+    if (summary.threadID != shownThreadID_)
+        summaryContent_->verticalScrollBar()->setValue(0);
+    shownThreadID_ = summary.threadID;
     title_->setText(summary.title);
     title_->setObjectName(readerSubjectAutomationID(summary.threadID));
     subtitle_->setText(summary.subtitle);

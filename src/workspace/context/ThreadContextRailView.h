@@ -122,6 +122,7 @@ private:
     QWidget *placeholder_ = nullptr;
     // The summary's scroll area, its header lines and sections; built at the first summary.
     QScrollArea *summaryContent_ = nullptr;
+    QString shownThreadID_;
     AppText *title_ = nullptr;
     AppText *subtitle_ = nullptr;
     AppText *detail_ = nullptr;
