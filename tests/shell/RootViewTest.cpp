@@ -620,4 +620,81 @@ TEST(RootView, UndoButtonTakesTheActionBack) {
     EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
                             [&](const ThreadSummary &thread) { return thread.id == archived; }));
 }
+// Frames the window painted: turns of the event loop whose update request painted anything.
+class FrameCount final : public QObject {
+public:
+    FrameCount() { qApp->installEventFilter(this); }
+    ~FrameCount() override { qApp->removeEventFilter(this); }
+
+    int frames = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            framePainted_ = false;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (!framePainted_)
+                ++frames;
+            framePainted_ = true;
+        }
+        return false;
+    }
+
+private:
+    bool framePainted_ = true;
+};
+
+// Turns the event loop until a few turns in a row paint nothing.
+void turnUntilNothingPaints(const FrameCount &count) {
+    for (int quiet = 0, seen = count.paints; quiet < 3;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        quiet = count.paints == seen ? quiet + 1 : 0;
+        seen = count.paints;
+    }
+}
+
+// What a change moves (a button that goes, a rail that takes another conversation's texts) is laid
+// out before the frame that shows the change: the window paints it once, not the old places first
+// and the new ones a frame later.
+TEST(RootView, AChangeAndTheLayoutItMovesPaintInOneFrame) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_TRUE(waitUntil([&] { return app.rootView().isPreparedAhead(); }));
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"search cleared",
+         [&] {
+             const DesktopAppModel::ThreadListBatch batch(model);
+             model.setSearchQuery(QStringLiteral("planning"));
+             model.setSearchResults(model.threads().mid(0, 3));
+             model.reconcileSelection();
+         },
+         [&] { model.updateSearchQuery(QString()); }},
+        {"another thread selected",
+         [&] { model.setSelectedThread(model.visibleThreads().value(0).id); },
+         [&] { model.setSelectedThread(model.visibleThreads().value(1).id); }},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.name);
+        step.prepare();
+        {
+            const FrameCount settling;
+            turnUntilNothingPaints(settling);
+        }
+        const FrameCount count;
+        step.change();
+        turnUntilNothingPaints(count);
+        EXPECT_GT(count.paints, 0);
+        EXPECT_EQ(count.frames, 1);
+    }
+}
+
 } // namespace root_view_test
