@@ -3,6 +3,7 @@
 #include "shell/RootView.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +29,13 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 }
 
 bool MainWindow::event(QEvent *event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        // Layouts asked for in the same turn as this frame (a view that changed its texts, a
+        // button hidden) settle before it paints, rather than painting the old places now and
+        // the new ones a frame later. A layout that moves something may ask its parent's again.
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::Paint && !painted_) {
         painted_ = true;

@@ -265,12 +265,15 @@ void RootView::prepareNextPiece() {
         }
         break;
     case 3:
+        // The toast itself, laid out and painted on the stage and kept here hidden for the
+        // first undoable action.
         if (!undoToast_) {
-            auto toast = std::make_unique<UndoToastView>(QStringLiteral("archive"),
-                                                         std::function<void()>(), &stage());
-            toast->setGeometry(toast->placement(size()));
-            paintAheadInBands(*toast, false);
-            heldAhead_.push_back(std::move(toast));
+            undoToast_ = makeUndoToast(QStringLiteral("archive"), &stage());
+            undoToast_->setGeometry(undoToast_->placement(size()));
+            paintAheadInBands(*undoToast_, false);
+            // Its bands are painted in the turns that follow, here, hidden.
+            undoToast_->setParent(this);
+            undoToast_->setGeometry(undoToast_->placement(size()));
         }
         break;
     case 4:
@@ -303,18 +306,23 @@ void RootView::prepareNextPiece() {
 void RootView::syncUndoToast() {
     const std::optional<UndoState> &undo = model_.undoState();
     if (!undo) {
-        retire(undoToast_);
-        undoToast_ = nullptr;
+        if (undoToast_)
+            undoToast_->hide();
         return;
     }
-    if (undoToast_) {
-        undoToast_->setOperationLabel(undo->operationLabel);
-        return;
+    if (!undoToast_)
+        undoToast_ = makeUndoToast(undo->operationLabel, this);
+    undoToast_->setOperationLabel(undo->operationLabel);
+    if (undoToast_->isHidden()) {
+        undoToast_->setGeometry(undoToast_->placement(size()));
+        undoToast_->show();
     }
-    // The undo runs as a task of its own; the model clears the state, and the toast with it.
-    undoToast_ = new UndoToastView(
-        undo->operationLabel, [this] { model_.undoLastAction(); }, this);
-    undoToast_->show();
+}
+
+UndoToastView *RootView::makeUndoToast(const QString &operationLabel, QWidget *parent) {
+    // The undo runs as a task of its own; the model clears the state, and the toast hides.
+    return new UndoToastView(
+        operationLabel, [this] { model_.undoLastAction(); }, parent);
 }
 
 void RootView::syncOverlay() {

@@ -42,7 +42,10 @@ public:
     RootOverlay overlay() const { return overlay_; }
     QWidget *pageWidget() const { return pageWidget_; }
     QWidget *overlayWidget() const { return overlayWidget_; }
-    UndoToastView *undoToast() const { return undoToast_; }
+    // The undo toast while it shows; none while the model holds no undo state.
+    UndoToastView *undoToast() const {
+        return undoToast_ && !undoToast_->isHidden() ? undoToast_.data() : nullptr;
+    }
     DesktopAutomationProbeView *probes() const { return probes_; }
     bool showsWorkbenchBackground() const;
 
@@ -76,6 +79,7 @@ private:
     QWidget *makeOverlay(RootOverlay overlay);
     void syncPage();
     void syncUndoToast();
+    UndoToastView *makeUndoToast(const QString &operationLabel, QWidget *parent);
     void syncOverlay();
     void restack();
     void placeLayers();
@@ -97,6 +101,8 @@ private:
     QPointer<QWidget> overlayWidget_;
     // Kept from its first opening on; the overlay while the model has it open.
     QPointer<OverlayPresenter> palette_;
+    // Built once, at the first undoable action or ahead of it while idle; hidden while the model
+    // holds no undo state and shown again with the next one's text.
     QPointer<UndoToastView> undoToast_;
     // The next piece prepareNextPiece() builds; -1 until the workspace has painted.
     int preparedPieces_ = -1;

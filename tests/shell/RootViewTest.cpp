@@ -520,6 +520,39 @@ TEST(RootView, UndoToastSitsBottomTrailingUnderAnOpenPalette) {
     EXPECT_EQ(root.undoToast(), nullptr);
 }
 
+// The toast is built once, ahead of the first undoable action while the window is idle, and
+// every later action shows that same toast with its own text: no key builds one.
+TEST(RootView, EveryUndoableActionShowsTheToastBuiltWhileIdle) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    EXPECT_EQ(root.undoToast(), nullptr);
+    const QList<UndoToastView *> prepared = root.findChildren<UndoToastView *>();
+    ASSERT_EQ(prepared.size(), 1);
+    const QPointer<UndoToastView> built = prepared.first();
+    EXPECT_FALSE(built->isVisible());
+
+    for (const QString &label :
+         {QStringLiteral("archive"), QStringLiteral("mark unread"), QStringLiteral("archive")}) {
+        SCOPED_TRACE(label.toStdString());
+        model.setUndoState(undoOf(label));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(built);
+        EXPECT_EQ(root.undoToast(), built.data());
+        EXPECT_TRUE(built->isVisible());
+        EXPECT_EQ(built->messageText()->text(), UndoToastView::message(label));
+        EXPECT_EQ(built->geometry(), built->placement(root.size()));
+        model.setUndoState(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(root.undoToast(), nullptr);
+        EXPECT_TRUE(built);
+        EXPECT_EQ(root.findChildren<UndoToastView *>().size(), 1);
+    }
+}
+
 TEST(RootView, KeyNotesReachTheModelOnlyInUITestMode) {
     for (const ShellMode mode : {ShellMode::uiTest, ShellMode::demo}) {
         ShellHarness harness(mode);
@@ -622,4 +655,81 @@ TEST(RootView, UndoButtonTakesTheActionBack) {
     EXPECT_TRUE(std::any_of(threads.begin(), threads.end(),
                             [&](const ThreadSummary &thread) { return thread.id == archived; }));
 }
+// Frames the window painted: turns of the event loop whose update request painted anything.
+class FrameCount final : public QObject {
+public:
+    FrameCount() { qApp->installEventFilter(this); }
+    ~FrameCount() override { qApp->removeEventFilter(this); }
+
+    int frames = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            framePainted_ = false;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (!framePainted_)
+                ++frames;
+            framePainted_ = true;
+        }
+        return false;
+    }
+
+private:
+    bool framePainted_ = true;
+};
+
+// Turns the event loop until a few turns in a row paint nothing.
+void turnUntilNothingPaints(const FrameCount &count) {
+    for (int quiet = 0, seen = count.paints; quiet < 3;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        quiet = count.paints == seen ? quiet + 1 : 0;
+        seen = count.paints;
+    }
+}
+
+// What a change moves (a button that goes, a rail that takes another conversation's texts) is laid
+// out before the frame that shows the change: the window paints it once, not the old places first
+// and the new ones a frame later.
+TEST(RootView, AChangeAndTheLayoutItMovesPaintInOneFrame) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    ASSERT_TRUE(waitUntil([&] { return app.rootView().isPreparedAhead(); }));
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"search cleared",
+         [&] {
+             const DesktopAppModel::ThreadListBatch batch(model);
+             model.setSearchQuery(QStringLiteral("planning"));
+             model.setSearchResults(model.threads().mid(0, 3));
+             model.reconcileSelection();
+         },
+         [&] { model.updateSearchQuery(QString()); }},
+        {"another thread selected",
+         [&] { model.setSelectedThread(model.visibleThreads().value(0).id); },
+         [&] { model.setSelectedThread(model.visibleThreads().value(1).id); }},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.name);
+        step.prepare();
+        {
+            const FrameCount settling;
+            turnUntilNothingPaints(settling);
+        }
+        const FrameCount count;
+        step.change();
+        turnUntilNothingPaints(count);
+        EXPECT_GT(count.paints, 0);
+        EXPECT_EQ(count.frames, 1);
+    }
+}
+
 } // namespace root_view_test

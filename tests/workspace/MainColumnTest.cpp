@@ -10,8 +10,11 @@
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/MainColumn.h"
 
+#include <QHash>
 #include <QScrollBar>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -97,7 +100,7 @@ TEST_F(MainColumnTest, EachLayoutShowsItsPanesAndOnlyOneComposerEverExists) {
 }
 
 // A refresh that changes only the selected thread's count keeps the rail's content and sets the
-// new detail line in place; another thread builds the rail anew.
+// new detail line in place.
 TEST_F(MainColumnTest, ARefreshChangingTheHeaderOfTheContextKeepsTheRailsContent) {
     show();
     ASSERT_GE(model().visibleThreads().size(), 2);
@@ -130,9 +133,59 @@ TEST_F(MainColumnTest, ARefreshChangingTheHeaderOfTheContextKeepsTheRailsContent
     saveRender(renderWidget(*column().contextRail(), column().contextRail()->size(), Qt::magenta),
                QStringLiteral("context-rail-after-refresh"));
 
-    model().setSelectedThread(model().visibleThreads().at(1).id);
+    // Another thread takes its texts in the same content.
+    const ThreadSummary other = model().visibleThreads().at(1);
+    model().setSelectedThread(other.id);
     settle();
-    EXPECT_FALSE(content);
+    ASSERT_TRUE(contextRail()->summary());
+    EXPECT_EQ(contextRail()->summary()->threadID, other.id);
+    EXPECT_EQ(contextRail()->content(), content.data());
+}
+
+// What the rail shows, top to bottom: the texts of its shown lines.
+QStringList shownTexts(const QWidget &content) {
+    QStringList texts;
+    for (const AppText *text : content.findChildren<AppText *>()) {
+        if (text->isVisibleTo(&content))
+            texts.append(text->displayText());
+    }
+    return texts;
+}
+
+// Moving through the list changes the rail's texts in place: once it has shown two threads,
+// moving between them builds and deletes no widget of the rail, and each shows exactly what it
+// showed the first time (no line of the other left over).
+TEST_F(MainColumnTest, SelectingAnotherThreadBuildsNoWidgetInTheContextRail) {
+    show();
+    const QList<ThreadSummary> threads = model().visibleThreads();
+    ASSERT_GE(threads.size(), 3);
+    QHash<QString, QStringList> firstShown;
+    for (const ThreadSummary &thread : threads.mid(0, 3)) {
+        model().setSelectedThread(thread.id);
+        settle();
+        ASSERT_TRUE(contextRail() && contextRail()->content());
+        firstShown.insert(thread.id, shownTexts(*contextRail()->content()));
+    }
+    const QPointer<const ThreadContextRailView> rail = contextRail();
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget *widget : rail->findChildren<QWidget *>())
+        widgets.append(widget);
+
+    for (const int index : {1, 0, 2, 1, 2, 0}) {
+        const ThreadSummary &thread = threads.at(index);
+        SCOPED_TRACE(thread.subject.toStdString());
+        model().setSelectedThread(thread.id);
+        settle();
+        ASSERT_EQ(contextRail(), rail.data());
+        ASSERT_TRUE(rail->summary());
+        EXPECT_EQ(rail->summary()->threadID, thread.id);
+        EXPECT_EQ(shownTexts(*rail->content()), firstShown.value(thread.id));
+        EXPECT_EQ(rail->findChildren<QWidget *>().size(), widgets.size());
+        EXPECT_TRUE(std::all_of(widgets.begin(), widgets.end(),
+                                [](const QPointer<QWidget> &widget) { return !widget.isNull(); }));
+    }
+    saveRender(renderWidget(*column().contextRail(), column().contextRail()->size(), Qt::magenta),
+               QStringLiteral("context-rail-after-moving"));
 }
 
 TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {

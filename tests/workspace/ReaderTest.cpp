@@ -824,22 +824,28 @@ TEST_F(ReaderTest, RailPlaceholderAndSections) {
     EXPECT_EQ(rail->objectName(), QStringLiteral("inbox.contextRail"));
     EXPECT_TRUE(rail->linkRows().isEmpty());
     QStringList texts;
-    for (const AppText *text : rail->content()->findChildren<AppText *>())
-        texts.append(text->text());
+    for (const AppText *text : rail->content()->findChildren<AppText *>()) {
+        if (text->isVisibleTo(rail->content()))
+            texts.append(text->text());
+    }
     EXPECT_EQ(texts.first(), QStringLiteral("Conversation context"));
 
     const ThreadSummary bare{.id = QStringLiteral("t"), .messageCount = 0};
     rail->setSummary(ThreadContextSummary::make(bare, {}, std::nullopt));
     settle();
     texts.clear();
-    for (const AppText *text : rail->content()->findChildren<AppText *>())
-        texts.append(text->displayText());
+    for (const AppText *text : rail->content()->findChildren<AppText *>()) {
+        if (text->isVisibleTo(rail->content()))
+            texts.append(text->displayText());
+    }
     EXPECT_EQ(texts, (QStringList{"No sender available", "No sender available", "0 messages"}));
 
     open(QStringLiteral("ui-thread-alpha"));
     texts.clear();
-    for (const AppText *text : rail->content()->findChildren<AppText *>())
-        texts.append(text->displayText());
+    for (const AppText *text : rail->content()->findChildren<AppText *>()) {
+        if (text->isVisibleTo(rail->content()))
+            texts.append(text->displayText());
+    }
     EXPECT_TRUE(texts.contains(QStringLiteral("MAIL")));
     EXPECT_TRUE(texts.contains(QStringLiteral("LINKS")));
     EXPECT_TRUE(texts.contains(QStringLiteral("DOMAINS")));

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,23 +34,6 @@ AppText *wrappedText(const QString &text, qreal size, QFont::Weight weight,
     return label;
 }
 
-// A titled group: the title in small capitals over its items.
-QWidget *makeSection(const QString &title, const QList<QWidget *> &items, QWidget *parent) {
-    auto *section = new QWidget(parent);
-    auto *stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
-    stack->addWidget(new AppSectionLabel(title, section));
-    auto *content = new QVBoxLayout;
-    content->setSpacing(10);
-    for (QWidget *item : items) {
-        item->setParent(section);
-        content->addWidget(item);
-    }
-    stack->addLayout(content);
-    return section;
-}
-
 } // namespace
 
 ContextLineItem::ContextLineItem(const QString &title, const QString &detail, QWidget *parent)
@@ -65,23 +49,35 @@ ContextLineItem::ContextLineItem(const QString &title, const QString &detail, QW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
+void ContextLineItem::setTexts(const QString &title, const QString &detail) {
+    title_->setText(title);
+    detail_->setText(detail);
+}
+
 ContextLinkRow::ContextLinkRow(const ThreadContextSummary::LinkItem &item,
                                MessageLinkOpener openLink, QWidget *parent)
-    : QAbstractButton(parent), destination_(item.destination), openLink_(std::move(openLink)) {
+    : QAbstractButton(parent), line_(new ContextLineItem(item.title, item.detail, this)),
+      destination_(item.destination), openLink_(std::move(openLink)) {
     setObjectName(contextLinkAutomationID(item.title));
     setAccessibleName(item.title);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
-    auto *line = new ContextLineItem(item.title, item.detail, this);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->addWidget(line);
+    stack->addWidget(line_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (isOpenableMessageLink(destination_) && openLink_)
             openLink_(destination_);
     });
+}
+
+void ContextLinkRow::setItem(const ThreadContextSummary::LinkItem &item) {
+    destination_ = item.destination;
+    setObjectName(contextLinkAutomationID(item.title));
+    setAccessibleName(item.title);
+    line_->setTexts(item.title, item.detail);
 }
 
 QSize ContextLinkRow::sizeHint() const {
@@ -100,7 +96,7 @@ ThreadContextRailView::ThreadContextRailView(MessageLinkOpener openLink, QWidget
     : ContextRailSlot(parent), openLink_(std::move(openLink)), layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("inbox.contextRail"));
     layout_->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    present();
 }
 
 void ThreadContextRailView::showContext(const std::optional<ThreadContextInputs> &context) {
@@ -165,49 +161,117 @@ QCoro::Task<> ThreadContextRailView::summariseLongBodies() {
 }
 
 void ThreadContextRailView::setSummary(const std::optional<ThreadContextSummary> &summary) {
-    if (built_ && summary == summary_)
+    if (shown_ && summary == summary_)
         return;
-    // A refresh mostly changes the shown thread's count, unread state or time: only the header's
-    // lines differ, and they take their new text in place rather than the rail being built, laid
-    // out and painted again.
-    if (built_ && summary && summary_ && onlyHeaderDiffers(*summary, *summary_)) {
-        summary_ = summary;
-        header_.title->setText(summary_->title);
-        header_.subtitle->setText(summary_->subtitle);
-        header_.detail->setText(summary_->detailLine);
-        if (header_.mailbox)
-            header_.mailbox->setText(*summary_->mailboxLine);
-        return;
-    }
     summary_ = summary;
-    rebuild();
+    present();
 }
 
-bool ThreadContextRailView::onlyHeaderDiffers(const ThreadContextSummary &next,
-                                              const ThreadContextSummary &shown) {
-    return next.threadID == shown.threadID &&
-           next.mailboxLine.has_value() == shown.mailboxLine.has_value() &&
-           next.activityItems == shown.activityItems && next.linkItems == shown.linkItems &&
-           next.domainItems == shown.domainItems;
+QWidget *ThreadContextRailView::content() const {
+    if (summary_)
+        return summaryContent_;
+    return placeholder_;
 }
 
 QList<ContextLinkRow *> ThreadContextRailView::linkRows() const {
-    return content_ ? content_->findChildren<ContextLinkRow *>() : QList<ContextLinkRow *>{};
+    QList<ContextLinkRow *> rows;
+    if (!summary_)
+        return rows;
+    for (qsizetype index = 0; index < summary_->linkItems.size(); ++index)
+        rows.append(static_cast<ContextLinkRow *>(links_.rows.at(index)));
+    return rows;
 }
 
 void ThreadContextRailView::paintEvent(QPaintEvent *) {
     QPainter(this).fillRect(rect(), railBackdrop().withOpacity(0.28).resolve(this));
 }
 
-void ThreadContextRailView::rebuild() {
-    built_ = true;
-    header_ = {};
-    delete content_;
-    content_ = summary_ ? makeSummaryContent(*summary_) : makePlaceholder();
-    layout_->addWidget(content_);
+template <typename Row, typename Make, typename Fill>
+void ThreadContextRailView::fillSection(Section &section, qsizetype count, Make make, Fill fill) {
+    section.widget->setVisible(count > 0);
+    for (qsizetype index = 0; index < count; ++index) {
+        if (index == section.rows.size()) {
+            Row *row = make(index);
+            row->setParent(section.widget);
+            section.items->addWidget(row);
+            section.rows.append(row);
+        }
+        fill(static_cast<Row *>(section.rows.at(index)), index);
+        section.rows.at(index)->show();
+    }
+    for (qsizetype index = count; index < section.rows.size(); ++index)
+        section.rows.at(index)->hide();
 }
 
-QWidget *ThreadContextRailView::makeSummaryContent(const ThreadContextSummary &summary) {
+void ThreadContextRailView::present() {
+    shown_ = true;
+    if (!summary_) {
+        if (!placeholder_) {
+            placeholder_ = makePlaceholder();
+            layout_->addWidget(placeholder_);
+        }
+        if (summaryContent_)
+            summaryContent_->hide();
+        placeholder_->show();
+        return;
+    }
+    if (!summaryContent_)
+        buildSummaryContent();
+    const ThreadContextSummary &summary = *summary_;
+    // Another conversation starts at its top, as a rail built for it would.
+    if (summary.threadID != shownThreadID_)
+        summaryContent_->verticalScrollBar()->setValue(0);
+    shownThreadID_ = summary.threadID;
+    title_->setText(summary.title);
+    title_->setObjectName(readerSubjectAutomationID(summary.threadID));
+    subtitle_->setText(summary.subtitle);
+    detail_->setText(summary.detailLine);
+    mailbox_->setText(summary.mailboxLine.value_or(QString()));
+    mailbox_->setVisible(summary.mailboxLine.has_value());
+
+    fillSection<ContextLineItem>(
+        mail_, summary.activityItems.size(),
+        [&](qsizetype index) {
+            const ThreadContextSummary::ActivityItem &item = summary.activityItems.at(index);
+            return new ContextLineItem(item.title, item.detail);
+        },
+        [&](ContextLineItem *row, qsizetype index) {
+            const ThreadContextSummary::ActivityItem &item = summary.activityItems.at(index);
+            row->setTexts(item.title, item.detail);
+        });
+    fillSection<ContextLinkRow>(
+        links_, summary.linkItems.size(),
+        [&](qsizetype index) { return new ContextLinkRow(summary.linkItems.at(index), openLink_); },
+        [&](ContextLinkRow *row, qsizetype index) { row->setItem(summary.linkItems.at(index)); });
+    const QString domainDetail = QStringLiteral("Detected in sender or thread content");
+    fillSection<ContextLineItem>(
+        domains_, summary.domainItems.size(),
+        [&](qsizetype index) {
+            return new ContextLineItem(summary.domainItems.at(index), domainDetail);
+        },
+        [&](ContextLineItem *row, qsizetype index) {
+            row->setTexts(summary.domainItems.at(index), domainDetail);
+        });
+    if (placeholder_)
+        placeholder_->hide();
+    summaryContent_->show();
+}
+
+ThreadContextRailView::Section ThreadContextRailView::makeSection(const QString &title,
+                                                                  QWidget *parent) {
+    Section section;
+    section.widget = new QWidget(parent);
+    auto *stack = new QVBoxLayout(section.widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(new AppSectionLabel(title, section.widget));
+    section.items = new QVBoxLayout;
+    section.items->setSpacing(10);
+    stack->addLayout(section.items);
+    return section;
+}
+
+void ThreadContextRailView::buildSummaryContent() {
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     // Not a Tab stop: with its bars off it has nothing to show that the keyboard is on it.
@@ -225,47 +289,28 @@ QWidget *ThreadContextRailView::makeSummaryContent(const ThreadContextSummary &s
 
     auto *header = new QVBoxLayout;
     header->setSpacing(8);
-    AppText *title = wrappedText(summary.title, 28, QFont::DemiBold, AppPalette::primaryText(),
-                                 column, FontDesign::rounded);
-    title->setObjectName(readerSubjectAutomationID(summary.threadID));
-    header_.title = title;
-    header_.subtitle =
-        wrappedText(summary.subtitle, 13, QFont::Medium, AppPalette::tertiaryText(), column);
-    header_.detail =
-        wrappedText(summary.detailLine, 12, QFont::Normal, AppPalette::secondaryText(), column);
-    header->addWidget(header_.title);
-    header->addWidget(header_.subtitle);
-    header->addWidget(header_.detail);
-    if (summary.mailboxLine) {
-        header_.mailbox = wrappedText(*summary.mailboxLine, 12, QFont::Normal,
-                                      AppPalette::secondaryText(), column);
-        header->addWidget(header_.mailbox);
-    }
+    title_ = wrappedText(QString(), 28, QFont::DemiBold, AppPalette::primaryText(), column,
+                         FontDesign::rounded);
+    subtitle_ = wrappedText(QString(), 13, QFont::Medium, AppPalette::tertiaryText(), column);
+    detail_ = wrappedText(QString(), 12, QFont::Normal, AppPalette::secondaryText(), column);
+    mailbox_ = wrappedText(QString(), 12, QFont::Normal, AppPalette::secondaryText(), column);
+    header->addWidget(title_);
+    header->addWidget(subtitle_);
+    header->addWidget(detail_);
+    header->addWidget(mailbox_);
     stack->addLayout(header);
 
-    if (!summary.activityItems.isEmpty()) {
-        QList<QWidget *> items;
-        for (const ThreadContextSummary::ActivityItem &item : summary.activityItems)
-            items.append(new ContextLineItem(item.title, item.detail));
-        stack->addWidget(makeSection(QStringLiteral("Mail"), items, column));
-    }
-    if (!summary.linkItems.isEmpty()) {
-        QList<QWidget *> items;
-        for (const ThreadContextSummary::LinkItem &item : summary.linkItems)
-            items.append(new ContextLinkRow(item, openLink_));
-        stack->addWidget(makeSection(QStringLiteral("Links"), items, column));
-    }
-    if (!summary.domainItems.isEmpty()) {
-        QList<QWidget *> items;
-        for (const QString &domain : summary.domainItems)
-            items.append(new ContextLineItem(
-                domain, QStringLiteral("Detected in sender or thread content")));
-        stack->addWidget(makeSection(QStringLiteral("Domains"), items, column));
-    }
+    mail_ = makeSection(QStringLiteral("Mail"), column);
+    links_ = makeSection(QStringLiteral("Links"), column);
+    domains_ = makeSection(QStringLiteral("Domains"), column);
+    stack->addWidget(mail_.widget);
+    stack->addWidget(links_.widget);
+    stack->addWidget(domains_.widget);
     stack->addStretch(1);
     scroll->setWidget(column);
     column->setAutoFillBackground(false);
-    return scroll;
+    summaryContent_ = scroll;
+    layout_->addWidget(summaryContent_);
 }
 
 QWidget *ThreadContextRailView::makePlaceholder() {

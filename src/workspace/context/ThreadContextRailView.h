@@ -27,6 +27,7 @@ public:
 
     AppText *titleText() const { return title_; }
     LineLimitedText *detailText() const { return detail_; }
+    void setTexts(const QString &title, const QString &detail);
 
 private:
     AppText *title_;
@@ -43,6 +44,8 @@ public:
                    QWidget *parent = nullptr);
 
     const QUrl &destination() const { return destination_; }
+    // Makes the row the given link's, in place.
+    void setItem(const ThreadContextSummary::LinkItem &item);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -50,6 +53,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ContextLineItem *line_;
     QUrl destination_;
     MessageLinkOpener openLink_;
 };
@@ -71,28 +75,40 @@ public:
     // the latest is read once it ends.
     void showContext(const std::optional<ThreadContextInputs> &context) override;
 
-    // Rebuilds the content only when the summary differs from the one shown.
+    // Shows the summary, or the placeholder without one. Both are built once: another summary
+    // takes their texts in place, so moving through the list builds no widget here.
     void setSummary(const std::optional<ThreadContextSummary> &summary);
     const std::optional<ThreadContextSummary> &summary() const { return summary_; }
 
-    QWidget *content() const { return content_; }
+    // The placeholder or the summary, whichever is shown.
+    QWidget *content() const;
+    // The rows of the links shown.
     QList<ContextLinkRow *> linkRows() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
-    // Whether the two summaries differ at most in the texts of the header's lines.
-    static bool onlyHeaderDiffers(const ThreadContextSummary &next,
-                                  const ThreadContextSummary &shown);
+    // A titled group of the summary: the title in small capitals over its items, as many of
+    // them kept as the longest summary shown needed, the ones past the shown summary's hidden.
+    struct Section {
+        QWidget *widget = nullptr;
+        QVBoxLayout *items = nullptr;
+        QList<QWidget *> rows;
+    };
+    void present();
     QCoro::Task<> summariseLongBodies();
-    QWidget *makeSummaryContent(const ThreadContextSummary &summary);
+    void buildSummaryContent();
     QWidget *makePlaceholder();
+    Section makeSection(const QString &title, QWidget *parent);
+    // Shows the first `count` rows of `section`, making the missing ones with `make`, and has
+    // `fill` give each its texts.
+    template <typename Row, typename Make, typename Fill>
+    void fillSection(Section &section, qsizetype count, Make make, Fill fill);
 
     MessageLinkOpener openLink_;
     std::optional<ThreadContextSummary> summary_;
-    bool built_ = false;
+    bool shown_ = false;
     // Only the latest context shown may write the summary of its long bodies.
     // The header and the activity list come from this many of the newest messages.
     static constexpr qsizetype newestMessagesShownAtOnce = 3;
@@ -103,15 +119,17 @@ private:
     quint64 waitingRun_ = 0;
     bool summarising_ = false;
     QVBoxLayout *layout_;
-    QWidget *content_ = nullptr;
-    // The header's lines of the summary shown, owned by `content_`; none with the placeholder.
-    struct Header {
-        AppText *title = nullptr;
-        AppText *subtitle = nullptr;
-        AppText *detail = nullptr;
-        AppText *mailbox = nullptr;
-    };
-    Header header_;
+    QWidget *placeholder_ = nullptr;
+    // The summary's scroll area, its header lines and sections; built at the first summary.
+    QScrollArea *summaryContent_ = nullptr;
+    QString shownThreadID_;
+    AppText *title_ = nullptr;
+    AppText *subtitle_ = nullptr;
+    AppText *detail_ = nullptr;
+    AppText *mailbox_ = nullptr;
+    Section mail_;
+    Section links_;
+    Section domains_;
 };
 
 } // namespace kestrevale

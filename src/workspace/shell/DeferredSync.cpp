@@ -1,6 +1,6 @@
 #include "workspace/shell/DeferredSync.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 namespace kestrevale {
 
@@ -11,10 +11,16 @@ void DeferredSync::schedule() {
     if (scheduled_)
         return;
     scheduled_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (scheduled_)
-            syncNow();
-    });
+    // Posted rather than timed: it runs in the same turn as the repaint the change asked for and
+    // before it (a repaint is posted at low priority), so what the view changes shows in the
+    // same frame as the rest of the change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (scheduled_)
+                syncNow();
+        },
+        Qt::QueuedConnection);
 }
 
 void DeferredSync::syncNow() {
