@@ -119,8 +119,14 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWho
     };
 
     model().setSelectedThread(QStringLiteral("t1"));
+    // Whole once the short page after the last full one has been read; 5,000 pages' worth of
+    // merging takes a while under the sanitizers on a loaded machine.
     ASSERT_TRUE(waitUntil(
-        [&] { return model().messagesByThread().value(QStringLiteral("t1")).size() == 5000; }));
+        [&] {
+            return model().messagesByThread().value(QStringLiteral("t1")).size() == 5000 &&
+                   fetchesOf("t1") == 5000 / 100 + 1;
+        },
+        std::chrono::seconds(90)));
     EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).first().id,
               QStringLiteral("long-4999"));
 
