@@ -5,8 +5,9 @@
 // longest stall of the event loop. "max_stall_ms" is that gap, "stalls" the gaps over 16 ms (a
 // frame), "wall_ms" the time until the full rendering was shown. The iteration time is the
 // longest stall. The rendering counts as shown once its text is written into the reader's
-// views. Offscreen unless QT_QPA_PLATFORM says otherwise; build in Release. Numbers are
-// tracked, not asserted.
+// views. "leave_max_stall_ms" is the longest stall from the key that goes back to the list until
+// the window is idle again with the body freed. Offscreen unless QT_QPA_PLATFORM says otherwise;
+// build in Release. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
 #include "EventLoopStalls.h"
@@ -23,6 +24,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -51,6 +53,9 @@ struct Stalls {
     int overFrame = 0;
     double wallSeconds = 0;
     bool complete = false;
+    // From the key that leaves the message (back to the list) until the window is idle again
+    // and every part of the body is freed.
+    double leavingLongestSeconds = 0;
 };
 
 // Selects and opens a thread whose one message has the body, and watches the event loop until
@@ -119,7 +124,30 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     bench::markStallSites("the watch stops");
     stalls.longestSeconds = watch.longestSeconds();
     stalls.overFrame = watch.overFrame();
-    model.returnToInbox();
+
+    bench::markStallSites("leaving starts");
+    QWidget &window = reader.app->mainWindow();
+    bench::EventLoopStalls leaving;
+    QTimer::singleShot(0, &model, [&model] { model.returnToInbox(); });
+    // The parts of a body left behind wait here to be freed, a part per turn.
+    const auto waiting = [&window] {
+        const QObject *retired = window.findChild<QObject *>(QStringLiteral("retiredTextDocuments"),
+                                                             Qt::FindDirectChildrenOnly);
+        return retired &&
+               retired->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    qint64 idleAt = -1;
+    bound.restart();
+    while (bound.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (idleAt < 0 && section.isNull() && !waiting())
+            idleAt = leaving.elapsed();
+        else if (idleAt >= 0 && leaving.elapsed() - idleAt > 200'000'000)
+            break;
+    }
+    leaving.stop();
+    bench::markStallSites("leaving stops");
+    stalls.leavingLongestSeconds = leaving.longestSeconds();
     ReaderStallApp::settle();
     return stalls;
 }
@@ -131,6 +159,7 @@ void hostileBodyInReader(benchmark::State &state, int index) {
     double longest = 0;
     double overFrame = 0;
     double wall = 0;
+    double leaving = 0;
     qint64 count = 0;
     for (auto _ : state) {
         const Stalls stalls = openHostileMessage(reader, ++run, html, plain);
@@ -142,11 +171,13 @@ void hostileBodyInReader(benchmark::State &state, int index) {
         longest = std::max(longest, stalls.longestSeconds);
         overFrame += stalls.overFrame;
         wall += stalls.wallSeconds;
+        leaving = std::max(leaving, stalls.leavingLongestSeconds);
         ++count;
     }
     state.counters["max_stall_ms"] = longest * 1000;
     state.counters["stalls"] = count ? overFrame / double(count) : 0;
     state.counters["wall_ms"] = count ? wall * 1000 / double(count) : 0;
+    state.counters["leave_max_stall_ms"] = leaving * 1000;
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -611,6 +612,67 @@ TEST_F(ReaderTest, AVeryLongBodyIsWrittenIntoDocumentsOfBoundedLengthAndReadsWho
     static_cast<QWidget *>(section)->render(&around, QPoint(),
                                             QRegion(0, seam.y() - 120, 640, 240));
     saveRender(around, QStringLiteral("reader-very-long-body-seam"));
+}
+
+TEST_F(ReaderTest, LeavingAVeryLongBodyFreesItAPartPerTurnAndLeavesNothingBehind) {
+    // Freeing a document costs the window time in proportion to its length: leaving a body of
+    // megabytes must not free all of it in the turn that leaves. Nor may a part outlive the
+    // window, however early the window goes.
+    constexpr int mostFreedInATurn = 64 * 1024 + 1;
+    open(QStringLiteral("ui-thread-gamma"));
+    const ThreadMessage message = veryLongReaderMessage(model().openThreadMessages().first());
+    const auto written = [&](QWidget &host) {
+        auto *section = new MessageBodySection(model(), message, false, opener(), &host);
+        section->setGeometry(20, 20, 640, 360);
+        host.show();
+        EXPECT_TRUE(
+            waitUntil([&] { return section->hasFullRendering() && !section->isWritingText(); },
+                      std::chrono::seconds(120)));
+        return section;
+    };
+    const auto characters = [](const QWidget &host) {
+        qsizetype count = 0;
+        for (const QTextDocument *document : host.findChildren<QTextDocument *>())
+            count += document->characterCount();
+        return count;
+    };
+
+    {
+        QWidget host;
+        host.resize(700, 400);
+        MessageBodySection *section = written(host);
+        const qsizetype before = characters(host);
+        ASSERT_GT(before, 3 * mostFreedInATurn);
+        delete section;
+        qsizetype left = characters(host);
+        qsizetype mostFreed = before - left;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const qsizetype now = characters(host);
+            mostFreed = std::max(mostFreed, left - now);
+            left = now;
+        });
+        turns.start();
+        EXPECT_TRUE(waitUntil([&] { return host.findChildren<QTextDocument *>().isEmpty(); },
+                              std::chrono::seconds(60)));
+        EXPECT_LE(mostFreed, mostFreedInATurn);
+    }
+
+    // The window goes while parts still wait to be freed: they go with it.
+    QList<QPointer<QTextDocument>> waiting;
+    {
+        QWidget host;
+        host.resize(700, 400);
+        MessageBodySection *section = written(host);
+        delete section;
+        for (QTextDocument *document : host.findChildren<QTextDocument *>())
+            waiting.append(document);
+        ASSERT_GT(waiting.size(), 1);
+    }
+    EXPECT_TRUE(
+        std::all_of(waiting.cbegin(), waiting.cend(),
+                    [](const QPointer<QTextDocument> &document) { return document.isNull(); }));
 }
 
 TEST_F(ReaderTest, LongTextsOfSeveralViewsAreWrittenOneAfterAnotherNotAllAtOnce) {

@@ -1,14 +1,48 @@
 #include "workspace/reader/MessageTextColumn.h"
 
+#include "rendering/LockedTextDocument.h"
 #include "workspace/reader/MessageTextView.h"
 
 #include <QStringView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace kestrevale {
+
+namespace {
+
+const QString retirementName = QStringLiteral("retiredTextDocuments");
+
+// Where a window keeps the documents of text parts that left their column, freed one per turn of
+// the event loop. Only the documents wait: their views go at once, and nothing of them is left
+// in the window's widgets. The window owns it: documents still waiting when the window goes are
+// freed with it.
+QObject *retirementOf(QWidget *window) {
+    if (auto *found = window->findChild<QObject *>(retirementName, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *keeper = new QObject(window);
+    keeper->setObjectName(retirementName);
+    auto *turn = new QTimer(keeper);
+    turn->setObjectName(QStringLiteral("nextRetired"));
+    turn->setSingleShot(true);
+    turn->setInterval(0);
+    QObject::connect(turn, &QTimer::timeout, keeper, [keeper, turn] {
+        const QList<QTextDocument *> waiting =
+            keeper->findChildren<QTextDocument *>(Qt::FindDirectChildrenOnly);
+        if (waiting.isEmpty())
+            return;
+        delete waiting.first();
+        if (waiting.size() > 1)
+            turn->start();
+    });
+    return keeper;
+}
+
+} // namespace
 
 MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
                                      MessageLinkOpener openLink, QWidget *parent)
@@ -21,10 +55,6 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
     nextPart_.setSingleShot(true);
     nextPart_.setInterval(0);
     connect(&nextPart_, &QTimer::timeout, this, &MessageTextColumn::addPart);
-    nextRetired_.setObjectName(QStringLiteral("nextRetired"));
-    nextRetired_.setSingleShot(true);
-    nextRetired_.setInterval(0);
-    connect(&nextRetired_, &QTimer::timeout, this, &MessageTextColumn::dropRetired);
 
     auto *first = new MessageTextView({}, accessibilityIdentifier_, openLink_, this);
     connect(first, &MessageTextView::written, this, &MessageTextColumn::partWritten);
@@ -32,7 +62,12 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
     parts_.append(first);
 }
 
-MessageTextColumn::~MessageTextColumn() = default;
+MessageTextColumn::~MessageTextColumn() {
+    // Leaving a very long body must not free all of it in the turn that leaves.
+    destroying_ = true;
+    for (MessageTextView *part : std::as_const(parts_))
+        retire(part);
+}
 
 qsizetype MessageTextColumn::partEnd(const QString &text, qsizetype start) {
     const qsizetype length = text.size();
@@ -83,13 +118,9 @@ void MessageTextColumn::setText(const StyledText &text) {
     parts_.resize(1);
     while (stack_->count() > 1) {
         std::unique_ptr<QLayoutItem> item(stack_->takeAt(1));
-        if (auto *part = qobject_cast<MessageTextView *>(item->widget())) {
-            part->hide();
-            retired_.append(part);
-        }
+        if (auto *part = qobject_cast<MessageTextView *>(item->widget()))
+            retire(part);
     }
-    if (!retired_.isEmpty())
-        nextRetired_.start();
     const qsizetype end = partEnd(text_.text(), 0);
     nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
     parts_.first()->setText(end == text_.length() ? text_ : text_.mid(0, end));
@@ -108,6 +139,8 @@ void MessageTextColumn::partWritten() {
 
 void MessageTextColumn::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
+    if (!retirement_)
+        retirement_ = retirementOf(window());
     if (nextStart_ < text_.length() && !parts_.last()->isWriting())
         nextPart_.start();
 }
@@ -136,12 +169,17 @@ void MessageTextColumn::addPart() {
         nextPart_.start();
 }
 
-void MessageTextColumn::dropRetired() {
-    if (retired_.isEmpty())
-        return;
-    delete retired_.takeFirst().data();
-    if (!retired_.isEmpty())
-        nextRetired_.start();
+void MessageTextColumn::retire(MessageTextView *part) {
+    // Parts beyond the first are made only once the column is shown, and so know where to go; a
+    // first part never shown has little to free.
+    if (retirement_) {
+        LockedTextDocument &document = part->lockedDocument();
+        document.setParent(retirement_);
+        retirement_->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->start();
+    }
+    // Unless the column goes with it, where its parts go with it.
+    if (!destroying_)
+        delete part;
 }
 
 } // namespace kestrevale

@@ -24,8 +24,10 @@ class MessageTextView;
 // whole; a body of megabytes in one document would hold the window for tens of milliseconds at each
 // such step. Parts end at a paragraph's end where one lies near the limit, else after a space. The
 // parts are made one after another, top first, each once the one above is written; parts of a text
-// that is replaced go one per turn of the event loop. Every part is a MessageTextView: links,
-// Tab between links, selection and screen readers work within a part.
+// that is replaced, and every part of a column that goes, are removed at once and their documents
+// freed one per turn of the event loop: freeing a document costs in proportion to its length. Every
+// part is a MessageTextView: links, Tab between links, selection and screen readers work within a
+// part.
 class MessageTextColumn final : public QWidget {
     Q_OBJECT
 
@@ -62,7 +64,9 @@ protected:
 private:
     void addPart();
     void partWritten();
-    void dropRetired();
+    // Removes the part at once; its document is freed in a later turn, one per turn for the
+    // window.
+    void retire(MessageTextView *part);
 
     std::optional<QString> accessibilityIdentifier_;
     MessageLinkOpener openLink_;
@@ -72,9 +76,9 @@ private:
     // Where the next part starts; the text's length once every part is made.
     qsizetype nextStart_ = 0;
     QTimer nextPart_;
-    // Parts of a replaced text, dropped one per turn.
-    QList<QPointer<MessageTextView>> retired_;
-    QTimer nextRetired_;
+    // Where the window keeps documents waiting to be freed; known once the column is shown.
+    QPointer<QObject> retirement_;
+    bool destroying_ = false;
 };
 
 } // namespace kestrevale
