@@ -3,7 +3,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "model/Json.h"
 #include "model/WorkspaceEnumerations.h"
-#include "shell/ViewSync.h"
+#include "workspace/shell/DeferredSync.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,7 +51,7 @@ DesktopAutomationProbeView::values(const DesktopAppModel &model) {
 }
 
 DesktopAutomationProbeView::DesktopAutomationProbeView(DesktopAppModel &model, QWidget *parent)
-    : QWidget(parent), model_(model), viewSync_(new ViewSync([this] { sync(); }, this)) {
+    : QWidget(parent), model_(model), viewSync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QString::fromLatin1(rootIdentifier));
     setAccessibleName(QString::fromLatin1(rootLabel));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,7 +10,7 @@ class QLabel;
 namespace kestrevale {
 
 class DesktopAppModel;
-class ViewSync;
+class DeferredSync;
 
 // The UI-test window onto the model's interaction state: eleven practically invisible labels in
 // the top-leading corner, each named by its probe identifier and showing one value as its text.
@@ -35,7 +35,7 @@ public:
 private:
     DesktopAppModel &model_;
     QList<QLabel *> labels_;
-    ViewSync *viewSync_;
+    DeferredSync *viewSync_;
 };
 
 } // namespace kestrevale

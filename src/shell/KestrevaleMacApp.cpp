@@ -10,8 +10,8 @@
 #include "services/updater/SparkleUpdater.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
-#include "shell/ViewSync.h"
 #include "shell/settings/SettingsWindow.h"
+#include "workspace/shell/DeferredSync.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -85,7 +85,7 @@ KestrevaleMacApp::KestrevaleMacApp(Options options)
             settingsWindow_->close();
     });
     // The title band follows the page: custom while the workspace shows, the system's otherwise.
-    windowSync_ = new ViewSync([this] { configureMainWindow(); }, this);
+    windowSync_ = new DeferredSync([this] { configureMainWindow(); }, this);
     windowSync_->follow(model_.get(), &DesktopAppModel::authResolvedChanged,
                         &DesktopAppModel::sessionChanged);
 }

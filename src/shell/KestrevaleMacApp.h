@@ -25,7 +25,7 @@ class MainWindow;
 class MotionProbe;
 class RootView;
 class SettingsWindow;
-class ViewSync;
+class DeferredSync;
 class WindowChromeController;
 
 // What the application is made with; everything has the running program's default.
@@ -113,7 +113,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     AppCommands *appCommands_ = nullptr;
-    ViewSync *windowSync_ = nullptr;
+    DeferredSync *windowSync_ = nullptr;
     bool started_ = false;
     bool launchFinished_ = false;
 };

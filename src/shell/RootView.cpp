@@ -9,7 +9,7 @@
 #include "shell/DesktopAutomationProbeView.h"
 #include "shell/UndoToastView.h"
 #include "shell/UpdateDialogView.h"
-#include "shell/ViewSync.h"
+#include "workspace/shell/DeferredSync.h"
 
 #include <QEvent>
 #include <QImage>
@@ -25,7 +25,7 @@ RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, Shell
                    QWidget *parent)
     : QWidget(parent), model_(model), chrome_(chrome), views_(std::move(views)),
       backdrop_(new AppBackdrop(this)), workbench_(new AppChromeWorkbenchBackground(this)),
-      viewSync_(new ViewSync([this] { applyModel(); }, this)) {
+      viewSync_(new DeferredSync([this] { applyModel(); }, this)) {
     setObjectName(QStringLiteral("shell.root"));
     nextPiece_.setSingleShot(true);
     nextPiece_.setInterval(0);

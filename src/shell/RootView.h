@@ -20,7 +20,7 @@ class AppChromeWorkbenchBackground;
 class DesktopAppModel;
 class DesktopAutomationProbeView;
 class OverlayPresenter;
-class ViewSync;
+class DeferredSync;
 class WindowChromeController;
 
 // The whole content of the main window, back to front: the backdrop, the page (loading, sign-in
@@ -128,7 +128,7 @@ private:
     QTimer nextPiece_;
     DesktopAutomationProbeView *probes_ = nullptr;
     EventMonitor *keyRouter_ = nullptr;
-    ViewSync *viewSync_;
+    DeferredSync *viewSync_;
 };
 
 } // namespace kestrevale

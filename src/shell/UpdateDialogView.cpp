@@ -9,7 +9,7 @@
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
 #include "model/DisplayFormatting.h"
-#include "shell/ViewSync.h"
+#include "workspace/shell/DeferredSync.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -58,7 +58,7 @@ QString UpdateDialogView::installTitle(UpdateInstallState state) {
 
 UpdateDialogView::UpdateDialogView(DesktopAppModel &model, const DesktopUpdateInfo &update,
                                    QWidget *parent)
-    : QWidget(parent), model_(model), viewSync_(new ViewSync([this] { sync(); }, this)) {
+    : QWidget(parent), model_(model), viewSync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QStringLiteral("shell.updateDialog"));
     container_ = new AppOverlayContainer([this] { model_.dismissUpdateDialog(); }, width,
                                          buildContent(update), this);

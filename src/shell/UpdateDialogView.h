@@ -13,7 +13,7 @@ class AppButton;
 class AppOverlayContainer;
 class AppText;
 class DesktopAppModel;
-class ViewSync;
+class DeferredSync;
 
 // Tells the user a newer release is out: version, publication date and release notes, with
 // "Later" and the install button. It only shows the release and calls the model; whether either
@@ -51,7 +51,7 @@ private:
     QScrollArea *notes_ = nullptr;
     AppButton *later_ = nullptr;
     AppButton *install_ = nullptr;
-    ViewSync *viewSync_;
+    DeferredSync *viewSync_;
 };
 
 } // namespace kestrevale
