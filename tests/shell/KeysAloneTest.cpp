@@ -94,6 +94,20 @@ protected:
         }));
     }
 
+    // From the composer's More button, which has the keyboard: the menu opens on Return, Down
+    // walks past the divider to its last item, and Return throws the draft away.
+    void discardFromMoreMenu() {
+        ComposerHeaderView *header = composer()->header();
+        QMenu *menu = header->moreButton()->menu();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        for (int step = 0; step < 3; ++step)
+            QTest::keyClick(menu, Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), header->discardAction());
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    }
+
     SettingsWindow *openSettings() {
         // The desktop gives the main window the keyboard back when a window over it closes.
         app.mainWindow().activateWindow();
@@ -310,13 +324,8 @@ TEST_F(KeysAloneTest, ShiftTabWalksTheComposerUpToMoreAndTheMenuRunsByKeys) {
     }
 
     // Down to the last item, past the divider, and Return: the reply is thrown away.
-    press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-    for (int step = 0; step < 3; ++step)
-        QTest::keyClick(menu, Qt::Key_Down);
-    ASSERT_EQ(menu->activeAction(), header->discardAction());
-    QTest::keyClick(menu, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    discardFromMoreMenu();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(app.model().statusMessage(), QStringLiteral("Reply discarded."));
 }
 
@@ -333,14 +342,7 @@ TEST_F(KeysAloneTest, DiscardingADraftByKeysGivesTheKeyboardBackLikeEscape) {
         for (int stop = 0; stop < 6 && !header->moreButton()->hasFocus(); ++stop)
             press(Qt::Key_Tab, Qt::ShiftModifier);
         ASSERT_TRUE(header->moreButton()->hasFocus()) << describe(QApplication::focusWidget());
-        QMenu *menu = header->moreButton()->menu();
-        press(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
-        for (int step = 0; step < 3; ++step)
-            QTest::keyClick(menu, Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), header->discardAction());
-        QTest::keyClick(menu, Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+        discardFromMoreMenu();
     };
     for (const Start start : {Start{"reply in the reader", Qt::Key_R, "Reply discarded."},
                               Start{"new message over the list", Qt::Key_C, "Draft discarded."}}) {
