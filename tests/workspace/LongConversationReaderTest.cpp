@@ -1,12 +1,15 @@
 #include "app_model/AppModelHarness.h"
 
 #include "design/AppText.h"
+#include "model/AutomationIdentifiers.h"
+#include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 #include "support/BackendRowFixtures.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/ColorRule.h"
 #include "workspace/common/PlainButton.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ReaderMessageList.h"
 #include "workspace/reader/ReaderScroll.h"
@@ -19,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -161,11 +166,107 @@ TEST_F(LongConversationReaderTest, FiveThousandMessagesBuildOnlyTheRowsNearTheSc
     // The scroll bar spans the whole conversation, not what was built.
     EXPECT_GT(bar().maximum(), 5000 * 60);
 
-    // Far down the conversation, the rows of the top are released with their bodies.
+    // Far down the conversation, the rows of the top are released: hidden, a bounded few kept
+    // to be filled again.
     bar().setValue(bar().maximum() / 2);
     EXPECT_TRUE(waitUntil([&] { return !reader->bodySection(messages.first().id); }));
     EXPECT_LE(reader->bodySections().size(), 40);
-    EXPECT_TRUE(waitUntil([&] { return sections().size() == reader->bodySections().size(); }));
+    const QList<MessageBodySection *> inUse = reader->bodySections();
+    qsizetype spare = 0;
+    for (MessageBodySection *section : sections()) {
+        if (inUse.contains(section))
+            continue;
+        ++spare;
+        EXPECT_FALSE(section->isVisibleTo(&window));
+    }
+    EXPECT_LE(spare, ReaderMessageList::spareRowLimit);
+}
+
+TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRowsExist) {
+    openConversation(1000);
+    // Rows are the list's children: a row made is a child added.
+    struct RowsMade final : QObject {
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::ChildAdded &&
+                static_cast<QChildEvent *>(event)->child()->isWidgetType())
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } made;
+    ReaderMessageList &list = *reader->messageList();
+    list.installEventFilter(&made);
+    const auto pageDown = [&] {
+        const int before = bar().value();
+        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return waitUntil([&] { return !list.isFillingMargin(); }) && bar().value() > before;
+    };
+    for (int page = 0; page < 10; ++page)
+        ASSERT_TRUE(pageDown());
+    const int warm = made.count;
+    EXPECT_GT(warm, 0);
+    for (int page = 0; page < 40; ++page)
+        ASSERT_TRUE(pageDown());
+    EXPECT_EQ(made.count, warm);
+
+    // Jumps leave renderings of the messages a row showed before on their way; each row shows
+    // its own message once everything has arrived.
+    for (const int value : {bar().maximum() / 3, bar().maximum() / 5, bar().maximum() / 4})
+        bar().setValue(value);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MessageBodySection *> shown = reader->bodySections();
+        return !list.isFillingMargin() && std::all_of(shown.cbegin(), shown.cend(), [](auto *b) {
+            return b->hasFullRendering() && !b->isWritingText();
+        });
+    }));
+    const QList<MessageBodySection *> shown = reader->bodySections();
+    ASSERT_FALSE(shown.isEmpty());
+    for (MessageBodySection *section : shown) {
+        const QString id = section->message().id;
+        SCOPED_TRACE(id.toStdString());
+        const qsizetype index = list.messages().indexOf(section->message());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(reader->bodySection(id), section);
+        EXPECT_EQ(section->authoredView()->objectName(), readerMessageAutomationID(id));
+        EXPECT_TRUE(section->authoredView()->toPlainText().startsWith(
+            QStringLiteral("Message number %1 of the plan.").arg(index)));
+        const bool quoted = index % 5 == 4;
+        EXPECT_EQ(section->quotedHistoryToggle()->isVisibleTo(section), quoted);
+        EXPECT_EQ(section->quotedHistoryToggle()->objectName(),
+                  readerQuotedHistoryToggleAutomationID(id));
+        QStringList texts;
+        for (AppText *text : rowOf(section)->findChildren<AppText *>())
+            texts.append(text->text());
+        EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
+    }
+    list.removeEventFilter(&made);
+}
+
+TEST_F(LongConversationReaderTest, AQuotedHistoryOpenedStaysWithItsMessageNotWithItsRow) {
+    openConversation(1000);
+    const QString id = messages.at(4).id;
+    MessageBodySection *section = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (section = reader->bodySection(id)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->quotedHistoryToggle()->isVisible(); }));
+    static_cast<QuotedHistoryToggle *>(section->quotedHistoryToggle())->click();
+    ASSERT_TRUE(reader->expandedQuotedHistoryMessageIDs().contains(id));
+
+    // Far away the row may show another message, whose history stays closed.
+    bar().setValue(bar().maximum() / 2);
+    ASSERT_TRUE(waitUntil([&] { return !reader->bodySection(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !reader->messageList()->isFillingMargin(); }));
+    for (MessageBodySection *other : reader->bodySections()) {
+        SCOPED_TRACE(other->message().id.toStdString());
+        EXPECT_FALSE(other->isExpanded());
+        EXPECT_FALSE(other->quotedHistoryBlock()->isVisibleTo(other));
+    }
+
+    press(Qt::Key_Home);
+    ASSERT_TRUE(waitUntil([&] { return (section = reader->bodySection(id)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    EXPECT_TRUE(section->isExpanded());
+    EXPECT_TRUE(section->quotedHistoryBlock()->isVisibleTo(section));
+    EXPECT_TRUE(static_cast<QuotedHistoryToggle *>(section->quotedHistoryToggle())->isExpanded());
 }
 
 TEST_F(LongConversationReaderTest, EndReachesTheLastMessageAndHomeTheFirst) {
