@@ -5,6 +5,7 @@
 #include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 #include "support/BackendRowFixtures.h"
+#include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/ColorRule.h"
 #include "workspace/common/PlainButton.h"
@@ -15,8 +16,10 @@
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -240,6 +244,49 @@ TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRo
         EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
     }
     list.removeEventFilter(&made);
+}
+
+TEST_F(LongConversationReaderTest, AScreenReaderHearsTheRowsShownEachWithItsOwnMessage) {
+    ScreenReaderProbe probe;
+    openConversation(1000);
+    ReaderMessageList &list = *reader->messageList();
+    // Far enough that rows were released and filled again with other messages.
+    for (int page = 0; page < 30; ++page) {
+        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MessageBodySection *> shown = reader->bodySections();
+        return std::all_of(shown.cbegin(), shown.cend(),
+                           [](auto *section) { return section->hasFullRendering(); });
+    }));
+
+    // The bodies a screen reader finds under the list, as it walks what is not invisible.
+    QMap<QString, QString> heard;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible)
+            return;
+        if (node->text(QAccessible::Name) == QStringLiteral("Message body") &&
+            node->textInterface())
+            heard.insert(node->object()->objectName(),
+                         node->textInterface()->text(0, node->textInterface()->characterCount()));
+        for (int child = 0; child < node->childCount(); ++child)
+            walk(node->child(child));
+    };
+    walk(QAccessible::queryAccessibleInterface(&list));
+
+    QMap<QString, QString> shown;
+    for (MessageBodySection *section : reader->bodySections()) {
+        const qsizetype index = list.messages().indexOf(section->message());
+        shown.insert(readerMessageAutomationID(section->message().id),
+                     QStringLiteral("Message number %1 of the plan.").arg(index));
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_EQ(heard.keys(), shown.keys());
+    for (auto body = heard.cbegin(); body != heard.cend(); ++body) {
+        SCOPED_TRACE(body.key().toStdString());
+        EXPECT_TRUE(body.value().startsWith(shown.value(body.key())));
+    }
 }
 
 TEST_F(LongConversationReaderTest, AQuotedHistoryOpenedStaysWithItsMessageNotWithItsRow) {
