@@ -243,6 +243,7 @@ TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRo
             texts.append(text->text());
         EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
     }
+    saveRender(window.grab().toImage(), QStringLiteral("reader-rows-filled-again"));
     list.removeEventFilter(&made);
 }
 
