@@ -290,6 +290,42 @@ TEST_F(LongConversationReaderTest, AScreenReaderHearsTheRowsShownEachWithItsOwnM
     }
 }
 
+TEST_F(LongConversationReaderTest, AMessageComingBackIsShownByTheRowThatStillHoldsIt) {
+    openConversation(1000);
+    ReaderMessageList &list = *reader->messageList();
+    for (const auto action :
+         {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
+        for (int page = 0; page < 3; ++page) {
+            bar().triggerAction(action);
+            ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+        }
+    }
+    // A jump away and straight back, in one turn: the rows of the start are released, a few
+    // show the middle for a moment, and the start comes back while the others still hold it.
+    bar().setValue(bar().maximum() / 2);
+    bar().setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+    ASSERT_GT(list.spareRowCount(), 0);
+
+    // Each name of a message is carried by one widget, of the row that shows it.
+    QSet<QString> names;
+    for (const ThreadMessage &message : messages)
+        names +=
+            {readerMessageAutomationID(message.id), readerQuotedHistoryAutomationID(message.id),
+             readerQuotedHistoryToggleAutomationID(message.id)};
+    QHash<QString, int> named;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (names.contains(widget->objectName()))
+            ++named[widget->objectName()];
+    }
+    for (auto name = named.cbegin(); name != named.cend(); ++name)
+        EXPECT_EQ(name.value(), 1) << name.key().toStdString();
+    const QList<MessageBodySection *> shown = reader->bodySections();
+    ASSERT_FALSE(shown.isEmpty());
+    for (MessageBodySection *section : shown)
+        EXPECT_EQ(named.value(readerMessageAutomationID(section->message().id)), 1);
+}
+
 TEST_F(LongConversationReaderTest, AQuotedHistoryOpenedStaysWithItsMessageNotWithItsRow) {
     openConversation(1000);
     const QString id = messages.at(4).id;

@@ -324,7 +324,15 @@ void ReaderMessageList::buildMargin() {
 
 ReaderMessageList::Row &ReaderMessageList::buildRow(qsizetype index) {
     const ThreadMessage &message = messages_.at(index);
-    Row row = spare_.isEmpty() ? makeRow(message) : spare_.takeLast();
+    // The row that showed the message last still holds it, and is the only one named after it.
+    qsizetype spare = spare_.size() - 1;
+    for (qsizetype at = spare; at >= 0; --at) {
+        if (spare_.at(at).body->message().id == message.id) {
+            spare = at;
+            break;
+        }
+    }
+    Row row = spare < 0 ? makeRow(message) : spare_.takeAt(spare);
     fillRow(row, message, index == messages_.size() - 1);
     estimatesReplaced_ = true;
     // Shown before it is given its width, so its texts are laid out and measured at that width

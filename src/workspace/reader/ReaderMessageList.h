@@ -28,7 +28,8 @@ class MessageBodySection;
 // end stays at its end. Rows on screen are filled at once; those of the margin a few per turn of
 // the event loop; rows far from the screen are released. A released row is kept, hidden, and
 // filled again with the next message that comes near the screen: scrolling through a conversation
-// makes no widget once the rows of a few screens exist, only texts change.
+// makes no widget once the rows of a few screens exist, only texts change. A message coming back
+// while a released row still holds it gets that row, so no two rows carry one message's names.
 class ReaderMessageList final : public QWidget {
     Q_OBJECT
 
