@@ -12,10 +12,12 @@
 //   the model's merge of pages as the paged read brings them; the iteration time is the
 //   longest stall meanwhile.
 // "max_stall_ms" is the longest gap of a 2 ms ticker (EventLoopStalls), "stalls" the gaps over a
-// frame (16 ms). Build in Release. Numbers are tracked, not asserted.
+// frame (16 ms). Build in Release. Numbers are tracked, not asserted. With
+// KESTREVALE_BENCH_STALL_SITES=<ms> the slow event deliveries of the watched part are printed.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
 #include "EventLoopStalls.h"
+#include "StallSites.h"
 #include "app_model/DesktopAppModel.h"
 #include "workspace/reader/MessageBodySection.h"
 #include "workspace/reader/ReaderScroll.h"
@@ -29,6 +31,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 using namespace kestrevale;
 
@@ -122,10 +126,13 @@ Conversation conversation(DesktopAppModel &model, int count, int run) {
     return made;
 }
 
-// Remembers when a widget of the reader last painted.
+// Remembers when a widget of the reader last painted, while it lives.
 class PaintClock final : public QObject {
 public:
-    explicit PaintClock(const bench::EventLoopStalls &clock) : clock_(clock) {}
+    explicit PaintClock(const bench::EventLoopStalls &clock) : clock_(clock) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintClock() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             for (auto *widget = static_cast<QWidget *>(watched); widget;
@@ -167,8 +174,9 @@ struct LongConversationApp : bench::DemoApplication {
 
     // Gives the model a conversation of `count` messages, the first `given` of them (all by
     // default) as its messages.
-    Conversation load(int count, int run, qsizetype given = -1) {
-        Conversation made = conversation(model(), count, run);
+    Conversation load(int count, qsizetype given = -1) {
+        static int run = 0;
+        Conversation made = conversation(model(), count, ++run);
         model().applyMailboxData(
             model().accounts(), model().drafts(),
             {{made.thread.id,
@@ -183,24 +191,19 @@ struct LongConversationApp : bench::DemoApplication {
     // in seconds, or a negative value when it never was.
     double open(const Conversation &made, bench::EventLoopStalls &stalls) {
         PaintClock paints(stalls);
-        qApp->installEventFilter(&paints);
         const qint64 start = stalls.elapsed();
         DesktopAppModel &model = this->model();
         const QString id = made.thread.id;
         model.setSelectedThreadID(id);
         model.openSelectedThread();
-        double seconds = -1;
         QElapsedTimer limit;
         limit.start();
         while (limit.elapsed() < bound) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (onScreen(made.firstID) && paints.lastPaint > start) {
-                seconds = double(paints.lastPaint - start) / 1e9;
-                break;
-            }
+            if (onScreen(made.firstID) && paints.lastPaint > start)
+                return double(paints.lastPaint - start) / 1e9;
         }
-        qApp->removeEventFilter(&paints);
-        return seconds;
+        return -1;
     }
 
     void close() {
@@ -211,13 +214,12 @@ struct LongConversationApp : bench::DemoApplication {
 
 void openConversation(benchmark::State &state) {
     LongConversationApp app;
-    static int run = 0;
     double longest = 0;
     double overFrame = 0;
     double rss = 0;
     qint64 count = 0;
     for (auto _ : state) {
-        const Conversation made = app.load(int(state.range(0)), ++run);
+        const Conversation made = app.load(int(state.range(0)));
         bench::EventLoopStalls stalls;
         const double seconds = app.open(made, stalls);
         if (seconds < 0) {
@@ -243,75 +245,31 @@ void openConversation(benchmark::State &state) {
     state.counters["rss_mb"] = rss;
 }
 
-void endOfConversation(benchmark::State &state) {
+// What the cases after the first screen share. Each iteration loads a conversation of
+// range(0) messages (the first `given` of them, all by default), opens it, lets it settle and
+// hands it to `measure`, which restarts the stall watch where its part begins and returns the
+// iteration's time in seconds, or nothing once it skipped the benchmark with its error.
+template <typename Measure>
+void afterOpening(benchmark::State &state, qsizetype given, Measure measure) {
     LongConversationApp app;
-    static int run = 0;
-    double longest = 0;
-    for (auto _ : state) {
-        const Conversation made = app.load(int(state.range(0)), ++run);
-        bench::EventLoopStalls stalls;
-        if (app.open(made, stalls) < 0) {
-            state.SkipWithError("the reader never painted the first message");
-            break;
-        }
-        LongConversationApp::settle();
-        PaintClock paints(stalls);
-        qApp->installEventFilter(&paints);
-        stalls.restart();
-        const qint64 start = stalls.elapsed();
-        QTest::keyClick(app.window().windowHandle(), Qt::Key_End);
-        double seconds = -1;
-        QElapsedTimer limit;
-        limit.start();
-        while (limit.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (app.onScreen(made.lastID) && paints.lastPaint > start) {
-                seconds = double(paints.lastPaint - start) / 1e9;
-                break;
-            }
-        }
-        qApp->removeEventFilter(&paints);
-        stalls.stop();
-        if (seconds < 0) {
-            state.SkipWithError("End did not bring the last message on screen");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        longest = std::max(longest, stalls.longestSeconds());
-        app.close();
-    }
-    state.counters["max_stall_ms"] = longest * 1000;
-}
-
-void scrollThroughConversation(benchmark::State &state) {
-    LongConversationApp app;
-    static int run = 0;
     double overFrame = 0;
     double longest = 0;
     qint64 count = 0;
     for (auto _ : state) {
-        const Conversation made = app.load(int(state.range(0)), ++run);
+        const Conversation made = app.load(int(state.range(0)), given);
         bench::EventLoopStalls stalls;
         if (app.open(made, stalls) < 0) {
             state.SkipWithError("the reader never painted the first message");
             break;
         }
         LongConversationApp::settle();
-        PaintClock paints(stalls);
-        qApp->installEventFilter(&paints);
-        stalls.restart();
-        QScrollBar *bar = app.scroll()->verticalScrollBar();
-        for (int screen = 0; screen < 100 && bar->value() < bar->maximum(); ++screen) {
-            const int painted = paints.paints;
-            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            QElapsedTimer limit;
-            limit.start();
-            while (paints.paints == painted && limit.elapsed() < 2'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        qApp->removeEventFilter(&paints);
+        bench::markStallSites("the watch starts");
+        const std::optional<double> seconds = measure(app, made, stalls);
+        bench::markStallSites("the watch stops");
         stalls.stop();
-        state.SetIterationTime(stalls.longestSeconds());
+        if (!seconds)
+            break;
+        state.SetIterationTime(*seconds);
         longest = std::max(longest, stalls.longestSeconds());
         overFrame += stalls.overFrame();
         ++count;
@@ -319,47 +277,69 @@ void scrollThroughConversation(benchmark::State &state) {
     }
     state.counters["max_stall_ms"] = longest * 1000;
     state.counters["stalls"] = count ? overFrame / double(count) : 0;
+}
+
+void endOfConversation(benchmark::State &state) {
+    afterOpening(state, -1,
+                 [&](LongConversationApp &app, const Conversation &made,
+                     bench::EventLoopStalls &stalls) -> std::optional<double> {
+                     PaintClock paints(stalls);
+                     stalls.restart();
+                     const qint64 start = stalls.elapsed();
+                     QTest::keyClick(app.window().windowHandle(), Qt::Key_End);
+                     QElapsedTimer limit;
+                     limit.start();
+                     while (limit.elapsed() < 10'000) {
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                         if (app.onScreen(made.lastID) && paints.lastPaint > start)
+                             return double(paints.lastPaint - start) / 1e9;
+                     }
+                     state.SkipWithError("End did not bring the last message on screen");
+                     return std::nullopt;
+                 });
+}
+
+void scrollThroughConversation(benchmark::State &state) {
+    afterOpening(state, -1,
+                 [](LongConversationApp &app, const Conversation &,
+                    bench::EventLoopStalls &stalls) -> std::optional<double> {
+                     PaintClock paints(stalls);
+                     stalls.restart();
+                     QScrollBar *bar = app.scroll()->verticalScrollBar();
+                     for (int screen = 0; screen < 100 && bar->value() < bar->maximum(); ++screen) {
+                         const int painted = paints.paints;
+                         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+                         QElapsedTimer limit;
+                         limit.start();
+                         while (paints.paints == painted && limit.elapsed() < 2'000)
+                             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                     }
+                     return stalls.longestSeconds();
+                 });
 }
 
 // The conversation arrives as the paged read brings it, 100 messages at a time, one page per
 // turn of the event loop, through the model's merge of pages, while the reader shows its start.
 void pagesArriving(benchmark::State &state) {
-    LongConversationApp app;
-    static int run = 0;
-    double overFrame = 0;
-    double longest = 0;
-    qint64 count = 0;
     constexpr qsizetype page = 100;
-    for (auto _ : state) {
-        const Conversation made = app.load(int(state.range(0)), ++run, page);
-        DesktopAppModel &model = app.model();
-        bench::EventLoopStalls stalls;
-        if (app.open(made, stalls) < 0) {
-            state.SkipWithError("the reader never painted the first message");
-            break;
-        }
-        LongConversationApp::settle();
-        // Made before they arrive, as the network's replies are read before they are shown.
-        QList<QList<ThreadMessage>> pages;
-        for (qsizetype from = 0; from < state.range(0); from += page)
-            pages.append(conversationMessages(made.thread, from,
-                                              std::min<qsizetype>(from + page, state.range(0))));
-        stalls.restart();
-        for (QList<ThreadMessage> &next : pages) {
-            model.showMessagesPage(made.thread.id, std::move(next));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        pages.clear();
-        LongConversationApp::settle();
-        stalls.stop();
-        state.SetIterationTime(stalls.longestSeconds());
-        longest = std::max(longest, stalls.longestSeconds());
-        overFrame += stalls.overFrame();
-        ++count;
-        app.close();
-    }
-    state.counters["max_stall_ms"] = longest * 1000;
-    state.counters["stalls"] = count ? overFrame / double(count) : 0;
+    afterOpening(state, page,
+                 [&](LongConversationApp &app, const Conversation &made,
+                     bench::EventLoopStalls &stalls) -> std::optional<double> {
+                     // Made before they arrive, as the network's replies are read before they
+                     // are shown.
+                     QList<QList<ThreadMessage>> pages;
+                     for (qsizetype from = 0; from < state.range(0); from += page)
+                         pages.append(conversationMessages(
+                             made.thread, from, std::min<qsizetype>(from + page, state.range(0))));
+                     stalls.restart();
+                     for (QList<ThreadMessage> &next : pages) {
+                         app.model().showMessagesPage(made.thread.id, std::move(next));
+                         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                     }
+                     pages.clear();
+                     LongConversationApp::settle();
+                     return stalls.longestSeconds();
+                 });
 }
 
 } // namespace
@@ -397,5 +377,5 @@ BENCHMARK(scrollThroughConversation)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    return bench::runBenchmarks<QApplication>(argc, argv);
+    return bench::runBenchmarks<bench::StallSiteApplication>(argc, argv);
 }

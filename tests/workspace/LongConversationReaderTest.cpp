@@ -1,24 +1,33 @@
 #include "app_model/AppModelHarness.h"
 
 #include "design/AppText.h"
+#include "model/AutomationIdentifiers.h"
+#include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
 #include "support/BackendRowFixtures.h"
+#include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/ColorRule.h"
 #include "workspace/common/PlainButton.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ReaderMessageList.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -161,11 +170,187 @@ TEST_F(LongConversationReaderTest, FiveThousandMessagesBuildOnlyTheRowsNearTheSc
     // The scroll bar spans the whole conversation, not what was built.
     EXPECT_GT(bar().maximum(), 5000 * 60);
 
-    // Far down the conversation, the rows of the top are released with their bodies.
+    // Far down the conversation, the rows of the top are released: hidden, a bounded few kept
+    // to be filled again.
     bar().setValue(bar().maximum() / 2);
     EXPECT_TRUE(waitUntil([&] { return !reader->bodySection(messages.first().id); }));
     EXPECT_LE(reader->bodySections().size(), 40);
-    EXPECT_TRUE(waitUntil([&] { return sections().size() == reader->bodySections().size(); }));
+    const QList<MessageBodySection *> inUse = reader->bodySections();
+    qsizetype spare = 0;
+    for (MessageBodySection *section : sections()) {
+        if (inUse.contains(section))
+            continue;
+        ++spare;
+        EXPECT_FALSE(section->isVisibleTo(&window));
+    }
+    EXPECT_LE(spare, ReaderMessageList::spareRowLimit);
+}
+
+TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRowsExist) {
+    openConversation(1000);
+    // Rows are the list's children: a row made is a child added.
+    struct RowsMade final : QObject {
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::ChildAdded &&
+                static_cast<QChildEvent *>(event)->child()->isWidgetType())
+                ++count;
+            return false;
+        }
+        int count = 0;
+    } made;
+    ReaderMessageList &list = *reader->messageList();
+    list.installEventFilter(&made);
+    const auto pageDown = [&] {
+        const int before = bar().value();
+        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return waitUntil([&] { return !list.isFillingMargin(); }) && bar().value() > before;
+    };
+    for (int page = 0; page < 10; ++page)
+        ASSERT_TRUE(pageDown());
+    const int warm = made.count;
+    EXPECT_GT(warm, 0);
+    for (int page = 0; page < 40; ++page)
+        ASSERT_TRUE(pageDown());
+    EXPECT_EQ(made.count, warm);
+
+    // Jumps leave renderings of the messages a row showed before on their way; each row shows
+    // its own message once everything has arrived.
+    for (const int value : {bar().maximum() / 3, bar().maximum() / 5, bar().maximum() / 4})
+        bar().setValue(value);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MessageBodySection *> shown = reader->bodySections();
+        return !list.isFillingMargin() && std::all_of(shown.cbegin(), shown.cend(), [](auto *b) {
+            return b->hasFullRendering() && !b->isWritingText();
+        });
+    }));
+    const QList<MessageBodySection *> shown = reader->bodySections();
+    ASSERT_FALSE(shown.isEmpty());
+    for (MessageBodySection *section : shown) {
+        const QString id = section->message().id;
+        SCOPED_TRACE(id.toStdString());
+        const qsizetype index = list.messages().indexOf(section->message());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(reader->bodySection(id), section);
+        EXPECT_EQ(section->authoredView()->objectName(), readerMessageAutomationID(id));
+        EXPECT_TRUE(section->authoredView()->toPlainText().startsWith(
+            QStringLiteral("Message number %1 of the plan.").arg(index)));
+        const bool quoted = index % 5 == 4;
+        EXPECT_EQ(section->quotedHistoryToggle()->isVisibleTo(section), quoted);
+        EXPECT_EQ(section->quotedHistoryToggle()->objectName(),
+                  readerQuotedHistoryToggleAutomationID(id));
+        QStringList texts;
+        for (AppText *text : rowOf(section)->findChildren<AppText *>())
+            texts.append(text->text());
+        EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
+    }
+    saveRender(window.grab().toImage(), QStringLiteral("reader-rows-filled-again"));
+    list.removeEventFilter(&made);
+}
+
+TEST_F(LongConversationReaderTest, AScreenReaderHearsTheRowsShownEachWithItsOwnMessage) {
+    ScreenReaderProbe probe;
+    openConversation(1000);
+    ReaderMessageList &list = *reader->messageList();
+    // Far enough that rows were released and filled again with other messages.
+    for (int page = 0; page < 30; ++page) {
+        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MessageBodySection *> shown = reader->bodySections();
+        return std::all_of(shown.cbegin(), shown.cend(),
+                           [](auto *section) { return section->hasFullRendering(); });
+    }));
+
+    // The bodies a screen reader finds under the list, as it walks what is not invisible.
+    QMap<QString, QString> heard;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible)
+            return;
+        if (node->text(QAccessible::Name) == QStringLiteral("Message body") &&
+            node->textInterface())
+            heard.insert(node->object()->objectName(),
+                         node->textInterface()->text(0, node->textInterface()->characterCount()));
+        for (int child = 0; child < node->childCount(); ++child)
+            walk(node->child(child));
+    };
+    walk(QAccessible::queryAccessibleInterface(&list));
+
+    QMap<QString, QString> shown;
+    for (MessageBodySection *section : reader->bodySections()) {
+        const qsizetype index = list.messages().indexOf(section->message());
+        shown.insert(readerMessageAutomationID(section->message().id),
+                     QStringLiteral("Message number %1 of the plan.").arg(index));
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_EQ(heard.keys(), shown.keys());
+    for (auto body = heard.cbegin(); body != heard.cend(); ++body) {
+        SCOPED_TRACE(body.key().toStdString());
+        EXPECT_TRUE(body.value().startsWith(shown.value(body.key())));
+    }
+}
+
+TEST_F(LongConversationReaderTest, AMessageComingBackIsShownByTheRowThatStillHoldsIt) {
+    openConversation(1000);
+    ReaderMessageList &list = *reader->messageList();
+    for (const auto action :
+         {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub}) {
+        for (int page = 0; page < 3; ++page) {
+            bar().triggerAction(action);
+            ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+        }
+    }
+    // A jump away and straight back, in one turn: the rows of the start are released, a few
+    // show the middle for a moment, and the start comes back while the others still hold it.
+    bar().setValue(bar().maximum() / 2);
+    bar().setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+    ASSERT_GT(list.spareRowCount(), 0);
+
+    // Each name of a message is carried by one widget, of the row that shows it.
+    QSet<QString> names;
+    for (const ThreadMessage &message : messages)
+        names +=
+            {readerMessageAutomationID(message.id), readerQuotedHistoryAutomationID(message.id),
+             readerQuotedHistoryToggleAutomationID(message.id)};
+    QHash<QString, int> named;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+        if (names.contains(widget->objectName()))
+            ++named[widget->objectName()];
+    }
+    for (auto name = named.cbegin(); name != named.cend(); ++name)
+        EXPECT_EQ(name.value(), 1) << name.key().toStdString();
+    const QList<MessageBodySection *> shown = reader->bodySections();
+    ASSERT_FALSE(shown.isEmpty());
+    for (MessageBodySection *section : shown)
+        EXPECT_EQ(named.value(readerMessageAutomationID(section->message().id)), 1);
+}
+
+TEST_F(LongConversationReaderTest, AQuotedHistoryOpenedStaysWithItsMessageNotWithItsRow) {
+    openConversation(1000);
+    const QString id = messages.at(4).id;
+    MessageBodySection *section = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (section = reader->bodySection(id)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->quotedHistoryToggle()->isVisible(); }));
+    static_cast<QuotedHistoryToggle *>(section->quotedHistoryToggle())->click();
+    ASSERT_TRUE(reader->expandedQuotedHistoryMessageIDs().contains(id));
+
+    // Far away the row may show another message, whose history stays closed.
+    bar().setValue(bar().maximum() / 2);
+    ASSERT_TRUE(waitUntil([&] { return !reader->bodySection(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !reader->messageList()->isFillingMargin(); }));
+    for (MessageBodySection *other : reader->bodySections()) {
+        SCOPED_TRACE(other->message().id.toStdString());
+        EXPECT_FALSE(other->isExpanded());
+        EXPECT_FALSE(other->quotedHistoryBlock()->isVisibleTo(other));
+    }
+
+    press(Qt::Key_Home);
+    ASSERT_TRUE(waitUntil([&] { return (section = reader->bodySection(id)) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    EXPECT_TRUE(section->isExpanded());
+    EXPECT_TRUE(section->quotedHistoryBlock()->isVisibleTo(section));
+    EXPECT_TRUE(static_cast<QuotedHistoryToggle *>(section->quotedHistoryToggle())->isExpanded());
 }
 
 TEST_F(LongConversationReaderTest, EndReachesTheLastMessageAndHomeTheFirst) {

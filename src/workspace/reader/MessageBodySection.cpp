@@ -200,6 +200,33 @@ void MessageBodySection::setMessage(const ThreadMessage &message) {
     refresh();
 }
 
+void MessageBodySection::showMessage(const ThreadMessage &message, bool expanded) {
+    if (message.id == message_.id) {
+        setMessage(message);
+        setExpanded(expanded);
+        return;
+    }
+    message_ = message;
+    expanded_ = expanded;
+    renderedBody_.reset();
+    firstRendering_.reset();
+    firstRenderingPendingAllowed_.reset();
+    ++firstRenderingRun_;
+    ++renderRun_;
+    renderTaskID_ = renderTaskID(message_, remoteImagesAllowed());
+    authored_->firstPart()->setObjectName(readerMessageAutomationID(message_.id));
+    quoted_->firstPart()->setObjectName(readerQuotedHistoryAutomationID(message_.id));
+    toggle_->setObjectName(readerQuotedHistoryToggleAutomationID(message_.id));
+    // The full rendering is asked for once the section shows.
+    started_ = false;
+    if (isVisible()) {
+        started_ = true;
+        startRender();
+        return;
+    }
+    refresh();
+}
+
 void MessageBodySection::setExpanded(bool expanded) {
     if (expanded == expanded_)
         return;

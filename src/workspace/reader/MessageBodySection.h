@@ -39,6 +39,9 @@ public:
     // A new version of the message (same identifier); the full rendering is redone only when its
     // identity changes.
     void setMessage(const ThreadMessage &message);
+    // Shows another message (a row of the reader filled again): renderings of the one before,
+    // even those still on their way, are dropped.
+    void showMessage(const ThreadMessage &message, bool expanded);
     const ThreadMessage &message() const { return message_; }
     void setExpanded(bool expanded);
     bool isExpanded() const { return expanded_; }

@@ -104,7 +104,7 @@ void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
         const auto row = rows_.find(before.at(index).id);
         if (row == rows_.end() || indexOf_.contains(row.key()))
             continue;
-        delete row->widget;
+        releaseRow(*row);
         rows_.erase(row);
     }
     estimatesReplaced_ = true;
@@ -257,10 +257,7 @@ void ReaderMessageList::updateRows() {
                 ++row;
                 continue;
             }
-            // Released later in this turn's events: the row may be part of the event that
-            // scrolled it away.
-            row->widget->hide();
-            row->widget->deleteLater();
+            releaseRow(*row);
             row = rows_.erase(row);
         }
         bool built = false;
@@ -327,6 +324,41 @@ void ReaderMessageList::buildMargin() {
 
 ReaderMessageList::Row &ReaderMessageList::buildRow(qsizetype index) {
     const ThreadMessage &message = messages_.at(index);
+    // The row that showed the message last still holds it, and is the only one named after it.
+    qsizetype spare = spare_.size() - 1;
+    for (qsizetype at = spare; at >= 0; --at) {
+        if (spare_.at(at).body->message().id == message.id) {
+            spare = at;
+            break;
+        }
+    }
+    Row row = spare < 0 ? makeRow(message) : spare_.takeAt(spare);
+    fillRow(row, message, index == messages_.size() - 1);
+    estimatesReplaced_ = true;
+    // Shown before it is given its width, so its texts are laid out and measured at that width
+    // now rather than when the layouts get round to it.
+    row.widget->setGeometry(0, int(rowTop(index)), width(), heights_.height(index));
+    row.widget->show();
+    row.body->layout()->activate();
+    row.widget->layout()->activate();
+    return *rows_.insert(message.id, row);
+}
+
+void ReaderMessageList::releaseRow(const Row &row) {
+    row.widget->hide();
+    // A long body's documents are not kept for a message that may never come; past the limit,
+    // no row is.
+    if (spare_.size() < spareRowLimit &&
+        !MessageBodySection::readsOffTheWindowThread(row.body->message())) {
+        spare_.append(row);
+        return;
+    }
+    // Taken down later in this turn's events: the row may be part of the event that scrolled it
+    // away.
+    row.widget->deleteLater();
+}
+
+ReaderMessageList::Row ReaderMessageList::makeRow(const ThreadMessage &message) {
     Row row;
     row.widget = new QWidget(this);
     auto *stack = new QVBoxLayout(row.widget);
@@ -360,23 +392,14 @@ ReaderMessageList::Row &ReaderMessageList::buildRow(qsizetype index) {
     separatorLayout->addWidget(
         new ColorRule(Qt::Horizontal, 1, AppPalette::hairline().withOpacity(0.5), row.separator));
     stack->addWidget(row.separator);
-
-    fillRow(row, message, index == messages_.size() - 1);
-    estimatesReplaced_ = true;
-    // Shown before it is given its width, so its texts are laid out and measured at that width
-    // now rather than when the layouts get round to it.
-    row.widget->setGeometry(0, int(rowTop(index)), width(), heights_.height(index));
-    row.widget->show();
-    row.body->layout()->activate();
-    stack->activate();
-    return *rows_.insert(message.id, row);
+    return row;
 }
 
 void ReaderMessageList::fillRow(Row &row, const ThreadMessage &message, bool last) {
     row.name->setText(plainName(message.from.name.value_or(message.from.email)));
     row.address->setText(message.from.email);
     row.time->setText(formatTimestamp(message.sentAt));
-    row.body->setMessage(message);
+    row.body->showMessage(message, expanded_.contains(message.id));
     row.separator->setVisible(!last);
 }
 

@@ -25,8 +25,11 @@ class MessageBodySection;
 // built and measured. The list is as tall as all its rows, so the enclosing scroll area's bar,
 // Home and End cover the whole conversation; when a measured height differs from its estimate,
 // the scroll position moves with it so what is on screen stays put, and a list scrolled to its
-// end stays at its end. Rows on screen are built at once; those of the margin a few per turn of
-// the event loop; rows far from the screen are released with their bodies.
+// end stays at its end. Rows on screen are filled at once; those of the margin a few per turn of
+// the event loop; rows far from the screen are released. A released row is kept, hidden, and
+// filled again with the next message that comes near the screen: scrolling through a conversation
+// makes no widget once the rows of a few screens exist, only texts change. A message coming back
+// while a released row still holds it gets that row, so no two rows carry one message's names.
 class ReaderMessageList final : public QWidget {
     Q_OBJECT
 
@@ -47,11 +50,15 @@ public:
     // Brings a message's quoted history in or out, when its row exists.
     void setExpanded(const QString &messageID, bool expanded);
 
-    // The rows that exist as widgets, in the list's order.
+    // The rows that show a message, in the list's order.
     QList<MessageBodySection *> bodySections() const;
     MessageBodySection *bodySection(const QString &messageID) const;
     qsizetype builtRowCount() const { return rows_.size(); }
-    // Separators shown among the rows that exist.
+    // Released rows kept to be filled again.
+    qsizetype spareRowCount() const { return spare_.size(); }
+    // At most this many released rows are kept; more go.
+    static constexpr qsizetype spareRowLimit = 48;
+    // Separators shown among the rows that show a message.
     int separatorCount() const;
     // Where a message's row starts, from the list's top; its height, measured or estimated.
     qint64 rowTop(qsizetype index) const;
@@ -98,7 +105,11 @@ private:
     // what is on screen where it is; then builds the margin's rows in later turns.
     void updateRows();
     void buildMargin();
+    // Shows message `index` in a spare row, or in a new one when none is spare.
     Row &buildRow(qsizetype index);
+    Row makeRow(const ThreadMessage &message);
+    // Hides the row and keeps it to be filled again.
+    void releaseRow(const Row &row);
     void fillRow(Row &row, const ThreadMessage &message, bool last);
     int measure(const Row &row) const;
     // Takes the measured heights of the rows that exist; true when any changed.
@@ -123,6 +134,8 @@ private:
     // Heights of rows measured before, kept while the row is released.
     QHash<QString, int> measured_;
     QHash<QString, Row> rows_;
+    // Released rows, hidden, the latest last.
+    QList<Row> spare_;
     QPointer<QAbstractScrollArea> scrollArea_;
     // Its viewport, kept apart: the viewport's events still reach the filter while the scroll
     // area is being taken down, when it can no longer be reached as a scroll area.
