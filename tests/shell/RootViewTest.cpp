@@ -18,6 +18,7 @@
 #include "support/WidgetRender.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBackingStore>
 #include <QPaintEvent>
 #include <QTest>
@@ -414,6 +415,17 @@ TEST(RootView, PreparingWhileIdlePaintsAheadAStripATurn) {
     EXPECT_LE(paints.tallest, 48);
 }
 
+// The classes of the widgets alive now that were not in `before`.
+QStringList widgetsBuiltSince(const QWidgetList &before) {
+    const QSet<QWidget *> known(before.cbegin(), before.cend());
+    QStringList built;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!known.contains(widget))
+            built.append(QString::fromLatin1(widget->metaObject()->className()));
+    }
+    return built;
+}
+
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();
@@ -442,8 +454,10 @@ TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
                model.activeFocusTarget() == DesktopFocusTarget::threadList;
     };
 
-    // The start-up focus has reached the list before the first opening.
+    // The start-up focus has reached the list before the first opening, and what the idle
+    // turns build has been built.
     ASSERT_TRUE(waitUntil(closed));
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
     const QPointer<CommandPaletteView> first = open();
     ASSERT_NE(first, nullptr);
     const QStringList firstEvents = events;
@@ -458,10 +472,14 @@ TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
     EXPECT_FALSE(first->isVisible());
 
     for (int opening = 2; opening <= 3; ++opening) {
+        const QWidgetList before = QApplication::allWidgets();
         CommandPaletteView *const again = open();
         ASSERT_NE(again, nullptr) << opening;
-        // Kept built between openings, not made anew.
+        // Kept built between openings, not made anew, its rows included: the query the last
+        // opening narrowed the list with left them over, not gone.
         EXPECT_EQ(again, first.data()) << opening;
+        EXPECT_EQ(widgetsBuiltSince(before).join(QStringLiteral(", ")).toStdString(), "")
+            << opening;
         EXPECT_EQ(events.join(QLatin1Char('\n')).toStdString(),
                   firstEvents.join(QLatin1Char('\n')).toStdString())
             << opening;
