@@ -534,6 +534,27 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         sourceKey_ = sourceKey;
     }
     const SharedThreadRows before = rows_;
+    // Only the view or the account changed: the lists of the others, kept, stay true.
+    const bool sameThreads = derived_ && sameOverrides && sources.hiddenThreadIDs == lastHidden_ &&
+                             sources.draftThreadIDs == lastDraftThreadIDs_;
+    const bool sameScope =
+        sources.selectedAccountID == lastAccountID_ && sources.selectedMailboxView == lastView_;
+    if (!sameThreads || !sameScope) {
+        if (!sameThreads) {
+            scopeLists_.clear();
+        } else if (swapScopeList(sources)) {
+            lastEdit_.reset();
+            remember(sources, false);
+            visibleCopy_.reset();
+            bool changed = rows_->size() != before->size();
+            for (qsizetype row = 0; !changed && row < rows_->size(); ++row) {
+                const ThreadSummary &now = rows_->at(row);
+                const ThreadSummary &shown = before->at(row);
+                changed = &now != &shown && now != shown;
+            }
+            return changed;
+        }
+    }
     const std::optional<QSet<QString>> moved =
         fewThreadsChanged(sources, sameSource || replaced.has_value(), sameOverrides,
                           replaced ? *replaced : std::vector<qsizetype>{});
@@ -575,6 +596,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     };
     // The records as they came are already in order; only the overridden ones are sorted here,
     // and the two runs merged (the order is total, so this is the order a full sort gives).
+    recordsFiltered_ += qint64(base_.size());
     std::vector<SortEntry> inOrder;
     inOrder.reserve(base_.size());
     for (const qsizetype ranked : sourceOrder_) {
@@ -614,6 +636,32 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     }
     publishRows();
     return changed;
+}
+
+bool DerivedThreadList::swapScopeList(const ThreadListSources &sources) {
+    const auto same = [](const ScopeList &list, const MailboxView &view, const QString &account) {
+        return list.view == view && list.accountID == account;
+    };
+    std::erase_if(scopeLists_,
+                  [&](const ScopeList &list) { return same(list, lastView_, lastAccountID_); });
+    scopeLists_.push_back(ScopeList{lastView_, lastAccountID_, rows_, std::move(visibleBase_),
+                                    std::move(visibleRow_)});
+    visibleBase_.clear();
+    visibleRow_.clear();
+    const auto kept =
+        std::find_if(scopeLists_.begin(), scopeLists_.end(), [&](const ScopeList &list) {
+            return same(list, sources.selectedMailboxView, sources.selectedAccountID);
+        });
+    if (kept == scopeLists_.end()) {
+        if (scopeLists_.size() > keptScopeLists)
+            scopeLists_.erase(scopeLists_.begin());
+        return false;
+    }
+    rows_ = std::move(kept->rows);
+    visibleBase_ = std::move(kept->visibleBase);
+    visibleRow_ = std::move(kept->visibleRow);
+    scopeLists_.erase(kept);
+    return true;
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {
