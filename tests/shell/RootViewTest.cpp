@@ -750,4 +750,70 @@ TEST(RootView, AChangeAndTheLayoutItMovesPaintInOneFrame) {
     }
 }
 
+// Every widget of the window that painted while it lives, by object name or else class name.
+class PaintedWidgets final : public QObject {
+public:
+    explicit PaintedWidgets(const QWidget &window) : window_(window) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintedWidgets() override { qApp->removeEventFilter(this); }
+
+    QSet<QString> names;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        if (widget->window() == &window_ && widget->isVisible())
+            names.insert(widget->objectName().isEmpty()
+                             ? QString::fromLatin1(widget->metaObject()->className())
+                             : widget->objectName());
+        return false;
+    }
+
+private:
+    const QWidget &window_;
+};
+
+// A layer of the root view that comes or goes (the undo toast with an archive, and as it leaves)
+// repaints that layer and what changed beneath it, never the window's parts that stayed the same:
+// putting the layers in order moves none that is in its place already.
+TEST(RootView, ALayerComingOrGoingRepaintsNoneOfTheWindowThatStaysTheSame) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    MainWindow &window = app.mainWindow();
+    RootView &root = app.rootView();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *changed;
+    };
+    const std::vector<Case> cases = {
+        {"e archives", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_E); },
+         "shell.undoToast"},
+        {"the undo goes", [&] { model.setUndoState(std::nullopt); }, nullptr},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.name);
+        {
+            const FrameCount settling;
+            turnUntilNothingPaints(settling);
+        }
+        const FrameCount count;
+        const PaintedWidgets painted(window);
+        step.change();
+        turnUntilNothingPaints(count);
+        if (step.changed) {
+            EXPECT_TRUE(painted.names.contains(QString::fromLatin1(step.changed)));
+        }
+        for (const char *same : {"inbox.titlebar", "inbox.searchField", "inbox.mailboxRail"})
+            EXPECT_FALSE(painted.names.contains(QString::fromLatin1(same))) << same;
+    }
+}
+
 } // namespace root_view_test
