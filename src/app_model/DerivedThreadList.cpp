@@ -534,7 +534,8 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         sourceKey_ = sourceKey;
     }
     const SharedThreadRows before = rows_;
-    // Only the view or the account changed: the lists of the others, kept, stay true.
+    // While nothing but the view or the account changes, the lists kept of the others stay true;
+    // any other change makes them stale.
     const bool sameThreads = derived_ && sameOverrides && sources.hiddenThreadIDs == lastHidden_ &&
                              sources.draftThreadIDs == lastDraftThreadIDs_;
     const bool sameScope =

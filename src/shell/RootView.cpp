@@ -369,7 +369,7 @@ void RootView::restack() {
         workbench_->lower();
         backdrop_->lower();
     }
-    // Front to back from here on; once one has moved to the front, every later one follows it.
+    // Back to front from here on; once one has moved to the front, every later one follows it.
     const QWidget *below = workbench_;
     bool moved = false;
     for (QWidget *layer : {pageWidget_.data(), static_cast<QWidget *>(undoToast_.data()),
