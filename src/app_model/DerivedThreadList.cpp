@@ -595,17 +595,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const auto shown = [&](size_t position, const Facts &facts) {
         return !hidden[position] && filters.pass(*base_[position], facts);
     };
-    // The records as they came are already in order; only the overridden ones are sorted here,
-    // and the two runs merged (the order is total, so this is the order a full sort gives).
     recordsFiltered_ += qint64(base_.size());
-    std::vector<SortEntry> inOrder;
-    inOrder.reserve(base_.size());
-    for (const qsizetype ranked : sourceOrder_) {
-        const auto position = size_t(ranked);
-        if (overrideAt_[position] >= 0 || !shown(position, sourceFacts_[position]))
-            continue;
-        inOrder.push_back(sortEntry(*base_[position], sourceFacts_[position], ranked));
-    }
     std::vector<SortEntry> overridden;
     for (const qsizetype overriddenPosition : overriddenPositions_) {
         const auto position = size_t(overriddenPosition);
@@ -614,27 +604,38 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             overridden.push_back(sortEntry(*base_[position], facts, overriddenPosition));
     }
     std::sort(overridden.begin(), overridden.end(), listedBefore);
-    std::vector<SortEntry> kept;
-    kept.reserve(inOrder.size() + overridden.size());
-    std::merge(inOrder.begin(), inOrder.end(), overridden.begin(), overridden.end(),
-               std::back_inserter(kept), listedBefore);
+    // The records as they came are already in order; only the overridden ones are sorted, and
+    // merged in as the others are walked (the order is total, so this is the order a full sort
+    // gives). The rows go straight into the list kept: no list of the size of the mailbox is
+    // made afresh, whose pages the first derivation of a view would fault in.
+    visibleBase_.clear();
+    auto next = overridden.cbegin();
+    for (const qsizetype ranked : sourceOrder_) {
+        const auto position = size_t(ranked);
+        if (overrideAt_[position] >= 0 || !shown(position, sourceFacts_[position]))
+            continue;
+        if (next != overridden.cend()) {
+            const SortEntry entry = sortEntry(*base_[position], sourceFacts_[position], ranked);
+            for (; next != overridden.cend() && listedBefore(*next, entry); ++next)
+                visibleBase_.push_back(next->base);
+        }
+        visibleBase_.push_back(ranked);
+    }
+    for (; next != overridden.cend(); ++next)
+        visibleBase_.push_back(next->base);
 
     // The records shown before stay held by the rows made then; a row is the same when it refers
     // to the same record, or to an equal one.
-    bool changed = qsizetype(kept.size()) != before->size();
-    for (size_t row = 0; !changed && row < kept.size(); ++row) {
-        const ThreadSummary *now = base_[size_t(kept[row].base)];
+    bool changed = qsizetype(visibleBase_.size()) != before->size();
+    for (size_t row = 0; !changed && row < visibleBase_.size(); ++row) {
+        const ThreadSummary *now = base_[size_t(visibleBase_[row])];
         const ThreadSummary &shown = before->at(qsizetype(row));
         changed = now != &shown && *now != shown;
     }
 
-    visibleBase_.resize(kept.size());
     visibleRow_.assign(base_.size(), -1);
-    for (size_t row = 0; row < kept.size(); ++row) {
-        const auto position = size_t(kept[row].base);
-        visibleBase_[row] = qsizetype(position);
-        visibleRow_[position] = qsizetype(row);
-    }
+    for (size_t row = 0; row < visibleBase_.size(); ++row)
+        visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
     publishRows();
     return changed;
 }
