@@ -85,7 +85,11 @@ struct Workspace : bench::DemoApplication {
         if (accountIDs.isEmpty())
             accountIDs.append(QStringLiteral("account-1"));
         model.setThreads(threads(count, accountIDs));
-        firstSelection = model.visibleThreads().value(20).id;
+        // The rows, not visibleThreads(): that copy of every visible record is made only for
+        // whoever asks for it (the application never does), and the next change of the list
+        // would free it inside a timed press.
+        const SharedThreadRows &rows = model.visibleThreadRows();
+        firstSelection = rows->size() > 20 ? rows->at(20).id : QString();
         model.setSelectedThreadID(firstSelection);
         settle();
         table = app->rootView().findChild<ThreadTableView *>();
@@ -181,7 +185,7 @@ struct FrameTally {
     void report(benchmark::State &state, const Workspace &workspace) const {
         const auto presses = double(seconds.size());
         state.counters["threads"] = double(workspace.model().threads().size());
-        state.counters["visible"] = double(workspace.model().visibleThreads().size());
+        state.counters["visible"] = double(workspace.model().visibleThreadRows()->size());
         state.counters["frames"] = presses ? frames / presses : 0;
         state.counters["paints"] = presses ? paints / presses : 0;
         state.counters["first_ms"] = presses ? firstSeconds * 1000 / presses : 0;
@@ -235,11 +239,11 @@ void archiveKey(benchmark::State &state) {
     }
     DesktopAppModel &model = workspace.model();
     const auto viewport = [&workspace]() -> const QObject * { return workspace.table->viewport(); };
-    const qsizetype shown = model.visibleThreads().size();
+    const qsizetype shown = model.visibleThreadRows()->size();
     FrameTally tally;
     for (auto _ : state) {
         const Frame frame = workspace.press(Qt::Key_E, Qt::NoModifier, viewport);
-        if (!frame.complete || model.visibleThreads().size() != shown - 1) {
+        if (!frame.complete || model.visibleThreadRows()->size() != shown - 1) {
             state.SkipWithError("the press did not archive the selected thread");
             break;
         }
@@ -371,7 +375,7 @@ void labelViewSwitch(benchmark::State &state) {
     Workspace workspace(int(state.range(0)), partlyArchivedThreads);
     DesktopAppModel &model = workspace.model();
     const MailboxView label = MailboxView::label(
-        MailboxLabel{QStringLiteral("Label_3"), model.visibleThreads().value(0).linkedAccountID,
+        MailboxLabel{QStringLiteral("Label_3"), model.visibleThreadRows()->at(0).linkedAccountID,
                      QStringLiteral("Label 3"), QStringLiteral("user")});
     alternate(state, workspace, [&](qint64 turn) {
         const MailboxView next = turn % 2 == 0 ? label : MailboxView::inbox();

@@ -534,6 +534,28 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
         sourceKey_ = sourceKey;
     }
     const SharedThreadRows before = rows_;
+    // While nothing but the view or the account changes, the lists kept of the others stay true;
+    // any other change makes them stale.
+    const bool sameThreads = derived_ && sameOverrides && sources.hiddenThreadIDs == lastHidden_ &&
+                             sources.draftThreadIDs == lastDraftThreadIDs_;
+    const bool sameScope =
+        sources.selectedAccountID == lastAccountID_ && sources.selectedMailboxView == lastView_;
+    if (!sameThreads || !sameScope) {
+        if (!sameThreads) {
+            scopeLists_.clear();
+        } else if (swapScopeList(sources)) {
+            lastEdit_.reset();
+            remember(sources, false);
+            visibleCopy_.reset();
+            bool changed = rows_->size() != before->size();
+            for (qsizetype row = 0; !changed && row < rows_->size(); ++row) {
+                const ThreadSummary &now = rows_->at(row);
+                const ThreadSummary &shown = before->at(row);
+                changed = &now != &shown && now != shown;
+            }
+            return changed;
+        }
+    }
     const std::optional<QSet<QString>> moved =
         fewThreadsChanged(sources, sameSource || replaced.has_value(), sameOverrides,
                           replaced ? *replaced : std::vector<qsizetype>{});
@@ -573,16 +595,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     const auto shown = [&](size_t position, const Facts &facts) {
         return !hidden[position] && filters.pass(*base_[position], facts);
     };
-    // The records as they came are already in order; only the overridden ones are sorted here,
-    // and the two runs merged (the order is total, so this is the order a full sort gives).
-    std::vector<SortEntry> inOrder;
-    inOrder.reserve(base_.size());
-    for (const qsizetype ranked : sourceOrder_) {
-        const auto position = size_t(ranked);
-        if (overrideAt_[position] >= 0 || !shown(position, sourceFacts_[position]))
-            continue;
-        inOrder.push_back(sortEntry(*base_[position], sourceFacts_[position], ranked));
-    }
+    recordsFiltered_ += qint64(base_.size());
     std::vector<SortEntry> overridden;
     for (const qsizetype overriddenPosition : overriddenPositions_) {
         const auto position = size_t(overriddenPosition);
@@ -591,29 +604,66 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             overridden.push_back(sortEntry(*base_[position], facts, overriddenPosition));
     }
     std::sort(overridden.begin(), overridden.end(), listedBefore);
-    std::vector<SortEntry> kept;
-    kept.reserve(inOrder.size() + overridden.size());
-    std::merge(inOrder.begin(), inOrder.end(), overridden.begin(), overridden.end(),
-               std::back_inserter(kept), listedBefore);
+    // The records as they came are already in order; only the overridden ones are sorted, and
+    // merged in as the others are walked (the order is total, so this is the order a full sort
+    // gives). The rows go straight into the list kept: no list of the size of the mailbox is
+    // made afresh, whose pages the first derivation of a view would fault in.
+    visibleBase_.clear();
+    auto next = overridden.cbegin();
+    for (const qsizetype ranked : sourceOrder_) {
+        const auto position = size_t(ranked);
+        if (overrideAt_[position] >= 0 || !shown(position, sourceFacts_[position]))
+            continue;
+        if (next != overridden.cend()) {
+            const SortEntry entry = sortEntry(*base_[position], sourceFacts_[position], ranked);
+            for (; next != overridden.cend() && listedBefore(*next, entry); ++next)
+                visibleBase_.push_back(next->base);
+        }
+        visibleBase_.push_back(ranked);
+    }
+    for (; next != overridden.cend(); ++next)
+        visibleBase_.push_back(next->base);
 
     // The records shown before stay held by the rows made then; a row is the same when it refers
     // to the same record, or to an equal one.
-    bool changed = qsizetype(kept.size()) != before->size();
-    for (size_t row = 0; !changed && row < kept.size(); ++row) {
-        const ThreadSummary *now = base_[size_t(kept[row].base)];
+    bool changed = qsizetype(visibleBase_.size()) != before->size();
+    for (size_t row = 0; !changed && row < visibleBase_.size(); ++row) {
+        const ThreadSummary *now = base_[size_t(visibleBase_[row])];
         const ThreadSummary &shown = before->at(qsizetype(row));
         changed = now != &shown && *now != shown;
     }
 
-    visibleBase_.resize(kept.size());
     visibleRow_.assign(base_.size(), -1);
-    for (size_t row = 0; row < kept.size(); ++row) {
-        const auto position = size_t(kept[row].base);
-        visibleBase_[row] = qsizetype(position);
-        visibleRow_[position] = qsizetype(row);
-    }
+    for (size_t row = 0; row < visibleBase_.size(); ++row)
+        visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
     publishRows();
     return changed;
+}
+
+bool DerivedThreadList::swapScopeList(const ThreadListSources &sources) {
+    const auto same = [](const ScopeList &list, const MailboxView &view, const QString &account) {
+        return list.view == view && list.accountID == account;
+    };
+    std::erase_if(scopeLists_,
+                  [&](const ScopeList &list) { return same(list, lastView_, lastAccountID_); });
+    scopeLists_.push_back(ScopeList{lastView_, lastAccountID_, rows_, std::move(visibleBase_),
+                                    std::move(visibleRow_)});
+    visibleBase_.clear();
+    visibleRow_.clear();
+    const auto kept =
+        std::find_if(scopeLists_.begin(), scopeLists_.end(), [&](const ScopeList &list) {
+            return same(list, sources.selectedMailboxView, sources.selectedAccountID);
+        });
+    if (kept == scopeLists_.end()) {
+        if (scopeLists_.size() > keptScopeLists)
+            scopeLists_.erase(scopeLists_.begin());
+        return false;
+    }
+    rows_ = std::move(kept->rows);
+    visibleBase_ = std::move(kept->visibleBase);
+    visibleRow_ = std::move(kept->visibleRow);
+    scopeLists_.erase(kept);
+    return true;
 }
 
 std::optional<qsizetype> DerivedThreadList::visibleIndexOf(const QString &id) const {

@@ -76,6 +76,8 @@ public:
     // How the last derivation that changed the visible list changed it, when it touched only a
     // few rows; none after a derivation that worked the list out whole.
     const std::optional<ThreadListEdit> &lastEdit() const { return lastEdit_; }
+    // How many records the filter has looked at, over every derivation so far.
+    qint64 recordsFiltered() const { return recordsFiltered_; }
 
 private:
     // What the filter and the sort need of one record, worked out once per record.
@@ -197,6 +199,23 @@ private:
     std::vector<qsizetype> visibleBase_;
     // Per base position: its visible row, or -1.
     std::vector<qsizetype> visibleRow_;
+
+    // The lists of the views (and accounts) shown since anything but the view or the account
+    // last changed, most recent last: going back to one of them takes its list as it was
+    // rather than filtering every record again.
+    struct ScopeList {
+        MailboxView view;
+        QString accountID;
+        SharedThreadRows rows;
+        std::vector<qsizetype> visibleBase;
+        std::vector<qsizetype> visibleRow;
+    };
+    static constexpr size_t keptScopeLists = 4;
+    // Keeps the list now shown as the one of its view and account, and takes the one of
+    // `sources`' view and account when it is kept; true when it was.
+    bool swapScopeList(const ThreadListSources &sources);
+    std::vector<ScopeList> scopeLists_;
+    qint64 recordsFiltered_ = 0;
 
     // What the last derivation was made of (shared copies, which cost nothing to hold), so that
     // the next one can tell which threads changed.

@@ -136,23 +136,33 @@ std::optional<QString> highlightedID(const QList<PaletteRowItem> &rows) {
 
 void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     QList<PaletteRowItem> before;
-    before.reserve(rows_.size());
-    for (const PaletteRow *row : std::as_const(rows_))
-        before.append(row->item());
-    while (rows_.size() > rows.size())
-        delete rows_.takeLast();
+    before.reserve(shown_);
+    for (qsizetype position = 0; position < shown_; ++position)
+        before.append(rows_.at(position)->item());
+    // Rows a narrower query leaves over are hidden, not destroyed: the full list comes back with
+    // the next opening (or the next key that widens the query), and building its rows again then
+    // would cost that frame far more than showing them.
     while (rows_.size() < rows.size()) {
         auto *row = new PaletteRow(content_);
         const qsizetype position = rows_.size();
         connect(row, &QAbstractButton::clicked, this, [this, position] {
-            if (position < rows_.size() && onSelect_)
+            if (position < shown_ && onSelect_)
                 onSelect_(position, rows_.at(position)->item());
         });
         layout_->addWidget(row);
         rows_.append(row);
     }
-    for (qsizetype position = 0; position < rows.size(); ++position)
+    for (qsizetype position = 0; position < rows.size(); ++position) {
         rows_.at(position)->setItem(rows.at(position));
+        rows_.at(position)->setVisible(true);
+    }
+    for (qsizetype position = rows.size(); position < rows_.size(); ++position) {
+        PaletteRow *const spare = rows_.at(position);
+        spare->setVisible(false);
+        // Not found by its command's name while it shows none; set again once it does.
+        spare->setObjectName(QString());
+    }
+    shown_ = rows.size();
     // An empty list takes no room at all, not even its bottom padding.
     setVisible(!rows.isEmpty());
     updateGeometry();
@@ -160,8 +170,8 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     // the list opens with are not announced over the field that takes the focus then.
     const std::optional<QString> highlighted = highlightedID(rows);
     if (!before.isEmpty() && highlighted && highlighted != highlightedID(before)) {
-        for (PaletteRow *row : std::as_const(rows_)) {
-            if (row->item().isSelected) {
+        for (qsizetype position = 0; position < shown_; ++position) {
+            if (PaletteRow *row = rows_.at(position); row->item().isSelected) {
                 announceAccessibleFocus(row);
                 break;
             }
@@ -174,9 +184,10 @@ void PaletteRowList::revealSelection() {
     // The highlight is what Return acts on, so it is always in view: after each change of the
     // rows, and again whenever the rows or the list are laid out anew (a list that has just
     // grown only knows where its rows are then). The user's own scrolling is left alone.
+    const auto end = rows_.cbegin() + shown_;
     const auto selected = std::find_if(
-        rows_.cbegin(), rows_.cend(), [](const PaletteRow *row) { return row->item().isSelected; });
-    if (selected == rows_.cend() || viewport()->height() <= 0)
+        rows_.cbegin(), end, [](const PaletteRow *row) { return row->item().isSelected; });
+    if (selected == end || viewport()->height() <= 0)
         return;
     layout_->activate();
     ensureWidgetVisible(*selected, 0, rowSpacing);

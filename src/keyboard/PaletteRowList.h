@@ -46,7 +46,8 @@ private:
 
 // The rows of the palette or of a prompt in a scroll view as tall as they are, up to 360 points,
 // then scrolling, with the highlighted row always in view. Rows are kept by position and updated in
-// place, so a list whose ids repeat still shows one row per item. When the highlight moves to
+// place, so a list whose ids repeat still shows one row per item; rows beyond the current items
+// stay built, hidden, for the next longer list. When the highlight moves to
 // another row, screen readers are pointed at it, since the field above keeps the keyboard focus.
 class PaletteRowList final : public QScrollArea {
     Q_OBJECT
@@ -56,7 +57,7 @@ public:
     explicit PaletteRowList(OnSelect onSelect, QWidget *parent = nullptr);
 
     void setRows(const QList<PaletteRowItem> &rows);
-    qsizetype count() const { return rows_.size(); }
+    qsizetype count() const { return shown_; }
     PaletteRow *row(qsizetype position) const { return rows_.at(position); }
 
     static constexpr int maximumHeight = 360;
@@ -75,7 +76,9 @@ private:
     OnSelect onSelect_;
     QWidget *content_;
     QVBoxLayout *layout_;
+    // Every row built so far; the first `shown_` show the current items, the rest are hidden.
     QList<PaletteRow *> rows_;
+    qsizetype shown_ = 0;
 };
 
 } // namespace kestrevale

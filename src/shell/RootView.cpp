@@ -361,16 +361,27 @@ void RootView::syncOverlay() {
 }
 
 void RootView::restack() {
-    workbench_->lower();
-    backdrop_->lower();
-    if (pageWidget_)
-        pageWidget_->raise();
-    if (undoToast_)
-        undoToast_->raise();
-    if (overlayWidget_)
-        overlayWidget_->raise();
-    if (probes_)
-        probes_->raise();
+    // Raising or lowering a layer marks everything it covers for repainting, even when it was
+    // in its place already: only a layer out of its place moves, so a change of one layer (the
+    // toast coming, the palette going) repaints that layer and not the whole window.
+    const auto place = [this](const QWidget *layer) { return children().indexOf(layer); };
+    if (place(backdrop_) != 0 || place(workbench_) != 1) {
+        workbench_->lower();
+        backdrop_->lower();
+    }
+    // Back to front from here on; once one has moved to the front, every later one follows it.
+    const QWidget *below = workbench_;
+    bool moved = false;
+    for (QWidget *layer : {pageWidget_.data(), static_cast<QWidget *>(undoToast_.data()),
+                           overlayWidget_.data(), static_cast<QWidget *>(probes_)}) {
+        if (!layer)
+            continue;
+        if (moved || place(layer) < place(below)) {
+            layer->raise();
+            moved = true;
+        }
+        below = layer;
+    }
 }
 
 void RootView::placeLayers() {

@@ -179,6 +179,49 @@ TEST(DerivedThreadList, RowsKeptAcrossFilterAndOverrideChangesStayTrue) {
     EXPECT_EQ(list.visible().last().subject, QStringLiteral("a"));
 }
 
+// Going back and forth between views ("g a", "g i") filters the mailbox once per view, not once
+// per switch, and every list shown is the one a fresh derivation gives; a change of the threads
+// themselves makes each view filter again.
+TEST(DerivedThreadList, GoingBackToAViewFiltersNoRecordAgainUntilTheThreadsChange) {
+    Inputs inputs;
+    inputs.threads = {thread("a", 1), thread("b", 2, {}), thread("c", 3),
+                      thread("d", 4, {QStringLiteral("STARRED")}), thread("e", 5)};
+    const qint64 all = inputs.threads.size();
+    DerivedThreadList list;
+    inputs.derive(list);
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        qint64 filtered;
+    };
+    const std::vector<Step> steps = {
+        {"all mail", [&] { inputs.view = MailboxView::allMail(); }, all},
+        {"inbox again", [&] { inputs.view = MailboxView::inbox(); }, 0},
+        {"all mail again", [&] { inputs.view = MailboxView::allMail(); }, 0},
+        {"starred", [&] { inputs.view = MailboxView::starred(); }, all},
+        {"one account", [&] { inputs.account = QStringLiteral("acc-1"); }, all},
+        {"every account again", [&] { inputs.account = QStringLiteral("all"); }, 0},
+        {"inbox again", [&] { inputs.view = MailboxView::inbox(); }, 0},
+        {"a thread hidden", [&] { inputs.hidden = {QStringLiteral("c")}; }, 0},
+        {"all mail after the hiding", [&] { inputs.view = MailboxView::allMail(); }, all},
+        {"inbox after the hiding", [&] { inputs.view = MailboxView::inbox(); }, 0},
+        {"starred after the hiding", [&] { inputs.view = MailboxView::starred(); }, all},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const qint64 before = list.recordsFiltered();
+        step.change();
+        const QStringList shown = inputs.derive(list, true);
+        EXPECT_EQ(list.recordsFiltered() - before, step.filtered);
+        DerivedThreadList fresh;
+        EXPECT_EQ(shown, inputs.derive(fresh, true));
+        for (const QString &id : shown)
+            EXPECT_EQ(list.visibleIndexOf(id), fresh.visibleIndexOf(id)) << id.toStdString();
+        EXPECT_EQ(list.visibleIndexOf(QStringLiteral("b")),
+                  fresh.visibleIndexOf(QStringLiteral("b")));
+    }
+}
+
 TEST(DerivedThreadList, AReaderKeepsItsCopyWhileTheListMovesOn) {
     Inputs inputs;
     DerivedThreadList list;

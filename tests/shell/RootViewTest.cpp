@@ -18,6 +18,7 @@
 #include "support/WidgetRender.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBackingStore>
 #include <QPaintEvent>
 #include <QTest>
@@ -414,6 +415,17 @@ TEST(RootView, PreparingWhileIdlePaintsAheadAStripATurn) {
     EXPECT_LE(paints.tallest, 48);
 }
 
+// The classes of the widgets alive now that were not in `before`.
+QStringList widgetsBuiltSince(const QWidgetList &before) {
+    const QSet<QWidget *> known(before.cbegin(), before.cend());
+    QStringList built;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!known.contains(widget))
+            built.append(QString::fromLatin1(widget->metaObject()->className()));
+    }
+    return built;
+}
+
 TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();
@@ -442,8 +454,10 @@ TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
                model.activeFocusTarget() == DesktopFocusTarget::threadList;
     };
 
-    // The start-up focus has reached the list before the first opening.
+    // The start-up focus has reached the list before the first opening, and what the idle
+    // turns build has been built.
     ASSERT_TRUE(waitUntil(closed));
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
     const QPointer<CommandPaletteView> first = open();
     ASSERT_NE(first, nullptr);
     const QStringList firstEvents = events;
@@ -458,10 +472,14 @@ TEST(RootView, ThePaletteOpensAgainAsFreshAsTheFirstTime) {
     EXPECT_FALSE(first->isVisible());
 
     for (int opening = 2; opening <= 3; ++opening) {
+        const QWidgetList before = QApplication::allWidgets();
         CommandPaletteView *const again = open();
         ASSERT_NE(again, nullptr) << opening;
-        // Kept built between openings, not made anew.
+        // Kept built between openings, not made anew, its rows included: the query the last
+        // opening narrowed the list with left them over, not gone.
         EXPECT_EQ(again, first.data()) << opening;
+        EXPECT_EQ(widgetsBuiltSince(before).join(QStringLiteral(", ")).toStdString(), "")
+            << opening;
         EXPECT_EQ(events.join(QLatin1Char('\n')).toStdString(),
                   firstEvents.join(QLatin1Char('\n')).toStdString())
             << opening;
@@ -729,6 +747,72 @@ TEST(RootView, AChangeAndTheLayoutItMovesPaintInOneFrame) {
         turnUntilNothingPaints(count);
         EXPECT_GT(count.paints, 0);
         EXPECT_EQ(count.frames, 1);
+    }
+}
+
+// Every widget of the window that painted while it lives, by object name or else class name.
+class PaintedWidgets final : public QObject {
+public:
+    explicit PaintedWidgets(const QWidget &window) : window_(window) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintedWidgets() override { qApp->removeEventFilter(this); }
+
+    QSet<QString> names;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        const auto *widget = static_cast<const QWidget *>(watched);
+        if (widget->window() == &window_ && widget->isVisible())
+            names.insert(widget->objectName().isEmpty()
+                             ? QString::fromLatin1(widget->metaObject()->className())
+                             : widget->objectName());
+        return false;
+    }
+
+private:
+    const QWidget &window_;
+};
+
+// A layer of the root view that comes or goes (the undo toast with an archive, and as it leaves)
+// repaints that layer and what changed beneath it, never the window's parts that stayed the same:
+// putting the layers in order moves none that is in its place already.
+TEST(RootView, ALayerComingOrGoingRepaintsNoneOfTheWindowThatStaysTheSame) {
+    ShellHarness harness(ShellMode::demo);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    MainWindow &window = app.mainWindow();
+    RootView &root = app.rootView();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        const char *changed;
+    };
+    const std::vector<Case> cases = {
+        {"e archives", [&] { QTest::keyClick(window.windowHandle(), Qt::Key_E); },
+         "shell.undoToast"},
+        {"the undo goes", [&] { model.setUndoState(std::nullopt); }, nullptr},
+    };
+    for (const Case &step : cases) {
+        SCOPED_TRACE(step.name);
+        {
+            const FrameCount settling;
+            turnUntilNothingPaints(settling);
+        }
+        const FrameCount count;
+        const PaintedWidgets painted(window);
+        step.change();
+        turnUntilNothingPaints(count);
+        if (step.changed) {
+            EXPECT_TRUE(painted.names.contains(QString::fromLatin1(step.changed)));
+        }
+        for (const char *same : {"inbox.titlebar", "inbox.searchField", "inbox.mailboxRail"})
+            EXPECT_FALSE(painted.names.contains(QString::fromLatin1(same))) << same;
     }
 }
 

@@ -9,22 +9,35 @@
 
 namespace kestrevale {
 
-namespace {
+ThreadRowDelegate::ThreadRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
-void drawText(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
-              const QFontMetricsF &metrics, const QColor &color,
-              Qt::Alignment alignment = Qt::AlignLeft) {
+void ThreadRowDelegate::drawText(QPainter &painter, const QRect &rect, const QString &text,
+                                 const QFont &font, const QFontMetricsF &metrics,
+                                 const QColor &color, Qt::Alignment alignment) const {
     if (rect.width() <= 0 || text.isEmpty())
         return;
+    const ShapedKey key{text, &font, rect.width()};
+    auto shaped = shaped_.constFind(key);
+    if (shaped == shaped_.cend()) {
+        if (shaped_.size() >= maximumShapedTexts)
+            shaped_.clear();
+        const QString elided = metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5);
+        QStaticText staticText(elided);
+        staticText.setTextFormat(Qt::PlainText);
+        staticText.prepare(QTransform(), font);
+        shaped = shaped_.insert(key, ShapedText{staticText, metrics.horizontalAdvance(elided)});
+    }
+    // Placed as a single line drawn into `rect` is: centred vertically, aligned horizontally.
+    qreal x = rect.x();
+    if (alignment & Qt::AlignRight)
+        x += rect.width() - shaped->width;
+    else if (alignment & Qt::AlignHCenter)
+        x += (rect.width() - shaped->width) / 2;
+    const qreal y = rect.y() + (rect.height() - (metrics.ascent() + metrics.descent())) / 2;
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine,
-                     metrics.elidedText(text, Qt::ElideRight, rect.width() + 0.5));
+    painter.drawStaticText(QPointF(x, y), shaped->text);
 }
-
-} // namespace
-
-ThreadRowDelegate::ThreadRowDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QSize ThreadRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
     return QSize(option.rect.width(), ThreadRowLayout::rowHeight);

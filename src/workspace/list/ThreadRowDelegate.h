@@ -2,6 +2,8 @@
 
 #include "workspace/list/ThreadRowLayout.h"
 
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace kestrevale {
@@ -27,7 +29,31 @@ public:
     const ThreadRowFonts &fonts() const { return fonts_; }
 
 private:
+    // One text of a row, as it is drawn in `width` pixels (elided where it does not fit).
+    struct ShapedKey {
+        QString text;
+        const QFont *font = nullptr;
+        int width = 0;
+        friend bool operator==(const ShapedKey &, const ShapedKey &) = default;
+        friend size_t qHash(const ShapedKey &key, size_t seed = 0) {
+            return qHashMulti(seed, key.text, quintptr(key.font), key.width);
+        }
+    };
+    struct ShapedText {
+        QStaticText text;
+        qreal width = 0;
+    };
+
+    void drawText(QPainter &painter, const QRect &rect, const QString &text, const QFont &font,
+                  const QFontMetricsF &metrics, const QColor &color,
+                  Qt::Alignment alignment = Qt::AlignLeft) const;
+
     ThreadRowFonts fonts_;
+    // Shaping a text is most of what painting a row costs, and a list repaints the same rows
+    // again and again (a key moves the selection, a row goes, a view comes back): each text is
+    // shaped once and drawn from then on.
+    mutable QHash<ShapedKey, ShapedText> shaped_;
+    static constexpr qsizetype maximumShapedTexts = 4096;
 };
 
 } // namespace kestrevale
