@@ -9,9 +9,10 @@
 //
 // Counters: "first_ms" is the time until the first frame in which the view the key changes
 // painted, "frames" counts the turns of the event loop that painted something, "paints" the paint
-// events of one press; "p99_ms" is the 99th percentile of the presses of one run and
-// "first_press_ms" the first press of a run; "through_x" tells whether the keys went through the
-// X server. Build in Release. Numbers are tracked, not asserted.
+// events of one press; "median_ms" and "p99_ms" are the median and the 99th percentile of the
+// presses of one run (the time column is their mean) and "first_press_ms" the first press of a
+// run; "through_x" tells whether the keys went through the X server. Build in Release. Numbers
+// are tracked, not asserted.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
 #include "WindowSystemKeys.h"
@@ -190,6 +191,7 @@ struct FrameTally {
         state.counters["paints"] = presses ? paints / presses : 0;
         state.counters["first_ms"] = presses ? firstSeconds * 1000 / presses : 0;
         state.counters["first_press_ms"] = seconds.empty() ? 0 : seconds.front() * 1000;
+        state.counters["median_ms"] = percentile(0.5) * 1000;
         state.counters["p99_ms"] = percentile(0.99) * 1000;
         // 1 when the keys went through the X server rather than Qt's own delivery.
         state.counters["through_x"] = workspace.keys.throughWindowSystem() ? 1 : 0;
