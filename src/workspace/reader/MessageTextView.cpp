@@ -22,12 +22,14 @@ namespace kestrevale {
 
 namespace {
 
-// Characters written between two looks at the clock. A turn of the event loop writes for at most
-// `pieceNanoseconds`, all views together, and less when what the window did since the last turn's
-// writing (the repaint of what was written, the layouts it moved) took more than
-// `frameNanoseconds` less that: the writing and the repaint that follows it fit in a frame.
-// Every turn writes for at least `leastNanoseconds`, so the text still comes on a slow machine.
-constexpr qsizetype pieceLength = 256;
+// Characters written between two looks at the clock: few, since a piece of short lines is a block
+// laid out for every line or two (256 characters of them took 2-3 ms on a laptop core). A turn of
+// the event loop writes for at most `pieceNanoseconds`, all views together, and less when what the
+// window did since the last turn's writing (the repaint of what was written, the layouts it moved)
+// took more than `frameNanoseconds` less that: the writing and the repaint that follows it fit in a
+// frame. Every turn writes for at least `leastNanoseconds`, so the text still comes on a slow
+// machine.
+constexpr qsizetype pieceLength = 64;
 constexpr qint64 pieceNanoseconds = 4'000'000;
 constexpr qint64 frameNanoseconds = 10'000'000;
 constexpr qint64 leastNanoseconds = 1'000'000;
