@@ -31,12 +31,10 @@ QObject *retirementOf(QWidget *window) {
     turn->setSingleShot(true);
     turn->setInterval(0);
     QObject::connect(turn, &QTimer::timeout, keeper, [keeper, turn] {
-        const QList<QTextDocument *> waiting =
-            keeper->findChildren<QTextDocument *>(Qt::FindDirectChildrenOnly);
-        if (waiting.isEmpty())
-            return;
-        delete waiting.first();
-        if (waiting.size() > 1)
+        // The first waiting (the timer is the first child): a turn costs one document, however
+        // many wait.
+        delete keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly);
+        if (keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly))
             turn->start();
     });
     return keeper;
