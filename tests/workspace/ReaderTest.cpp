@@ -18,6 +18,7 @@
 #include "workspace/context/ThreadContextSummary.h"
 #include "workspace/reader/LineLimitedText.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextColumn.h"
 #include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ThreadDetailView.h"
@@ -38,6 +39,7 @@
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -717,6 +719,75 @@ TEST_F(ReaderTest, LongTextsOfSeveralViewsAreWrittenOneAfterAnotherNotAllAtOnce)
     EXPECT_LE(mostGrowingInATurn, 2);
     for (const MessageTextView *view : shown)
         EXPECT_EQ(text(view), longText.text());
+}
+
+TEST_F(ReaderTest, AVeryLongTextMakesEachPartInATurnThatWritesNothingAndStacksTheParts) {
+    // Making a text view and writing into one each take a good part of a frame on a small
+    // machine: a turn that did both would hold the window for more than one.
+    QWidget host;
+    host.resize(600, 400);
+    // The column takes its height from a layout, as in the reader; the window keeps its size.
+    auto *stack = new QVBoxLayout(&host);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
+    auto *column = new MessageTextColumn(std::nullopt, opener(), &host);
+    stack->addWidget(column);
+    stack->addStretch(1);
+    host.show();
+    // Four parts of short spaced paragraphs.
+    StyledAttributes spaced;
+    spaced.paragraph.paragraphSpacing = 6;
+    StyledText text;
+    for (int line = 0; line < 3 * MessageTextColumn::partParagraphs + 100; ++line)
+        text.append(QStringLiteral("Line %1 of the long answer\n").arg(line), spaced);
+
+    QHash<const MessageTextView *, int> lengths;
+    qsizetype partsSeen = 1;
+    int makingTurns = 0;
+    int makingTurnsThatWrote = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const QList<MessageTextView *> parts = column->parts();
+        bool wrote = false;
+        for (const MessageTextView *part : parts) {
+            const int length = part->lockedDocument().characterCount();
+            wrote = wrote || length > lengths.value(part, 1);
+            lengths.insert(part, length);
+        }
+        if (parts.size() > partsSeen) {
+            ++makingTurns;
+            makingTurnsThatWrote += wrote ? 1 : 0;
+            partsSeen = parts.size();
+        }
+    });
+    column->setText(text);
+    lengths.insert(column->firstPart(), column->firstPart()->lockedDocument().characterCount());
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return !column->isWriting(); }, std::chrono::seconds(60)));
+    turns.stop();
+
+    const QList<MessageTextView *> parts = column->parts();
+    ASSERT_EQ(parts.size(), 4);
+    // One part made at a time, in a turn that wrote nothing.
+    EXPECT_EQ(makingTurns, 3);
+    EXPECT_EQ(makingTurnsThatWrote, 0);
+    // Stacked top first, the paragraph's spacing kept where two parts meet, the column as tall
+    // as its parts.
+    QStringList texts;
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const MessageTextView *part = parts.at(index);
+        texts.append(this->text(part));
+        EXPECT_EQ(part->x(), 0);
+        EXPECT_EQ(part->width(), 600);
+        EXPECT_GT(part->height(), 0);
+        if (index > 0) {
+            EXPECT_EQ(part->y(), parts.at(index - 1)->geometry().bottom() + 1 + 6) << index;
+        }
+    }
+    EXPECT_EQ(parts.first()->y(), 0);
+    EXPECT_EQ(column->sizeHint().height(), parts.last()->geometry().bottom() + 1);
+    EXPECT_TRUE(texts.join(QLatin1Char('\n')) == text.text());
 }
 
 TEST_F(ReaderTest, LongBodyReadingsForMessagesNoLongerShownAreDropped) {

@@ -3,9 +3,9 @@
 #include "rendering/LockedTextDocument.h"
 #include "workspace/reader/MessageTextView.h"
 
+#include <QResizeEvent>
 #include <QStringView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -31,12 +31,10 @@ QObject *retirementOf(QWidget *window) {
     turn->setSingleShot(true);
     turn->setInterval(0);
     QObject::connect(turn, &QTimer::timeout, keeper, [keeper, turn] {
-        const QList<QTextDocument *> waiting =
-            keeper->findChildren<QTextDocument *>(Qt::FindDirectChildrenOnly);
-        if (waiting.isEmpty())
-            return;
-        delete waiting.first();
-        if (waiting.size() > 1)
+        // The first waiting (the timer is the first child): a turn costs one document, however
+        // many wait.
+        delete keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly);
+        if (keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly))
             turn->start();
     });
     return keeper;
@@ -47,22 +45,18 @@ QObject *retirementOf(QWidget *window) {
 MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
                                      MessageLinkOpener openLink, QWidget *parent)
     : QWidget(parent), accessibilityIdentifier_(accessibilityIdentifier),
-      openLink_(std::move(openLink)), stack_(new QVBoxLayout(this)) {
+      openLink_(std::move(openLink)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    stack_->setContentsMargins(0, 0, 0, 0);
-    stack_->setSpacing(0);
-    nextPart_.setObjectName(QStringLiteral("nextPart"));
-    nextPart_.setSingleShot(true);
-    nextPart_.setInterval(0);
-    connect(&nextPart_, &QTimer::timeout, this, &MessageTextColumn::addPart);
-
     auto *first = new MessageTextView({}, accessibilityIdentifier_, openLink_, this);
     connect(first, &MessageTextView::written, this, &MessageTextColumn::partWritten);
-    stack_->addWidget(first);
+    first->installEventFilter(this);
     parts_.append(first);
+    spacingAbove_.append(0);
+    placeFrom(0);
 }
 
 MessageTextColumn::~MessageTextColumn() {
+    MessageTextView::forgetMaking(this);
     // Leaving a very long body must not free all of it in the turn that leaves.
     destroying_ = true;
     for (MessageTextView *part : std::as_const(parts_))
@@ -110,29 +104,36 @@ bool MessageTextColumn::isWriting() const {
     return nextStart_ < text_.length() && isVisible();
 }
 
+QSize MessageTextColumn::sizeHint() const {
+    return {std::max(1, width()), height_};
+}
+
+QSize MessageTextColumn::minimumSizeHint() const {
+    return {1, height_};
+}
+
 void MessageTextColumn::setText(const StyledText &text) {
     text_ = text;
-    nextPart_.stop();
+    MessageTextView::forgetMaking(this);
+    partAsked_ = false;
     // The first part stays (it carries the body's name) and takes the new text's first part;
     // the others go, a part per turn.
-    parts_.resize(1);
-    while (stack_->count() > 1) {
-        std::unique_ptr<QLayoutItem> item(stack_->takeAt(1));
-        if (auto *part = qobject_cast<MessageTextView *>(item->widget()))
-            retire(part);
-    }
+    while (parts_.size() > 1)
+        retire(parts_.takeLast());
+    spacingAbove_.resize(1);
     const qsizetype end = partEnd(text_.text(), 0);
     nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
     parts_.first()->setText(end == text_.length() ? text_ : text_.mid(0, end));
+    placeFrom(0);
     if (!parts_.first()->isWriting() && nextStart_ < text_.length())
-        nextPart_.start();
+        askForPart();
 }
 
 void MessageTextColumn::partWritten() {
     if (sender() != parts_.last())
         return;
     if (nextStart_ < text_.length())
-        nextPart_.start();
+        askForPart();
     else
         emit written();
 }
@@ -141,8 +142,62 @@ void MessageTextColumn::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!retirement_)
         retirement_ = retirementOf(window());
+    placeFrom(0);
     if (nextStart_ < text_.length() && !parts_.last()->isWriting())
-        nextPart_.start();
+        askForPart();
+}
+
+void MessageTextColumn::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width())
+        return;
+    // Each part writes itself again at the new width, a piece per turn, through the one line.
+    for (MessageTextView *part : std::as_const(parts_))
+        part->resize(std::max(1, width()), part->height());
+}
+
+bool MessageTextColumn::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<const QResizeEvent *>(event);
+        if (resize->size().height() != resize->oldSize().height()) {
+            // The part being written is the last, as a rule: nothing below it moves.
+            const qsizetype index =
+                parts_.last() == watched ? parts_.size() - 1 : parts_.indexOf(watched);
+            if (index >= 0)
+                placeFrom(index + 1);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageTextColumn::placeFrom(qsizetype index) {
+    qint64 top = 0;
+    if (index > 0 && index <= parts_.size()) {
+        const MessageTextView *above = parts_.at(index - 1);
+        top = above->y() + above->height();
+    }
+    for (qsizetype at = index; at < parts_.size(); ++at) {
+        MessageTextView *part = parts_.at(at);
+        top += spacingAbove_.at(at);
+        if (part->y() != top)
+            part->move(0, int(std::min<qint64>(top, QWIDGETSIZE_MAX)));
+        top += part->height();
+    }
+    const int height = int(std::min<qint64>(top, QWIDGETSIZE_MAX));
+    if (height == height_)
+        return;
+    height_ = height;
+    updateGeometry();
+}
+
+void MessageTextColumn::askForPart() {
+    if (partAsked_)
+        return;
+    partAsked_ = true;
+    MessageTextView::makeInATurnOfItsOwn(this, [this] {
+        partAsked_ = false;
+        addPart();
+    });
 }
 
 void MessageTextColumn::addPart() {
@@ -154,19 +209,25 @@ void MessageTextColumn::addPart() {
     nextStart_ = end < text_.length() && text_.text().at(end) == u'\n' ? end + 1 : end;
     // A document drops the spacing below its last paragraph: where a part ends a paragraph, the
     // column keeps it.
-    if (text_.text().at(start - 1) == u'\n')
-        stack_->addSpacing(qRound(
-            text_.attributesAt(std::max<qsizetype>(0, start - 2)).paragraph.paragraphSpacing));
+    const int spacing =
+        text_.text().at(start - 1) == u'\n'
+            ? qRound(
+                  text_.attributesAt(std::max<qsizetype>(0, start - 2)).paragraph.paragraphSpacing)
+            : 0;
     auto *part = new MessageTextView({}, std::nullopt, openLink_, this);
     connect(part, &MessageTextView::written, this, &MessageTextColumn::partWritten);
-    // Given the column's width before it is shown, so it is written once, at that width.
+    // Given the column's width before it is shown, so it is written once, at that width; it is
+    // written in the turns that follow, not in this one.
     part->resize(std::max(1, width()), 0);
+    part->setWrittenInPieces(true);
     part->setText(text_.mid(start, end - start));
-    stack_->addWidget(part);
+    part->installEventFilter(this);
     parts_.append(part);
+    spacingAbove_.append(spacing);
+    placeFrom(parts_.size() - 1);
     part->show();
     if (!part->isWriting() && nextStart_ < text_.length())
-        nextPart_.start();
+        askForPart();
 }
 
 void MessageTextColumn::retire(MessageTextView *part) {

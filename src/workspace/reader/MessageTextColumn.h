@@ -5,12 +5,9 @@
 
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
-
-class QVBoxLayout;
 
 namespace kestrevale {
 
@@ -23,11 +20,13 @@ class MessageTextView;
 // only its layout: its buffers grow by doubling and are copied whole, and it is freed and re-laid
 // whole; a body of megabytes in one document would hold the window for tens of milliseconds at each
 // such step. Parts end at a paragraph's end where one lies near the limit, else after a space. The
-// parts are made one after another, top first, each once the one above is written; parts of a text
-// that is replaced, and every part of a column that goes, are removed at once and their documents
-// freed one per turn of the event loop: freeing a document costs in proportion to its length. Every
-// part is a MessageTextView: links, Tab between links, selection and screen readers work within a
-// part.
+// parts are made one after another, top first, each once the one above is written, in a turn of
+// the event loop that writes nothing (see MessageTextView::makeInATurnOfItsOwn). The column places
+// its parts itself: a part that grows moves only the parts below it, so writing the last part
+// costs the same however many parts stand above it. Parts of a text that is replaced, and every
+// part of a column that goes, are removed at once and their documents freed one per turn of the
+// event loop: freeing a document costs in proportion to its length. Every part is a
+// MessageTextView: links, Tab between links, selection and screen readers work within a part.
 class MessageTextColumn final : public QWidget {
     Q_OBJECT
 
@@ -49,6 +48,10 @@ public:
     // Whether a part is still being written or made.
     bool isWriting() const;
 
+    // The parts stacked, at the column's width.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Where the part starting at `start` ends: at its `partParagraphs`th line break, else all of
     // the rest when it fits, else at the last line break in the part's second half, else after
     // its last space, else at the limit (never inside a surrogate pair).
@@ -60,10 +63,17 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Asks for the next part to be made, in a turn of its own.
+    void askForPart();
     void addPart();
     void partWritten();
+    // Stacks the parts from the one at `index` down, each below the one above and the spacing
+    // kept between them, and takes the new height.
+    void placeFrom(qsizetype index);
     // Removes the part at once; its document is freed in a later turn, one per turn for the
     // window.
     void retire(MessageTextView *part);
@@ -71,11 +81,13 @@ private:
     std::optional<QString> accessibilityIdentifier_;
     MessageLinkOpener openLink_;
     StyledText text_;
-    QVBoxLayout *stack_;
     QList<MessageTextView *> parts_;
+    // The space kept above each part: where a part ends a paragraph, the spacing below it.
+    QList<int> spacingAbove_;
+    int height_ = 0;
     // Where the next part starts; the text's length once every part is made.
     qsizetype nextStart_ = 0;
-    QTimer nextPart_;
+    bool partAsked_ = false;
     // Where the window keeps documents waiting to be freed; known once the column is shown.
     QPointer<QObject> retirement_;
     bool destroying_ = false;

@@ -22,17 +22,24 @@ namespace kestrevale {
 
 namespace {
 
-// Characters written between two looks at the clock, and the time one turn of the event loop
-// may write for, all views together.
-constexpr qsizetype pieceLength = 256;
+// Characters written between two looks at the clock: few, since a piece of short lines is a block
+// laid out for every line or two (256 characters of them took 2-3 ms on a laptop core). A turn of
+// the event loop writes for at most `pieceNanoseconds`, all views together, and less when what the
+// window did since the last turn's writing (the repaint of what was written, the layouts it moved)
+// took more than `frameNanoseconds` less that: the writing and the repaint that follows it fit in a
+// frame. Every turn writes for at least `leastNanoseconds`, so the text still comes on a slow
+// machine.
+constexpr qsizetype pieceLength = 64;
 constexpr qint64 pieceNanoseconds = 4'000'000;
+constexpr qint64 frameNanoseconds = 10'000'000;
+constexpr qint64 leastNanoseconds = 1'000'000;
 
 } // namespace
 
-// The one line every long text of the window's thread is written through, in the order the
-// texts asked: a turn of the event loop writes for one budget in all, however many views are
-// writing (a long body shown in many parts, all written again at a new width), and the window
-// paints between turns.
+// The one line every long text of the window's thread is written through, and every view made
+// for one, in the order they asked: a turn of the event loop writes for one budget in all,
+// however many views are writing (a long body shown in many parts, all written again at a new
+// width), or makes one view and writes nothing; the window paints between turns.
 class MessageTextView::WritingLine final : public QObject {
 public:
     static WritingLine &instance() {
@@ -40,15 +47,32 @@ public:
         return line;
     }
 
-    bool isIdle() const { return views_.isEmpty(); }
+    bool isIdle() const { return entries_.isEmpty(); }
+    // Whether the turn running now makes a view: it writes nothing more.
+    bool isMaking() const { return making_; }
     void add(MessageTextView *view) {
-        if (!views_.contains(view))
-            views_.append(view);
-        turn_.start();
+        const bool waiting =
+            std::any_of(entries_.cbegin(), entries_.cend(),
+                        [view](const Entry &entry) { return entry.owner == view; });
+        if (!waiting)
+            entries_.append(Entry{view, {}});
+        start();
     }
-    void remove(MessageTextView *view) { views_.removeOne(view); }
+    void addMaking(QObject *owner, std::function<void()> make) {
+        entries_.append(Entry{owner, std::move(make)});
+        start();
+    }
+    void remove(QObject *owner) {
+        entries_.removeIf([owner](const Entry &entry) { return entry.owner == owner; });
+    }
 
 private:
+    // A view to write into, or, with `make`, a turn of its own for its owner.
+    struct Entry {
+        QObject *owner;
+        std::function<void()> make;
+    };
+
     WritingLine() {
         turn_.setObjectName(QStringLiteral("writingTurn"));
         turn_.setSingleShot(true);
@@ -56,21 +80,43 @@ private:
         connect(&turn_, &QTimer::timeout, this, &WritingLine::writeTurn);
     }
 
-    void writeTurn() {
-        QElapsedTimer clock;
-        clock.start();
-        qint64 left = pieceNanoseconds;
-        // A view leaves the line itself once written, before it says so.
-        while (!views_.isEmpty() && left > 0) {
-            views_.first()->writeFor(left);
-            left = pieceNanoseconds - clock.nsecsElapsed();
-        }
-        if (!views_.isEmpty())
+    void start() {
+        if (!turn_.isActive())
             turn_.start();
     }
 
-    QList<MessageTextView *> views_;
+    void writeTurn() {
+        QElapsedTimer clock;
+        clock.start();
+        if (!entries_.isEmpty() && entries_.first().make) {
+            const std::function<void()> make = entries_.takeFirst().make;
+            making_ = true;
+            make();
+            making_ = false;
+        } else {
+            // What the window did since the last writing counts against this turn's.
+            const qint64 since = sinceWriting_.isValid() ? sinceWriting_.nsecsElapsed() : 0;
+            const qint64 budget =
+                std::clamp(frameNanoseconds - since, leastNanoseconds, pieceNanoseconds);
+            qint64 left = budget;
+            // A view leaves the line itself once written, before it says so.
+            while (!entries_.isEmpty() && !entries_.first().make && left > 0) {
+                static_cast<MessageTextView *>(entries_.first().owner)->writeFor(left);
+                left = budget - clock.nsecsElapsed();
+            }
+        }
+        if (entries_.isEmpty()) {
+            sinceWriting_.invalidate();
+            return;
+        }
+        sinceWriting_.start();
+        turn_.start();
+    }
+
+    QList<Entry> entries_;
     QTimer turn_;
+    QElapsedTimer sinceWriting_;
+    bool making_ = false;
 };
 
 MessageTextView::MessageTextView(const StyledText &text,
@@ -110,9 +156,17 @@ MessageTextView::~MessageTextView() {
     stopWriting();
 }
 
+void MessageTextView::makeInATurnOfItsOwn(QObject *owner, std::function<void()> make) {
+    WritingLine::instance().addMaking(owner, std::move(make));
+}
+
+void MessageTextView::forgetMaking(QObject *owner) {
+    WritingLine::instance().remove(owner);
+}
+
 void MessageTextView::setText(const StyledText &text) {
     text_ = text;
-    long_ = text_.length() > longTextLength ||
+    long_ = inPieces_ || text_.length() > longTextLength ||
             (text_.length() > longTextParagraphs &&
              text_.text().count(QLatin1Char('\n')) > longTextParagraphs);
     const bool hasLinks =
@@ -152,9 +206,10 @@ void MessageTextView::startWriting(bool keepHeight) {
     document.setDocumentMargin(0);
     measuredWidth_ = width();
     document.setTextWidth(std::max(1, width()));
-    // The first piece shows at once, unless other texts wait for their turn before this one.
+    // The first piece shows at once, unless other texts wait for their turn before this one or
+    // the view is being made in this turn.
     WritingLine &line = WritingLine::instance();
-    const bool first = line.isIdle();
+    const bool first = line.isIdle() && !line.isMaking();
     line.add(this);
     if (first)
         writeFor(pieceNanoseconds);

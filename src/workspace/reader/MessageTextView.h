@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
 
     // Replaces the text and measures it again at the current width.
     void setText(const StyledText &text);
+    // Has every text written in pieces through the line, however short (a view made in a turn
+    // that must not write).
+    void setWrittenInPieces(bool inPieces) { inPieces_ = inPieces; }
     const StyledText &text() const { return text_; }
 
     // The text's laid-out size at the current width: the width, and the height rounded up.
@@ -48,6 +52,13 @@ public:
 
     // Whether part of a long text is still to be written.
     bool isWriting() const { return writer_ != nullptr; }
+
+    // Long texts are written through one line for the window, a budget per turn of the event
+    // loop. A view made for such a text (the next part of a long body) is made through it too,
+    // in a turn that makes it and writes nothing: `make` runs once the texts that asked before
+    // it had their turns, unless `owner` forgets it first (as it must before it goes).
+    static void makeInATurnOfItsOwn(QObject *owner, std::function<void()> make);
+    static void forgetMaking(QObject *owner);
 
     // Opens the link if mail may open it, else reports it refused; as a click on it does.
     void followLink(const QUrl &url);
@@ -101,6 +112,7 @@ private:
 
     StyledText text_;
     bool long_ = false;
+    bool inPieces_ = false;
     MessageLinkOpener openLink_;
     int measuredWidth_ = -1;
     int measuredHeight_ = 0;
