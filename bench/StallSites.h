@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QThread>
 
 #include <cstdio>
@@ -35,6 +36,13 @@ public:
         if (thresholdNanoseconds_ <= 0 || QThread::currentThread() != thread())
             return QApplication::notify(receiver, event);
         const QEvent::Type type = event->type();
+        // Named before the delivery: a receiver may delete itself while handling the event (a
+        // single-shot timer does), and a dead one would be named as a bare QObject.
+        const char *className = receiver->metaObject()->className();
+        const QByteArray objectName = receiver->objectName().toLocal8Bit();
+        const QObject *owner = receiver->parent();
+        const char *ownerClassName = owner ? owner->metaObject()->className() : "-";
+        const QPointer<QObject> alive(receiver);
         QElapsedTimer clock;
         clock.start();
         const qint64 processorBefore = processorNanoseconds();
@@ -43,12 +51,11 @@ public:
         --depth_;
         const qint64 spent = clock.nsecsElapsed();
         if (spent > thresholdNanoseconds_) {
-            const QObject *owner = receiver->parent();
             const double processor = double(processorNanoseconds() - processorBefore) / 1e6;
-            std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d\n",
-                         depth_ * 2, "", double(spent) / 1e6, processor,
-                         receiver->metaObject()->className(), qPrintable(receiver->objectName()),
-                         owner ? owner->metaObject()->className() : "-", int(type));
+            std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d%s\n",
+                         depth_ * 2, "", double(spent) / 1e6, processor, className,
+                         objectName.constData(), ownerClassName, int(type),
+                         alive ? "" : "  (deleted itself)");
         }
         return handled;
     }
