@@ -83,6 +83,20 @@ private:
     bool reminders_;
 };
 
+// Whether two lists show anything different. The records shown before stay held by the rows
+// made then; a row is the same when it refers to the same record, or to an equal one.
+bool rowsDiffer(const ThreadRows &before, const ThreadRows &now) {
+    if (now.size() != before.size())
+        return true;
+    for (qsizetype row = 0; row < now.size(); ++row) {
+        const ThreadSummary &record = now.at(row);
+        const ThreadSummary &shown = before.at(row);
+        if (&record != &shown && record != shown)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool isBlank(QStringView text) {
@@ -547,13 +561,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             lastEdit_.reset();
             remember(sources, false);
             visibleCopy_.reset();
-            bool changed = rows_->size() != before->size();
-            for (qsizetype row = 0; !changed && row < rows_->size(); ++row) {
-                const ThreadSummary &now = rows_->at(row);
-                const ThreadSummary &shown = before->at(row);
-                changed = &now != &shown && now != shown;
-            }
-            return changed;
+            return rowsDiffer(*before, *rows_);
         }
     }
     const std::optional<QSet<QString>> moved =
@@ -575,11 +583,7 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
             lastEdit_->recordsReplaced = true;
             return true;
         }
-        for (qsizetype row = 0; !changed && row < rows_->size(); ++row) {
-            const ThreadSummary &now = rows_->at(row);
-            const ThreadSummary &shown = before->at(row);
-            changed = &now != &shown && now != shown;
-        }
+        changed = rowsDiffer(*before, *rows_);
         if (changed)
             lastEdit_ = ThreadListEdit{{}, {}, true};
         return changed;
@@ -624,20 +628,11 @@ bool DerivedThreadList::rebuild(const ThreadListSources &sources) {
     for (; next != overridden.cend(); ++next)
         visibleBase_.push_back(next->base);
 
-    // The records shown before stay held by the rows made then; a row is the same when it refers
-    // to the same record, or to an equal one.
-    bool changed = qsizetype(visibleBase_.size()) != before->size();
-    for (size_t row = 0; !changed && row < visibleBase_.size(); ++row) {
-        const ThreadSummary *now = base_[size_t(visibleBase_[row])];
-        const ThreadSummary &shown = before->at(qsizetype(row));
-        changed = now != &shown && *now != shown;
-    }
-
     visibleRow_.assign(base_.size(), -1);
     for (size_t row = 0; row < visibleBase_.size(); ++row)
         visibleRow_[size_t(visibleBase_[row])] = qsizetype(row);
     publishRows();
-    return changed;
+    return rowsDiffer(*before, *rows_);
 }
 
 bool DerivedThreadList::swapScopeList(const ThreadListSources &sources) {
