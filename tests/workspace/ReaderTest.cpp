@@ -534,6 +534,18 @@ TEST_F(ReaderTest, LongBodyShowsAQuietLineUntilItIsReadOnThePool) {
     ASSERT_TRUE(section->displayedBody().quotedHistory.has_value());
     EXPECT_TRUE(section->displayedBody().quotedHistory->plainText.startsWith(
         QStringLiteral("On Mon, Ada wrote:")));
+
+    // Nor to tell whether the render task's identity changed: images allowed change it without
+    // a look at the body.
+    model().allowRemoteImages(message.id);
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    EXPECT_EQ(section->bodyLengthsCounted(), 0);
+    // A version with other HTML is counted, and rendered again since its length differs.
+    section->setMessage(longReaderMessage(message, QStringLiteral("The longer answer.")));
+    EXPECT_EQ(section->bodyLengthsCounted(), 2);
+    EXPECT_FALSE(section->hasFullRendering());
+    ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
+    EXPECT_EQ(section->displayedBody().authored.plainText, QStringLiteral("The longer answer."));
 }
 
 // A body of a few hundred kilobytes whose last authored paragraph links out, and a quoted history.

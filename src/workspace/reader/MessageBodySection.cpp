@@ -95,7 +95,7 @@ MessageBodySection::MessageBodySection(DesktopAppModel &model, const ThreadMessa
 
     connect(&model_, &DesktopAppModel::remoteImagesEnabledMessageIDsChanged, this,
             &MessageBodySection::identityMayHaveChanged);
-    renderTaskID_ = renderTaskID(message_, remoteImagesAllowed());
+    renderIdentity_ = renderIdentity();
     refresh();
 }
 
@@ -119,6 +119,22 @@ QString MessageBodySection::renderTaskID(const ThreadMessage &message, bool remo
                        QString::number(characterCount(message.htmlBody)),
                        QString::number(message.attachments.size())}
         .join(QLatin1Char(':'));
+}
+
+bool MessageBodySection::sameRenderTask(const RenderIdentity &left, const RenderIdentity &right) {
+    if (left.messageID != right.messageID ||
+        left.remoteImagesAllowed != right.remoteImagesAllowed ||
+        left.attachmentCount != right.attachmentCount)
+        return false;
+    // The same characters in memory are the same text, whatever its length.
+    if (left.html.size() == right.html.size() && left.html.constData() == right.html.constData())
+        return true;
+    bodyLengthsCounted_ += 2;
+    return characterCount(left.html) == characterCount(right.html);
+}
+
+MessageBodySection::RenderIdentity MessageBodySection::renderIdentity() const {
+    return {message_.id, remoteImagesAllowed(), message_.htmlBody, message_.attachments.size()};
 }
 
 RenderedMessageBody MessageBodySection::firstRendering(const ThreadMessage &message,
@@ -213,7 +229,7 @@ void MessageBodySection::showMessage(const ThreadMessage &message, bool expanded
     firstRenderingPendingAllowed_.reset();
     ++firstRenderingRun_;
     ++renderRun_;
-    renderTaskID_ = renderTaskID(message_, remoteImagesAllowed());
+    renderIdentity_ = renderIdentity();
     authored_->firstPart()->setObjectName(readerMessageAutomationID(message_.id));
     quoted_->firstPart()->setObjectName(readerQuotedHistoryAutomationID(message_.id));
     toggle_->setObjectName(readerQuotedHistoryToggleAutomationID(message_.id));
@@ -247,12 +263,12 @@ void MessageBodySection::showEvent(QShowEvent *event) {
 }
 
 void MessageBodySection::identityMayHaveChanged() {
-    const QString id = renderTaskID(message_, remoteImagesAllowed());
-    if (id == renderTaskID_) {
+    RenderIdentity identity = renderIdentity();
+    if (sameRenderTask(identity, renderIdentity_)) {
         refresh();
         return;
     }
-    renderTaskID_ = id;
+    renderIdentity_ = std::move(identity);
     if (started_)
         startRender();
     else

@@ -74,6 +74,9 @@ public:
                                               bool remoteImagesAllowed);
     // Whether the first rendering of the message is made on the worker pool rather than at once.
     static bool readsOffTheWindowThread(const ThreadMessage &message);
+    // How many bodies the section counted in characters, each read whole on the window's thread,
+    // to tell whether its render task's identity changed.
+    qint64 bodyLengthsCounted() const { return bodyLengthsCounted_; }
 
 signals:
     void toggleRequested(const QString &messageID);
@@ -82,6 +85,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The render task's identity in parts. The length part is counted only when two versions'
+    // HTML texts differ: a body shared with the version shown before has the same length, and
+    // counting reads the whole body, which the turn that opens a message must not.
+    struct RenderIdentity {
+        QString messageID;
+        bool remoteImagesAllowed = false;
+        QString html;
+        qsizetype attachmentCount = 0;
+    };
+    RenderIdentity renderIdentity() const;
+    bool sameRenderTask(const RenderIdentity &left, const RenderIdentity &right);
+
     bool remoteImagesAllowed() const;
     void identityMayHaveChanged();
     void startRender();
@@ -106,7 +121,8 @@ private:
     // write its result.
     std::optional<bool> firstRenderingPendingAllowed_;
     quint64 firstRenderingRun_ = 0;
-    QString renderTaskID_;
+    RenderIdentity renderIdentity_;
+    qint64 bodyLengthsCounted_ = 0;
     quint64 renderRun_ = 0;
     bool started_ = false;
     std::optional<RenderedMessageBody> shownBody_;
