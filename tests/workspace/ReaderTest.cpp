@@ -431,6 +431,27 @@ TEST_F(ReaderTest, ALongTextIsWrittenAPieceATurnAndEndsAsIfWrittenAtOnce) {
     EXPECT_NEAR(view->height(), heightWrittenAtOnce(StyledText(QStringLiteral("Short.")), 300), 1);
 }
 
+TEST_F(ReaderTest, ALongTextWritesAtOnceWhatItsWindowCanShowAndNoMore) {
+    // The turn that gives a long text also paints it, and the writing line's next turn may follow
+    // in the same turn of the event loop: what is written at once is one window's height, not a
+    // whole piece of the line's budget.
+    QWidget host;
+    host.resize(700, 120);
+    auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
+    view->resize(600, 10);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy written(view, &MessageTextView::written);
+
+    view->setText(longStyledText());
+    EXPECT_TRUE(view->isWriting());
+    EXPECT_GT(view->height(), 0);
+    // The last piece written may end its paragraph a few lines past the window's foot.
+    EXPECT_LT(view->height(), 2 * host.height());
+    ASSERT_TRUE(written.wait(20'000));
+    EXPECT_NEAR(view->height(), heightWrittenAtOnce(longStyledText(), 600), 1);
+}
+
 TEST_F(ReaderTest, ALongParagraphWrittenInPiecesReadsAndCopiesAsWrittenAtOnce) {
     // One paragraph of 20 Ki characters, words of several lengths: longer than the view writes
     // at once, and than two of the blocks it writes it in.

@@ -207,15 +207,17 @@ void MessageTextView::startWriting(bool keepHeight) {
     measuredWidth_ = width();
     document.setTextWidth(std::max(1, width()));
     // The first piece shows at once, unless other texts wait for their turn before this one or
-    // the view is being made in this turn.
+    // the view is being made in this turn. It is what the window can show and no more: the turn
+    // that gives the text also paints it, and the line's next turn may follow in the same turn of
+    // the event loop.
     WritingLine &line = WritingLine::instance();
     const bool first = line.isIdle() && !line.isMaking();
     line.add(this);
     if (first)
-        writeFor(pieceNanoseconds);
+        writeFor(pieceNanoseconds, window()->height());
 }
 
-bool MessageTextView::writeFor(qint64 nanoseconds) {
+bool MessageTextView::writeFor(qint64 nanoseconds, int enoughHeight) {
     if (!writer_) {
         WritingLine::instance().remove(this);
         return true;
@@ -225,7 +227,7 @@ bool MessageTextView::writeFor(qint64 nanoseconds) {
     bool done = false;
     do {
         done = writer_->writeSome(pieceLength);
-    } while (!done && clock.nsecsElapsed() < nanoseconds);
+    } while (!done && clock.nsecsElapsed() < nanoseconds && laidOutHeight() < enoughHeight);
     // Each piece was laid out as it was written: the size is at hand. What would lie below the
     // tallest widget Qt allows is not written.
     const int height = laidOutHeight();

@@ -101,8 +101,9 @@ private:
     // Starts writing the long text again, at the current width and in the current appearance;
     // with `keepHeight` the view keeps its height until the new writing outgrows or ends it.
     void startWriting(bool keepHeight);
-    // Writes pieces for about `nanoseconds`; returns whether the text is written.
-    bool writeFor(qint64 nanoseconds);
+    // Writes pieces for about `nanoseconds`, or until the text laid out is `enoughHeight` tall;
+    // returns whether the text is written.
+    bool writeFor(qint64 nanoseconds, int enoughHeight = QWIDGETSIZE_MAX);
     void stopWriting();
     void openLink(const QUrl &url);
     // Puts the keyboard on the first or the last link of the text.
