@@ -1,7 +1,9 @@
 #include "design/AppChromeWorkspaceSurface.h"
 
+#include "design/PaintingThreadFill.h"
 #include "design/SurfaceColors.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -17,9 +19,12 @@ AppChromeWorkspaceSurface::AppChromeWorkspaceSurface(QWidget *content, QWidget *
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void AppChromeWorkspaceSurface::paintEvent(QPaintEvent *) {
+void AppChromeWorkspaceSurface::paintEvent(QPaintEvent *event) {
+    // Repainted under every change of the transparent content above it (a reader's text growing a
+    // piece per turn): only what is repainted is filled, without waiting for another thread.
     QPainter painter(this);
-    painter.fillRect(rect(), SurfaceColors::workspaceSurface().resolve(this));
+    fillOnPaintingThread(painter, event->region() & rect(),
+                         SurfaceColors::workspaceSurface().resolve(this));
 }
 
 } // namespace kestrevale

@@ -13,10 +13,15 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -250,6 +255,43 @@ TEST(ChromeSurfaces, RailSurfacePaneAndWorkbenchColours) {
                               over(SurfaceColors::workspaceSurface().resolve(scheme), canvas)));
         EXPECT_TRUE(colorNear(image.pixelColor(bench->geometry().center()), workbench));
     }
+}
+
+TEST(ChromeSurfaces, TheWorkspaceSurfacePaintsWhileEveryThreadOfQtsPoolIsHeld) {
+    // Every thread of Qt's global pool is busy, as work of another library's could keep it. A
+    // surface whose fill waited for that pool would be painted only once the holders let go.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    QSemaphore holding;
+    QSemaphore letGo;
+    std::atomic<int> heldUntilTheEnd = 0;
+    for (int thread = 0; thread < threads; ++thread) {
+        pool.start([&] {
+            holding.release();
+            // Bounded, so that a paint that waits for the pool ends the test rather than hangs it.
+            if (!letGo.tryAcquire(1, 5000))
+                return;
+            ++heldUntilTheEnd;
+        });
+    }
+    const auto release = qScopeGuard([&] {
+        letGo.release(threads);
+        pool.waitForDone();
+    });
+    ASSERT_TRUE(holding.tryAcquire(threads, 5000));
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        AppChromeWorkspaceSurface surface(nullptr);
+        setPreferredColorScheme(&surface, scheme);
+        const QImage image = renderWidget(surface, QSize(700, 600), canvas);
+        EXPECT_TRUE(colorNear(image.pixelColor(350, 300),
+                              over(SurfaceColors::workspaceSurface().resolve(scheme), canvas)));
+        EXPECT_TRUE(colorNear(image.pixelColor(699, 599),
+                              over(SurfaceColors::workspaceSurface().resolve(scheme), canvas)));
+    }
+    letGo.release(threads);
+    pool.waitForDone();
+    EXPECT_EQ(heldUntilTheEnd, threads) << "the surface was painted only once Qt's pool was free";
 }
 
 TEST(ChromeSurfaces, DividersAreOnePointAlongTheirAxis) {
