@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kestrevale::bench {
 
@@ -46,6 +47,11 @@ private:
             return;
         }
         longestSeconds_ = std::max(longestSeconds_, gap);
+        // Among the stall sites (see StallSites.h), a gap closes the deliveries printed before
+        // it: they are what the event loop did in that gap, however many turns it took.
+        static const int sitesOver = qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES");
+        if (sitesOver > 0 && gap * 1000 > sitesOver)
+            std::fprintf(stderr, "[stall-site] === a gap of %.1f ms\n", gap * 1000);
         if (gap > 0.016)
             ++overFrame_;
     }

@@ -15,7 +15,10 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
+#include <typeinfo>
 
 namespace kestrevale::bench {
 
@@ -38,7 +41,7 @@ public:
         const QEvent::Type type = event->type();
         // Named before the delivery: a receiver may delete itself while handling the event (a
         // single-shot timer does), and a dead one would be named as a bare QObject.
-        const char *className = receiver->metaObject()->className();
+        const QByteArray className = classNameOf(receiver);
         const QByteArray objectName = receiver->objectName().toLocal8Bit();
         const QObject *owner = receiver->parent();
         const char *ownerClassName = owner ? owner->metaObject()->className() : "-";
@@ -53,7 +56,7 @@ public:
         if (spent > thresholdNanoseconds_) {
             const double processor = double(processorNanoseconds() - processorBefore) / 1e6;
             std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d%s\n",
-                         depth_ * 2, "", double(spent) / 1e6, processor, className,
+                         depth_ * 2, "", double(spent) / 1e6, processor, className.constData(),
                          objectName.constData(), ownerClassName, int(type),
                          alive ? "" : "  (deleted itself)");
         }
@@ -61,6 +64,19 @@ public:
     }
 
 private:
+    // The meta-object's class name, or, for a class without a meta-object of its own (a Qt
+    // internal one, such as the font cache's timer), the name of its C++ type.
+    static QByteArray classNameOf(const QObject *object) {
+        if (object->metaObject() != &QObject::staticMetaObject)
+            return object->metaObject()->className();
+        const char *mangled = typeid(*object).name();
+        int status = 0;
+        char *name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+        const QByteArray readable(name ? name : mangled);
+        std::free(name);
+        return readable;
+    }
+
     static qint64 processorNanoseconds() {
         timespec now{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
