@@ -2,12 +2,14 @@
 
 #include "support/AsyncTestHelpers.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/MessageTextAccessible.h"
 #include "workspace/reader/MessageTextColumn.h"
 #include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/TextRetirement.h"
 #include "workspace/shell/MainColumn.h"
 
+#include <QAccessible>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
@@ -152,6 +154,36 @@ TEST_F(TextRetirementTest, ATextReplacedIsFreedAPieceAtATimeInTheTurnsAfter) {
         for (const int count : std::as_const(left.blocks))
             blocks += count;
         EXPECT_GE(turns.count, blocks / TextRetirement::blocksPerTurn);
+    }
+}
+
+TEST_F(TextRetirementTest, AScreenReaderSeesTheLinksOfTheTextThatReplacedALongOne) {
+    // The replaced text's document goes to the keeper; the links read are those of the new one.
+    const auto linked = [](const QString &target) {
+        StyledAttributes link;
+        link.link = QUrl(target);
+        StyledText text;
+        text.append(QStringLiteral("the brief"), link);
+        text.append(QStringLiteral("\nA sentence that wraps. ").repeated(1000), StyledAttributes{});
+        return text;
+    };
+    QWidget host;
+    host.resize(640, 400);
+    auto *view = new MessageTextView(StyledText{}, std::nullopt, MessageLinkOpener{}, &host);
+    view->resize(600, 10);
+    host.show();
+    for (const QString &target :
+         {QStringLiteral("https://example.com/first"), QStringLiteral("https://example.com/second"),
+          QStringLiteral("https://example.com/third")}) {
+        SCOPED_TRACE(target.toStdString());
+        view->setText(linked(target));
+        ASSERT_TRUE(waitUntil(
+            [&] { return !view->isWriting() && TextRetirement::of(view).isEmpty(); }, 60s));
+        auto *body =
+            static_cast<MessageTextAccessible *>(QAccessible::queryAccessibleInterface(view));
+        ASSERT_TRUE(body);
+        ASSERT_EQ(body->links().size(), 1);
+        EXPECT_EQ(body->links().first().target.toString(), target);
     }
 }
 
