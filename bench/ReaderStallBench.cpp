@@ -17,6 +17,7 @@
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
 #include "workspace/reader/MessageBodySection.h"
+#include "workspace/reader/TextRetirement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,7 +25,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -129,13 +129,8 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     QWidget &window = reader.app->mainWindow();
     bench::EventLoopStalls leaving;
     QTimer::singleShot(0, &model, [&model] { model.returnToInbox(); });
-    // The parts of a body left behind wait here to be freed, a part per turn.
-    const auto waiting = [&window] {
-        const QObject *retired = window.findChild<QObject *>(QStringLiteral("retiredTextDocuments"),
-                                                             Qt::FindDirectChildrenOnly);
-        return retired &&
-               retired->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly);
-    };
+    // What a body left behind holds waits here to be freed, a piece per turn.
+    const auto waiting = [&window] { return !TextRetirement::of(&window).isEmpty(); };
     qint64 idleAt = -1;
     bound.restart();
     while (bound.elapsed() < 60'000) {

@@ -26,6 +26,20 @@ void StyledTextDocumentView::setStyledText(const StyledText &text) {
     shownScheme_ = scheme;
 }
 
+std::unique_ptr<LockedTextDocument> StyledTextDocumentView::takeDocument() {
+    std::unique_ptr<LockedTextDocument> taken(document_);
+    document_ = new LockedTextDocument(this);
+    setDocument(document_);
+    document_->setDefaultFont(taken->defaultFont());
+    document_->setDefaultTextOption(taken->defaultTextOption());
+    document_->setDefaultStyleSheet(taken->defaultStyleSheet());
+    document_->setUseDesignMetrics(taken->useDesignMetrics());
+    document_->setDocumentMargin(taken->documentMargin());
+    document_->setUndoRedoEnabled(taken->isUndoRedoEnabled());
+    taken->setParent(nullptr);
+    return taken;
+}
+
 void StyledTextDocumentView::paintEvent(QPaintEvent *event) {
     // Appearance changes reach widgets as repaints; the colours follow here, once per change.
     const ColorScheme scheme = effectiveColorScheme(this);

@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTextBlock;
@@ -27,6 +28,9 @@ public:
 
     void setStyledText(const StyledText &text);
     LockedTextDocument &lockedDocument() const { return *document_; }
+    // Shows a new, empty document, set up as the one shown so far, and gives that one up to the
+    // caller, who frees it: freeing a long document at once would hold the window.
+    std::unique_ptr<LockedTextDocument> takeDocument();
     // The scheme whose colours the document holds; none before anything was written.
     std::optional<ColorScheme> shownScheme() const { return shownScheme_; }
 

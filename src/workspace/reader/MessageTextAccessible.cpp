@@ -110,8 +110,9 @@ private:
 } // namespace
 
 MessageTextAccessible::MessageTextAccessible(MessageTextView *view) : QAccessibleWidget(view) {
-    contentsChanged_ = QObject::connect(&view->lockedDocument(), &QTextDocument::contentsChanged,
-                                        view, [this] { forgetLinks(); });
+    // The view's signal, not its document's: a long text replaced is written into a new document.
+    contentsChanged_ =
+        QObject::connect(view, &QTextEdit::textChanged, view, [this] { forgetLinks(); });
 }
 
 MessageTextAccessible::~MessageTextAccessible() {

@@ -2,45 +2,15 @@
 
 #include "rendering/LockedTextDocument.h"
 #include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/TextRetirement.h"
 
 #include <QResizeEvent>
 #include <QStringView>
-#include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 namespace kestrevale {
-
-namespace {
-
-const QString retirementName = QStringLiteral("retiredTextDocuments");
-
-// Where a window keeps the documents of text parts that left their column, freed one per turn of
-// the event loop. Only the documents wait: their views go at once, and nothing of them is left
-// in the window's widgets. The window owns it: documents still waiting when the window goes are
-// freed with it.
-QObject *retirementOf(QWidget *window) {
-    if (auto *found = window->findChild<QObject *>(retirementName, Qt::FindDirectChildrenOnly))
-        return found;
-    auto *keeper = new QObject(window);
-    keeper->setObjectName(retirementName);
-    auto *turn = new QTimer(keeper);
-    turn->setObjectName(QStringLiteral("nextRetired"));
-    turn->setSingleShot(true);
-    turn->setInterval(0);
-    QObject::connect(turn, &QTimer::timeout, keeper, [keeper, turn] {
-        // The first waiting (the timer is the first child): a turn costs one document, however
-        // many wait.
-        delete keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly);
-        if (keeper->findChild<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly))
-            turn->start();
-    });
-    return keeper;
-}
-
-} // namespace
 
 MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibilityIdentifier,
                                      MessageLinkOpener openLink, QWidget *parent)
@@ -57,10 +27,45 @@ MessageTextColumn::MessageTextColumn(const std::optional<QString> &accessibility
 
 MessageTextColumn::~MessageTextColumn() {
     MessageTextView::forgetMaking(this);
-    // Leaving a very long body must not free all of it in the turn that leaves.
-    destroying_ = true;
-    for (MessageTextView *part : std::as_const(parts_))
-        retire(part);
+    if (retired_ || !retirement_)
+        return;
+    // A column that goes without having been handed over (its body dropped as its tree goes)
+    // still keeps its documents from being freed in this turn; its views go with it.
+    for (MessageTextView *part : std::as_const(parts_)) {
+        part->stopWriting();
+        retirement_->take(&part->lockedDocument());
+    }
+}
+
+namespace {
+
+// The columns among the widgets under `widget`, found without walking into a column: a long body
+// is thousands of objects there, and none of them is a column.
+void collectColumns(const QObject *widget, QList<MessageTextColumn *> &columns) {
+    for (QObject *child : widget->children()) {
+        if (!child->isWidgetType())
+            continue;
+        if (auto *column = qobject_cast<MessageTextColumn *>(child))
+            columns.append(column);
+        else
+            collectColumns(child, columns);
+    }
+}
+
+} // namespace
+
+void MessageTextColumn::retireEachIn(QWidget *leaving) {
+    if (!leaving)
+        return;
+    QList<MessageTextColumn *> columns;
+    collectColumns(leaving, columns);
+    for (MessageTextColumn *column : std::as_const(columns)) {
+        MessageTextView::forgetMaking(column);
+        for (MessageTextView *part : std::as_const(column->parts_))
+            part->stopWriting();
+        column->retired_ = true;
+        TextRetirement::of(column).take(column);
+    }
 }
 
 qsizetype MessageTextColumn::partEnd(const QString &text, qsizetype start) {
@@ -141,7 +146,7 @@ void MessageTextColumn::partWritten() {
 void MessageTextColumn::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!retirement_)
-        retirement_ = retirementOf(window());
+        retirement_ = &TextRetirement::of(this);
     placeFrom(0);
     if (nextStart_ < text_.length() && !parts_.last()->isWriting())
         askForPart();
@@ -231,16 +236,10 @@ void MessageTextColumn::addPart() {
 }
 
 void MessageTextColumn::retire(MessageTextView *part) {
-    // Parts beyond the first are made only once the column is shown, and so know where to go; a
-    // first part never shown has little to free.
-    if (retirement_) {
-        LockedTextDocument &document = part->lockedDocument();
-        document.setParent(retirement_);
-        retirement_->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly)->start();
-    }
-    // Unless the column goes with it, where its parts go with it.
-    if (!destroying_)
-        delete part;
+    part->stopWriting();
+    part->disconnect(this);
+    part->removeEventFilter(this);
+    TextRetirement::of(this).take(part);
 }
 
 } // namespace kestrevale

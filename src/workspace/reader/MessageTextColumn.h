@@ -12,6 +12,7 @@
 namespace kestrevale {
 
 class MessageTextView;
+class TextRetirement;
 
 // One part of a message body (the authored text, the signature, the quoted history) as the
 // reader shows it: text views stacked without a gap, each holding at most `partLength`
@@ -23,10 +24,10 @@ class MessageTextView;
 // parts are made one after another, top first, each once the one above is written, in a turn of
 // the event loop that writes nothing (see MessageTextView::makeInATurnOfItsOwn). The column places
 // its parts itself: a part that grows moves only the parts below it, so writing the last part
-// costs the same however many parts stand above it. Parts of a text that is replaced, and every
-// part of a column that goes, are removed at once and their documents freed one per turn of the
-// event loop: freeing a document costs in proportion to its length. Every part is a
-// MessageTextView: links, Tab between links, selection and screen readers work within a part.
+// costs the same however many parts stand above it. Parts of a text that is replaced, and a
+// column that goes with its body, are handed whole to the window's keeper (TextRetirement), which
+// frees them a piece per turn: a very long body is hundreds of views and documents. Every part is
+// a MessageTextView: links, Tab between links, selection and screen readers work within a part.
 class MessageTextColumn final : public QWidget {
     Q_OBJECT
 
@@ -57,6 +58,12 @@ public:
     // its last space, else at the limit (never inside a surrogate pair).
     static qsizetype partEnd(const QString &text, qsizetype start);
 
+    // Hands every column in `leaving`, a tree of widgets destroyed in this turn, to the window's
+    // keeper, parts and all, so that the tree's destruction frees nothing of them. Done before
+    // any destructor runs: a widget moved out of a tree being destroyed would leave it half
+    // torn down while its move is still being told about.
+    static void retireEachIn(QWidget *leaving);
+
 signals:
     // The last part of the text was written.
     void written();
@@ -74,8 +81,7 @@ private:
     // Stacks the parts from the one at `index` down, each below the one above and the spacing
     // kept between them, and takes the new height.
     void placeFrom(qsizetype index);
-    // Removes the part at once; its document is freed in a later turn, one per turn for the
-    // window.
+    // Stops the part and hands it to the window's keeper.
     void retire(MessageTextView *part);
 
     std::optional<QString> accessibilityIdentifier_;
@@ -88,9 +94,10 @@ private:
     // Where the next part starts; the text's length once every part is made.
     qsizetype nextStart_ = 0;
     bool partAsked_ = false;
-    // Where the window keeps documents waiting to be freed; known once the column is shown.
-    QPointer<QObject> retirement_;
-    bool destroying_ = false;
+    // Where the window keeps what waits to be freed; known once the column is shown.
+    QPointer<TextRetirement> retirement_;
+    // Handed to the keeper with its parts, which the keeper frees.
+    bool retired_ = false;
 };
 
 } // namespace kestrevale

@@ -4,6 +4,7 @@
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
 #include "workspace/reader/MessageTextAccessible.h"
+#include "workspace/reader/TextRetirement.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -179,6 +180,7 @@ void MessageTextView::setText(const StyledText &text) {
     }
     stopWriting();
     writesWhenShown_ = false;
+    dropWrittenText();
     setStyledText(text_);
     lockedDocument().setDocumentMargin(0);
     measuredWidth_ = -1;
@@ -190,8 +192,14 @@ void MessageTextView::stopWriting() {
     WritingLine::instance().remove(this);
 }
 
+void MessageTextView::dropWrittenText() {
+    if (TextRetirement::isFreedInPieces(lockedDocument()))
+        TextRetirement::of(this).take(takeDocument().release());
+}
+
 void MessageTextView::startWriting(bool keepHeight) {
     stopWriting();
+    dropWrittenText();
     LockedTextDocument &document = lockedDocument();
     if (!isVisible()) {
         writesWhenShown_ = true;
@@ -262,6 +270,7 @@ void MessageTextView::resizeEvent(QResizeEvent *event) {
     const bool rewrites = newWidth && isLong() && !writesWhenShown_;
     if (rewrites) {
         stopWriting();
+        dropWrittenText();
         lockedDocument().clear();
     }
     StyledTextDocumentView::resizeEvent(event);

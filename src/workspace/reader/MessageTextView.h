@@ -52,6 +52,8 @@ public:
 
     // Whether part of a long text is still to be written.
     bool isWriting() const { return writer_ != nullptr; }
+    // Stops writing the rest of a long text: the view leaves the screen for good.
+    void stopWriting();
 
     // Long texts are written through one line for the window, a budget per turn of the event
     // loop. A view made for such a text (the next part of a long body) is made through it too,
@@ -104,7 +106,9 @@ private:
     // Writes pieces for about `nanoseconds`, or until the text laid out is `enoughHeight` tall;
     // returns whether the text is written.
     bool writeFor(qint64 nanoseconds, int enoughHeight = QWIDGETSIZE_MAX);
-    void stopWriting();
+    // Hands a document holding a long text to the window's keeper, to be freed in later turns, and
+    // goes on with an empty one; a short one is cleared when it is written again.
+    void dropWrittenText();
     void openLink(const QUrl &url);
     // Puts the keyboard on the first or the last link of the text.
     void selectLink(bool first);

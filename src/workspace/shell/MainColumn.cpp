@@ -4,6 +4,7 @@
 #include "design/AppChromeDivider.h"
 #include "design/AppClearEnclosingScrollView.h"
 #include "design/AppScrollBarStyle.h"
+#include "workspace/reader/MessageTextColumn.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/DeferredSync.h"
 
@@ -77,7 +78,9 @@ void MainColumn::sync() {
 
 void MainColumn::buildLayout(InboxLayoutMode mode) {
     // The old layout goes first, so its composer has unregistered its inputs before a new one
-    // registers the same targets.
+    // registers the same targets. What its message bodies hold is freed over the turns that
+    // follow, not in this one.
+    MessageTextColumn::retireEachIn(layout_);
     delete layout_;
     layout_ = nullptr;
     threadList_ = nullptr;
@@ -154,6 +157,7 @@ void MainColumn::syncReaderColumn() {
         readerColumn_->layout()->addWidget(readerScroll_);
         focusReaderWhenShown(reader);
     } else if (!found && !readerEmptyState_) {
+        MessageTextColumn::retireEachIn(readerScroll_);
         delete readerScroll_;
         readerScroll_ = nullptr;
         readerEmptyState_ = new QWidget;
