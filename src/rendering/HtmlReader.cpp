@@ -65,10 +65,13 @@ QString blockText(QString text) {
     return text;
 }
 
-StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextDocument &document) {
+// The block's list, if any, is looked up once by the caller: the lookup finds the block's format
+// again.
+StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextList *list,
+                                    const QTextDocument &document) {
     const QTextBlockFormat format = block.blockFormat();
     qreal indent = format.leftMargin() + format.indent() * document.indentWidth();
-    if (const QTextList *list = block.textList())
+    if (list)
         indent += list->format().indent() * document.indentWidth();
     StyledParagraphStyle style;
     style.alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -80,8 +83,7 @@ StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextDocument
     return style;
 }
 
-QString listMarker(const QTextBlock &block) {
-    const QTextList *list = block.textList();
+QString listMarker(const QTextBlock &block, const QTextList *list) {
     if (!list)
         return {};
     switch (list->format().style()) {
@@ -221,27 +223,22 @@ private:
 };
 
 StyledText readDocument(const QTextDocument &document, PlaceMarks *marks) {
-    // At most a run per piece of text and per line break between blocks: counted first, so
-    // that the runs of a long body are laid down once instead of moved at every growth.
-    qsizetype pieces = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        pieces += 2;
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
-            ++pieces;
-    }
+    // The text's room is known; the runs, fewer than the pieces where neighbours merge, grow as
+    // they come: counting the pieces first would walk every block's fragments twice.
     StyledText result;
-    result.reserve(pieces, document.characterCount());
+    result.reserve(0, document.characterCount());
     QHash<QString, std::optional<QImage>> images;
     bool firstBlock = true;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (marks && marks->takeMarkOnlyBlock(block, result.length()))
             continue;
+        const QTextList *list = block.textList();
         StyledAttributes plain;
-        plain.paragraph = paragraphStyle(block, document);
+        plain.paragraph = paragraphStyle(block, list, document);
         if (!firstBlock)
             result.append(QStringLiteral("\n"), plain);
         firstBlock = false;
-        result.append(listMarker(block), plain);
+        result.append(listMarker(block, list), plain);
 
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();

@@ -78,11 +78,13 @@ qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from, qsiz
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
-// "<" first: a case-insensitive search for the whole tag is several times slower.
+// "<" first: a case-insensitive search for the whole tag is several times slower. The name is
+// compared from its first letter, which sets most other tags aside at once.
 qsizetype nextTag(QStringView html, QStringView tag, qsizetype from) {
+    const QStringView name = tag.mid(1);
     for (qsizetype at = html.indexOf(QLatin1Char('<'), from); at >= 0;
          at = html.indexOf(QLatin1Char('<'), at + 1)) {
-        if (hasAt(html, at, tag))
+        if (hasAt(html, at + 1, name))
             return at;
     }
     return -1;
