@@ -223,10 +223,16 @@ private:
 };
 
 StyledText readDocument(const QTextDocument &document, PlaceMarks *marks) {
-    // The text's room is known; the runs, fewer than the pieces where neighbours merge, grow as
-    // they come: counting the pieces first would walk every block's fragments twice.
+    // At most a run per piece of text and per line break between blocks: counted first, so
+    // that the runs of a long body are laid down once instead of moved at every growth.
+    qsizetype pieces = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        pieces += 2;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            ++pieces;
+    }
     StyledText result;
-    result.reserve(0, document.characterCount());
+    result.reserve(pieces, document.characterCount());
     QHash<QString, std::optional<QImage>> images;
     bool firstBlock = true;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
