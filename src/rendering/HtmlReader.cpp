@@ -65,10 +65,13 @@ QString blockText(QString text) {
     return text;
 }
 
-StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextDocument &document) {
+// The block's list, if any, is looked up once by the caller: the lookup finds the block's format
+// again.
+StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextList *list,
+                                    const QTextDocument &document) {
     const QTextBlockFormat format = block.blockFormat();
     qreal indent = format.leftMargin() + format.indent() * document.indentWidth();
-    if (const QTextList *list = block.textList())
+    if (list)
         indent += list->format().indent() * document.indentWidth();
     StyledParagraphStyle style;
     style.alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -80,8 +83,7 @@ StyledParagraphStyle paragraphStyle(const QTextBlock &block, const QTextDocument
     return style;
 }
 
-QString listMarker(const QTextBlock &block) {
-    const QTextList *list = block.textList();
+QString listMarker(const QTextBlock &block, const QTextList *list) {
     if (!list)
         return {};
     switch (list->format().style()) {
@@ -236,12 +238,13 @@ StyledText readDocument(const QTextDocument &document, PlaceMarks *marks) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (marks && marks->takeMarkOnlyBlock(block, result.length()))
             continue;
+        const QTextList *list = block.textList();
         StyledAttributes plain;
-        plain.paragraph = paragraphStyle(block, document);
+        plain.paragraph = paragraphStyle(block, list, document);
         if (!firstBlock)
             result.append(QStringLiteral("\n"), plain);
         firstBlock = false;
-        result.append(listMarker(block), plain);
+        result.append(listMarker(block, list), plain);
 
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();

@@ -343,12 +343,35 @@ bool nestsWithinBounds(QStringView html) {
     return true;
 }
 
+// Every element starts at a "<" of its own and opens at most three, with the table and row that a
+// cell implies: `tags` of them nest at most 3 × tags deep and add at most 3 × tags × tags of
+// work. The most tags that stay within both bounds whatever they are.
+constexpr qsizetype tagsThatNeverReachTheBounds() {
+    qsizetype tags = 0;
+    while (3 * (tags + 1) <= HtmlReadingBounds::maximumDepth &&
+           3 * (tags + 1) * (tags + 1) <= HtmlReadingBounds::maximumNestingWork)
+        ++tags;
+    return tags;
+}
+
+// Whether the HTML holds so few tags that it cannot nest past the bounds: most replies and short
+// messages, which then need no walk through their elements.
+bool holdsTooFewTagsToReachTheBounds(QStringView html) {
+    qsizetype tags = 0;
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0;
+         at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (++tags > tagsThatNeverReachTheBounds())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool HtmlReadingBounds::admits(const QString &html) {
     if (html.size() > maximumLength && lengthWithoutDataImages(html) > maximumLength)
         return false;
-    return nestsWithinBounds(html);
+    return holdsTooFewTagsToReachTheBounds(html) || nestsWithinBounds(html);
 }
 
 } // namespace kestrevale

@@ -59,14 +59,15 @@ inline bool hasAt(QStringView text, qsizetype at, QStringView word) {
     return equalsFolded(text, at, word);
 }
 
-// Position of the next place at or after `from` where `word` (its first character ASCII) stands,
-// as a case-insensitive search finds it. Qt's own search folds the case of every character it
+// Position of the next place in [from, until) where `word` (its first character ASCII) starts, as
+// a case-insensitive search finds it. Qt's own search folds the case of every character it
 // passes; this one looks at the first character alone, folding only one outside ASCII. It stops at
 // the first match, so searches that move forwards look at every character once.
-qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from) {
+qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from, qsizetype until) {
     const char16_t lower = asciiLower(word.at(0).unicode());
     const char16_t upper = lower >= u'a' && lower <= u'z' ? char16_t(lower - 32) : lower;
-    for (qsizetype at = std::max<qsizetype>(from, 0); at + word.size() <= text.size(); ++at) {
+    const qsizetype end = std::min(until, text.size() - word.size() + 1);
+    for (qsizetype at = std::max<qsizetype>(from, 0); at < end; ++at) {
         const char16_t unit = text.at(at).unicode();
         if ((unit == lower || unit == upper ||
              (unit >= 0x80 && QChar(unit).toCaseFolded().unicode() == lower)) &&
@@ -77,11 +78,13 @@ qsizetype indexOfFolded(QStringView text, QStringView word, qsizetype from) {
 }
 
 // Position of the next start of `tag` (a "<" and a name) at or after a position. Looks for the
-// "<" first: a case-insensitive search for the whole tag is several times slower.
+// "<" first: a case-insensitive search for the whole tag is several times slower. The name is
+// compared from its first letter, which sets most other tags aside at once.
 qsizetype nextTag(QStringView html, QStringView tag, qsizetype from) {
+    const QStringView name = tag.mid(1);
     for (qsizetype at = html.indexOf(QLatin1Char('<'), from); at >= 0;
          at = html.indexOf(QLatin1Char('<'), at + 1)) {
-        if (hasAt(html, at, tag))
+        if (hasAt(html, at + 1, name))
             return at;
     }
     return -1;
@@ -116,7 +119,7 @@ private:
 };
 
 // One attribute test inside a tag: `keyword\s*=\s*` and a quoted value. Finds the next position
-// where the whole test matches and can still be followed by the tag's closing ">".
+// inside a tag where the whole test matches and can still be followed by the tag's closing ">".
 class AttributeTest {
 public:
     // The value is the text between its quotes and passes `acceptsValue`.
@@ -125,14 +128,23 @@ public:
         : html_(html), keyword_(keyword), nextQuote_(html, isQuoteMark), lastClose_(lastClose),
           acceptsValue_(std::move(acceptsValue)) {}
 
-    qsizetype from(qsizetype position) {
-        if (searchedFrom_ >= 0 && position >= searchedFrom_ && (found_ < 0 || position <= found_))
-            return found_;
-        searchedFrom_ = position;
-        found_ = indexOfFolded(html_, keyword_, position);
-        while (found_ >= 0 && !matchesAt(found_))
-            found_ = indexOfFolded(html_, keyword_, found_ + 1);
-        return found_;
+    // The first position in [position, until) where the test matches, or -1. Neither bound moves
+    // backwards from one call to the next, so the keyword is looked for only between a tag's name
+    // and its first ">", and no character is looked at twice: a body's text outside the tags
+    // asked about is never searched.
+    qsizetype from(qsizetype position, qsizetype until) {
+        if (found_ >= position)
+            return found_ < until ? found_ : -1;
+        for (qsizetype at = indexOfFolded(html_, keyword_, std::max(position, scanned_), until);
+             at >= 0; at = indexOfFolded(html_, keyword_, at + 1, until)) {
+            if (matchesAt(at)) {
+                found_ = at;
+                scanned_ = at + 1;
+                return at;
+            }
+        }
+        scanned_ = std::max(scanned_, until);
+        return -1;
     }
 
 private:
@@ -161,7 +173,9 @@ private:
     NextPassingCharacter nextQuote_;
     qsizetype lastClose_;
     std::function<bool(QStringView)> acceptsValue_;
-    qsizetype searchedFrom_ = -1;
+    // Everything before it has been looked at.
+    qsizetype scanned_ = 0;
+    // The last match found.
     qsizetype found_ = -1;
 };
 
@@ -210,8 +224,7 @@ qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
         // At least one character of the tag comes between its name and the attribute.
         const qsizetype earliest = start + tag.size() + 1;
         for (AttributeTest &test : tests) {
-            const qsizetype found = test.from(earliest);
-            if (found >= 0 && found < close)
+            if (test.from(earliest, close) >= 0)
                 return start;
         }
     }
