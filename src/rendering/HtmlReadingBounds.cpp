@@ -357,10 +357,12 @@ constexpr qsizetype tagsThatNeverReachTheBounds() {
 // Whether the HTML holds so few tags that it cannot nest past the bounds: most replies and short
 // messages, which then need no walk through their elements.
 bool holdsTooFewTagsToReachTheBounds(QStringView html) {
+    // Worked out once, by the compiler, not at every "<".
+    constexpr qsizetype fewEnough = tagsThatNeverReachTheBounds();
     qsizetype tags = 0;
     for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0;
          at = html.indexOf(QLatin1Char('<'), at + 1)) {
-        if (++tags > tagsThatNeverReachTheBounds())
+        if (++tags > fewEnough)
             return false;
     }
     return true;
