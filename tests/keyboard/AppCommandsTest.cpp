@@ -95,9 +95,16 @@ TEST_F(AppCommandsTest, KeysReachTheModelsOperations) {
         << "the demo workspace loads its sample mailbox";
 
     const QString releases = QStringLiteral("/api/desktop/native/releases/latest");
+    // The check may end within the key's own delivery on a fast loopback: what it shows is that
+    // it started.
+    bool checked = false;
+    const QMetaObject::Connection started =
+        QObject::connect(&model, &DesktopAppModel::isCheckingUpdatesChanged,
+                         [&] { checked = checked || model.isCheckingUpdates(); });
     QTest::keyClick(window.windowHandle(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(model.isCheckingUpdates());
+    EXPECT_TRUE(checked || model.isCheckingUpdates());
     EXPECT_TRUE(waitUntil([&] { return !model.isCheckingUpdates(); }));
+    QObject::disconnect(started);
     EXPECT_EQ(harness.controlPlane.requestsTo(releases).size(), 1);
 
     QTest::keyClick(window.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
