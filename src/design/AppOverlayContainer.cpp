@@ -2,6 +2,7 @@
 
 #include "design/AppPalette.h"
 #include "design/AppPanel.h"
+#include "design/PaintingThreadFill.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,11 +40,12 @@ void AppOverlayContainer::placeCard() {
     card_->setGeometry((width() - width_) / 2, (height() - cardHeight) / 2, width_, cardHeight);
 }
 
-void AppOverlayContainer::paintEvent(QPaintEvent *) {
+void AppOverlayContainer::paintEvent(QPaintEvent *event) {
     static const DynamicColor dimming = AppPalette::dynamic(
         AppPalette::srgb(0.141, 0.173, 0.247, 0.16), AppPalette::srgb(0.0, 0.0, 0.0, 0.4));
+    // The whole window, under the palette's first frame: blended without waiting for Qt's pool.
     QPainter painter(this);
-    painter.fillRect(rect(), dimming.resolve(this));
+    fillOnPaintingThread(painter, event->region() & rect(), dimming.resolve(this));
 }
 
 bool AppOverlayContainer::onBackdrop(const QPointF &position) const {

@@ -4,24 +4,21 @@
 #include "design/AppChromeRail.h"
 #include "design/AppChromeWorkbenchBackground.h"
 #include "design/AppChromeWorkspaceSurface.h"
+#include "design/AppOverlayContainer.h"
 #include "design/AppPalette.h"
 #include "design/AppPanel.h"
 #include "design/CenterStage.h"
 #include "design/ContinuousShape.h"
 #include "design/SurfaceColors.h"
+#include "support/HeldQtPool.h"
 #include "support/WidgetRender.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -257,29 +254,11 @@ TEST(ChromeSurfaces, RailSurfacePaneAndWorkbenchColours) {
     }
 }
 
-TEST(ChromeSurfaces, TheWorkspaceSurfacePaintsWhileEveryThreadOfQtsPoolIsHeld) {
-    // Every thread of Qt's global pool is busy, as work of another library's could keep it. A
-    // surface whose fill waited for that pool would be painted only once the holders let go.
-    QThreadPool &pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    QSemaphore holding;
-    QSemaphore letGo;
-    std::atomic<int> heldUntilTheEnd = 0;
-    for (int thread = 0; thread < threads; ++thread) {
-        pool.start([&] {
-            holding.release();
-            // Bounded, so that a paint that waits for the pool ends the test rather than hangs it.
-            if (!letGo.tryAcquire(1, 5000))
-                return;
-            ++heldUntilTheEnd;
-        });
-    }
-    const auto release = qScopeGuard([&] {
-        letGo.release(threads);
-        pool.waitForDone();
-    });
-    ASSERT_TRUE(holding.tryAcquire(threads, 5000));
-
+TEST(ChromeSurfaces, TranslucentFillsPaintWhileEveryThreadOfQtsPoolIsHeld) {
+    // The whole-window fills: the workspace surface under the reader and the dimming behind an
+    // overlay (the command palette's).
+    const QColor dimmed[] = {QColor(36, 44, 63, 41), QColor(0, 0, 0, 102)};
+    HeldQtPool pool;
     for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         AppChromeWorkspaceSurface surface(nullptr);
         setPreferredColorScheme(&surface, scheme);
@@ -288,10 +267,14 @@ TEST(ChromeSurfaces, TheWorkspaceSurfacePaintsWhileEveryThreadOfQtsPoolIsHeld) {
                               over(SurfaceColors::workspaceSurface().resolve(scheme), canvas)));
         EXPECT_TRUE(colorNear(image.pixelColor(699, 599),
                               over(SurfaceColors::workspaceSurface().resolve(scheme), canvas)));
+
+        AppOverlayContainer overlay({}, 200, new QWidget);
+        setPreferredColorScheme(&overlay, scheme);
+        const QImage dimming = renderWidget(overlay, QSize(900, 700), canvas);
+        EXPECT_TRUE(colorNear(dimming.pixelColor(5, 695),
+                              over(dimmed[scheme == ColorScheme::dark], canvas)));
     }
-    letGo.release(threads);
-    pool.waitForDone();
-    EXPECT_EQ(heldUntilTheEnd, threads) << "the surface was painted only once Qt's pool was free";
+    EXPECT_TRUE(pool.heldThroughout()) << "a fill was painted only once Qt's pool was free";
 }
 
 TEST(ChromeSurfaces, DividersAreOnePointAlongTheirAxis) {

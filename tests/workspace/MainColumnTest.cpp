@@ -3,6 +3,7 @@
 #include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
+#include "support/HeldQtPool.h"
 #include "support/WidgetRender.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerView.h"
@@ -277,6 +278,15 @@ TEST_F(MainColumnTest, ABlankClickInTheReaderGivesItTheAttentionWithoutTakingFoc
           QPoint(scroll->viewport()->width() - 20, scroll->viewport()->height() - 40));
     EXPECT_EQ(model().focusedZone(), FocusedZone::reader);
     EXPECT_EQ(QApplication::focusWidget(), focused);
+}
+
+TEST_F(MainColumnTest, TheContextRailPaintsWhileEveryThreadOfQtsPoolIsHeld) {
+    // Its translucent backdrop runs the window's height, beside every reader and list.
+    ThreadContextRailView rail(MessageLinkOpener{});
+    HeldQtPool pool;
+    const QImage image = renderWidget(rail, QSize(MainColumn::contextRailWidth, 700), Qt::black);
+    EXPECT_FALSE(colorNear(image.pixelColor(10, 690), Qt::black)) << "the backdrop was painted";
+    EXPECT_TRUE(pool.heldThroughout()) << "the rail was painted only once Qt's pool was free";
 }
 
 } // namespace main_column_test

@@ -4,6 +4,7 @@
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/PaintingThreadFill.h"
 #include "model/AutomationIdentifiers.h"
 #include "rendering/MessageBodyWorker.h"
 #include "workspace/reader/LineLimitedText.h"
@@ -182,8 +183,10 @@ QList<ContextLinkRow *> ThreadContextRailView::linkRows() const {
     return rows;
 }
 
-void ThreadContextRailView::paintEvent(QPaintEvent *) {
-    QPainter(this).fillRect(rect(), railBackdrop().withOpacity(0.28).resolve(this));
+void ThreadContextRailView::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    fillOnPaintingThread(painter, event->region() & rect(),
+                         railBackdrop().withOpacity(0.28).resolve(this));
 }
 
 template <typename Row, typename Make, typename Fill>
