@@ -1,7 +1,12 @@
 #include "design/AppFonts.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
 
 namespace kestrevale {
 
@@ -30,9 +35,7 @@ std::optional<QString> familyFor(FontDesign design, const QFont &plain) {
     return family;
 }
 
-} // namespace
-
-QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
+QFont plainOrDesignedFont(qreal size, QFont::Weight weight, FontDesign design) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(std::max(1, qRound(size)));
     font.setWeight(weight);
@@ -43,6 +46,47 @@ QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
             return designed;
     }
     return font;
+}
+
+// The fonts go with the application, before Qt's font cache does.
+class KeptFonts final : public QObject {
+public:
+    using QObject::QObject;
+    QHash<QString, QFont> fonts;
+};
+
+} // namespace
+
+QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
+    QFont font = plainOrDesignedFont(size, weight, design);
+    keepFontEngine(font);
+    return font;
+}
+
+// Qt's font cache frees the font engines that nothing holds once the engines it keeps cost more
+// than a few megabytes, which the window's own sizes and weights already pass. A layout the
+// window builds again (the reader, the list) then finds its engines gone: its first showing
+// loads faces and shaping tables and renders glyphs anew, and the cache's timer spends 10-25 ms
+// of a later turn freeing them. So the window's thread keeps one font of every kind it has been
+// asked for, with its engine loaded, for the life of the application: a few dozen at most, as
+// the sizes are the design's own. Other threads have caches of their own that never free on a
+// timer, so they keep nothing.
+void keepFontEngine(const QFont &font) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    static QPointer<KeptFonts> kept;
+    if (!kept || kept->parent() != app)
+        kept = new KeptFonts(app);
+    const QString key = font.key();
+    if (kept->fonts.contains(key))
+        return;
+    // A font of its own where it can be, not one a caller holds and may hand to another thread.
+    QFont held;
+    if (!held.fromString(font.toString()) || held != font)
+        held = font;
+    QFontMetricsF(held).height();
+    kept->fonts.insert(key, held);
 }
 
 } // namespace kestrevale

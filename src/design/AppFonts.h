@@ -13,4 +13,8 @@ enum class FontDesign { standard, serif, rounded, monospaced };
 QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal,
                  FontDesign design = FontDesign::standard);
 
+// Holds `font`'s engine in Qt's font cache for as long as the application runs, so a view built
+// anew finds it ready. Only on the window's thread; elsewhere it does nothing.
+void keepFontEngine(const QFont &font);
+
 } // namespace kestrevale

@@ -1,5 +1,7 @@
 #include "design/AppSymbols.h"
 
+#include "design/AppFonts.h"
+
 #include <QFontDatabase>
 #include <QPainter>
 
@@ -104,6 +106,7 @@ QFont AppSymbols::font(qreal size) {
     QFont font(iconFamily());
     font.setPixelSize(std::max(1, qRound(size * boxScale)));
     font.setStyleStrategy(QFont::NoFontMerging);
+    keepFontEngine(font);
     return font;
 }
 
