@@ -114,10 +114,18 @@ MessageTextView *MessageBodySection::quotedHistoryView() const {
 }
 
 QString MessageBodySection::renderTaskID(const ThreadMessage &message, bool remoteImagesAllowed) {
-    return QStringList{message.id,
+    return RenderIdentity::of(message, remoteImagesAllowed).text();
+}
+
+MessageBodySection::RenderIdentity
+MessageBodySection::RenderIdentity::of(const ThreadMessage &message, bool remoteImagesAllowed) {
+    return {message.id, remoteImagesAllowed, message.htmlBody, message.attachments.size()};
+}
+
+QString MessageBodySection::RenderIdentity::text() const {
+    return QStringList{messageID,
                        remoteImagesAllowed ? QStringLiteral("remote") : QStringLiteral("blocked"),
-                       QString::number(characterCount(message.htmlBody)),
-                       QString::number(message.attachments.size())}
+                       QString::number(characterCount(html)), QString::number(attachmentCount)}
         .join(QLatin1Char(':'));
 }
 
@@ -134,7 +142,7 @@ bool MessageBodySection::sameRenderTask(const RenderIdentity &left, const Render
 }
 
 MessageBodySection::RenderIdentity MessageBodySection::renderIdentity() const {
-    return {message_.id, remoteImagesAllowed(), message_.htmlBody, message_.attachments.size()};
+    return RenderIdentity::of(message_, remoteImagesAllowed());
 }
 
 RenderedMessageBody MessageBodySection::firstRendering(const ThreadMessage &message,

@@ -93,6 +93,10 @@ private:
         bool remoteImagesAllowed = false;
         QString html;
         qsizetype attachmentCount = 0;
+
+        static RenderIdentity of(const ThreadMessage &message, bool remoteImagesAllowed);
+        // "id:remote|blocked:characters:attachments"; counts the whole body.
+        QString text() const;
     };
     RenderIdentity renderIdentity() const;
     bool sameRenderTask(const RenderIdentity &left, const RenderIdentity &right);
