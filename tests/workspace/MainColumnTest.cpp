@@ -280,6 +280,23 @@ TEST_F(MainColumnTest, ABlankClickInTheReaderGivesItTheAttentionWithoutTakingFoc
     EXPECT_EQ(QApplication::focusWidget(), focused);
 }
 
+TEST_F(MainColumnTest, ANewLayoutIsShownInTheTurnThatBuildsIt) {
+    // A repaint between the old layout's removal and the new one's showing would paint the
+    // column empty for a frame.
+    show();
+    model().openSelectedThread();
+    column().syncNow();
+    ASSERT_EQ(column().shownMode(), InboxLayoutMode::reader);
+    ASSERT_TRUE(column().readerScroll());
+    EXPECT_TRUE(column().readerScroll()->reader()->isVisible());
+    EXPECT_TRUE(column().contextRail()->isVisible());
+    settle();
+    model().returnToInbox();
+    column().syncNow();
+    ASSERT_TRUE(column().threadList());
+    EXPECT_TRUE(column().threadList()->isVisible());
+}
+
 TEST_F(MainColumnTest, TheContextRailPaintsWhileEveryThreadOfQtsPoolIsHeld) {
     // Its translucent backdrop runs the window's height, beside every reader and list.
     ThreadContextRailView rail(MessageLinkOpener{});

@@ -104,6 +104,9 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
         break;
     }
     stack_->insertWidget(0, layout_, 1);
+    // Shown in this turn, not in a later one the layout would queue: the repaint the old layout's
+    // removal asked for would otherwise come first and show the column empty for a frame.
+    layout_->show();
     if (mode == InboxLayoutMode::reader)
         model_.setFocusedZone(FocusedZone::reader);
 }
