@@ -52,14 +52,51 @@ QFont plainOrDesignedFont(qreal size, QFont::Weight weight, FontDesign design) {
 class KeptFonts final : public QObject {
 public:
     using QObject::QObject;
-    QHash<QString, QFont> fonts;
+
+    // The fonts kept for the window's thread, or null on any other thread.
+    static KeptFonts *forThisThread() {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || app->thread() != QThread::currentThread())
+            return nullptr;
+        static QPointer<KeptFonts> kept;
+        if (!kept || kept->parent() != app)
+            kept = new KeptFonts(app);
+        return kept;
+    }
+
+    void hold(const QString &key, const QFont &font) {
+        if (held_.contains(key))
+            return;
+        // A font of its own where it can be, not one a caller holds and may hand to another
+        // thread, whose use would swap the engine out.
+        QFont own;
+        if (!own.fromString(font.toString()) || own != font)
+            own = font;
+        QFontMetricsF(own).height();
+        held_.insert(key, own);
+    }
+
+    // The design's fonts as built the first time they were asked for: matching a family for a
+    // design costs more than the widget that asks.
+    QHash<quint64, QFont> built;
+
+private:
+    QHash<QString, QFont> held_;
 };
 
 } // namespace
 
 QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
-    QFont font = plainOrDesignedFont(size, weight, design);
-    keepFontEngine(font);
+    KeptFonts *kept = KeptFonts::forThisThread();
+    if (!kept)
+        return plainOrDesignedFont(size, weight, design);
+    const quint64 key =
+        quint64(std::max(1, qRound(size))) << 32 | quint64(weight) << 8 | quint64(design);
+    if (const auto found = kept->built.constFind(key); found != kept->built.cend())
+        return *found;
+    const QFont font = plainOrDesignedFont(size, weight, design);
+    kept->hold(font.key(), font);
+    kept->built.insert(key, font);
     return font;
 }
 
@@ -72,21 +109,8 @@ QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
 // the sizes are the design's own. Other threads have caches of their own that never free on a
 // timer, so they keep nothing.
 void keepFontEngine(const QFont &font) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread())
-        return;
-    static QPointer<KeptFonts> kept;
-    if (!kept || kept->parent() != app)
-        kept = new KeptFonts(app);
-    const QString key = font.key();
-    if (kept->fonts.contains(key))
-        return;
-    // A font of its own where it can be, not one a caller holds and may hand to another thread.
-    QFont held;
-    if (!held.fromString(font.toString()) || held != font)
-        held = font;
-    QFontMetricsF(held).height();
-    kept->fonts.insert(key, held);
+    if (KeptFonts *kept = KeptFonts::forThisThread())
+        kept->hold(font.key(), font);
 }
 
 } // namespace kestrevale
