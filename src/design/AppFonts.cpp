@@ -64,40 +64,24 @@ public:
         return kept;
     }
 
-    void hold(const QString &key, const QFont &font) {
-        if (held_.contains(key))
-            return;
-        // A font of its own where it can be, not one a caller holds and may hand to another
-        // thread, whose use would swap the engine out.
-        QFont own;
-        if (!own.fromString(font.toString()) || own != font)
-            own = font;
-        QFontMetricsF(own).height();
-        held_.insert(key, own);
-    }
-
-    // The design's fonts as built the first time they were asked for: matching a family for a
-    // design costs more than the widget that asks.
-    QHash<quint64, QFont> built;
-
-private:
-    QHash<QString, QFont> held_;
+    struct Kept {
+        // What callers are handed, as built the first time: building can cost more than the
+        // widget that asks (matching a family for a design).
+        QFont handedOut;
+        // A font of its own, never handed to a caller who may pass it to another thread, whose
+        // use would swap its engine out.
+        QFont held;
+    };
+    QHash<quint64, Kept> fonts;
 };
 
 } // namespace
 
 QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
-    KeptFonts *kept = KeptFonts::forThisThread();
-    if (!kept)
-        return plainOrDesignedFont(size, weight, design);
-    const quint64 key =
-        quint64(std::max(1, qRound(size))) << 32 | quint64(weight) << 8 | quint64(design);
-    if (const auto found = kept->built.constFind(key); found != kept->built.cend())
-        return *found;
-    const QFont font = plainOrDesignedFont(size, weight, design);
-    kept->hold(font.key(), font);
-    kept->built.insert(key, font);
-    return font;
+    const int pixels = std::max(1, qRound(size));
+    return keptFont(KeptFontSource::systemFont,
+                    quint32(pixels) << 16 | quint32(weight) << 4 | quint32(design),
+                    [&] { return plainOrDesignedFont(size, weight, design); });
 }
 
 // Qt's font cache frees the font engines that nothing holds once the engines it keeps cost more
@@ -108,9 +92,17 @@ QFont systemFont(qreal size, QFont::Weight weight, FontDesign design) {
 // asked for, with its engine loaded, for the life of the application: a few dozen at most, as
 // the sizes are the design's own. Other threads have caches of their own that never free on a
 // timer, so they keep nothing.
-void keepFontEngine(const QFont &font) {
-    if (KeptFonts *kept = KeptFonts::forThisThread())
-        kept->hold(font.key(), font);
+QFont keptFont(KeptFontSource source, quint32 variant, const std::function<QFont()> &build) {
+    KeptFonts *kept = KeptFonts::forThisThread();
+    if (!kept)
+        return build();
+    const quint64 key = quint64(source) << 32 | variant;
+    if (const auto found = kept->fonts.constFind(key); found != kept->fonts.cend())
+        return found->handedOut;
+    KeptFonts::Kept fonts{build(), build()};
+    QFontMetricsF(fonts.held).height();
+    kept->fonts.insert(key, fonts);
+    return fonts.handedOut;
 }
 
 } // namespace kestrevale

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include <functional>
+
 namespace kestrevale {
 
 // The designs of the system font a caller may ask for.
@@ -13,8 +15,13 @@ enum class FontDesign { standard, serif, rounded, monospaced };
 QFont systemFont(qreal size, QFont::Weight weight = QFont::Normal,
                  FontDesign design = FontDesign::standard);
 
-// Holds `font`'s engine in Qt's font cache for as long as the application runs, so a view built
-// anew finds it ready. Only on the window's thread; elsewhere it does nothing.
-void keepFontEngine(const QFont &font);
+// Which of the design's builders a kept font comes from.
+enum class KeptFontSource : quint8 { systemFont, symbolFont };
+
+// The font `build` makes for `source` at `variant` (its size and the like). On the window's
+// thread it is built once and handed out from then on, its engine kept in Qt's font cache for as
+// long as the application runs, so a view built anew finds it ready; on any other thread it is
+// built afresh each time.
+QFont keptFont(KeptFontSource source, quint32 variant, const std::function<QFont()> &build);
 
 } // namespace kestrevale

@@ -103,11 +103,13 @@ bool AppSymbols::isAvailable() {
 }
 
 QFont AppSymbols::font(qreal size) {
-    QFont font(iconFamily());
-    font.setPixelSize(std::max(1, qRound(size * boxScale)));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    keepFontEngine(font);
-    return font;
+    const int pixels = std::max(1, qRound(size * boxScale));
+    return keptFont(KeptFontSource::symbolFont, quint32(pixels), [pixels] {
+        QFont font(iconFamily());
+        font.setPixelSize(pixels);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        return font;
+    });
 }
 
 QSizeF AppSymbols::boxSize(qreal size) {
