@@ -13,7 +13,7 @@ HeldQtPool::HeldQtPool() : threads_(QThreadPool::globalInstance()->maxThreadCoun
             ++heldUntilTheEnd_;
         });
     }
-    holding_.tryAcquire(threads_, 5000);
+    everyThreadHeld_ = holding_.tryAcquire(threads_, 5000);
 }
 
 HeldQtPool::~HeldQtPool() {
@@ -30,7 +30,7 @@ void HeldQtPool::letGo() {
 
 bool HeldQtPool::heldThroughout() {
     letGo();
-    return heldUntilTheEnd_ == threads_;
+    return everyThreadHeld_ && heldUntilTheEnd_ == threads_;
 }
 
 } // namespace kestrevale::testing

@@ -16,13 +16,15 @@ public:
     HeldQtPool(const HeldQtPool &) = delete;
     HeldQtPool &operator=(const HeldQtPool &) = delete;
 
-    // Whether every thread was still held when let go: false once something waited for the pool.
+    // Whether every thread was held from the start and still held when let go: false once
+    // something waited for the pool.
     bool heldThroughout();
 
 private:
     void letGo();
 
     int threads_ = 0;
+    bool everyThreadHeld_ = false;
     bool released_ = false;
     QSemaphore holding_;
     QSemaphore letGo_;
