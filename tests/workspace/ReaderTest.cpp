@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGesture>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPointer>
@@ -821,6 +822,31 @@ TEST_F(ReaderTest, AVeryLongTextMakesEachPartInATurnThatWritesNothingAndStacksTh
     EXPECT_EQ(parts.first()->y(), 0);
     EXPECT_EQ(column->sizeHint().height(), parts.last()->geometry().bottom() + 1);
     EXPECT_TRUE(texts.join(QLatin1Char('\n')) == text.text());
+}
+
+TEST_F(ReaderTest, TheTextPartsOfAVeryLongTextLeaveTouchPansToTheReader) {
+    // A part never scrolls, so a pan over it is the reader's. Were the parts to take the gesture
+    // themselves, Qt would keep a record of it for each, and free those of a left body all at
+    // once, in the turn that next makes a text view: hundreds of parts made that turn long.
+    const auto gestureRecords = [] { return qApp->findChildren<QGesture *>().size(); };
+    QWidget host;
+    host.resize(600, 400);
+    auto *stack = new QVBoxLayout(&host);
+    stack->setSizeConstraint(QLayout::SetNoConstraint);
+    auto *column = new MessageTextColumn(std::nullopt, opener(), &host);
+    stack->addWidget(column);
+    stack->addStretch(1);
+    host.show();
+    settle();
+    const qsizetype before = gestureRecords();
+    StyledText text;
+    for (int line = 0; line < 5 * MessageTextColumn::partParagraphs; ++line)
+        text.append(QStringLiteral("-- %1\n").arg(line), {});
+    column->setText(text);
+    ASSERT_TRUE(waitUntil([&] { return !column->isWriting(); }, std::chrono::seconds(60)));
+    ASSERT_GE(column->parts().size(), 5);
+    // The last one made may still wait to be freed.
+    EXPECT_LE(gestureRecords(), before + 1);
 }
 
 TEST_F(ReaderTest, LongBodyReadingsForMessagesNoLongerShownAreDropped) {

@@ -134,6 +134,10 @@ MessageTextView::MessageTextView(const StyledText &text,
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Nor does a touch pan move it: the pan is the reader's, which scrolls. Qt keeps a record for
+    // every view that takes the gesture and frees those of the views gone all at once, in the
+    // turn that next makes one: a long body's hundreds of parts would make that turn long.
+    viewport()->ungrabGesture(Qt::PanGesture);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setContentsMargins(0, 0, 0, 0);
     setViewportMargins(0, 0, 0, 0);
