@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace kestrevale::bench {
 
@@ -29,6 +30,7 @@ public:
         overFrame_ = 0;
         restartAtNextTick_ = atNextTick;
         lastTick_ = clock_.nsecsElapsed();
+        lastProcessor_ = processorNanoseconds();
     }
     void stop() { ticker_.stop(); }
 
@@ -42,22 +44,34 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const double gap = double(now - lastTick_) / 1e9;
         lastTick_ = now;
+        const qint64 processorNow = processorNanoseconds();
+        const double processor = double(processorNow - lastProcessor_) / 1e9;
+        lastProcessor_ = processorNow;
         if (restartAtNextTick_) {
             restart();
             return;
         }
         longestSeconds_ = std::max(longestSeconds_, gap);
         // Among the stall sites (see StallSites.h), a gap closes the deliveries printed before
-        // it: they are what the event loop did in that gap, however many turns it took.
+        // it: they are what the event loop did in that gap, however many turns it took. The
+        // processor time the thread had in the gap tells its own work from waiting for a core.
         static const int sitesOver = qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES");
         if (sitesOver > 0 && gap * 1000 > sitesOver)
-            std::fprintf(stderr, "[stall-site] === a gap of %.1f ms\n", gap * 1000);
+            std::fprintf(stderr, "[stall-site] === a gap of %.1f ms (cpu %.1f)\n", gap * 1000,
+                         processor * 1000);
         if (gap > 0.016)
             ++overFrame_;
     }
 
+    static qint64 processorNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     QElapsedTimer clock_;
     QTimer ticker_;
+    qint64 lastProcessor_ = processorNanoseconds();
     qint64 lastTick_ = 0;
     double longestSeconds_ = 0;
     int overFrame_ = 0;

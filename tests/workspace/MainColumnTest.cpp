@@ -12,6 +12,7 @@
 #include "workspace/shell/MainColumn.h"
 
 #include <QHash>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -187,6 +188,51 @@ TEST_F(MainColumnTest, SelectingAnotherThreadBuildsNoWidgetInTheContextRail) {
     }
     saveRender(renderWidget(*column().contextRail(), column().contextRail()->size(), Qt::magenta),
                QStringLiteral("context-rail-after-moving"));
+}
+
+// Opening the selected thread and going back keeps the one rail, with its content and nothing
+// built again; each layout shows it from its top, as a rail made for it would.
+TEST_F(MainColumnTest, TheContextRailIsKeptThroughTheListAndTheReader) {
+    show(QSize(1280, 360));
+    const ThreadSummary thread = model().visibleThreads().at(0);
+    model().setSelectedThread(thread.id);
+    settle();
+    const QPointer<const ThreadContextRailView> rail = contextRail();
+    ASSERT_TRUE(rail && rail->content());
+    auto *scroll = qobject_cast<QScrollArea *>(rail->content());
+    ASSERT_TRUE(scroll);
+    const qsizetype widgets = rail->findChildren<QWidget *>().size();
+
+    for (const bool open : {true, false, true}) {
+        SCOPED_TRACE(open ? "reader" : "list");
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        if (open)
+            model().openSelectedThread();
+        else
+            model().returnToInbox();
+        settle();
+        EXPECT_EQ(column().shownMode(), open ? InboxLayoutMode::reader : InboxLayoutMode::list);
+        ASSERT_EQ(contextRail(), rail.data());
+        EXPECT_TRUE(rail->isVisible());
+        EXPECT_EQ(rail->width(), MainColumn::contextRailWidth);
+        ASSERT_TRUE(rail->summary());
+        EXPECT_EQ(rail->summary()->threadID, thread.id);
+        EXPECT_EQ(rail->content(), scroll);
+        EXPECT_EQ(rail->findChildren<QWidget *>().size(), widgets);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    }
+
+    // Beside a new message there is no rail; back in the list it shows again.
+    model().returnToInbox();
+    model().newMessage();
+    settle();
+    EXPECT_FALSE(column().contextRail());
+    EXPECT_FALSE(rail->isVisible());
+    model().closeComposer();
+    settle();
+    EXPECT_EQ(contextRail(), rail.data());
+    EXPECT_TRUE(rail->isVisible());
 }
 
 TEST_F(MainColumnTest, AnOpenIdentifierOutsideTheListShowsTheEmptyReader) {

@@ -206,6 +206,11 @@ void ThreadContextRailView::fillSection(Section &section, qsizetype count, Make 
         section.rows.at(index)->hide();
 }
 
+void ThreadContextRailView::scrollToTop() {
+    if (summaryContent_)
+        summaryContent_->verticalScrollBar()->setValue(0);
+}
+
 void ThreadContextRailView::present() {
     shown_ = true;
     if (!summary_) {

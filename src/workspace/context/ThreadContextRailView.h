@@ -74,6 +74,7 @@ public:
     // runs at a time: contexts given meanwhile (a conversation's pages arriving) wait, and only
     // the latest is read once it ends.
     void showContext(const std::optional<ThreadContextInputs> &context) override;
+    void scrollToTop() override;
 
     // Shows the summary, or the placeholder without one. Both are built once: another summary
     // takes their texts in place, so moving through the list builds no widget here.

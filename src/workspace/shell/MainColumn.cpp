@@ -21,7 +21,8 @@ namespace {
 // A pane that takes at least `minimum` and prefers `ideal`, growing with the room it is given.
 class SizedSlot final : public QWidget {
 public:
-    SizedSlot(QWidget *content, int minimum, int ideal) : ideal_(ideal) {
+    SizedSlot(QWidget *content, int minimum, int ideal, QWidget *parent)
+        : QWidget(parent), ideal_(ideal) {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
@@ -46,6 +47,23 @@ MainColumn::MainColumn(DesktopAppModel &model, WorkspaceViewFactories views,
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
     // The status line stays at the foot while the layouts above it come and go.
+    // The list and the reader both sit beside the context rail. It is made once and kept through
+    // every layout: it holds nothing of the user's, and building it again in the turn that opens
+    // a thread would cost that turn a good part of a frame. Hidden beside a new message.
+    row_ = new QWidget(this);
+    row_->setObjectName(QStringLiteral("inbox.layout.row"));
+    rowLayout_ = new QHBoxLayout(row_);
+    rowLayout_->setContentsMargins(0, 0, 0, 0);
+    rowLayout_->setSpacing(0);
+    railDivider_ = new AppChromeDivider(Qt::Vertical, row_);
+    rowLayout_->addWidget(railDivider_);
+    rail_ = views_.contextRail ? views_.contextRail(model_) : nullptr;
+    if (rail_) {
+        rail_->setParent(row_);
+        rail_->setFixedWidth(contextRailWidth);
+        rowLayout_->addWidget(rail_);
+    }
+    stack_->addWidget(row_, 1);
     statusLine_ = views_.statusLine ? views_.statusLine(model_) : nullptr;
     if (statusLine_)
         stack_->addWidget(statusLine_);
@@ -84,13 +102,10 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     delete layout_;
     layout_ = nullptr;
     threadList_ = nullptr;
-    contextRail_ = nullptr;
     readerColumn_ = nullptr;
     readerScroll_ = nullptr;
     readerEmptyState_ = nullptr;
     composer_ = nullptr;
-    shownContext_.reset();
-    contextShown_ = false;
     shownMode_ = mode;
     switch (mode) {
     case InboxLayoutMode::list:
@@ -103,7 +118,14 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
         layout_ = buildComposerLayout();
         break;
     }
-    stack_->insertWidget(0, layout_, 1);
+    rowLayout_->insertWidget(0, layout_, 1);
+    const bool withRail = mode != InboxLayoutMode::composer;
+    railDivider_->setVisible(withRail);
+    if (rail_) {
+        rail_->setVisible(withRail);
+        // Each layout shows the rail from its top, as a rail made for it would.
+        rail_->scrollToTop();
+    }
     // Shown in this turn, not in a later one the layout would queue: the repaint the old layout's
     // removal asked for would otherwise come first and show the column empty for a frame.
     layout_->show();
@@ -112,42 +134,20 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
 }
 
 QWidget *MainColumn::buildListLayout() {
-    auto *stack = new QWidget(this);
-    stack->setObjectName(QStringLiteral("inbox.layout.list"));
-    auto *row = new QHBoxLayout(stack);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
     threadList_ = views_.threadList ? views_.threadList(model_) : new QWidget;
-    row->addWidget(new SizedSlot(threadList_, threadListMinimumWidth, threadListIdealWidth), 1);
-    row->addWidget(new AppChromeDivider(Qt::Vertical));
-    contextRail_ = views_.contextRail ? views_.contextRail(model_) : nullptr;
-    if (contextRail_) {
-        contextRail_->setFixedWidth(contextRailWidth);
-        row->addWidget(contextRail_);
-    }
-    return stack;
+    auto *pane = new SizedSlot(threadList_, threadListMinimumWidth, threadListIdealWidth, row_);
+    pane->setObjectName(QStringLiteral("inbox.layout.list"));
+    return pane;
 }
 
 QWidget *MainColumn::buildReaderLayout() {
-    auto *stack = new QWidget(this);
-    stack->setObjectName(QStringLiteral("inbox.layout.reader"));
-    auto *row = new QHBoxLayout(stack);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    readerColumn_ = new QWidget;
-    readerColumn_->setObjectName(QStringLiteral("inbox.reader.column"));
+    readerColumn_ = new QWidget(row_);
+    readerColumn_->setObjectName(QStringLiteral("inbox.layout.reader"));
     auto *column = new QVBoxLayout(readerColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    row->addWidget(readerColumn_, 1);
-    row->addWidget(new AppChromeDivider(Qt::Vertical));
-    contextRail_ = views_.contextRail ? views_.contextRail(model_) : nullptr;
-    if (contextRail_) {
-        contextRail_->setFixedWidth(contextRailWidth);
-        row->addWidget(contextRail_);
-    }
     syncReaderColumn();
-    return stack;
+    return readerColumn_;
 }
 
 void MainColumn::syncReaderColumn() {
@@ -196,7 +196,7 @@ void MainColumn::focusReaderWhenShown(QWidget *reader) {
 }
 
 QWidget *MainColumn::buildComposerLayout() {
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new QScrollArea(row_);
     scroll->setObjectName(QStringLiteral("inbox.layout.composer"));
     scroll->setFrameShape(QFrame::NoFrame);
     // Clicks on blank space move the attention, never the keyboard focus.
@@ -223,8 +223,13 @@ QWidget *MainColumn::buildComposerLayout() {
     return scroll;
 }
 
+ContextRailSlot *MainColumn::contextRail() const {
+    return shownMode_ == InboxLayoutMode::composer ? nullptr : rail_;
+}
+
 void MainColumn::syncContextRail() {
-    if (!contextRail_)
+    ContextRailSlot *rail = contextRail();
+    if (!rail)
         return;
     const std::optional<ThreadSummary> thread =
         shownMode_ == InboxLayoutMode::reader ? model_.openThread() : model_.selectedThread();
@@ -234,7 +239,7 @@ void MainColumn::syncContextRail() {
         return;
     shownContext_ = context;
     contextShown_ = true;
-    contextRail_->showContext(context);
+    rail->showContext(context);
 }
 
 } // namespace kestrevale

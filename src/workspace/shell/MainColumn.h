@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace kestrevale {
@@ -20,7 +21,8 @@ class ReaderScroll;
 // reply composer under it while a draft exists) beside the context rail, or a new message alone,
 // over the status line, which stays whatever the layout.
 // The layout follows the model; a layout's panes are made when it comes and destroyed when it
-// goes, never kept aside.
+// goes, never kept aside. The context rail alone is kept: it holds nothing of the user's and
+// shows what a new one would.
 class MainColumn final : public QWidget {
     Q_OBJECT
 public:
@@ -39,7 +41,8 @@ public:
     InboxLayoutMode shownMode() const { return shownMode_; }
     QWidget *layoutWidget() const { return layout_; }
     QWidget *threadList() const { return threadList_; }
-    ContextRailSlot *contextRail() const { return contextRail_; }
+    // The rail beside the list or the reader; none beside a new message.
+    ContextRailSlot *contextRail() const;
     // The reader layout's scroll; none while the open thread is missing or another layout shows.
     ReaderScroll *readerScroll() const { return readerScroll_; }
     QWidget *readerEmptyState() const { return readerEmptyState_; }
@@ -65,11 +68,15 @@ private:
     ContextSummary contextSummary_;
     DeferredSync *sync_;
     QVBoxLayout *stack_;
+    // The layout's panes, then the divider and the context rail.
+    QWidget *row_ = nullptr;
+    QHBoxLayout *rowLayout_ = nullptr;
+    QWidget *railDivider_ = nullptr;
+    ContextRailSlot *rail_ = nullptr;
     QWidget *statusLine_ = nullptr;
     InboxLayoutMode shownMode_ = InboxLayoutMode::list;
     QWidget *layout_ = nullptr;
     QWidget *threadList_ = nullptr;
-    ContextRailSlot *contextRail_ = nullptr;
     QWidget *readerColumn_ = nullptr;
     ReaderScroll *readerScroll_ = nullptr;
     QWidget *readerEmptyState_ = nullptr;

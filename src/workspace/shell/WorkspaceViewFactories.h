@@ -18,11 +18,13 @@ class ContextRailSlot : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void showContext(const std::optional<ThreadContextInputs> &context) = 0;
+    // Back to the top of what it shows, as when it was made.
+    virtual void scrollToTop() {}
 };
 
 // Where the workspace gets the panes its layouts hold. Each slot makes a fresh view when its
 // layout comes on screen; the layout owns it and destroys it when the layout goes, so two
-// composers never exist at once. The workspace's own views are chosen here, in standard(), and
+// composers never exist at once. The context rail is made once, with the column. The workspace's own views are chosen here, in standard(), and
 // nowhere else; tests may give their own.
 struct WorkspaceViewFactories {
     // The thread list pane of the list layout.
@@ -34,6 +36,7 @@ struct WorkspaceViewFactories {
     std::function<QWidget *(DesktopAppModel &)> readerEmptyState;
     // The composer of the model's draft: the reply under the reader, or the new message alone.
     std::function<QWidget *(DesktopAppModel &)> composer;
+    // The rail beside the list and the reader.
     std::function<ContextRailSlot *(DesktopAppModel &)> contextRail;
     // The model's status line at the foot of the column; made once and kept through every layout.
     std::function<QWidget *(DesktopAppModel &)> statusLine;
