@@ -4,6 +4,7 @@
 // and the longest gap between two ticks is the longest stall; gaps over 16 ms (a frame) are
 // counted.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -33,6 +34,12 @@ public:
         lastProcessor_ = processorNanoseconds();
     }
     void stop() { ticker_.stop(); }
+
+    // One turn of the event loop: handles what is due, or sleeps until something is; the ticker
+    // wakes it within 2 ms. A loop of processEvents with a time limit never sleeps (that form
+    // returns at once when nothing is due): it would keep a core busy and take it from the
+    // workers whose effect on the window is measured.
+    void turn() const { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
 
     double longestSeconds() const { return longestSeconds_; }
     int overFrame() const { return overFrame_; }

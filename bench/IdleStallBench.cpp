@@ -50,7 +50,7 @@ void idleAfterFirstPaint(benchmark::State &state) {
             QElapsedTimer idle;
             idle.start();
             while (idle.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                stalls.turn();
             qApp->removeEventFilter(&watch);
             stalls.stop();
             if (!watch.painted) {

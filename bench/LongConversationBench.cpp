@@ -231,7 +231,7 @@ void openConversation(benchmark::State &state) {
         QElapsedTimer after;
         after.start();
         while (after.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            stalls.turn();
         stalls.stop();
         longest = std::max(longest, stalls.longestSeconds());
         overFrame += stalls.overFrame();

@@ -107,7 +107,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     // thread whose stalls are measured.
     QPointer<MessageBodySection> section;
     while (bound.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        watch.turn();
         if (shownAt < 0) {
             if (!section)
                 section = reader.section(message.id);
@@ -134,7 +134,7 @@ Stalls openHostileMessage(ReaderStallApp &reader, int run, const QString &html,
     qint64 idleAt = -1;
     bound.restart();
     while (bound.elapsed() < 60'000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        leaving.turn();
         if (idleAt < 0 && section.isNull() && !waiting())
             idleAt = leaving.elapsed();
         else if (idleAt >= 0 && leaving.elapsed() - idleAt > 200'000'000)
