@@ -4,13 +4,14 @@
 // and the longest gap between two ticks is the longest stall; gaps over 16 ms (a frame) are
 // counted.
 
+#include "ThreadClock.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace kestrevale::bench {
 
@@ -31,7 +32,7 @@ public:
         overFrame_ = 0;
         restartAtNextTick_ = atNextTick;
         lastTick_ = clock_.nsecsElapsed();
-        lastProcessor_ = processorNanoseconds();
+        lastProcessor_ = threadProcessorNanoseconds();
     }
     void stop() { ticker_.stop(); }
 
@@ -51,7 +52,7 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const double gap = double(now - lastTick_) / 1e9;
         lastTick_ = now;
-        const qint64 processorNow = processorNanoseconds();
+        const qint64 processorNow = threadProcessorNanoseconds();
         const double processor = double(processorNow - lastProcessor_) / 1e9;
         lastProcessor_ = processorNow;
         if (restartAtNextTick_) {
@@ -70,15 +71,9 @@ private:
             ++overFrame_;
     }
 
-    static qint64 processorNanoseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    }
-
     QElapsedTimer clock_;
     QTimer ticker_;
-    qint64 lastProcessor_ = processorNanoseconds();
+    qint64 lastProcessor_ = threadProcessorNanoseconds();
     qint64 lastTick_ = 0;
     double longestSeconds_ = 0;
     int overFrame_ = 0;

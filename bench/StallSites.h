@@ -8,6 +8,8 @@
 // made it, and the two times tell work from waiting for a core on a loaded machine. Without the
 // variable it is a plain QApplication.
 
+#include "ThreadClock.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -16,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <cxxabi.h>
 #include <typeinfo>
 
@@ -48,13 +49,13 @@ public:
         const QPointer<QObject> alive(receiver);
         QElapsedTimer clock;
         clock.start();
-        const qint64 processorBefore = processorNanoseconds();
+        const qint64 processorBefore = threadProcessorNanoseconds();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const qint64 spent = clock.nsecsElapsed();
         if (spent > thresholdNanoseconds_) {
-            const double processor = double(processorNanoseconds() - processorBefore) / 1e6;
+            const double processor = double(threadProcessorNanoseconds() - processorBefore) / 1e6;
             std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d%s\n",
                          depth_ * 2, "", double(spent) / 1e6, processor, className.constData(),
                          objectName.constData(), ownerClassName, int(type),
@@ -75,12 +76,6 @@ private:
         const QByteArray readable(name ? name : mangled);
         std::free(name);
         return readable;
-    }
-
-    static qint64 processorNanoseconds() {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     }
 
     qint64 thresholdNanoseconds_;

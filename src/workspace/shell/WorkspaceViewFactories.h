@@ -24,8 +24,8 @@ public:
 
 // Where the workspace gets the panes its layouts hold. Each slot makes a fresh view when its
 // layout comes on screen; the layout owns it and destroys it when the layout goes, so two
-// composers never exist at once. The context rail is made once, with the column. The workspace's own views are chosen here, in standard(), and
-// nowhere else; tests may give their own.
+// composers never exist at once. The context rail is made once, with the column. The workspace's
+// own views are chosen here, in standard(), and nowhere else; tests may give their own.
 struct WorkspaceViewFactories {
     // The thread list pane of the list layout.
     std::function<QWidget *(DesktopAppModel &)> threadList;
