@@ -46,7 +46,6 @@ MainColumn::MainColumn(DesktopAppModel &model, WorkspaceViewFactories views,
     stack_ = new QVBoxLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
-    // The status line stays at the foot while the layouts above it come and go.
     // The list and the reader both sit beside the context rail. It is made once and kept through
     // every layout: it holds nothing of the user's, and building it again in the turn that opens
     // a thread would cost that turn a good part of a frame. Hidden beside a new message.
@@ -64,6 +63,7 @@ MainColumn::MainColumn(DesktopAppModel &model, WorkspaceViewFactories views,
         rowLayout_->addWidget(rail_);
     }
     stack_->addWidget(row_, 1);
+    // The status line stays at the foot while the layouts above it come and go.
     statusLine_ = views_.statusLine ? views_.statusLine(model_) : nullptr;
     if (statusLine_)
         stack_->addWidget(statusLine_);
