@@ -4,6 +4,7 @@
 // and the longest gap between two ticks is the longest stall; gaps over 16 ms (a frame) are
 // counted.
 
+#include "StallSites.h"
 #include "ThreadClock.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace kestrevale::bench {
 
@@ -63,12 +65,21 @@ private:
         // Among the stall sites (see StallSites.h), a gap closes the deliveries printed before
         // it: they are what the event loop did in that gap, however many turns it took. The
         // processor time the thread had in the gap tells its own work from waiting for a core.
-        static const int sitesOver = qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES");
-        if (sitesOver > 0 && gap * 1000 > sitesOver)
-            std::fprintf(stderr, "[stall-site] === a gap of %.1f ms (cpu %.1f)\n", gap * 1000,
-                         processor * 1000);
+        // The gap's end is on the monotonic clock, the one `perf record -k CLOCK_MONOTONIC`
+        // stamps its samples with, so that a recording can be cut to the gap.
+        // A gap near the ticker's own 2 ms is no stall and is not printed.
+        const double sitesOver = stallSitesThreshold();
+        if (sitesOver > 0 && gap * 1000 > std::max(sitesOver, 2.5))
+            std::fprintf(stderr, "[stall-site] === a gap of %.1f ms (cpu %.1f) ending at %.6f s\n",
+                         gap * 1000, processor * 1000, monotonicSeconds());
         if (gap > 0.016)
             ++overFrame_;
+    }
+
+    static double monotonicSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
     }
 
     QElapsedTimer clock_;

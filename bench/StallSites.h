@@ -1,7 +1,7 @@
 #pragma once
 
 // An application that tells where the window's thread spent a stall: with
-// KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment, every delivery of an event on
+// KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment (fractions allowed), every delivery of an event on
 // the main thread that takes longer than that is printed to standard error (receiver's class and
 // name, the event's type, how deep in other deliveries it ran, its time and the processor time
 // the thread spent in it), innermost first. A stall then reads as the chain of deliveries that
@@ -23,9 +23,15 @@
 
 namespace kestrevale::bench {
 
+// KESTREVALE_BENCH_STALL_SITES in milliseconds; 0 when it is not set.
+inline double stallSitesThreshold() {
+    static const double milliseconds = qEnvironmentVariable("KESTREVALE_BENCH_STALL_SITES").toDouble();
+    return milliseconds;
+}
+
 // Prints a line among the stall sites, to tell which part of a run they fall in.
 inline void markStallSites(const char *what) {
-    if (qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES") > 0)
+    if (stallSitesThreshold() > 0)
         std::fprintf(stderr, "[stall-site] --- %s\n", what);
 }
 
@@ -33,8 +39,7 @@ class StallSiteApplication : public QApplication {
 public:
     StallSiteApplication(int &argc, char **argv)
         : QApplication(argc, argv),
-          thresholdNanoseconds_(qEnvironmentVariableIntValue("KESTREVALE_BENCH_STALL_SITES") *
-                                1'000'000LL) {}
+          thresholdNanoseconds_(qint64(stallSitesThreshold() * 1e6)) {}
 
     bool notify(QObject *receiver, QEvent *event) override {
         if (thresholdNanoseconds_ <= 0 || QThread::currentThread() != thread())

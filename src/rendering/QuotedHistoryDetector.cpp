@@ -264,77 +264,88 @@ bool startsQuote(QStringView line) {
     return withoutLeadingSpaces(line).startsWith(QLatin1Char('>'));
 }
 
-// The lines of `text`, which are the pieces between line feeds, as views into it: the start
-// offset of a line is its distance from the text's start.
-QList<QStringView> linesOf(const QString &text) {
-    const QStringView view(text);
-    qsizetype count = 1;
-    for (qsizetype end = BodyWhitespace::nextLineFeed(view, 0); end < view.size();
-         end = BodyWhitespace::nextLineFeed(view, end + 1))
-        ++count;
-    QList<QStringView> lines(count);
-    QStringView *line = lines.data();
+// Each line of `text`, which is a piece between line feeds, the last one included, as a view
+// into it, in order until `visit` returns false. The start offset of a line is its distance from
+// the text's start. Nothing is collected: a body of short lines has millions of them, and a list
+// of them all would be tens of megabytes, taken and given back at each scan.
+template <typename Visit> void forEachLine(QStringView text, Visit visit) {
     qsizetype start = 0;
     while (true) {
-        const qsizetype end = BodyWhitespace::nextLineFeed(view, start);
-        *line++ = view.mid(start, end - start);
-        if (end == view.size())
-            break;
+        const qsizetype end = BodyWhitespace::nextLineFeed(text, start);
+        if (!visit(text.sliced(start, end - start)) || end == text.size())
+            return;
         start = end + 1;
     }
-    return lines;
 }
 
 qsizetype offsetOf(const QString &text, QStringView line) {
     return line.data() - text.data();
 }
 
-std::optional<qsizetype> fromHeaderBlockOffset(const QString &text,
-                                               const QList<QStringView> &lines) {
+// The first "From:" line with at least two of "Sent:", "To:" and "Subject:" among it and the
+// seven lines after it. Each line is read once; the last eight are kept in a ring.
+std::optional<qsizetype> fromHeaderBlockOffset(const QString &text) {
     constexpr qsizetype windowSize = 8;
     enum HeaderLine : quint8 { from = 1, sent = 2, to = 4, subject = 8 };
-    // Each line is read once; the windows then only look at what it starts with.
-    QList<quint8> kinds(lines.size());
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        // Every word ends in a colon, so trailing spaces never decide.
-        const QStringView line = withoutLeadingSpaces(lines.at(index));
-        kinds[index] = (startsWithLowered(line, QLatin1String("from:")) ? from : 0) |
-                       (startsWithLowered(line, QLatin1String("sent:")) ? sent : 0) |
-                       (startsWithLowered(line, QLatin1String("to:")) ? to : 0) |
-                       (startsWithLowered(line, QLatin1String("subject:")) ? subject : 0);
-    }
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (!(kinds.at(index) & from))
-            continue;
+    std::array<quint8, windowSize> kinds{};
+    std::array<qsizetype, windowSize> offsets{};
+    qsizetype count = 0;
+    // Whether the line at `index` opens a header block, with the lines up to `last` seen.
+    const auto opensBlock = [&](qsizetype index, qsizetype last) {
+        if (!(kinds[index % windowSize] & from))
+            return false;
         quint8 seen = 0;
-        for (qsizetype window = index; window < std::min(index + windowSize, lines.size());
-             ++window)
-            seen |= kinds.at(window);
-        if (int(bool(seen & sent)) + int(bool(seen & to)) + int(bool(seen & subject)) >= 2)
-            return offsetOf(text, lines.at(index));
+        for (qsizetype window = index; window <= last; ++window)
+            seen |= kinds[window % windowSize];
+        return int(bool(seen & sent)) + int(bool(seen & to)) + int(bool(seen & subject)) >= 2;
+    };
+    std::optional<qsizetype> found;
+    forEachLine(text, [&](QStringView rawLine) {
+        // Every word ends in a colon, so trailing spaces never decide.
+        const QStringView line = withoutLeadingSpaces(rawLine);
+        kinds[count % windowSize] =
+            (startsWithLowered(line, QLatin1String("from:")) ? from : 0) |
+            (startsWithLowered(line, QLatin1String("sent:")) ? sent : 0) |
+            (startsWithLowered(line, QLatin1String("to:")) ? to : 0) |
+            (startsWithLowered(line, QLatin1String("subject:")) ? subject : 0);
+        offsets[count % windowSize] = offsetOf(text, rawLine);
+        // The line whose window this one completes.
+        const qsizetype decided = count - (windowSize - 1);
+        ++count;
+        if (decided >= 0 && opensBlock(decided, count - 1)) {
+            found = offsets[decided % windowSize];
+            return false;
+        }
+        return true;
+    });
+    if (found)
+        return found;
+    // The last lines' windows end with the text.
+    for (qsizetype index = std::max<qsizetype>(0, count - (windowSize - 1)); index < count;
+         ++index) {
+        if (opensBlock(index, count - 1))
+            return offsets[index % windowSize];
     }
     return std::nullopt;
 }
 
 // The first ">" line after which every non-blank line starts with ">", provided some text comes
-// before it.
-std::optional<qsizetype> trailingQuoteBlockOffset(const QString &text,
-                                                  const QList<QStringView> &lines) {
-    qsizetype lastUnquoted = -1;
-    qsizetype firstNonBlank = -1;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        if (BodyWhitespace::isBlank(lines.at(index)))
-            continue;
-        if (firstNonBlank < 0)
-            firstNonBlank = index;
-        if (!startsQuote(lines.at(index)))
-            lastUnquoted = index;
-    }
-    for (qsizetype index = lastUnquoted + 1; index < lines.size(); ++index) {
-        if (startsQuote(lines.at(index)) && firstNonBlank >= 0 && firstNonBlank < index)
-            return offsetOf(text, lines.at(index));
-    }
-    return std::nullopt;
+// before it. In one pass: the candidate is the first quote line after the latest line that is
+// neither blank nor a quote, and after some non-blank line.
+std::optional<qsizetype> trailingQuoteBlockOffset(const QString &text) {
+    bool seenNonBlank = false;
+    std::optional<qsizetype> candidate;
+    forEachLine(text, [&](QStringView line) {
+        if (BodyWhitespace::isBlank(line))
+            return true;
+        if (!startsQuote(line))
+            candidate.reset();
+        else if (!candidate && seenNonBlank)
+            candidate = offsetOf(text, line);
+        seenNonBlank = true;
+        return true;
+    });
+    return candidate;
 }
 
 std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
@@ -343,10 +354,9 @@ std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
     if (const qsizetype found = QuoteMarkerScanner::firstOriginalMessageLine(text); found >= 0)
         return PlainTextBoundary{found, PlainTextBoundaryKind::originalMessage};
 
-    const QList<QStringView> lines = linesOf(text);
-    if (const auto offset = fromHeaderBlockOffset(text, lines))
+    if (const auto offset = fromHeaderBlockOffset(text))
         return PlainTextBoundary{*offset, PlainTextBoundaryKind::fromHeaderBlock};
-    if (const auto offset = trailingQuoteBlockOffset(text, lines))
+    if (const auto offset = trailingQuoteBlockOffset(text))
         return PlainTextBoundary{*offset, PlainTextBoundaryKind::quoteBlock};
     return std::nullopt;
 }
@@ -354,18 +364,19 @@ std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
 // Quoted lines with answers written between them: splitting there would hide the answers.
 bool isInterleavedReply(const QString &quoted) {
     bool quoting = false;
-    for (const QStringView rawLine : linesOf(quoted)) {
+    bool interleaved = false;
+    forEachLine(quoted, [&](QStringView rawLine) {
         const QStringView line = trimmedLine(rawLine);
         if (line.isEmpty())
-            continue;
+            return true;
         if (line.startsWith(QLatin1Char('>'))) {
             quoting = true;
-            continue;
-        }
-        if (quoting && !looksLikeReplyHeader(line))
             return true;
-    }
-    return false;
+        }
+        interleaved = quoting && !looksLikeReplyHeader(line);
+        return !interleaved;
+    });
+    return interleaved;
 }
 
 Section plainSection(const QString &text) {

@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
             QString(),
             QStringLiteral("Reply\n\nFrom: Ada\nTo: Bob\n\nOld"),
             {QStringLiteral("Reply\n\nFrom: Ada\nTo: Bob\n\nOld"), dash, dash, Confidence::none}},
+        // A "From:" line's block is the line and the seven after it, decided mid-text as at its
+        // end.
+        DetectCase{"FromBlockReachesItsEighthLine",
+                   QString(),
+                   QStringLiteral("Reply\nFrom: Ada\nSent: Monday\n1\n2\n3\n4\n5\nTo: Bob\n"
+                                  "a\nb\nc\nd\ne\nf\ng\nh"),
+                   {QStringLiteral("Reply"),
+                    QStringLiteral("From: Ada\nSent: Monday\n1\n2\n3\n4\n5\nTo: Bob\n"
+                                   "a\nb\nc\nd\ne\nf\ng\nh"),
+                    dash, Confidence::strong}},
+        DetectCase{"FromBlockEndsBeforeItsNinthLine",
+                   QString(),
+                   QStringLiteral("Reply\nFrom: Ada\nSent: Monday\n1\n2\n3\n4\n5\n6\nTo: Bob\n"
+                                  "a\nb\nc\nd\ne\nf\ng\nh"),
+                   {QStringLiteral("Reply\nFrom: Ada\nSent: Monday\n1\n2\n3\n4\n5\n6\nTo: Bob\n"
+                                   "a\nb\nc\nd\ne\nf\ng\nh"),
+                    dash, dash, Confidence::none}},
         DetectCase{"DashDashSpaceSignature",
                    QString(),
                    QStringLiteral("Body\n-- \nAda\n555-0100\n\nOn Mon Bob wrote:\n> q"),
