@@ -39,6 +39,19 @@ struct BodyWhitespace {
         }
         return shortEnd == text.size() ? shortEnd : nextLineFeedBySearch(text, shortEnd);
     }
+    // Visits the lines of `text` in order, each by its start and its end (its line feed, or the
+    // text's end), until `visit` returns true; gives that line's start, or -1. Nothing is
+    // collected: a body of short lines has millions of them.
+    template <typename Visit> static qsizetype firstLine(QStringView text, Visit visit) {
+        qsizetype start = 0;
+        while (start < text.size()) {
+            const qsizetype end = nextLineFeed(text, start);
+            if (visit(start, end))
+                return start;
+            start = end + 1;
+        }
+        return -1;
+    }
 
     // Same length as the input: offsets stay valid after the replacement.
     static QString withPlainSpaces(QString text);

@@ -231,18 +231,6 @@ qsizetype firstTagWithAttribute(QStringView html, QStringView tag,
     return -1;
 }
 
-// Lines of `text` in order with their start offsets, until `visit` returns true.
-template <typename Visit> qsizetype firstLine(QStringView text, Visit visit) {
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype end = BodyWhitespace::nextLineFeed(text, start);
-        if (visit(start, end))
-            return start;
-        start = end + 1;
-    }
-    return -1;
-}
-
 // The end of a line without its trailing white space.
 qsizetype trimmedEnd(QStringView text, qsizetype start, qsizetype end) {
     while (end > start && isPatternSpace(text.at(end - 1)))
@@ -321,7 +309,7 @@ qsizetype QuoteMarkerScanner::firstHtmlMarker(HtmlMarker marker, const QString &
 
 qsizetype QuoteMarkerScanner::firstReplyHeader(ReplyHeader language, const QString &text) {
     const QStringView view(text);
-    return firstLine(view, [&](qsizetype start, qsizetype end) {
+    return BodyWhitespace::firstLine(view, [&](qsizetype start, qsizetype end) {
         return isReplyHeader(language, view, start, end);
     });
 }
@@ -333,7 +321,7 @@ QuoteMarkerScanner::firstReplyHeaderOfFirstLanguage(const QString &text) {
     // language; it ends early once the first language has its line.
     std::array<qsizetype, languages.size()> found{-1, -1, -1};
     const QStringView view(text);
-    firstLine(view, [&](qsizetype start, qsizetype end) {
+    BodyWhitespace::firstLine(view, [&](qsizetype start, qsizetype end) {
         // Every header starts with "On ", "Am " or "Le ": most lines are passed over at their
         // first character.
         const char16_t first = start < view.size() ? view.at(start).unicode() : u'\n';

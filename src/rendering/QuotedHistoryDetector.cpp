@@ -264,24 +264,6 @@ bool startsQuote(QStringView line) {
     return withoutLeadingSpaces(line).startsWith(QLatin1Char('>'));
 }
 
-// Each line of `text`, which is a piece between line feeds, the last one included, as a view
-// into it, in order until `visit` returns false. The start offset of a line is its distance from
-// the text's start. Nothing is collected: a body of short lines has millions of them, and a list
-// of them all would be tens of megabytes, taken and given back at each scan.
-template <typename Visit> void forEachLine(QStringView text, Visit visit) {
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = BodyWhitespace::nextLineFeed(text, start);
-        if (!visit(text.sliced(start, end - start)) || end == text.size())
-            return;
-        start = end + 1;
-    }
-}
-
-qsizetype offsetOf(const QString &text, QStringView line) {
-    return line.data() - text.data();
-}
-
 // The first "From:" line with at least two of "Sent:", "To:" and "Subject:" among it and the
 // seven lines after it. Each line is read once; the last eight are kept in a ring.
 std::optional<qsizetype> fromHeaderBlockOffset(const QString &text) {
@@ -299,24 +281,23 @@ std::optional<qsizetype> fromHeaderBlockOffset(const QString &text) {
             seen |= kinds[window % windowSize];
         return int(bool(seen & sent)) + int(bool(seen & to)) + int(bool(seen & subject)) >= 2;
     };
+    const QStringView view(text);
     std::optional<qsizetype> found;
-    forEachLine(text, [&](QStringView rawLine) {
+    BodyWhitespace::firstLine(view, [&](qsizetype start, qsizetype end) {
         // Every word ends in a colon, so trailing spaces never decide.
-        const QStringView line = withoutLeadingSpaces(rawLine);
+        const QStringView line = withoutLeadingSpaces(view.sliced(start, end - start));
         kinds[count % windowSize] =
             (startsWithLowered(line, QLatin1String("from:")) ? from : 0) |
             (startsWithLowered(line, QLatin1String("sent:")) ? sent : 0) |
             (startsWithLowered(line, QLatin1String("to:")) ? to : 0) |
             (startsWithLowered(line, QLatin1String("subject:")) ? subject : 0);
-        offsets[count % windowSize] = offsetOf(text, rawLine);
+        offsets[count % windowSize] = start;
         // The line whose window this one completes.
         const qsizetype decided = count - (windowSize - 1);
         ++count;
-        if (decided >= 0 && opensBlock(decided, count - 1)) {
+        if (decided >= 0 && opensBlock(decided, count - 1))
             found = offsets[decided % windowSize];
-            return false;
-        }
-        return true;
+        return found.has_value();
     });
     if (found)
         return found;
@@ -333,17 +314,19 @@ std::optional<qsizetype> fromHeaderBlockOffset(const QString &text) {
 // before it. In one pass: the candidate is the first quote line after the latest line that is
 // neither blank nor a quote, and after some non-blank line.
 std::optional<qsizetype> trailingQuoteBlockOffset(const QString &text) {
+    const QStringView view(text);
     bool seenNonBlank = false;
     std::optional<qsizetype> candidate;
-    forEachLine(text, [&](QStringView line) {
+    BodyWhitespace::firstLine(view, [&](qsizetype start, qsizetype end) {
+        const QStringView line = view.sliced(start, end - start);
         if (BodyWhitespace::isBlank(line))
-            return true;
+            return false;
         if (!startsQuote(line))
             candidate.reset();
         else if (!candidate && seenNonBlank)
-            candidate = offsetOf(text, line);
+            candidate = start;
         seenNonBlank = true;
-        return true;
+        return false;
     });
     return candidate;
 }
@@ -363,20 +346,20 @@ std::optional<PlainTextBoundary> plainTextBoundary(const QString &text) {
 
 // Quoted lines with answers written between them: splitting there would hide the answers.
 bool isInterleavedReply(const QString &quoted) {
+    const QStringView view(quoted);
     bool quoting = false;
-    bool interleaved = false;
-    forEachLine(quoted, [&](QStringView rawLine) {
-        const QStringView line = trimmedLine(rawLine);
+    // The first answer after a quoted line.
+    const qsizetype answer = BodyWhitespace::firstLine(view, [&](qsizetype start, qsizetype end) {
+        const QStringView line = trimmedLine(view.sliced(start, end - start));
         if (line.isEmpty())
-            return true;
+            return false;
         if (line.startsWith(QLatin1Char('>'))) {
             quoting = true;
-            return true;
+            return false;
         }
-        interleaved = quoting && !looksLikeReplyHeader(line);
-        return !interleaved;
+        return quoting && !looksLikeReplyHeader(line);
     });
-    return interleaved;
+    return answer >= 0;
 }
 
 Section plainSection(const QString &text) {
