@@ -1,12 +1,12 @@
 #pragma once
 
 // An application that tells where the window's thread spent a stall: with
-// KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment (fractions allowed), every delivery of an event on
-// the main thread that takes longer than that is printed to standard error (receiver's class and
-// name, the event's type, how deep in other deliveries it ran, its time and the processor time
-// the thread spent in it), innermost first. A stall then reads as the chain of deliveries that
-// made it, and the two times tell work from waiting for a core on a loaded machine. Without the
-// variable it is a plain QApplication.
+// KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment (fractions allowed), every
+// delivery of an event on the main thread that takes longer than that is printed to standard error
+// (receiver's class and name, the event's type, how deep in other deliveries it ran, its time and
+// the processor time the thread spent in it), innermost first. A stall then reads as the chain of
+// deliveries that made it, and the two times tell work from waiting for a core on a loaded machine.
+// Without the variable it is a plain QApplication.
 
 #include "ThreadClock.h"
 
@@ -25,7 +25,8 @@ namespace kestrevale::bench {
 
 // KESTREVALE_BENCH_STALL_SITES in milliseconds; 0 when it is not set.
 inline double stallSitesThreshold() {
-    static const double milliseconds = qEnvironmentVariable("KESTREVALE_BENCH_STALL_SITES").toDouble();
+    static const double milliseconds =
+        qEnvironmentVariable("KESTREVALE_BENCH_STALL_SITES").toDouble();
     return milliseconds;
 }
 
@@ -38,8 +39,7 @@ inline void markStallSites(const char *what) {
 class StallSiteApplication : public QApplication {
 public:
     StallSiteApplication(int &argc, char **argv)
-        : QApplication(argc, argv),
-          thresholdNanoseconds_(qint64(stallSitesThreshold() * 1e6)) {}
+        : QApplication(argc, argv), thresholdNanoseconds_(qint64(stallSitesThreshold() * 1e6)) {}
 
     bool notify(QObject *receiver, QEvent *event) override {
         if (thresholdNanoseconds_ <= 0 || QThread::currentThread() != thread())
