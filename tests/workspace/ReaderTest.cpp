@@ -551,11 +551,18 @@ TEST_F(ReaderTest, LongBodyShowsAQuietLineUntilItIsReadOnThePool) {
     EXPECT_TRUE(section->authoredView()->isVisible());
     EXPECT_EQ(text(section->authoredView()), QStringLiteral("The long answer."));
     EXPECT_TRUE(section->quotedHistoryToggle()->isVisible());
+    const RenderedMessageBody first = section->displayedBody();
     ASSERT_TRUE(waitUntil([&] { return section->hasFullRendering(); }));
     EXPECT_EQ(section->displayedBody().authored.plainText, QStringLiteral("The long answer."));
     ASSERT_TRUE(section->displayedBody().quotedHistory.has_value());
     EXPECT_TRUE(section->displayedBody().quotedHistory->plainText.startsWith(
         QStringLiteral("On Mon, Ada wrote:")));
+    // The full rendering reads as the first did, which a worker found out: its parts took the
+    // shown parts' data, so that showing them compared nothing of the body's length here.
+    EXPECT_EQ(section->displayedBody().authored.attributedText.runs().constData(),
+              first.authored.attributedText.runs().constData());
+    EXPECT_EQ(section->displayedBody().quotedHistory->attributedText.text().constData(),
+              first.quotedHistory->attributedText.text().constData());
 
     // Nor to tell whether the render task's identity changed: images allowed change it without
     // a look at the body.

@@ -24,6 +24,22 @@ namespace kestrevale {
 
 namespace {
 
+// `body`, each of whose parts that reads as the shown body's takes the shown part's data. Run on
+// a worker for a long body: showing it then compares nothing of the body's length on the window's
+// thread, where two equal parts that share their data compare at once.
+RenderedMessageBody sharingShownParts(RenderedMessageBody body,
+                                      const std::optional<RenderedMessageBody> &shown) {
+    if (!shown)
+        return body;
+    if (body.authored == shown->authored)
+        body.authored = shown->authored;
+    if (body.quotedHistory == shown->quotedHistory)
+        body.quotedHistory = shown->quotedHistory;
+    if (body.signature == shown->signature)
+        body.signature = shown->signature;
+    return body;
+}
+
 qsizetype characterCount(const QString &text) {
     // Text of ASCII only has one character per unit but for CR LF pairs, and is counted without
     // the boundary finder, which takes a good part of a frame per megabyte.
@@ -199,9 +215,9 @@ QCoro::Task<> MessageBodySection::makeFirstRendering(quint64 run, ThreadMessage 
     const QPointer<MessageBodySection> self(this);
     // Named rather than a temporary of the awaited expression: g++ 12 destroys such a temporary
     // twice when it owns anything.
-    QCoro::Task<RenderedMessageBody> work =
-        MessageBodyWorker::run([message = std::move(message), remoteImagesAllowed] {
-            return firstRendering(message, remoteImagesAllowed);
+    QCoro::Task<RenderedMessageBody> work = MessageBodyWorker::run(
+        [message = std::move(message), remoteImagesAllowed, shown = shownBody_] {
+            return sharingShownParts(firstRendering(message, remoteImagesAllowed), shown);
         });
     RenderedMessageBody body = co_await std::move(work);
     // A rendering of a message no longer shown, or of an older version of it, is dropped.
@@ -296,6 +312,16 @@ QCoro::Task<> MessageBodySection::render(quint64 run, ThreadMessage message) {
     RenderedMessageBody body = co_await model_.renderedBody(message);
     if (!self || self->renderRun_ != run)
         co_return;
+    // A long body's parts that read as the shown ones are found on a worker, not here.
+    if (readsOffTheWindowThread(message) && self->shownBody_) {
+        QCoro::Task<RenderedMessageBody> sharing =
+            MessageBodyWorker::run([body = std::move(body), shown = self->shownBody_]() mutable {
+                return sharingShownParts(std::move(body), shown);
+            });
+        body = co_await std::move(sharing);
+        if (!self || self->renderRun_ != run)
+            co_return;
+    }
     self->renderedBody_ = std::move(body);
     self->refresh();
 }
