@@ -6,8 +6,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 #ifdef Q_OS_LINUX
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -30,6 +32,45 @@ void lowerThisThread() {
     // that of the thread that made it, and goes below it as far as the system lets it.
     const int current = getpriority(PRIO_PROCESS, gettid());
     setpriority(PRIO_PROCESS, gettid(), std::min(current + workerNiceness, 19));
+#endif
+}
+
+// The processor the window's thread was on when it last handed a job over; -1 before that.
+std::atomic<int> windowProcessor{-1};
+
+bool onWindowThread() {
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+void noteWindowProcessor() {
+#ifdef Q_OS_LINUX
+    if (onWindowThread())
+        windowProcessor.store(sched_getcpu(), std::memory_order_relaxed);
+#endif
+}
+
+// Moves this worker off the processor the window's thread was on when it handed the job over,
+// where the process may use another. The scheduler may wake a worker on the processor of the
+// thread that woke it even with another one idle (seen on two processors that share no cache);
+// at the next tick it gives the worker that processor for a whole slice, 4 to 8 ms, however low
+// the worker's priority, and the window waits. A worker elsewhere takes nothing from it.
+void keepOffWindowProcessor() {
+#ifdef Q_OS_LINUX
+    thread_local int avoided = -2;
+    const int window = windowProcessor.load(std::memory_order_relaxed);
+    if (window == avoided)
+        return;
+    avoided = window;
+    // The window's thread keeps the process's own set.
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    if (sched_getaffinity(getpid(), sizeof processors, &processors) != 0)
+        return;
+    if (window >= 0 && window < CPU_SETSIZE && CPU_ISSET(window, &processors) &&
+        CPU_COUNT(&processors) > 1)
+        CPU_CLR(window, &processors);
+    sched_setaffinity(0, sizeof processors, &processors);
 #endif
 }
 
@@ -67,8 +108,10 @@ QThreadPool &WorkerPool::shared() {
 }
 
 void WorkerPool::start(std::function<void()> job, QThreadPool &pool) {
+    noteWindowProcessor();
     pool.start([job = std::move(job)] {
         lowerThisThread();
+        keepOffWindowProcessor();
         job();
     });
 }

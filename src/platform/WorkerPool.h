@@ -12,8 +12,9 @@ namespace kestrevale {
 // It is kept apart from Qt's global pool on purpose. The raster paint engine splits a large fill
 // into pieces for the global pool and waits for them on the window's thread; a body being read on
 // one of those threads would hold every paint until it is done. Here the threads are few (they
-// leave a core to the window wherever there are two) and run below the window's priority, so the
-// window's own work always comes first.
+// leave a core to the window wherever there are two), run below the window's priority and keep
+// off the processor the window's thread handed them their job from, so the window's own work
+// always comes first.
 //
 // The pool belongs to the application object and goes with it; it is made on first use.
 class WorkerPool {

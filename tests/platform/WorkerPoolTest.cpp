@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_LINUX
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -48,5 +49,36 @@ TEST(WorkerPool, RunsJobsOnFewThreadsOfItsOwnBelowTheCallersPriority) {
     }
 #endif
 }
+
+#ifdef Q_OS_LINUX
+TEST(WorkerPool, KeepsItsJobsOffTheProcessorOfTheWindowsThread) {
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+    if (CPU_COUNT(&processors) < 2)
+        GTEST_SKIP() << "one processor: the jobs share it";
+
+    // Only a hand-over during which this thread stayed on one processor tells which one it was.
+    int checked = 0;
+    for (int round = 0; round < 50 && checked < 5; ++round) {
+        QSemaphore done;
+        cpu_set_t workers;
+        CPU_ZERO(&workers);
+        const int before = sched_getcpu();
+        WorkerPool::start([&] {
+            sched_getaffinity(0, sizeof workers, &workers);
+            done.release();
+        });
+        const int after = sched_getcpu();
+        ASSERT_TRUE(done.tryAcquire(1, 20'000));
+        if (before != after)
+            continue;
+        ++checked;
+        EXPECT_FALSE(CPU_ISSET(before, &workers)) << "processor " << before;
+        EXPECT_EQ(CPU_COUNT(&workers), CPU_COUNT(&processors) - 1);
+    }
+    EXPECT_GT(checked, 0);
+}
+#endif
 
 } // namespace worker_pool_test
