@@ -4,9 +4,9 @@
 // KESTREVALE_BENCH_STALL_SITES=<milliseconds> in the environment (fractions allowed), every
 // delivery of an event on the main thread that takes longer than that is printed to standard error
 // (receiver's class and name, the event's type, how deep in other deliveries it ran, its time and
-// the processor time the thread spent in it), innermost first. A stall then reads as the chain of
-// deliveries that made it, and the two times tell work from waiting for a core on a loaded machine.
-// Without the variable it is a plain QApplication.
+// the processor time the thread spent in it, and the pages it touched first in it), innermost
+// first. A stall then reads as the chain of deliveries that made it, and the two times tell work
+// from waiting for a core on a loaded machine. Without the variable it is a plain QApplication.
 
 #include "ThreadClock.h"
 
@@ -55,15 +55,19 @@ public:
         QElapsedTimer clock;
         clock.start();
         const qint64 processorBefore = threadProcessorNanoseconds();
+        const qint64 faultsBefore = threadMinorFaults();
         ++depth_;
         const bool handled = QApplication::notify(receiver, event);
         --depth_;
         const qint64 spent = clock.nsecsElapsed();
         if (spent > thresholdNanoseconds_) {
             const double processor = double(threadProcessorNanoseconds() - processorBefore) / 1e6;
-            std::fprintf(stderr, "[stall-site] %*s%.1f ms (cpu %.1f)  %s '%s' in %s  event %d%s\n",
-                         depth_ * 2, "", double(spent) / 1e6, processor, className.constData(),
-                         objectName.constData(), ownerClassName, int(type),
+            const qint64 faults = threadMinorFaults() - faultsBefore;
+            std::fprintf(stderr,
+                         "[stall-site] %*s%.1f ms (cpu %.1f, %lld new pages)  %s '%s' in %s  "
+                         "event %d%s\n",
+                         depth_ * 2, "", double(spent) / 1e6, processor, faults,
+                         className.constData(), objectName.constData(), ownerClassName, int(type),
                          alive ? "" : "  (deleted itself)");
         }
         return handled;

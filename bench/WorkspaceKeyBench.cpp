@@ -15,6 +15,7 @@
 // are tracked, not asserted.
 #include "BenchSupport.h"
 #include "DemoApplication.h"
+#include "StallSites.h"
 #include "WindowSystemKeys.h"
 #include "app_model/DesktopAppModel.h"
 #include "shell/KestrevaleMacApp.h"
@@ -500,5 +501,5 @@ BENCHMARK(refreshMovingOneThreadToTheTop)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    return bench::runBenchmarks<QApplication>(argc, argv);
+    return bench::runBenchmarks<bench::StallSiteApplication>(argc, argv);
 }
