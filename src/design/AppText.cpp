@@ -1,5 +1,6 @@
 #include "design/AppText.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -20,6 +21,7 @@ void AppText::setText(const QString &text) {
 }
 
 void AppText::refreshText() {
+    forgetMeasures();
     setAccessibleName(displayText());
     keepWrappedHeight();
     updateGeometry();
@@ -36,6 +38,17 @@ void AppText::keepWrappedHeight() {
     const int needed = heightForWidth(width());
     if (minimumHeight() != needed)
         setMinimumHeight(needed);
+}
+
+void AppText::forgetMeasures() {
+    naturalWidth_ = -1;
+    heightAtWidth_ = {};
+}
+
+void AppText::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        forgetMeasures();
+    QWidget::changeEvent(event);
 }
 
 void AppText::resizeEvent(QResizeEvent *event) {
@@ -60,6 +73,7 @@ void AppText::setAlignment(Qt::Alignment alignment) {
 
 void AppText::setWordWrap(bool wrap) {
     wordWrap_ = wrap;
+    forgetMeasures();
     if (!wrap)
         setMinimumHeight(0);
     if (wrap)
@@ -78,6 +92,7 @@ void AppText::setElidesAtTail(bool elides) {
     if (elides == elidesAtTail_)
         return;
     elidesAtTail_ = elides;
+    forgetMeasures();
     if (elides && wordWrap_)
         setWordWrap(false);
     updateGeometry();
@@ -114,8 +129,9 @@ int AppText::lineHeight(const QFontMetricsF &metrics) {
 
 QSize AppText::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const QString shown = oneLineText();
-    const int natural = qCeil(metrics.horizontalAdvance(shown));
+    if (naturalWidth_ < 0)
+        naturalWidth_ = qCeil(metrics.horizontalAdvance(oneLineText()));
+    const int natural = naturalWidth_;
     if (!wordWrap_)
         return {natural, lineHeight(metrics)};
     const int width = std::min(natural, maximumWidth());
@@ -137,11 +153,19 @@ int AppText::heightForWidth(int width) const {
     const QFontMetricsF metrics(font());
     if (!wordWrap_)
         return lineHeight(metrics);
+    width = std::max(1, width);
+    for (const Measure &measure : heightAtWidth_) {
+        if (measure.width == width)
+            return measure.height;
+    }
     const QRectF bounds =
-        metrics.boundingRect(QRectF(0, 0, std::max(1, width), 1e6), textFlags(), displayText());
+        metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags(), displayText());
     // The last line's descenders need the same whole pixel as a single line's.
-    return std::max(qCeil(bounds.height() - metrics.height()) + lineHeight(metrics),
-                    lineHeight(metrics));
+    const int height = std::max(qCeil(bounds.height() - metrics.height()) + lineHeight(metrics),
+                                lineHeight(metrics));
+    heightAtWidth_[1] = heightAtWidth_[0];
+    heightAtWidth_[0] = {width, height};
+    return height;
 }
 
 void AppText::paintEvent(QPaintEvent *) {

@@ -6,6 +6,8 @@
 #include <QFontMetricsF>
 #include <QWidget>
 
+#include <array>
+
 namespace kestrevale {
 
 // Plain text in one font and one light/dark colour, resolved when painted. Never interprets markup,
@@ -48,6 +50,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void refreshText();
@@ -58,12 +61,23 @@ private:
     int textFlags() const;
     // The shown text with line breaks as spaces when it elides.
     QString oneLineText() const;
+    // Forgets the measures below: the text, its font or how it wraps changed.
+    void forgetMeasures();
 
     QString text_;
     DynamicColor color_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap_ = false;
     bool elidesAtTail_ = false;
+    // Measuring shapes the whole text, and layouts ask for the same measures many times over: a
+    // list of rows asks each row at every show, at its natural width and at the width it gets.
+    // The last answers are kept.
+    struct Measure {
+        int width = -1;
+        int height = 0;
+    };
+    mutable int naturalWidth_ = -1;
+    mutable std::array<Measure, 2> heightAtWidth_;
 };
 
 } // namespace kestrevale

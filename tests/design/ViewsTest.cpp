@@ -140,6 +140,33 @@ TEST(AppText, ElidedAtTheTailNeverWidensItsRow) {
     EXPECT_FALSE(text.elidesAtTail());
 }
 
+// Measures are kept between layout passes; each change that moves them is seen at once.
+TEST(AppText, MeasuresFollowItsTextFontAndWrapping) {
+    const QString sentence = QStringLiteral("Archive the selected conversation and move on");
+    AppText text(sentence, systemFont(13), AppPalette::primaryText());
+    text.setWordWrap(true);
+    const int natural = text.sizeHint().width();
+    const int oneLine = text.heightForWidth(natural);
+    const int narrow = text.heightForWidth(natural / 3);
+    EXPECT_GT(narrow, oneLine);
+    EXPECT_EQ(text.heightForWidth(natural), oneLine);
+
+    text.setText(sentence + u' ' + sentence);
+    EXPECT_GT(text.sizeHint().width(), natural);
+    EXPECT_GT(text.heightForWidth(natural), oneLine) << "the longer text wraps at the old width";
+    EXPECT_GT(text.heightForWidth(natural / 3), narrow);
+
+    text.setText(sentence);
+    text.setFont(systemFont(26));
+    EXPECT_GT(text.sizeHint().width(), natural);
+    EXPECT_GT(text.heightForWidth(natural), oneLine) << "the larger font wraps at the old width";
+
+    text.setFont(systemFont(13));
+    EXPECT_EQ(text.sizeHint().width(), natural);
+    text.setWordWrap(false);
+    EXPECT_EQ(text.heightForWidth(natural / 3), text.sizeHint().height()) << "one line unwrapped";
+}
+
 TEST(AppKeyboardHint, ShownAsGivenAndSkippedByScreenReaders) {
     QWidget window;
     auto *column = new QVBoxLayout(&window);
