@@ -30,6 +30,10 @@ AppHeroField::AppHeroField(const QString &systemImage, QWidget *content, QWidget
             return AppShadowCaster::Shape{focusShadow(scheme), cornerRadius};
         },
         focusShadow(ColorScheme::light));
+    // A field shown without the keyboard usually takes it soon (a palette or a prompt opening).
+    shadow_->setComingShape([](ColorScheme scheme) -> std::optional<AppShadowCaster::Shape> {
+        return AppShadowCaster::Shape{focusShadow(scheme), cornerRadius};
+    });
 }
 
 AppHeroField::~AppHeroField() = default;

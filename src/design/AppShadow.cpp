@@ -106,12 +106,22 @@ QImage shadowImage(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spe
     return blurredShape(size, cornerRadius, spec.color, spec.radius / 2.0, margin, ratio);
 }
 
-void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius,
-                 const ShadowSpec &spec) {
-    if (!spec.isVisible() || rect.isEmpty())
-        return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int margin = static_cast<int>(std::ceil(spec.radius)) + 1;
+namespace {
+
+// The blurred mask a shadow is drawn from, and how it is laid over the shape.
+struct ShadowMask {
+    QPixmap pixmap;
+    int margin = 0;
+    // The mask is of a small shape whose middle is stretched over the shape's, this far in.
+    bool sliced = false;
+    int border = 0;
+    QSizeF shape;
+};
+
+ShadowMask shadowMask(const QRectF &rect, qreal cornerRadius, const ShadowSpec &spec, qreal ratio,
+                      bool *made = nullptr) {
+    ShadowMask mask;
+    mask.margin = static_cast<int>(std::ceil(spec.radius)) + 1;
     // Away from the corners a blurred edge is the same all along it, so a large shape's shadow is
     // the blur of a small one with its middle stretched: blurring the whole shape would hold the
     // event loop for several frames the first time a large panel shows.
@@ -121,36 +131,57 @@ void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius,
     // From the shape's edge inwards: the corner (a continuous corner reaches further than its
     // radius) and the blur that spreads from it.
     const int slice = static_cast<int>(std::ceil(2.0 * cornerRadius + reach / ratio)) + 1;
-    const QRectF outer = rect.adjusted(-margin, -margin, margin, margin);
-    const bool sliced = ratio == 1.0 && outer.toRect() == outer &&
-                        (rect.width() > 2 * slice + 2 || rect.height() > 2 * slice + 2);
-    const QSizeF shape = sliced ? QSizeF(std::min<qreal>(rect.width(), 2 * slice + 2),
-                                         std::min<qreal>(rect.height(), 2 * slice + 2))
-                                : rect.size();
+    const QRectF outer = rect.adjusted(-mask.margin, -mask.margin, mask.margin, mask.margin);
+    mask.sliced = ratio == 1.0 && outer.toRect() == outer &&
+                  (rect.width() > 2 * slice + 2 || rect.height() > 2 * slice + 2);
+    mask.border = mask.margin + slice;
+    mask.shape = mask.sliced ? QSizeF(std::min<qreal>(rect.width(), 2 * slice + 2),
+                                      std::min<qreal>(rect.height(), 2 * slice + 2))
+                             : rect.size();
     const QString key = QStringLiteral("kestrevale-shadow:%1x%2:%3:%4:%5:%6")
-                            .arg(shape.width())
-                            .arg(shape.height())
+                            .arg(mask.shape.width())
+                            .arg(mask.shape.height())
                             .arg(cornerRadius)
                             .arg(spec.color.rgba(), 0, 16)
                             .arg(spec.radius)
                             .arg(ratio);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(shadowImage(shape, cornerRadius, spec, ratio));
-        QPixmapCache::insert(key, pixmap);
+    const bool found = QPixmapCache::find(key, &mask.pixmap);
+    if (!found) {
+        mask.pixmap = QPixmap::fromImage(shadowImage(mask.shape, cornerRadius, spec, ratio));
+        QPixmapCache::insert(key, mask.pixmap);
     }
-    const QPointF origin = rect.topLeft() + QPointF(-margin, -margin + spec.y);
-    if (!sliced) {
-        painter.drawPixmap(origin, pixmap);
+    if (made)
+        *made = !found;
+    return mask;
+}
+
+} // namespace
+
+void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius,
+                 const ShadowSpec &spec) {
+    if (!spec.isVisible() || rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const ShadowMask mask = shadowMask(rect, cornerRadius, spec, ratio);
+    const QPointF origin = rect.topLeft() + QPointF(-mask.margin, -mask.margin + spec.y);
+    if (!mask.sliced) {
+        painter.drawPixmap(origin, mask.pixmap);
         return;
     }
     // The middle column and row of the small shadow, stretched over the large one's.
-    const int border = margin + slice;
-    const int horizontal = shape.width() < rect.width() ? border : 0;
-    const int vertical = shape.height() < rect.height() ? border : 0;
+    const QRectF outer = rect.adjusted(-mask.margin, -mask.margin, mask.margin, mask.margin);
+    const int horizontal = mask.shape.width() < rect.width() ? mask.border : 0;
+    const int vertical = mask.shape.height() < rect.height() ? mask.border : 0;
     const QMargins margins(horizontal, vertical, horizontal, vertical);
-    qDrawBorderPixmap(&painter, QRectF(origin, outer.size()).toRect(), margins, pixmap,
-                      pixmap.rect(), margins, QTileRules(Qt::StretchTile));
+    qDrawBorderPixmap(&painter, QRectF(origin, outer.size()).toRect(), margins, mask.pixmap,
+                      mask.pixmap.rect(), margins, QTileRules(Qt::StretchTile));
+}
+
+bool prepareShadow(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spec, qreal ratio) {
+    bool made = false;
+    if (spec.isVisible() && !size.isEmpty())
+        shadowMask(QRectF(QPointF(0, 0), size), cornerRadius, spec, ratio, &made);
+    return made;
 }
 
 AppShadowCaster::AppShadowCaster(QWidget *target, ShapeProvider provider,
@@ -216,9 +247,15 @@ void AppShadowCaster::follow() {
 void AppShadowCaster::paintEvent(QPaintEvent *) {
     if (!target_ || !provider_)
         return;
-    const auto shape = provider_(effectiveColorScheme(target_));
-    if (!shape)
+    const ColorScheme scheme = effectiveColorScheme(target_);
+    const auto shape = provider_(scheme);
+    if (!shape) {
+        // Nothing to cast now; what the target casts in its coming state is made ready.
+        if (const auto coming = coming_ ? coming_(scheme) : std::nullopt)
+            prepareShadow(target_->size(), coming->cornerRadius, coming->shadow,
+                          devicePixelRatioF());
         return;
+    }
     QPainter painter(this);
     const QRectF targetRect(QPointF(margins_.left(), margins_.top()), QSizeF(target_->size()));
     paintShadow(painter, targetRect, shape->cornerRadius, shape->shadow);

@@ -34,6 +34,11 @@ QImage shadowImage(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spe
 // a large shape's is the mask of a small one with its middle stretched, which is the same.
 void paintShadow(QPainter &painter, const QRectF &rect, qreal cornerRadius, const ShadowSpec &spec);
 
+// Makes and caches the mask `paintShadow` would draw for a shape of `size`, at `ratio` device
+// pixels a point, without drawing it: blurring is what a shadow's first painting costs. Tells
+// whether it had to be made.
+bool prepareShadow(const QSizeF &size, qreal cornerRadius, const ShadowSpec &spec, qreal ratio);
+
 // Draws the shadow of a rounded widget. A widget cannot paint outside its own rectangle, so the
 // caster is a sibling stacked just under the target, kept at the target's geometry grown by the
 // shadow's extent. The target keeps its exact size in its layout, as a shadow takes no room.
@@ -54,6 +59,9 @@ public:
 
     // Re-reads the provider (after the target's state changed) and repaints.
     void refresh();
+    // The shape the target casts in a state it may take later (a focus glow): its mask is made
+    // when the caster paints without a shape, so the first frame in that state only draws it.
+    void setComingShape(ShapeProvider coming) { coming_ = std::move(coming); }
     QWidget *target() const { return target_; }
 
 protected:
@@ -65,6 +73,7 @@ private:
 
     QPointer<QWidget> target_;
     ShapeProvider provider_;
+    ShapeProvider coming_;
     QMargins margins_;
 };
 

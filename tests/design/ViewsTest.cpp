@@ -9,6 +9,7 @@
 #include "design/AppPanel.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppSelectionCard.h"
+#include "design/AppShadow.h"
 #include "design/AppStatusPill.h"
 #include "design/AppSymbolView.h"
 #include "design/AppText.h"
@@ -18,6 +19,7 @@
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -236,6 +238,23 @@ struct HeroHost {
         return renderWidget(host.widget, QSize(420, field->height() + 70), canvasFor(scheme));
     }
 };
+
+// The glow is blurred while the field rests, so the frame in which it takes the keyboard only
+// draws it.
+TEST(AppHeroField, FocusGlowIsMadeBeforeTheFieldTakesTheKeyboard) {
+    const ColorScheme scheme = ColorScheme::light;
+    QPixmapCache::clear();
+    HeroHost hero(scheme);
+    QColor glow = AppPalette::accent();
+    glow.setAlphaF(0.18f);
+    const ShadowSpec focusGlow{glow, 18.0, 8.0};
+    hero.render(scheme);
+    EXPECT_FALSE(prepareShadow(hero.field->size(), AppHeroField::cornerRadius, focusGlow, 1.0))
+        << "made while the field rested";
+
+    QPixmapCache::clear();
+    EXPECT_TRUE(prepareShadow(hero.field->size(), AppHeroField::cornerRadius, focusGlow, 1.0));
+}
 
 TEST(AppHeroField, FocusChangesSymbolFillBorderAndShadowInOneRebuild) {
     for (const ColorScheme scheme : schemes) {
