@@ -25,7 +25,11 @@ public:
             return;
         if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
             connection_ = x11->connection();
-        if (connection_)
+        // The extension is looked up here, once: xcb would otherwise look it up, waiting for the
+        // server, inside the first press sent.
+        const xcb_query_extension_reply_t *xtest =
+            connection_ ? xcb_get_extension_data(connection_, &xcb_test_id) : nullptr;
+        if (xtest && xtest->present)
             readKeyboardMapping();
 #endif
     }

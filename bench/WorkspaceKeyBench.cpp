@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -127,13 +128,20 @@ struct Workspace : bench::DemoApplication {
         int before = 0;
         int quiet = 0;
         // Through the window system the key arrives some turns later: the turns before the view
-        // the key changes has painted are not quiet ones, up to a generous bound.
+        // the key changes has painted are not quiet ones, up to a generous bound. Until then the
+        // loop sleeps between turns, as the application does while it waits for a key: a loop
+        // that spun would keep a core from the X server and from Qt's thread that reads it.
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.start(2000);
         for (int turn = 0;
              quiet < 2 && (turn < 64 || (!frame.firstSeconds && timer.elapsed() < 2000)); ++turn) {
             if (turn > 0) {
                 before = watch.paints;
                 QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
+                QCoreApplication::processEvents(frame.firstSeconds == 0 && bound.isActive()
+                                                    ? QEventLoop::WaitForMoreEvents
+                                                    : QEventLoop::AllEvents);
             }
             if (watch.paints != before) {
                 frame.seconds = double(timer.nsecsElapsed()) / 1e9;
