@@ -22,18 +22,15 @@ ShadowSpec focusShadow(ColorScheme scheme) {
 AppHeroField::AppHeroField(const QString &systemImage, QWidget *content, QWidget *accessory,
                            QWidget *parent)
     : AppInputFrame(systemImage, content, accessory, {QMargins(18, 16, 18, 16), 14, 15.0}, parent) {
+    const auto glow = [](ColorScheme scheme) -> std::optional<AppShadowCaster::Shape> {
+        return AppShadowCaster::Shape{focusShadow(scheme), cornerRadius};
+    };
     shadow_ = new AppShadowCaster(
         this,
-        [this](ColorScheme scheme) -> std::optional<AppShadowCaster::Shape> {
-            if (!isFocused())
-                return std::nullopt;
-            return AppShadowCaster::Shape{focusShadow(scheme), cornerRadius};
-        },
+        [this, glow](ColorScheme scheme) { return isFocused() ? glow(scheme) : std::nullopt; },
         focusShadow(ColorScheme::light));
     // A field shown without the keyboard usually takes it soon (a palette or a prompt opening).
-    shadow_->setComingShape([](ColorScheme scheme) -> std::optional<AppShadowCaster::Shape> {
-        return AppShadowCaster::Shape{focusShadow(scheme), cornerRadius};
-    });
+    shadow_->setComingShape(glow);
 }
 
 AppHeroField::~AppHeroField() = default;
