@@ -12,6 +12,7 @@ constexpr const char *hiddenProperty = "kestrevaleAccessibilityHidden";
 constexpr const char *accessibleRoleProperty = "kestrevaleAccessibleRole";
 constexpr const char *accessibleSelectedProperty = "kestrevaleAccessibleSelected";
 constexpr const char *accessibleExpandedProperty = "kestrevaleAccessibleExpanded";
+constexpr const char *accessibleValueProperty = "kestrevaleAccessibleValue";
 
 // Reports the widget as invisible and nameless, which assistive technologies skip.
 class HiddenAccessible : public QAccessibleWidget {
@@ -66,6 +67,13 @@ public:
         return state;
     }
 
+    QString text(QAccessible::Text kind) const override {
+        const QVariant value = widget()->property(accessibleValueProperty);
+        if (kind == QAccessible::Value && value.isValid())
+            return value.toString();
+        return QAccessibleWidget::text(kind);
+    }
+
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
         if (button_() && button_()->isEnabled())
@@ -88,7 +96,8 @@ private:
 bool hasAccessibleTraits(const QWidget *widget) {
     return widget->property(accessibleRoleProperty).isValid() ||
            widget->property(accessibleSelectedProperty).isValid() ||
-           widget->property(accessibleExpandedProperty).isValid();
+           widget->property(accessibleExpandedProperty).isValid() ||
+           widget->property(accessibleValueProperty).isValid();
 }
 
 QAccessibleInterface *accessibilityFactory(const QString &, QObject *object) {
@@ -182,6 +191,18 @@ void setAccessibleExpanded(QWidget *widget, bool expanded) {
         changed.expanded = true;
         changed.collapsed = true;
         sendAccessibleStateChange(widget, changed);
+    }
+}
+
+void setAccessibleValue(QWidget *widget, const QString &value) {
+    const bool first = !hasAccessibleTraits(widget);
+    const QVariant before = widget->property(accessibleValueProperty);
+    widget->setProperty(accessibleValueProperty, value);
+    if (first)
+        adoptTraits(widget);
+    if (before.isValid() && before.toString() != value && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(widget, value);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

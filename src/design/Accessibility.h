@@ -26,6 +26,10 @@ void setAccessibleSelected(QWidget *widget, bool selected);
 // sent to screen readers as a state change.
 void setAccessibleExpanded(QWidget *widget, bool expanded);
 
+// Gives a custom control the value a screen reader reads after its name (a toggle's "visible" or
+// "hidden"). A change is sent to screen readers as a value change.
+void setAccessibleValue(QWidget *widget, const QString &value);
+
 // Moves the screen reader's attention to the widget, or to the child of its interface at
 // `child`, without moving the keyboard focus: the highlighted row of a list whose field keeps
 // the keys.

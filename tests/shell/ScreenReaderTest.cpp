@@ -505,11 +505,15 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
                event.role == QAccessible::ListItem;
     })) << reader_.transcript();
 
-    // The labels toggle says whether the labels show as its expanded state.
+    // The labels toggle says whether the labels show as its expanded state and as its value.
     RailLabelsToggle *labels = rail->labelsToggle();
     QAccessibleInterface *labelsToggle = accessible(labels);
+    const auto shownWord = [](bool expanded) {
+        return expanded ? QStringLiteral("visible") : QStringLiteral("hidden");
+    };
     EXPECT_TRUE(labelsToggle->state().expandable);
     EXPECT_EQ(labelsToggle->state().expanded, model().mailboxLabelsExpanded());
+    EXPECT_EQ(labelsToggle->text(QAccessible::Value), shownWord(model().mailboxLabelsExpanded()));
     EXPECT_TRUE(labelsToggle->text(QAccessible::Description).isEmpty());
     const bool wasExpanded = model().mailboxLabelsExpanded();
     reader_.clear();
@@ -521,6 +525,11 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
         return event.type == QAccessible::StateChanged && event.changed.expanded &&
                event.object == labels;
+    })) << reader_.transcript();
+    EXPECT_EQ(labelsToggle->text(QAccessible::Value), shownWord(!wasExpanded));
+    EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::ValueChanged && event.object == labels &&
+               event.value == shownWord(!wasExpanded);
     })) << reader_.transcript();
 
     // The theme picker's value is the theme shown, its selected tab too; an arrow moves both.

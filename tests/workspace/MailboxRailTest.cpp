@@ -116,6 +116,7 @@ TEST_F(MailboxRailTest, LabelsFoldWithTheirToggleAndNameTheirMailboxInEveryScope
     EXPECT_EQ(toggle->accessibleName(), "Show labels");
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expandable);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Value), "hidden");
     EXPECT_EQ(toggle->chevron(), "chevron.right");
     EXPECT_TRUE(shown.labelRows().isEmpty());
 
@@ -124,6 +125,7 @@ TEST_F(MailboxRailTest, LabelsFoldWithTheirToggleAndNameTheirMailboxInEveryScope
     settle();
     EXPECT_EQ(toggle->accessibleName(), "Hide labels");
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Value), "visible");
     EXPECT_EQ(toggle->chevron(), "chevron.down");
     ASSERT_EQ(shown.labelRows().size(), 3);
     EXPECT_TRUE(waitUntil([&] {

@@ -15,6 +15,7 @@ RailLabelsToggle::RailLabelsToggle(QWidget *parent)
                                                           AppPalette::secondaryText())) {
     setObjectName(QStringLiteral("inbox.mailboxLabels.toggle"));
     setAccessibleExpanded(this, false);
+    setAccessibleValue(this, QStringLiteral("hidden"));
     // A Tab stop like every control the pointer reaches; a click leaves the keyboard where it
     // was.
     setFocusPolicy(Qt::TabFocus);
@@ -40,6 +41,8 @@ void RailLabelsToggle::setExpanded(bool expanded) {
     chevron_->setName(chevron());
     setAccessibleName(expanded ? QStringLiteral("Hide labels") : QStringLiteral("Show labels"));
     setAccessibleExpanded(this, expanded);
+    // UI tests and screen readers read the section's state as a word as well.
+    setAccessibleValue(this, expanded ? QStringLiteral("visible") : QStringLiteral("hidden"));
 }
 
 QString RailLabelsToggle::chevron() const {
