@@ -51,6 +51,8 @@ void AppButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     const AppButtonConfiguration configuration{label_, isDown(), pressProgress_};
     const ColorScheme scheme = effectiveColorScheme(this);
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity);
     std::visit(
         [&](const auto &style) { style.paint(painter, QRectF(rect()), configuration, scheme); },
         style_);

@@ -13,8 +13,8 @@ namespace kestrevale {
 
 // A push button drawn by one of the design's button styles. The style draws from the label and
 // the button's own pressed flag; the press and release animate with the quick animation. There is
-// no hover look, and, as with the platform's custom-styled buttons, no separate disabled look: a
-// disabled button draws at rest and ignores presses.
+// no hover look. A disabled button draws at rest, faded, and ignores presses: an accent pill
+// that cannot be pressed must not look like one that can.
 //
 // Whatever a pointer can press, Tab can reach: every button is a Tab stop (a click still leaves
 // the keyboard where it was). A button with focus shows a ring and runs on Space, Return or
@@ -37,6 +37,8 @@ public:
     double pressProgress() const { return pressProgress_; }
 
     static constexpr qreal focusRingWidth = 2.0;
+    // How much of a disabled button shows over what lies behind it.
+    static constexpr qreal disabledOpacity = 0.4;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
@@ -133,21 +135,45 @@ TEST(AppButton, PressDimsTheFillAndShrinksThePillThenReleaseRestores) {
     EXPECT_EQ(clicks.size(), 1);
 }
 
-TEST(AppButton, DisabledButtonDrawsAtRestAndIgnoresPresses) {
-    const ColorScheme scheme = ColorScheme::dark;
-    ButtonHost host({QStringLiteral("Connect"), {}},
-                    AppPillButtonStyle{AppButtonTone::secondary, true}, scheme);
-    const QImage enabled = host.render(scheme);
-    host.button->setEnabled(false);
-    QSignalSpy clicks(host.button, &QAbstractButton::clicked);
-    QTest::mousePress(host.button, Qt::LeftButton);
-    QTest::qWait(AppAnimation::quick().duration.count() / 2);
-    EXPECT_EQ(host.button->pressProgress(), 0.0);
-    QTest::mouseRelease(host.button, Qt::LeftButton);
-    const QImage disabled = host.render(scheme);
-    saveRender(disabled, QStringLiteral("pill_secondary_compact_disabled_dark"));
-    EXPECT_EQ(disabled, enabled);
-    EXPECT_EQ(clicks.size(), 0);
+// How far a colour lies from another, channel by channel.
+int distance(const QColor &a, const QColor &b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+TEST(AppButton, DisabledButtonDrawsFadedAtRestAndIgnoresPresses) {
+    // Every tone, in both appearances: a button that cannot be pressed never looks like one that
+    // can, the accent pill least of all.
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        for (const AppButtonTone tone : {AppButtonTone::accent, AppButtonTone::secondary,
+                                         AppButtonTone::destructive, AppButtonTone::quiet}) {
+            ButtonHost host({QStringLiteral("Connect"), {}}, AppPillButtonStyle{tone, true},
+                            scheme);
+            const QImage enabled = host.render(scheme);
+            host.button->setEnabled(false);
+            QSignalSpy clicks(host.button, &QAbstractButton::clicked);
+            QTest::mousePress(host.button, Qt::LeftButton);
+            QTest::qWait(AppAnimation::quick().duration.count() / 2);
+            EXPECT_EQ(host.button->pressProgress(), 0.0);
+            QTest::mouseRelease(host.button, Qt::LeftButton);
+            const QImage disabled = host.render(scheme);
+            if (tone == AppButtonTone::accent || tone == AppButtonTone::secondary) {
+                saveRender(disabled, QStringLiteral("pill_%1_compact_disabled_%2")
+                                         .arg(tone == AppButtonTone::accent
+                                                  ? QStringLiteral("accent")
+                                                  : QStringLiteral("secondary"),
+                                              schemeName(scheme)));
+            }
+            EXPECT_NE(disabled, enabled);
+            EXPECT_EQ(clicks.size(), 0);
+            // The fill, beside the label, moves towards the ground it lies on.
+            const QPoint fill = host.at(6, host.button->height() / 2);
+            const QColor canvas = canvasFor(scheme);
+            EXPECT_LT(distance(disabled.pixelColor(fill), canvas),
+                      distance(enabled.pixelColor(fill), canvas))
+                << int(tone) << " " << schemeName(scheme).toStdString();
+        }
+    }
 }
 
 TEST(AppButton, PointerOverTheButtonChangesNothing) {

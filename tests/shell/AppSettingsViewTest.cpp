@@ -15,6 +15,7 @@
 #include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QListWidget>
 #include <QSettings>
@@ -161,6 +162,49 @@ TEST_F(SettingsViewTest, DemoWorkspace) {
     show(*view, AppSettingsPane::accounts);
     ASSERT_TRUE(findButton(*view, "Sign In"));
     EXPECT_FALSE(findButton(*view, "Sign In")->isEnabled());
+}
+
+TEST_F(SettingsViewTest, DemoButtonsThatCannotBePressedLookItAndSayWhy) {
+    SettingsViewHarness harness(HarnessMode::demo);
+    harness.startModel();
+    auto view = makeView(harness);
+    struct Case {
+        AppSettingsPane pane;
+        const char *button;
+        const char *because;
+    };
+    const Case cases[] = {{AppSettingsPane::accounts, "Sign In", "no backend settings"},
+                          {AppSettingsPane::advanced, "Refresh Mailbox", "demo workspace"}};
+    for (const auto &[scheme, name] :
+         {std::pair{ColorScheme::light, "light"}, std::pair{ColorScheme::dark, "dark"}}) {
+        setPreferredColorScheme(view.get(), scheme);
+        for (const Case &c : cases) {
+            show(*view, c.pane);
+            AppButton *button = findButton(*view, QString::fromUtf8(c.button));
+            ASSERT_TRUE(button) << c.button;
+            EXPECT_FALSE(button->isEnabled()) << c.button;
+            const QImage image = renderWidget(*view, QSize(1080, 720),
+                                              scheme == ColorScheme::dark ? Qt::black : Qt::white);
+            saveRender(image, QStringLiteral("settings-demo-disabled-%1-%2")
+                                  .arg(rawValue(c.pane), QString::fromLatin1(name)));
+            // The accent fill beside the label is faded towards the pane, not drawn in full.
+            const QPoint fill = button->mapTo(view.get(), QPoint(6, button->height() / 2));
+            EXPECT_FALSE(colorNear(image.pixelColor(fill), AppPalette::accent(), 40))
+                << c.button << " " << name << " " << image.pixelColor(fill).name().toStdString();
+            // The reason is given to the pointer and to screen readers alike.
+            const QString reason =
+                QAccessible::queryAccessibleInterface(button)->text(QAccessible::Description);
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(c.because))) << reason.toStdString();
+            EXPECT_EQ(button->toolTip(), reason);
+        }
+        // What can be pressed says nothing of the kind.
+        show(*view, AppSettingsPane::advanced);
+        AppButton *update = findButton(*view, QStringLiteral("Check for Updates\u2026"));
+        ASSERT_TRUE(update);
+        EXPECT_TRUE(update->isEnabled());
+        EXPECT_TRUE(update->toolTip().isEmpty());
+    }
+    setPreferredColorScheme(view.get(), std::nullopt);
 }
 
 TEST_F(SettingsViewTest, SignedInAccountsPaneAndSignOut) {

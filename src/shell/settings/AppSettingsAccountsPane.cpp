@@ -105,14 +105,17 @@ QWidget *mailboxActions(DesktopAppModel &model) {
     buttons->setSpacing(10);
     QPointer<DesktopAppModel> target(&model);
     if (model.session()) {
-        auto *refresh = settingsPillButton(QStringLiteral("Refresh Mailbox"),
-                                           AppButtonTone::secondary, !model.isLoadingMailbox());
+        auto *refresh = settingsPillButton(
+            QStringLiteral("Refresh Mailbox"), AppButtonTone::secondary, !model.isLoadingMailbox(),
+            refreshMailboxDisabledReason(model.environment().isSupabaseConfigured(),
+                                         model.session().has_value(), model.isLoadingMailbox()));
         QObject::connect(refresh, &AppButton::clicked, &model, [target] {
             if (target)
                 target->refreshMailbox(); // runs on its own; the model reports the outcome
         });
         auto *connectButton = settingsPillButton(
-            QStringLiteral("Connect Mailbox"), AppButtonTone::accent, !model.isConnectingMailbox());
+            QStringLiteral("Connect Mailbox"), AppButtonTone::accent, !model.isConnectingMailbox(),
+            QStringLiteral("A mailbox is being connected."));
         QObject::connect(connectButton, &AppButton::clicked, &model, [target] {
             if (target)
                 target->connectMailbox();
@@ -127,9 +130,12 @@ QWidget *mailboxActions(DesktopAppModel &model) {
         buttons->addWidget(connectButton);
         buttons->addWidget(signOut);
     } else {
-        auto *signIn =
-            settingsPillButton(QStringLiteral("Sign In"), AppButtonTone::accent,
-                               !model.isSigningIn() && model.environment().isSupabaseConfigured());
+        const bool configured = model.environment().isSupabaseConfigured();
+        auto *signIn = settingsPillButton(
+            QStringLiteral("Sign In"), AppButtonTone::accent, !model.isSigningIn() && configured,
+            configured ? QStringLiteral("Signing in\u2026")
+                       : QStringLiteral("This build has no backend settings: it runs the demo "
+                                        "workspace, which needs no sign-in."));
         QObject::connect(signIn, &AppButton::clicked, &model, [target] {
             if (target)
                 target->signIn();

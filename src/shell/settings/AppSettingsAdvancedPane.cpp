@@ -28,13 +28,17 @@ QWidget *maintenance(DesktopAppModel &model) {
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     auto *update = settingsPillButton(QStringLiteral("Check for Updates\u2026"),
-                                      AppButtonTone::secondary, !model.isCheckingUpdates());
+                                      AppButtonTone::secondary, !model.isCheckingUpdates(),
+                                      QStringLiteral("Checking for updates\u2026"));
     QObject::connect(update, &AppButton::clicked, &model, [target] {
         if (target)
             target->checkForUpdates(true); // the model reports the outcome in its status line
     });
-    auto *refresh = settingsPillButton(QStringLiteral("Refresh Mailbox"), AppButtonTone::accent,
-                                       !model.isLoadingMailbox() && model.session().has_value());
+    auto *refresh = settingsPillButton(
+        QStringLiteral("Refresh Mailbox"), AppButtonTone::accent,
+        !model.isLoadingMailbox() && model.session().has_value(),
+        refreshMailboxDisabledReason(model.environment().isSupabaseConfigured(),
+                                     model.session().has_value(), model.isLoadingMailbox()));
     QObject::connect(refresh, &AppButton::clicked, &model, [target] {
         if (target)
             target->refreshMailbox();

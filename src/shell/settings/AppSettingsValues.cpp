@@ -127,6 +127,18 @@ QString sessionStatusText(bool backendConfigured, bool hasSession) {
     return hasSession ? QStringLiteral("Signed in") : QStringLiteral("Signed out");
 }
 
+QString refreshMailboxDisabledReason(bool backendConfigured, bool hasSession,
+                                     bool isLoadingMailbox) {
+    if (isLoadingMailbox)
+        return QStringLiteral("The mailbox is refreshing.");
+    if (!backendConfigured)
+        return QStringLiteral("The demo workspace shows sample mail: there is no mailbox to "
+                              "refresh.");
+    if (!hasSession)
+        return QStringLiteral("Sign in to refresh the mailbox.");
+    return {};
+}
+
 QString sessionDetailText(const std::optional<SupabaseSession> &session) {
     if (session && session->user.email)
         return *session->user.email;

@@ -72,6 +72,10 @@ QString updateStatusText(bool isCheckingUpdates, const std::optional<QString> &u
 QString updateDetailText(const std::optional<QString> &updateVersion);
 QString sessionStatusText(bool backendConfigured, bool hasSession);
 QString sessionDetailText(const std::optional<SupabaseSession> &session);
+// Why "Refresh Mailbox" cannot be pressed: a refresh under way, or no session (the demo
+// workspace has none to refresh with); empty while it can.
+QString refreshMailboxDisabledReason(bool backendConfigured, bool hasSession,
+                                     bool isLoadingMailbox);
 // The host of the address, else its whole text.
 QString controlPlaneHost(const QUrl &url);
 QString linkedMailboxesText(qsizetype accountCount);
