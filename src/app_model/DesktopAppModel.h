@@ -5,6 +5,7 @@
 #include "app_model/CommandCatalog.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
+#include "app_model/BackendWorkNumbers.h"
 #include "app_model/DraftBuilder.h"
 #include "app_model/DraftLine.h"
 #include "app_model/TaskToken.h"
@@ -503,9 +504,9 @@ public:
     // backend holds all of it.
     const DraftLine *draftLine(const QString &id) const;
     // The backend's drafts with the local copies of those it has not received yet.
-    // `readSince` is the refresh generation that read `backend`: saves that landed since may
-    // be missing from it.
-    QList<Draft> withUnsavedDrafts(QList<Draft> backend, quint64 readSince);
+    // `read` is the number the read of `backend` began with: saves acknowledged since may be
+    // missing from it.
+    QList<Draft> withUnsavedDrafts(QList<Draft> backend, BackendWorkNumbers::Number read);
 
     // --- Send --------------------------------------------------------------------------------
     // Schedules the open draft for the time in `scheduleInput`.
@@ -693,12 +694,17 @@ private:
     // Starts the line's next operation when one may go.
     void advanceDraftLine(const QString &id);
     void advanceDraftLines();
+    // `number` names the request; only its own answer concludes the line's front operation.
     QCoro::Task<> runDraftOperation(QString id, DraftOperation operation, Draft draft,
-                                    SupabaseSession session);
+                                    SupabaseSession session, quint64 number);
     void concludeDraftOperation(const QString &id, const DraftOperationResult &result);
-    // Reads the backend's drafts to learn whether a send whose answer was lost went out.
-    // `heldReads` reads so far found the draft still there.
-    QCoro::Task<> settleSend(QString id, int heldReads);
+    // With no sign-in, the line waits; sends and schedules that never went out are dropped.
+    void parkDraftLine(DraftLine &line);
+    // Reads the backend's drafts, at once and then every recheck, to learn whether a send whose
+    // answer was lost went out. `run` tells this read loop from one that replaced it.
+    QCoro::Task<> settleSend(QString id, quint64 run);
+    // Some draft's lost send is being checked.
+    bool isCheckingSend() const;
     void finishSentDraft(const QString &id);
     // The front operation of the line did not land: tries again after a wait that grows with
     // each failed try of this outage, not with each edit.
@@ -719,7 +725,6 @@ private:
     // Ends every line's work in this run (sign-out, another user, quit): whoever waits for an
     // operation is let go; the local file keeps the rest.
     void releaseDraftLines();
-    std::optional<QString> draftOwnerUserID() const;
     static QString defaultDataDirectory();
 
     // What a triage action changes of one thread, taken before it changes it, so a failure can
@@ -895,10 +900,17 @@ private:
     // discarded in this run (ids are never reused), which nothing may bring back.
     // A map: a line stays where it is while others come and go.
     std::map<QString, DraftLine> draftLines_;
-    // Bumped as each refresh starts; with it, the generation in which each draft's latest save
-    // landed: a snapshot read before that may not hold the saved text yet.
-    quint64 refreshGeneration_ = 0;
-    QHash<QString, quint64> draftSaveLandedIn_;
+    // The model's backend work in order, and the copy of each draft whose save was acknowledged
+    // while a read that began earlier was still out: that read shows the copy, not its own.
+    BackendWorkNumbers backendWork_;
+    AcknowledgedCopies<QString, Draft> acknowledgedDrafts_;
+    // The requests of each draft still out, whoever's line sent them: the line's next operation
+    // waits until they have answered or timed out, so no older write lands after a newer one.
+    QHash<QString, int> draftRequestsOut_;
+    quint64 draftRequestNumbers_ = 0;
+    // The read loop settling each draft's lost send.
+    QHash<QString, quint64> sendSettleRuns_;
+    quint64 sendSettleRunNumbers_ = 0;
     // The timer of each line's retry: a timer whose generation is not the line's any more
     // does nothing.
     QHash<QString, quint64> draftRetryTimers_;
@@ -906,7 +918,8 @@ private:
     UnsavedDraftFile unsavedDraftFile_{QString()};
     // A write of the local file is due.
     bool draftFileWriteDue_ = false;
-    // The user whose local file the lines were read from: only that file is written, so a file
+    // The user whose local file the lines were read from, and who owns the lines in memory
+    // (signed in, or signed out with the lines parked): only that file is written, so a file
     // not read yet (or kept aside) is never replaced.
     std::optional<QString> draftFileOwner_;
     // Whether a failed write was reported.

@@ -23,6 +23,10 @@ using Outcome = DraftOperationResult::Outcome;
 // The failed try after which the user hears of it: a blip passes unseen, an outage does not.
 constexpr int failuresBeforeNotice = 3;
 
+const QString notSentText = QStringLiteral("The reply was not sent.");
+const QString checkingSendText =
+    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+
 // A status that says the request itself will not do, whenever it is sent: not an outage. An
 // expired token (401) is renewed by the next sign-in lookup, and 408 and 429 ask to come back.
 bool isRefusal(int status) {
@@ -103,15 +107,42 @@ void DesktopAppModel::advanceDraftLines() {
         advanceDraftLine(id);
 }
 
+void DesktopAppModel::parkDraftLine(DraftLine &line) {
+    const QList<DraftOperation> dropped = line.dropUnstartedLeaving();
+    if (dropped.isEmpty())
+        return;
+    const bool send = std::any_of(dropped.cbegin(), dropped.cend(),
+                                  [](const DraftOperation &op) { return op.kind == Kind::send; });
+    setStatusMessage(send ? notSentText : QStringLiteral("The reply was not scheduled."));
+    dropDraftOperations(dropped, {});
+    scheduleDraftFileWrite();
+}
+
 void DesktopAppModel::advanceDraftLine(const QString &id) {
     const auto found = draftLines_.find(id);
-    if (found == draftLines_.end())
-        return;
-    // Signed out, or the session lost: the line waits, on disk, for the next sign-in.
-    if (!session_ || !isLive())
+    if (found == draftLines_.end() || !isLive())
         return;
     DraftLine &line = found->second;
-    DraftOperation *next = line.startNext();
+    // Signed out, or the sign-in lapsed: the line waits, here and on disk, for its user's next
+    // sign-in; what is still out concludes it meanwhile.
+    if (!session_) {
+        parkDraftLine(line);
+        return;
+    }
+    if (line.settlingSend()) {
+        if (!sendSettleRuns_.contains(id)) {
+            const quint64 run = ++sendSettleRunNumbers_;
+            sendSettleRuns_.insert(id, run);
+            settleSend(id, run);
+        }
+        return;
+    }
+    // A request of this draft from before the line was last put away is still out: nothing
+    // newer goes until it has answered or timed out, or it could land over what follows.
+    if (!line.inFlight() && draftRequestsOut_.value(id) > 0)
+        return;
+    const quint64 number = ++draftRequestNumbers_;
+    DraftOperation *next = line.startNext(number);
     if (!next) {
         // Everything acknowledged: the line has nothing more to carry. One that ended stays, so
         // that nothing read before its end can bring the draft back in this run.
@@ -121,79 +152,96 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
         return;
     }
     const SupabaseSession session = *session_;
-    if (next->kind == Kind::send && line.settlingSend()) {
-        // A send that went out before the last quit: learn whether it went before anything
-        // else happens to the draft.
-        settleSend(id, 0);
-        return;
-    }
-    // On disk before it goes: a send killed in flight is settled at the next start, never
-    // taken for a draft that was not sent.
     if (next->isSendOrSchedule())
+        next->startedAt = now().toUTC();
+    // On disk before it goes: after a crash the file is never older than what the backend was
+    // sent, and a send killed in flight is settled at the next start, never taken for a draft
+    // that was not sent.
+    if (next->kind == Kind::save || next->isSendOrSchedule())
         writeDraftFile();
     const DraftOperation operation = *next;
     const Draft draft = line.newest();
     // Arguments are named values: g++ 12 destroys a temporary passed to a coroutine twice.
-    runDraftOperation(id, operation, draft, session);
+    runDraftOperation(id, operation, draft, session, number);
 }
 
 QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation operation, Draft draft,
-                                                 SupabaseSession session) {
+                                                 SupabaseSession session, quint64 number) {
     const Alive self(this);
-    const quint64 epoch = sessionEpoch_;
     DraftOperationResult result;
+    bool sent = true;
+    ++draftRequestsOut_[id];
     try {
         // The control plane reads the bearer token: renewed first when it has expired.
         if (operation.kind != Kind::save && operation.kind != Kind::remove) {
             const std::optional<SupabaseSession> fresh = co_await currentSession();
-            if (!self || epoch != sessionEpoch_)
+            if (!self)
                 co_return;
-            if (fresh)
+            if (fresh) {
                 session = *fresh;
+            } else if (!session_) {
+                // The sign-in lapsed before the request left: nothing went out.
+                sent = false;
+                result = {.outcome =
+                              operation.isSendOrSchedule() ? Outcome::notActed : Outcome::failed,
+                          .reason = signInAgainText(),
+                          .executeAt = {}};
+            }
         }
-        switch (operation.kind) {
-        case Kind::save:
-            co_await supabaseClient_->saveDraft(session, draft);
-            break;
-        case Kind::remove:
-            co_await supabaseClient_->deleteDraft(id);
-            break;
-        case Kind::cancelSchedule: {
-            const CancelScheduledActionRequest request{
-                .actionType = ScheduledActionType::sendLater,
-                .draftID = id,
-                .linkedAccountID = operation.linkedAccountID,
-                .threadID = operation.threadID,
-            };
-            co_await controlPlaneClient_->cancelScheduledAction(session, request);
-            break;
-        }
-        case Kind::schedule: {
-            const ScheduleActionRequest request{
-                .actionType = ScheduledActionType::sendLater,
-                .draftID = id,
-                .linkedAccountID = operation.linkedAccountID,
-                .previewOnly = false,
-                .scheduleInput = operation.scheduleInput,
-                .threadID = operation.threadID,
-                .timezone = operation.timezone,
-            };
-            const ScheduleActionResponse response =
-                co_await controlPlaneClient_->scheduleAction(session, request);
-            result.executeAt = response.executeAt;
-            break;
-        }
-        case Kind::send:
-            co_await controlPlaneClient_->sendNow(session, id);
-            break;
+        if (sent) {
+            switch (operation.kind) {
+            case Kind::save:
+                co_await supabaseClient_->saveDraft(session, draft);
+                break;
+            case Kind::remove:
+                co_await supabaseClient_->deleteDraft(id);
+                break;
+            case Kind::cancelSchedule: {
+                const CancelScheduledActionRequest request{
+                    .actionType = ScheduledActionType::sendLater,
+                    .draftID = id,
+                    .linkedAccountID = operation.linkedAccountID,
+                    .threadID = operation.threadID,
+                };
+                co_await controlPlaneClient_->cancelScheduledAction(session, request);
+                break;
+            }
+            case Kind::schedule: {
+                const ScheduleActionRequest request{
+                    .actionType = ScheduledActionType::sendLater,
+                    .draftID = id,
+                    .linkedAccountID = operation.linkedAccountID,
+                    .previewOnly = false,
+                    .scheduleInput = operation.scheduleInput,
+                    .threadID = operation.threadID,
+                    .timezone = operation.timezone,
+                };
+                const ScheduleActionResponse response =
+                    co_await controlPlaneClient_->scheduleAction(session, request);
+                result.executeAt = response.executeAt;
+                break;
+            }
+            case Kind::send:
+                co_await controlPlaneClient_->sendNow(session, id);
+                break;
+            }
         }
     } catch (const std::exception &error) {
         result = operation.isSendOrSchedule() ? judgeLeaving(error) : judgeWrite(error);
     }
-    // Signed out meanwhile: the line was written to disk with this operation still at its
-    // front, and the next sign-in takes it up again.
-    if (!self || epoch != sessionEpoch_)
+    if (!self)
         co_return;
+    if (--draftRequestsOut_[id] <= 0)
+        draftRequestsOut_.remove(id);
+    // Whatever became of the sign-in meanwhile, the answer concludes the operation: the line
+    // belongs to its user, and parks until that user signs in again. A line put away since (for
+    // another user) or read back from the file takes its front operation up again now.
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end() || !found->second.inFlight() ||
+        found->second.requestNumber() != number) {
+        advanceDraftLine(id);
+        co_return;
+    }
     concludeDraftOperation(id, result);
 }
 
@@ -214,24 +262,25 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
     case Kind::cancelSchedule:
         if (answered) {
             const quint64 saved = line.savingVersion();
+            const Draft savedCopy = line.savingDraft();
             line.takeFront();
             if (front.kind == Kind::save) {
                 line.acknowledgeSave(saved);
-                draftSaveLandedIn_.insert(id, refreshGeneration_);
+                // A read still out that began before now may hold an older copy of the draft.
+                const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
+                if (backendWork_.readRunningBefore(acknowledged))
+                    acknowledgedDrafts_.record(id, savedCopy, acknowledged);
             }
-        } else if (result.outcome == Outcome::refused && front.kind == Kind::cancelSchedule) {
-            // Nothing the control plane will call off; the delete behind it leaves it nothing
-            // to send either.
-            line.takeFront();
-            setStatusMessage(QStringLiteral("The scheduled send could not be called off: ") +
-                             result.reason);
         } else if (result.outcome == Outcome::refused) {
             taken = false;
             const QList<DraftOperation> dropped = line.refuseFront(result.reason);
-            setStatusMessage((front.kind == Kind::save
-                                  ? QStringLiteral("The draft could not be saved: ")
-                                  : QStringLiteral("The draft could not be deleted: ")) +
-                             result.reason);
+            // Asked again at the next sign-in, or the next edit of a draft still kept.
+            setStatusMessage(
+                (front.kind == Kind::save ? QStringLiteral("The draft could not be saved: ")
+                 : front.kind == Kind::remove
+                     ? QStringLiteral("The draft could not be deleted: ")
+                     : QStringLiteral("The scheduled send could not be called off: ")) +
+                result.reason);
             dropDraftOperations(dropped, result.reason);
         } else {
             taken = false;
@@ -245,7 +294,11 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         break;
     case Kind::schedule: {
         line.takeFront();
-        if (!answered) {
+        if (result.outcome == Outcome::unknown) {
+            // The control plane may hold it: a discard calls it off as well.
+            line.markScheduleMayBeHeld();
+            setStatusMessage(QStringLiteral("The reply may have been scheduled: ") + result.reason);
+        } else if (!answered) {
             setStatusMessage(result.reason);
         } else if (!line.ended()) {
             // The time belongs to the draft the request named, even when the composer has
@@ -265,14 +318,15 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
             finishSentDraft(id);
             return;
         }
-        setStatusMessage(result.reason);
         if (result.outcome == Outcome::unknown) {
             // The send stays at the front until the backend says what became of it.
             line.beginSettlingSend();
+            setStatusMessage(checkingSendText);
             writeDraftFile();
-            settleSend(id, 0);
+            advanceDraftLine(id);
             return;
         }
+        setStatusMessage(result.reason);
         line.takeFront();
         break;
     }
@@ -284,38 +338,68 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
     advanceDraftLine(id);
 }
 
-QCoro::Task<> DesktopAppModel::settleSend(QString id, int heldReads) {
+bool DesktopAppModel::isCheckingSend() const {
+    return std::any_of(draftLines_.cbegin(), draftLines_.cend(),
+                       [](const auto &entry) { return entry.second.settlingSend(); });
+}
+
+QCoro::Task<> DesktopAppModel::settleSend(QString id, quint64 run) {
     const Alive self(this);
-    const quint64 epoch = sessionEpoch_;
+    const auto settling = [this, &id, run]() -> DraftLine * {
+        const auto found = draftLines_.find(id);
+        if (found == draftLines_.end() || !found->second.settlingSend() ||
+            sendSettleRuns_.value(id) != run)
+            return nullptr;
+        return &found->second;
+    };
+    DraftLine *line = settling();
+    if (!line)
+        co_return;
+    if (!session_ || line->pending().isEmpty()) {
+        // Read again at the next sign-in.
+        sendSettleRuns_.remove(id);
+        co_return;
+    }
+    // Until the send's own time-out has passed the control plane may still be sending: a read
+    // that finds the draft then says nothing yet.
+    const QDateTime wentOut = line->pending().front().startedAt;
+    const QDateTime verdictFrom =
+        wentOut.isValid() ? wentOut.addMSecs(controlPlaneClient_->timeout().count()) : QDateTime();
+    const QDateTime readAt = now();
+    const bool conclusive = !verdictFrom.isValid() || readAt >= verdictFrom;
+    // Said again on each read: an outage's own words must not hide that the reply may have gone.
+    setStatusMessage(checkingSendText);
     std::optional<bool> held;
     try {
         held = co_await supabaseClient_->holdsDraft(id);
     } catch (const std::exception &) {
         // Read again after the wait, as an outage allows.
     }
-    if (!self || epoch != sessionEpoch_)
+    if (!self)
         co_return;
-    const auto found = draftLines_.find(id);
-    if (found == draftLines_.end() || !found->second.settlingSend())
+    line = settling();
+    if (!line)
         co_return;
     if (held == false) {
         // The control plane removes a draft it has sent.
+        sendSettleRuns_.remove(id);
         finishSentDraft(id);
         co_return;
     }
-    const int reads = heldReads + (held ? 1 : 0);
-    if (reads >= 2) {
-        const DraftOperation send = found->second.takeFront();
-        setStatusMessage(QStringLiteral("The reply was not sent."));
+    if (held == true && conclusive) {
+        sendSettleRuns_.remove(id);
+        const DraftOperation send = line->takeFront();
+        setStatusMessage(notSentText);
         openDone(send);
         scheduleDraftFileWrite();
         advanceDraftLine(id);
         co_return;
     }
-    QTimer::singleShot(durations_.sendSettleRecheck, this, [this, id, reads, epoch] {
-        if (epoch == sessionEpoch_)
-            settleSend(id, reads);
-    });
+    std::chrono::milliseconds wait = durations_.sendSettleRecheck;
+    if (held && verdictFrom.isValid())
+        wait = std::clamp(std::chrono::milliseconds(now().msecsTo(verdictFrom) + 1),
+                          std::chrono::milliseconds(1), wait);
+    QTimer::singleShot(wait, this, [this, id, run] { settleSend(id, run); });
 }
 
 void DesktopAppModel::finishSentDraft(const QString &id) {
@@ -388,12 +472,6 @@ QCoro::Task<> DesktopAppModel::queueAndWait(const Draft &draft, DraftOperation o
     co_await done->wait();
 }
 
-std::optional<QString> DesktopAppModel::draftOwnerUserID() const {
-    if (session_)
-        return session_->user.id;
-    return dataOwnerUserID_;
-}
-
 void DesktopAppModel::scheduleDraftFileWrite() {
     if (draftFileWriteDue_)
         return;
@@ -407,8 +485,9 @@ void DesktopAppModel::scheduleDraftFileWrite() {
 
 void DesktopAppModel::writeDraftFile(bool reportFailure) {
     draftFileWriteDue_ = false;
-    const std::optional<QString> userID = draftOwnerUserID();
-    if (!isLive() || !userID || draftFileOwner_ != userID)
+    // The lines in memory are their owner's, signed in or parked.
+    const std::optional<QString> userID = draftFileOwner_;
+    if (!isLive() || !userID)
         return;
     QList<DraftLine> kept;
     for (const auto &[id, line] : draftLines_) {
@@ -429,6 +508,9 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
     if (!isLive())
         return;
     if (draftFileOwner_ != userID) {
+        // Another user's parked lines go to their own file first.
+        if (draftFileOwner_)
+            releaseDraftLines();
         const UnsavedDraftFile::Contents kept = unsavedDraftFile_.read(userID);
         std::optional<QString> notice;
         if (kept.unusable) {
@@ -458,7 +540,11 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
             draftLines_.try_emplace(line.id(), line);
         }
     }
-    // Signed in again after the session was lost, or at the start: what waited for it goes now.
+    // Signed in again after the session was lost, or at the start: what waited for it goes now,
+    // a refused delete or cancellation included.
+    for (auto &[id, line] : draftLines_)
+        line.resumeAtSignIn();
+    draftRetryTimers_.clear();
     advanceDraftLines();
 }
 
@@ -466,6 +552,8 @@ void DesktopAppModel::releaseDraftLines() {
     writeDraftFile(false);
     const std::map<QString, DraftLine> lines = std::exchange(draftLines_, {});
     draftRetryTimers_.clear();
+    sendSettleRuns_.clear();
+    acknowledgedDrafts_.clear();
     draftFileOwner_.reset();
     for (const auto &[id, line] : lines) {
         for (const DraftOperation &operation : line.pending())

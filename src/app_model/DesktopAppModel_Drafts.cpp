@@ -29,23 +29,23 @@ void DesktopAppModel::keepDraftVersion(const Draft &draft) {
     advanceDraftLine(draft.id);
 }
 
-QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend, quint64 readSince) {
+QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend,
+                                                BackendWorkNumbers::Number read) {
     // Sent or discarded here, the backend's copy is on its way out: it must not come back.
     backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
-    const auto unsaved = [this](const QString &id) {
-        const DraftLine *line = draftLine(id);
-        return line && line->hasUnsavedText();
-    };
-    // Saved while the snapshot was being read, a new draft may be missing from it; a copy it
-    // does hold is the backend's to show.
-    for (auto landed = draftSaveLandedIn_.cbegin(); landed != draftSaveLandedIn_.cend(); ++landed) {
-        if (landed.value() < readSince || unsaved(landed.key()) || isDraftGone(landed.key()) ||
-            std::any_of(backend.cbegin(), backend.cend(),
-                        [&](const Draft &stored) { return stored.id == landed.key(); }))
-            continue;
-        if (const std::optional<Draft> local = currentDraftVersion(landed.key()))
-            backend.prepend(*local);
-    }
+    // Saved after the read began, a draft's copy in it may be older than the saved one, or
+    // missing: the model's acknowledged copy stands.
+    acknowledgedDrafts_.forEachNewerThan(read, [&](const QString &id, const Draft &copy) {
+        if (isDraftGone(id))
+            return;
+        const auto stored =
+            std::find_if(backend.begin(), backend.end(),
+                         [&](const Draft &candidate) { return candidate.id == id; });
+        if (stored != backend.end())
+            *stored = copy;
+        else
+            backend.prepend(copy);
+    });
     // Until its save lands, a refresh keeps the newer text shown here.
     for (const auto &[id, line] : draftLines_) {
         if (!line.hasUnsavedText())

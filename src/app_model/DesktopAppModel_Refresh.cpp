@@ -54,7 +54,12 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     }
 
     const quint64 epoch = sessionEpoch_;
-    const quint64 generation = ++refreshGeneration_;
+    // Numbered before it goes: a draft saved while it is out is not undone by its answer.
+    const BackendWorkNumbers::Number read = backendWork_.beginRead();
+    const auto endRead = [this, read] {
+        backendWork_.endRead(read);
+        acknowledgedDrafts_.prune(backendWork_);
+    };
     ++liveRefreshesRunning_;
     setIsLoadingMailbox(true);
     const auto finish = [this] {
@@ -63,23 +68,27 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     };
     // A failure still ends this refresh's share of the loading state; one from a session that
     // has ended since says nothing about the current one.
-    const auto fail = [this, &self, epoch, &finish](const std::exception &error) {
+    const auto fail = [this, &self, epoch, &finish, &endRead](const std::exception &error) {
         if (!self)
             return;
+        endRead();
         finish();
         if (epoch != sessionEpoch_)
             return;
         const QString description = describe(error);
-        setStatusMessage(description);
+        // A send being checked keeps its own words: the user must know the reply may have gone.
+        if (!isCheckingSend())
+            setStatusMessage(description);
         refreshFailureStatusRevision_ = statusRevision_;
         authLog(QStringLiteral("Mailbox refresh failed: ") + description);
     };
     // Read for a session that has ended since: none of it may reach the next one.
-    const auto stale = [this, &self, epoch, &finish] {
+    const auto stale = [this, &self, epoch, &finish, &endRead] {
         if (!self)
             return true;
         if (epoch == sessionEpoch_)
             return false;
+        endRead();
         finish();
         return true;
     };
@@ -102,7 +111,8 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         // The drafts, the threads and the account are one change of the thread list.
         const ThreadListBatch batch(*this);
         setAccounts(std::move(snapshot.accounts));
-        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts), generation));
+        setDrafts(withUnsavedDrafts(std::move(snapshot.drafts), read));
+        endRead();
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it) {

@@ -56,19 +56,17 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     const Draft draft = *composerDraft_;
     const Alive self(this);
 
-    if (isLive() && session_) {
-        // A second press while the send is on its way would send the draft twice; one while
-        // its lost answer is being settled goes only if the backend says it was not sent.
+    // A second press while the send is on its way would send the draft twice; one while its
+    // lost answer is being checked waits for the verdict: after "not sent" the user presses again.
+    const auto underWay = [this, &draft] {
         const DraftLine *line = draftLine(draft.id);
-        if (line && line->ended())
+        if (line && line->settlingSend())
+            setStatusMessage(QStringLiteral("The first send is still being checked."));
+        return line && (line->ended() || line->hasSendQueued());
+    };
+    if (isLive() && session_) {
+        if (underWay())
             co_return;
-        if (line && line->hasSendQueued()) {
-            const qsizetype sends = std::count_if(
-                line->pending().cbegin(), line->pending().cend(),
-                [](const DraftOperation &op) { return op.kind == DraftOperation::Kind::send; });
-            if (!line->settlingSend() || sends > 1)
-                co_return;
-        }
         co_await queueAndWait(draft, DraftOperation::of(DraftOperation::Kind::send));
         co_return;
     }
@@ -77,7 +75,7 @@ QCoro::Task<> DesktopAppModel::sendNow() {
     if (!self)
         co_return;
     if (session) {
-        if (!isDraftGone(draft.id) && !isSending(draft.id))
+        if (!underWay())
             co_await queueAndWait(draft, DraftOperation::of(DraftOperation::Kind::send));
         co_return;
     }

@@ -49,6 +49,8 @@ void DesktopAppModel::dropSession() {
     if (session_)
         ++sessionEpoch_;
     setSession(std::nullopt);
+    // The drafts' lines wait for the same user's next sign-in.
+    advanceDraftLines();
 }
 
 void DesktopAppModel::resetSessionData() {
@@ -66,8 +68,7 @@ void DesktopAppModel::resetSessionData() {
 void DesktopAppModel::clearSessionContent() {
     setAccounts({});
     setDrafts({});
-    releaseDraftLines();
-    draftSaveLandedIn_.clear();
+    acknowledgedDrafts_.clear();
     conversationReads_.clear();
     if (!incompleteMessageThreadIDs_.isEmpty()) {
         incompleteMessageThreadIDs_.clear();
@@ -323,9 +324,10 @@ void DesktopAppModel::signOut() {
     authStateStream_.reset();
     // Takes the subscription at once; its cancel finishes on its own.
     stopRealtime();
-    // Whatever of the drafts is not acknowledged yet is on disk before the user's data goes,
-    // the operations still out included: their answers will not be heard.
-    releaseDraftLines();
+    // Whatever of the drafts is not acknowledged yet is on disk before the user's data goes.
+    // The lines stay with their user: what is still out concludes them, and the same user's
+    // next sign-in takes them up where they stand.
+    writeDraftFile(false);
 
     ++sessionEpoch_;
     // Work still waiting in a conversation's line belonged to this session and goes with it;
@@ -334,6 +336,7 @@ void DesktopAppModel::signOut() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);
+    advanceDraftLines();
     clearSessionContent();
     setStatusMessage(QStringLiteral("Signed out."));
     setActiveFocusTarget(std::nullopt);

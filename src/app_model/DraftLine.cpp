@@ -17,6 +17,8 @@ const QString discardedKey = QStringLiteral("discarded");
 const QString operationsKey = QStringLiteral("operations");
 const QString kindKey = QStringLiteral("kind");
 const QString startedKey = QStringLiteral("started");
+const QString startedAtKey = QStringLiteral("startedAt");
+const QString scheduleMayBeHeldKey = QStringLiteral("scheduleMayBeHeld");
 const QString scheduleInputKey = QStringLiteral("scheduleInput");
 const QString timezoneKey = QStringLiteral("timezone");
 const QString accountKey = QStringLiteral("linkedAccountId");
@@ -109,7 +111,7 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     refusal_.reset();
     waitingToRetry_ = false;
     if (!alreadyDiscarded) {
-        if (scheduled) {
+        if (scheduled || scheduleMayBeHeld_) {
             DraftOperation cancel = DraftOperation::of(Kind::cancelSchedule);
             cancel.linkedAccountID = newest_.linkedAccountID;
             cancel.threadID = newest_.threadID;
@@ -120,8 +122,8 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     return dropped;
 }
 
-DraftOperation *DraftLine::startNext() {
-    if (inFlight_ || waitingToRetry_ || refusal_ || finished_)
+DraftOperation *DraftLine::startNext(quint64 number) {
+    if (inFlight_ || settlingSend_ || waitingToRetry_ || refusal_ || finished_)
         return nullptr;
     while (!pending_.isEmpty() && pending_.front().kind == Kind::save &&
            (ended() || version_ <= acknowledgedVersion_))
@@ -129,9 +131,12 @@ DraftOperation *DraftLine::startNext() {
     if (pending_.isEmpty())
         return nullptr;
     inFlight_ = true;
+    requestNumber_ = number;
     DraftOperation &front = pending_.front();
-    if (front.kind == Kind::save)
+    if (front.kind == Kind::save) {
         savingVersion_ = version_;
+        savingDraft_ = newest_;
+    }
     if (front.isSendOrSchedule())
         front.started = true;
     return &front;
@@ -143,6 +148,26 @@ DraftOperation DraftLine::takeFront() {
     settlingSend_ = false;
     failures_ = 0;
     return front;
+}
+
+void DraftLine::beginSettlingSend() {
+    inFlight_ = false;
+    settlingSend_ = true;
+}
+
+QList<DraftOperation> DraftLine::dropUnstartedLeaving() {
+    QList<DraftOperation> dropped;
+    for (qsizetype i = pending_.size() - 1; i >= 0; --i) {
+        if (pending_[i].isSendOrSchedule() && !pending_[i].started)
+            dropped.prepend(pending_.takeAt(i));
+    }
+    return dropped;
+}
+
+void DraftLine::resumeAtSignIn() {
+    refusal_.reset();
+    waitingToRetry_ = false;
+    failures_ = 0;
 }
 
 void DraftLine::acknowledgeSave(quint64 version) {
@@ -195,6 +220,8 @@ QJsonObject DraftLine::toJson() const {
         QJsonObject entry{{kindKey, kindName(operation.kind)}};
         if (operation.started)
             entry.insert(startedKey, true);
+        if (operation.startedAt.isValid())
+            entry.insert(startedAtKey, operation.startedAt.toMSecsSinceEpoch() / 1000.0);
         if (operation.isSendOrSchedule() || operation.kind == Kind::cancelSchedule) {
             entry.insert(scheduleInputKey, operation.scheduleInput);
             entry.insert(timezoneKey, operation.timezone);
@@ -204,13 +231,16 @@ QJsonObject DraftLine::toJson() const {
         }
         operations.append(entry);
     }
-    return QJsonObject{
+    QJsonObject object{
         {draftKey, encodeJson(newest_)},
         {versionKey, double(version_)},
         {acknowledgedKey, double(acknowledgedVersion_)},
         {discardedKey, discarded_},
         {operationsKey, operations},
     };
+    if (scheduleMayBeHeld_)
+        object.insert(scheduleMayBeHeldKey, true);
+    return object;
 }
 
 std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
@@ -223,12 +253,16 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
     line.acknowledgedVersion_ =
         std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
     line.discarded_ = object[discardedKey].toBool();
+    line.scheduleMayBeHeld_ = object[scheduleMayBeHeldKey].toBool();
     for (const QJsonValue &value : object[operationsKey].toArray()) {
         const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
         if (!kind)
             return std::nullopt;
         DraftOperation operation = DraftOperation::of(*kind);
         operation.started = value[startedKey].toBool();
+        if (value[startedAtKey].isDouble())
+            operation.startedAt = QDateTime::fromMSecsSinceEpoch(
+                qint64(value[startedAtKey].toDouble() * 1000.0), Qt::UTC);
         operation.scheduleInput = value[scheduleInputKey].toString();
         operation.timezone = value[timezoneKey].toString();
         operation.linkedAccountID = value[accountKey].toString();
@@ -255,6 +289,9 @@ void DraftLine::resumeAfterRestart() {
     QList<DraftOperation> kept;
     for (const DraftOperation &operation : std::as_const(pending_)) {
         const bool settles = operation.kind == Kind::send && operation.started && kept.isEmpty();
+        // A schedule that went out may be held by the control plane: a discard calls it off.
+        if (operation.kind == Kind::schedule && operation.started)
+            scheduleMayBeHeld_ = true;
         if (operation.isSendOrSchedule() && !settles)
             continue;
         // Two saves that met once a send between them was dropped: one carries the newest text.

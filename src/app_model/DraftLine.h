@@ -2,6 +2,7 @@
 
 #include "model/Draft.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -27,6 +28,9 @@ struct DraftOperation {
     // A send or a schedule that went out: until it answers nobody knows whether it acted, and
     // it is never sent again by itself.
     bool started = false;
+    // When a send or schedule went out: until its own time-out has passed, the control plane may
+    // still act on it, so a read before then cannot say it did not.
+    QDateTime startedAt;
     // Opened when the operation has ended, one way or another; whoever asked for it may wait.
     // Not part of what is kept on disk.
     std::shared_ptr<AsyncLatch> done;
@@ -73,6 +77,9 @@ public:
     // A send went out and its connection was lost: the backend's drafts are being read to learn
     // whether it went.
     bool settlingSend() const { return settlingSend_; }
+    // A schedule went out and its answer was lost: the control plane may hold it, so a discard
+    // calls it off as well.
+    bool scheduleMayBeHeld() const { return scheduleMayBeHeld_; }
     bool discarded() const { return discarded_; }
     // A send was acknowledged: nothing of this draft is saved, restored or sent again.
     bool finished() const { return finished_; }
@@ -90,6 +97,10 @@ public:
     bool hasSendQueued() const;
     // The version of the text the save now out carries.
     quint64 savingVersion() const { return savingVersion_; }
+    // The text the save now out carries.
+    const Draft &savingDraft() const { return savingDraft_; }
+    // The number the model gave the request now out: only its answer concludes it.
+    quint64 requestNumber() const { return requestNumber_; }
 
     // The user's newest text, and a save of it behind whatever is queued.
     void edit(const Draft &draft);
@@ -105,7 +116,8 @@ public:
 
     // The operation to start now, when one may: nothing is out, no retry is waited for, nothing
     // was refused. A save whose text already landed is dropped on the way.
-    DraftOperation *startNext();
+    // `number` names the request, so that only its own answer concludes it.
+    DraftOperation *startNext(quint64 number = 0);
     // The front operation answered.
     DraftOperation takeFront();
     // The front save landed with the text of `version`.
@@ -117,7 +129,16 @@ public:
     QList<DraftOperation> failFront();
     // The front operation was refused for good; like failFront() without a retry.
     QList<DraftOperation> refuseFront(QString reason);
-    void beginSettlingSend() { settlingSend_ = true; }
+    // The front send's answer was lost: it stays at the front, out of reach of startNext(), until
+    // a read of the backend settles it.
+    void beginSettlingSend();
+    void markScheduleMayBeHeld() { scheduleMayBeHeld_ = true; }
+    void clearScheduleMayBeHeld() { scheduleMayBeHeld_ = false; }
+    // Sends and schedules that have not gone out: with the sign-in gone, the press that asked for
+    // them no longer holds, and nothing sends on its own. Returned.
+    QList<DraftOperation> dropUnstartedLeaving();
+    // A sign-in (of this line's user) began: a refusal is asked again, a back-off ends.
+    void resumeAtSignIn();
     void waitToRetry() { waitingToRetry_ = true; }
     // The wait of this outage's back-off has passed.
     void endWait() { waitingToRetry_ = false; }
@@ -141,6 +162,7 @@ private:
     QList<DraftOperation> pending_;
     bool inFlight_ = false;
     bool settlingSend_ = false;
+    bool scheduleMayBeHeld_ = false;
     bool discarded_ = false;
     bool finished_ = false;
     int failures_ = 0;
@@ -148,6 +170,8 @@ private:
     std::optional<QString> refusal_;
     // The version the save now out carries.
     quint64 savingVersion_ = 0;
+    Draft savingDraft_;
+    quint64 requestNumber_ = 0;
 };
 
 } // namespace kestrevale

@@ -21,12 +21,18 @@ namespace desktop_app_model_draft_line_test {
 const QString sent = QStringLiteral("Draft sent through the control plane.");
 const QString notSent = QStringLiteral("The reply was not sent.");
 const QString connectionLost = QStringLiteral("The network connection was lost.");
+const QString checkingSend =
+    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
 
 class DraftLineTest : public SignedInComposeFixture {
 protected:
     DraftLineTest() {
         harness.durations.draftRetryFirst = 40ms;
         harness.durations.draftRetryLongest = 200ms;
+        harness.durations.sendSettleRecheck = 100ms;
+        // A lost send is judged "not sent" only after its own time-out: short here.
+        harness.controlPlaneClient =
+            std::make_unique<ControlPlaneClient>(harness.environment, harness.network, 700ms);
     }
 
     void SetUp() override {
@@ -182,18 +188,22 @@ TEST_F(DraftLineTest, ASendWhoseConnectionIsLostIsSettledByTheBackendBeforeASeco
         const auto first = startTask(model().sendNow());
         // The settling read may already have answered.
         ASSERT_TRUE(waitUntil([&] {
-            return model().statusMessage() == connectionLost || model().statusMessage() == sent;
+            return model().statusMessage() == checkingSend || model().statusMessage() == sent;
         })) << model().statusMessage().toStdString();
-        // Ctrl+Return again, on the composer still open.
+        // Ctrl+Return again, on the composer still open: it waits for the verdict.
         const auto second = startTask(model().sendNow());
         ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
-        ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == sent; }))
-            << model().statusMessage().toStdString();
-
-        EXPECT_EQ(actions->mailsSentOf(draft.id), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return model().statusMessage() == (row.mailWentOut ? sent : notSent);
+        })) << model().statusMessage().toStdString();
         EXPECT_EQ(harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).size() -
                       requestsBefore,
-                  row.mailWentOut ? 1 : 2);
+                  1);
+        if (!row.mailWentOut)
+            awaitTask(model().sendNow());
+
+        EXPECT_EQ(model().statusMessage(), sent);
+        EXPECT_EQ(actions->mailsSentOf(draft.id), 1);
         EXPECT_FALSE(model().composerDraft());
         EXPECT_FALSE(localDraft(draft.id));
     }

@@ -15,6 +15,8 @@ namespace desktop_app_model_faults_test {
 
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 const QString timedOut = QStringLiteral("The request timed out.");
+const QString checkingSend =
+    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
 
 class FaultsTest : public SignedInComposeFixture {
 protected:
@@ -139,6 +141,8 @@ TEST_F(FaultsTest, ASavedDraftIsTheBackendsAgainOnceItsNewestTextLanded) {
         return storedDraft(draft.id).value(QStringLiteral("html_body")).toString() ==
                draft.htmlBody;
     }));
+    // Its answer heard too: a read begun before that would show the saved copy.
+    ASSERT_TRUE(waitUntil([&] { return !model().draftLine(draft.id); }));
     model().handleEscape();
     QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("drafts"));
     for (QJsonObject &row : rows) {
@@ -220,7 +224,7 @@ TEST_F(FaultsTest, ASendThatNeverAnswersKeepsTheReplyInTheComposerAndCanBeSentAg
 
     const auto send = startTask(model().sendNow());
     // Nobody knows whether a send that went out unanswered acted: the backend's drafts say.
-    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == timedOut; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == checkingSend; }, 15s));
     ASSERT_TRUE(waitUntil([&] { return send->finished; }, 15s));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("The reply was not sent."));
     EXPECT_EQ(model().composerDraft(), draft);

@@ -51,7 +51,18 @@ std::optional<QString> item(const FakeHttpRequest &request, const QString &name)
     return std::nullopt;
 }
 
-// The list of "in.(a,\"b,c\",d)": bare values end at a comma; quoted ones may hold the reserved
+// The row a write names: the "id" of its one row, or of its "id=eq." filter.
+QString rowIDOf(const FakeHttpRequest &request) {
+    const QJsonValue body = request.jsonBody();
+    if (body.isObject())
+        return body[QStringLiteral("id")].toString();
+    if (body.isArray() && body.toArray().size() == 1)
+        return body.toArray().first()[QStringLiteral("id")].toString();
+    const QString filter = item(request, QStringLiteral("id")).value_or(QString());
+    return filter.startsWith(QLatin1StringView("eq.")) ? filter.mid(3) : filter;
+}
+
+// The list of "in.(,\"b,c\",d)": bare values end at a comma; quoted ones may hold the reserved
 // characters, with a backslash escaping the character after it.
 std::optional<QStringList> parseInList(const QString &list) {
     if (!list.startsWith(QLatin1Char('(')) || !list.endsWith(QLatin1Char(')')))
@@ -384,10 +395,16 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
                             QStringLiteral("permission denied for table %1").arg(table))
             .after(delay);
     }
+    // A write the late mode holds is answered when it takes effect.
+    const milliseconds writeDelay =
+        lateWrites_.contains(table) &&
+                !heldWrites_.value(table + QLatin1Char('/') + rowIDOf(request)).isEmpty()
+            ? delay
+            : std::max(delay, lateWrites_.value(table, delay));
     if (request.method == "POST")
-        return upsert(table, request, delay).after(delay);
+        return upsert(table, request, writeDelay).after(writeDelay);
     if (request.method == "DELETE")
-        return remove(table, request, delay).after(delay);
+        return remove(table, request, writeDelay).after(writeDelay);
     return gatewayError(
         405, QStringLiteral("PGRST117"),
         QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
@@ -448,6 +465,47 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
                                                     .arg(selection.offset + projected.size() - 1);
     return FakeHttpReply::json(200, toArray(projected))
         .withHeader("Content-Range", range.toLatin1());
+}
+
+void FakeRestGateway::setLateWrites(const QString &table, std::optional<milliseconds> hold) {
+    if (hold)
+        lateWrites_.insert(table, *hold);
+    else
+        lateWrites_.remove(table);
+}
+
+void FakeRestGateway::scheduleWrite(const QString &table, const FakeHttpRequest &request,
+                                    std::function<void()> apply, milliseconds delay) {
+    const QString row = table + QLatin1Char('/') + rowIDOf(request);
+    const auto applyWithHeld = [this, row, apply] {
+        apply();
+        // Held writes of the same row that came before this one take effect after it.
+        const QList<HeldWrite> held = heldWrites_.take(row);
+        for (const HeldWrite &write : held) {
+            if (std::exchange(*write.applied, true))
+                continue;
+            write.apply();
+            ++writesAppliedLate_;
+        }
+    };
+    if (lateWrites_.contains(table) && heldWrites_.value(row).isEmpty()) {
+        const HeldWrite write{.apply = apply, .applied = std::make_shared<bool>(false)};
+        heldWrites_[row].append(write);
+        QTimer::singleShot(delay, server_, [this, row, write] {
+            if (std::exchange(*write.applied, true))
+                return;
+            write.apply();
+            heldWrites_[row].removeIf(
+                [&](const HeldWrite &other) { return other.applied == write.applied; });
+            if (heldWrites_.value(row).isEmpty())
+                heldWrites_.remove(row);
+        });
+        return;
+    }
+    if (delay.count() > 0)
+        QTimer::singleShot(delay, server_, applyWithHeld);
+    else
+        applyWithHeld();
 }
 
 FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpRequest &request,
@@ -515,10 +573,7 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
             }
         }
     };
-    if (delay.count() > 0)
-        QTimer::singleShot(delay, server_, apply);
-    else
-        apply();
+    scheduleWrite(table, request, apply, delay);
     return representationOr(prefer, 201, incoming, 201);
 }
 
@@ -540,10 +595,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
         indexes_.remove(table);
         tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
     };
-    if (delay.count() > 0)
-        QTimer::singleShot(delay, server_, apply);
-    else
-        apply();
+    scheduleWrite(table, request, apply, delay);
     return representationOr(preferences(request), 200, deleted, 204);
 }
 

@@ -25,7 +25,10 @@
 // which ("0-999/*"), and still status 200.
 //
 // Tests can fail a table (or "rpc/search_threads") with any reply, and delay it; a delayed write
-// takes effect when its reply goes out, as a slow database would.
+// takes effect when its reply goes out, as a slow database would. A table can also apply writes
+// late (setLateWrites): a write waits before it takes effect and is answered, and a later write
+// of the same row that arrives meanwhile takes effect first, the waiting one on top of it, as a
+// database that commits out of order would.
 
 #include "support/FakeHttpServer.h"
 
@@ -75,6 +78,12 @@ public:
     void failNext(const QString &table, FakeHttpReply reply, int count = 1);
     void delayTable(const QString &table, std::chrono::milliseconds delay);
     void delayTable(const QString &table, Delay delay);
+    // Writes of `table` wait `hold` before they take effect and are answered, unless a later
+    // write of the same row (by "id") comes first: that one takes effect at once, the held one
+    // after it. None turns the mode off (writes still held apply when their time comes).
+    void setLateWrites(const QString &table, std::optional<std::chrono::milliseconds> hold);
+    // Writes that took effect after a later write of the same row.
+    int writesAppliedLate() const { return writesAppliedLate_; }
 
     // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
     QList<FakeHttpRequest> requestsTo(const QString &table) const;
@@ -92,6 +101,9 @@ private:
     FakeHttpReply remove(const QString &table, const FakeHttpRequest &request,
                          std::chrono::milliseconds delay);
     FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
+    // Applies a write of one row (by "id") now, after `delay`, or late.
+    void scheduleWrite(const QString &table, const FakeHttpRequest &request,
+                       std::function<void()> apply, std::chrono::milliseconds delay);
     // Row positions by the text of one column, built on first use and dropped on every write.
     const QMultiHash<QString, qsizetype> &indexOf(const QString &table,
                                                   const QString &column) const;
@@ -107,6 +119,14 @@ private:
     QHash<QString, Delay> delays_;
     QSet<QString> routed_;
     std::optional<qsizetype> maxRows_;
+    QHash<QString, std::chrono::milliseconds> lateWrites_;
+    struct HeldWrite {
+        std::function<void()> apply;
+        std::shared_ptr<bool> applied;
+    };
+    // Writes held by the late mode, by table and row id, oldest first.
+    QHash<QString, QList<HeldWrite>> heldWrites_;
+    int writesAppliedLate_ = 0;
 };
 
 // The gateway's error object as a reply.

@@ -49,6 +49,8 @@ public:
                        std::chrono::milliseconds timeout = defaultTimeout);
 
     const DesktopEnvironment &environment() const { return environment_; }
+    // How long a request may go without any bytes moving before it fails.
+    std::chrono::milliseconds timeout() const { return timeout_; }
 
     // Resolves `path` against the configured base as a relative reference: "/api/x" replaces
     // the base's whole path, "api/x" only its last segment; the base's query and fragment are
