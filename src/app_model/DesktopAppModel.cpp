@@ -163,6 +163,7 @@ void DesktopAppModel::applyMailboxData(QList<LinkedAccount> accounts, QList<Draf
 }
 
 void DesktopAppModel::loadUITestScenario() {
+    shownThreads_.clear();
     setHiddenThreadIDs({});
     setThreadOverrides({});
 

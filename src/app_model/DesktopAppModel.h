@@ -2,6 +2,7 @@
 
 #include "app_model/ActionPromptKind.h"
 #include "app_model/ActionPromptOption.h"
+#include "app_model/BackendWorkClock.h"
 #include "app_model/CommandCatalog.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
@@ -10,6 +11,7 @@
 #include "app_model/DraftLine.h"
 #include "app_model/TaskToken.h"
 #include "app_model/ThreadActionLine.h"
+#include "app_model/ThreadShownStates.h"
 #include "app_model/UnsavedDraftFile.h"
 #include "model/DesktopEnvironment.h"
 #include "model/DesktopUpdateInfo.h"
@@ -411,8 +413,6 @@ public:
     // Selects the thread that takes the hidden one's place: of the list as it stood, without
     // that thread and without every thread hidden now, the one at its place, else the last.
     void advanceSelection(const ListNeighbours &neighbours);
-    // Puts a thread back as it stood, hidden or not (undo).
-    void restoreThread(const ThreadSummary &thread, bool wasHidden);
 
     // --- Undo ----------------------------------------------------------------------------------
     // Takes back the last mutation, snooze or pin: locally at once, then on the server.
@@ -436,10 +436,11 @@ public:
     QCoro::Task<> togglePin();
 
     // --- Thread state --------------------------------------------------------------------------
-    // After fresh threads are installed: a thread that brings newer mail than its local copy
-    // shows again as the server has it, its override and hidden mark dropped. The caller
-    // reconciles the selection once it has installed everything else.
-    void dropSupersededOverrides();
+    // After fresh threads are installed by a read that began at `readBegan`: each conversation
+    // acted on takes its row as what Gmail confirmed, unless an answer acknowledged since then
+    // confirmed something newer, and shows its waiting actions on top. The caller reconciles the
+    // selection once it has installed everything else.
+    void readBackShownThreads(quint64 readBegan);
 
     // --- Session -----------------------------------------------------------------------------
     // The start-up: the first operation after construction; later calls do nothing.
@@ -727,26 +728,18 @@ private:
     void releaseDraftLines();
     static QString defaultDataDirectory();
 
-    // What a triage action changes of one thread, taken before it changes it, so a failure can
-    // put back exactly what was there.
-    struct ThreadTriageSnapshot {
-        ThreadSummary thread;
-        bool wasHidden = false;
-        std::optional<ThreadSummary> override;
-        // The session the action ran in and the thread's edit it made.
-        quint64 sessionEpoch = 0;
-        quint64 edit = 0;
-    };
-    ThreadTriageSnapshot takeTriageSnapshot(const ThreadSummary &thread) const;
-    // Counts the local edits of a thread, so that a reply can tell whether the thread is still
-    // as its action left it (not undone, not changed again since, same session).
-    quint64 markThreadEdited(const QString &threadID);
-    bool isLatestEdit(const ThreadTriageSnapshot &snapshot) const;
-    void rollBack(const ThreadTriageSnapshot &snapshot);
-    // Shows `edited` in place of the snapshot's thread at once; an edit that takes the thread
-    // out of the list also closes its reader and moves the selection on to a neighbour.
-    void applyOptimisticEdit(ThreadTriageSnapshot &snapshot, const ThreadSummary &edited,
-                             bool hides, const ListNeighbours &neighbours);
+    // Puts an action's edit on top of what the list shows of the thread, at once, and gives the
+    // action's number; an edit that takes the thread out of the list also closes its reader and
+    // moves the selection on to a neighbour.
+    quint64 showEdit(const ThreadSummary &target, ThreadEdit edit,
+                     const ListNeighbours &neighbours);
+    // The action answered with `result` (none: its own edit is the result): the confirmed state.
+    void confirmAction(const QString &threadID, quint64 action,
+                       const std::optional<ThreadSummary> &result = std::nullopt);
+    // The action was refused or never sent: what remains of the line is shown.
+    void withdrawAction(const QString &threadID, quint64 action);
+    // Lays what the thread's confirmed state and waiting actions make of it over the list.
+    void publishShownThread(const QString &threadID);
     // The open, else the selected, thread.
     std::optional<ThreadSummary> triageTarget() const;
     // An open label or move prompt's own conversation (none once it is gone), else the
@@ -761,20 +754,21 @@ private:
     struct ActionOutcome {
         // The server may hold the action: its request was answered, or its answer was lost.
         bool acted = false;
+        // The action's number in its thread's line, and the thread as the action left it.
+        quint64 action = 0;
+        ThreadSummary leftAs;
     };
     // `outcome` is filled in by the action the undo takes back.
     void recordUndo(UndoState state, std::shared_ptr<ActionOutcome> outcome = {});
     QCoro::Task<> runUndoExpiry(TaskToken token, UndoState state);
-    // The thread's local copy while it is snoozed; none once the snooze is undone or rolled back.
-    std::optional<ThreadSummary> snoozedOverride(const QString &threadID) const;
     // Clears the undo only while it is still the one given.
     void dropUndo(const UndoState &state);
     // Clears whatever undo is on offer and ends its expiry.
     void forgetUndo();
-    // No session to send an edit with: take it back, with its undo, and ask for a sign-in, or
-    // say why the lookup failed.
-    void abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot, const UndoState &undo,
-                              const SessionLookup &lookup);
+    // No session to send an action with: take it back, with its undo, and ask for a sign-in,
+    // or say why the lookup failed.
+    void abandonSignedOutEdit(const QString &threadID, quint64 action, quint64 epoch,
+                              const UndoState &undo, const SessionLookup &lookup);
     // One row of "thread_state", upserted for the session's user. Callers hold the thread's
     // place in its line.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
@@ -974,8 +968,10 @@ private:
     mutable QList<ShortcutCommand> eventMonitorCatalog_;
     mutable bool catalogStale_ = true;
 
-    // Local edits per thread (see markThreadEdited()).
-    QHash<QString, quint64> threadEdits_;
+    // What Gmail last confirmed of each conversation acted on, and its actions still waiting.
+    ThreadShownStates shownThreads_;
+    // Numbers reads and answers, so that a read begun before an answer leaves what it confirmed.
+    BackendWorkClock backendWork_;
     // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
     std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;

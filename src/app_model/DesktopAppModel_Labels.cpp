@@ -37,18 +37,26 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     }
     const bool move = operation == ThreadLabelMutationOperation::move;
     const ListNeighbours neighbours = listNeighbours(target->id);
-    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
+    const quint64 epoch = sessionEpoch_;
+    quint64 action = 0;
     {
         const ThreadListBatch batch(*this);
-        applyOptimisticEdit(snapshot, optimisticThread(*target, label.id, operation), move,
-                            neighbours);
+        action =
+            showEdit(*target,
+                     ThreadEdit{.apply =
+                                    [labelID = label.id, operation](const ThreadSummary &below) {
+                                        return optimisticThread(below, labelID, operation);
+                                    },
+                                .hides = move ? std::optional(true) : std::nullopt,
+                                .undoes = std::nullopt},
+                     neighbours);
         closeActionPrompt(true);
     }
 
     const Alive self(this);
     const ThreadActionLines::Place place =
         threadLines_.join(target->id, rawValue(operation) + QLatin1Char(' ') + label.id);
-    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -56,16 +64,16 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
+            confirmAction(target->id, action);
             setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
                                    : QStringLiteral("Local demo: updated ")) +
                              labelDisplayName(label.name) + QLatin1Char('.'));
             co_return;
         }
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
+        withdrawAction(target->id, action);
         if (lookup.failure)
             endFailedLookup(lookup);
-        else if (snapshot.sessionEpoch == sessionEpoch_)
+        else if (epoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
         co_return;
     }
@@ -80,9 +88,9 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     try {
         ThreadLabelMutationResponse response =
             co_await controlPlaneClient_->mutateThreadLabel(*session, std::move(request));
-        if (!self || !isLatestEdit(snapshot))
+        if (!self || epoch != sessionEpoch_)
             co_return;
-        setThreadOverride(target->id, response.thread);
+        confirmAction(target->id, action, response.thread);
         QString text;
         switch (operation) {
         case ThreadLabelMutationOperation::add:
@@ -97,10 +105,9 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         }
         setStatusMessage(text + labelDisplayName(label.name) + QLatin1Char('.'));
     } catch (const std::exception &error) {
-        if (!self || snapshot.sessionEpoch != sessionEpoch_)
+        if (!self || epoch != sessionEpoch_)
             co_return;
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
+        withdrawAction(target->id, action);
         setStatusMessage(describe(error));
     }
 }

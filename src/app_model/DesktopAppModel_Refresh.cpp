@@ -93,6 +93,8 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         return true;
     };
 
+    // Answers acknowledged after this may be missing from what the read brings.
+    const quint64 readBegan = backendWork_.tick();
     MailboxSnapshot snapshot;
     try {
         snapshot = co_await supabaseClient_->loadMailboxSnapshot();
@@ -123,7 +125,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         }
         setMessagesByThread(std::move(messages));
         setThreads(std::move(snapshot.threads));
-        dropSupersededOverrides();
+        readBackShownThreads(readBegan);
         dataOwnerUserID_ = current->user.id;
         // An account that is gone can neither scope the labels nor the list.
         if (selectedAccountID_ != allAccounts && std::none_of(accounts_.cbegin(), accounts_.cend(),

@@ -95,7 +95,7 @@ void DesktopAppModel::clearSessionContent() {
     setRemoteImagesEnabledMessageIDs({});
     setHiddenThreadIDs({});
     setThreadOverrides({});
-    threadEdits_.clear();
+    shownThreads_.clear();
 }
 
 QCoro::Task<std::optional<SupabaseSession>> DesktopAppModel::currentSession() {

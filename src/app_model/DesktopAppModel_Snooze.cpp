@@ -38,25 +38,34 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const QString scheduleInput =
         phrase.trimmed().isEmpty() ? QStringLiteral("In 1 hour") : std::move(phrase);
     const QString localTime = parseRelativeTime(scheduleInput, now());
-    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
+    const quint64 epoch = sessionEpoch_;
     const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
     const auto outcome = std::make_shared<ActionOutcome>();
+    outcome->leftAs = snoozed(*target, localTime);
     const UndoState undo{
         .threadID = target->id,
         .operationLabel = QStringLiteral("snooze"),
         .expiresAt = now().addDuration(durations_.undoLifetime),
         // The snooze leaves the hidden set alone, so taking it back leaves it as it is.
-        .wasHidden = snapshot.wasHidden,
+        .wasHidden = hiddenThreadIDs_.contains(target->id),
         .originalThread = *target,
         .providerUndo = std::nullopt,
         .scheduleCancel = cancellation,
     };
+    quint64 action = 0;
     {
         const ThreadListBatch batch(*this);
-        snapshot.edit = markThreadEdited(target->id);
         // The snooze time alone keeps the thread out of every view but the reminders, which
         // list it at once.
-        setThreadOverride(target->id, snoozed(*target, localTime));
+        action = showEdit(*target,
+                          ThreadEdit{.apply =
+                                         [localTime](const ThreadSummary &below) {
+                                             return snoozed(below, localTime);
+                                         },
+                                     .hides = std::nullopt,
+                                     .undoes = std::nullopt},
+                          neighbours);
+        outcome->action = action;
         recordUndo(undo, outcome);
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
@@ -70,7 +79,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const Alive self(this);
     // The schedule and the row it leads to go out as one operation of the thread's line.
     const ThreadActionLines::Place place = threadLines_.join(target->id, undo.operationLabel);
-    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -78,11 +87,12 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
+            confirmAction(target->id, action);
             setStatusMessage(QStringLiteral("Local demo: snoozed until ") +
                              formatTimestamp(localTime) + QLatin1Char('.'));
             co_return;
         }
-        abandonSignedOutEdit(snapshot, undo, lookup);
+        abandonSignedOutEdit(target->id, action, epoch, undo, lookup);
         co_return;
     }
 
@@ -107,23 +117,20 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     } catch (const std::exception &error) {
         // A schedule whose reply was lost may stand on the server: the undo calls it off.
         outcome->acted = true;
-        if (!self || snapshot.sessionEpoch != sessionEpoch_)
+        if (!self || epoch != sessionEpoch_)
             co_return;
-        // The undo stays on offer: its cancellation also covers a schedule whose reply was lost.
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
+        withdrawAction(target->id, action);
         setStatusMessage(describe(error));
         co_return;
     }
 
     // Signed out meanwhile: nothing of this session may be written any more.
-    if (snapshot.sessionEpoch != sessionEpoch_)
+    if (epoch != sessionEpoch_)
         co_return;
     // Undone while the schedule was made: the undo waits behind this in the line, so the
-    // schedule is called off here, once, and the undo has nothing left to send. A later pin of
-    // the snoozed thread is no reason to call the snooze off.
-    std::optional<ThreadSummary> current = snoozedOverride(target->id);
-    if (!current) {
+    // schedule is called off here, once, and the undo has nothing left to send.
+    if (shownThreads_.isUndone(target->id, action)) {
+        withdrawAction(target->id, action);
         try {
             co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
         } catch (const std::exception &) {
@@ -131,6 +138,10 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         co_return;
     }
 
+    // Every earlier action of the thread has answered: the row carries its pin as confirmed.
+    const std::optional<ThreadSummary> current = shownThreads_.resultOf(target->id, action);
+    if (!current)
+        co_return;
     ThreadStateWriteRow row{
         .pinned = current->pinned,
         .snoozedUntil = executeAt,
@@ -144,18 +155,18 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     } catch (const std::exception &error) {
         writeFailure = describe(error);
     }
-    if (!self || snapshot.sessionEpoch != sessionEpoch_)
+    if (!self || epoch != sessionEpoch_)
         co_return;
     if (writeFailure) {
-        const bool rolledBack = isLatestEdit(snapshot);
-        if (rolledBack)
-            rollBack(snapshot);
-        else
-            outcome->acted = true; // the schedule stands: the undo that came since calls it off
+        // An undo that came since calls the schedule off itself.
+        const bool undone = shownThreads_.isUndone(target->id, action);
+        if (undone)
+            outcome->acted = true;
+        withdrawAction(target->id, action);
         setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
-        if (rolledBack) {
+        if (!undone) {
             try {
                 co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
             } catch (const std::exception &) {
@@ -165,20 +176,10 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     outcome->acted = true;
-    // The server's time replaces the local estimate on the thread as it now stands.
-    current = snoozedOverride(target->id);
-    if (!current)
-        co_return;
-    setThreadOverride(target->id, snoozed(*current, executeAt));
+    // The server's time replaces the local estimate.
+    confirmAction(target->id, action, snoozed(*current, executeAt));
     setStatusMessage(QStringLiteral("Snoozed until ") + formatTimestamp(executeAt) +
                      QLatin1Char('.'));
-}
-
-std::optional<ThreadSummary> DesktopAppModel::snoozedOverride(const QString &threadID) const {
-    const auto found = threadOverrides_.constFind(threadID);
-    if (found == threadOverrides_.cend() || !found->snoozedUntil)
-        return std::nullopt;
-    return *found;
 }
 
 } // namespace kestrevale

@@ -1,6 +1,5 @@
 #include "app_model/DesktopAppModel.h"
 
-#include "model/InternetDateTime.h"
 #include "services/rest/SupabaseClient.h"
 
 namespace kestrevale {
@@ -11,38 +10,18 @@ QCoro::Task<> DesktopAppModel::writeThreadState(ThreadStateWriteRow row) {
     co_await supabaseClient_->writeThreadState(std::move(row));
 }
 
-namespace {
-
-// Whether `fresh` names a later instant than `held`; text that is no time never counts as later.
-bool isLater(const QString &fresh, const QString &held) {
-    const std::optional<QDateTime> freshTime =
-        parseInternetDateTime(fresh, FractionalSeconds::accepted);
-    const std::optional<QDateTime> heldTime =
-        parseInternetDateTime(held, FractionalSeconds::accepted);
-    if (!freshTime)
-        return false;
-    return !heldTime || *freshTime > *heldTime;
-}
-
-} // namespace
-
-void DesktopAppModel::dropSupersededOverrides() {
-    if (threadOverrides_.isEmpty())
+void DesktopAppModel::readBackShownThreads(quint64 readBegan) {
+    if (shownThreads_.isEmpty())
         return;
-    QHash<QString, ThreadSummary> overrides = threadOverrides_;
-    QSet<QString> hidden = hiddenThreadIDs_;
+    // Only the conversations acted on are looked at again; the others show as loaded anyway.
+    QList<QString> replaced;
     for (const ThreadSummary &thread : threads_) {
-        const auto found = overrides.constFind(thread.id);
-        if (found == overrides.cend() || !isLater(thread.lastMessageAt, found->lastMessageAt))
-            continue;
-        overrides.erase(found);
-        hidden.remove(thread.id);
+        if (shownThreads_.holds(thread.id) && shownThreads_.readBack(thread, readBegan))
+            replaced.append(thread.id);
     }
-    if (overrides.size() == threadOverrides_.size())
-        return;
     const ThreadListBatch batch(*this);
-    setThreadOverrides(std::move(overrides));
-    setHiddenThreadIDs(std::move(hidden));
+    for (const QString &id : std::as_const(replaced))
+        publishShownThread(id);
 }
 
 } // namespace kestrevale

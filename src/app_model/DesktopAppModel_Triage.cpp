@@ -23,26 +23,6 @@ DesktopAppModel::ListNeighbours DesktopAppModel::listNeighbours(const QString &t
                           .hidden = hiddenThreadIDs_};
 }
 
-DesktopAppModel::ThreadTriageSnapshot
-DesktopAppModel::takeTriageSnapshot(const ThreadSummary &thread) const {
-    ThreadTriageSnapshot snapshot;
-    snapshot.thread = thread;
-    snapshot.wasHidden = hiddenThreadIDs_.contains(thread.id);
-    if (const auto found = threadOverrides_.constFind(thread.id); found != threadOverrides_.cend())
-        snapshot.override = *found;
-    snapshot.sessionEpoch = sessionEpoch_;
-    return snapshot;
-}
-
-quint64 DesktopAppModel::markThreadEdited(const QString &threadID) {
-    return ++threadEdits_[threadID];
-}
-
-bool DesktopAppModel::isLatestEdit(const ThreadTriageSnapshot &snapshot) const {
-    return snapshot.sessionEpoch == sessionEpoch_ &&
-           threadEdits_.value(snapshot.thread.id) == snapshot.edit;
-}
-
 void DesktopAppModel::setThreadOverride(const QString &threadID, const ThreadSummary &thread) {
     if (threadOverrides_.value(threadID) == thread && threadOverrides_.contains(threadID))
         return;
@@ -62,54 +42,65 @@ void DesktopAppModel::setThreadHidden(const QString &threadID, bool hidden) {
     setHiddenThreadIDs(std::move(ids));
 }
 
-void DesktopAppModel::rollBack(const ThreadTriageSnapshot &snapshot) {
+quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
+                                  const ListNeighbours &neighbours) {
     const ThreadListBatch batch(*this);
-    markThreadEdited(snapshot.thread.id);
-    // The override the thread had goes back, or none when it had none: a thread that was shown
-    // as loaded is again shown as loaded, and a later refresh reaches it.
-    if (snapshot.override) {
-        setThreadOverride(snapshot.thread.id, *snapshot.override);
-    } else if (threadOverrides_.contains(snapshot.thread.id)) {
-        QHash<QString, ThreadSummary> overrides = threadOverrides_;
-        overrides.remove(snapshot.thread.id);
-        setThreadOverrides(std::move(overrides));
-    }
-    setThreadHidden(snapshot.thread.id, snapshot.wasHidden);
-    reconcileSelection();
-}
-
-void DesktopAppModel::applyOptimisticEdit(ThreadTriageSnapshot &snapshot,
-                                          const ThreadSummary &edited, bool hides,
-                                          const ListNeighbours &neighbours) {
-    const ThreadListBatch batch(*this);
-    snapshot.edit = markThreadEdited(edited.id);
-    setThreadOverride(edited.id, edited);
+    const bool hides = edit.hides.value_or(false);
+    // A replacement laid over the thread by no action of this model came from elsewhere and
+    // stands for what was confirmed; without one, the thread is shown as loaded.
+    const bool isLoaded = !threadOverrides_.contains(target.id);
+    const quint64 action =
+        shownThreads_.add(target, isLoaded, hiddenThreadIDs_.contains(target.id), std::move(edit));
+    publishShownThread(target.id);
     if (hides) {
-        setThreadHidden(edited.id, true);
-        closeReaderIfShowing(edited.id);
+        closeReaderIfShowing(target.id);
         advanceSelection(neighbours);
     }
+    return action;
 }
 
-void DesktopAppModel::abandonSignedOutEdit(const ThreadTriageSnapshot &snapshot,
+void DesktopAppModel::confirmAction(const QString &threadID, quint64 action,
+                                    const std::optional<ThreadSummary> &result) {
+    const quint64 acknowledged = backendWork_.tick();
+    if (result)
+        shownThreads_.confirm(threadID, action, *result, acknowledged);
+    else
+        shownThreads_.confirmEdit(threadID, action, acknowledged);
+    const ThreadListBatch batch(*this);
+    publishShownThread(threadID);
+    reconcileSelection();
+}
+
+void DesktopAppModel::withdrawAction(const QString &threadID, quint64 action) {
+    shownThreads_.withdraw(threadID, action);
+    const ThreadListBatch batch(*this);
+    publishShownThread(threadID);
+    reconcileSelection();
+}
+
+void DesktopAppModel::publishShownThread(const QString &threadID) {
+    const ShownThread shown = shownThreads_.shown(threadID);
+    const ThreadListBatch batch(*this);
+    if (shown.thread) {
+        setThreadOverride(threadID, *shown.thread);
+    } else if (threadOverrides_.contains(threadID)) {
+        QHash<QString, ThreadSummary> overrides = threadOverrides_;
+        overrides.remove(threadID);
+        setThreadOverrides(std::move(overrides));
+    }
+    setThreadHidden(threadID, shown.hidden);
+}
+
+void DesktopAppModel::abandonSignedOutEdit(const QString &threadID, quint64 action, quint64 epoch,
                                            const UndoState &undo, const SessionLookup &lookup) {
-    if (isLatestEdit(snapshot))
-        rollBack(snapshot);
+    withdrawAction(threadID, action);
     dropUndo(undo);
     // A lookup that failed says why; only one that ended the session signs out, after the
-    // rollback, which belongs to the session the action ran in.
+    // action left, which belongs to the session it ran in.
     if (lookup.failure)
         endFailedLookup(lookup);
-    else if (snapshot.sessionEpoch == sessionEpoch_)
+    else if (epoch == sessionEpoch_)
         setStatusMessage(signInAgainText());
-}
-
-void DesktopAppModel::restoreThread(const ThreadSummary &thread, bool wasHidden) {
-    const ThreadListBatch batch(*this);
-    markThreadEdited(thread.id);
-    setThreadOverride(thread.id, thread);
-    setThreadHidden(thread.id, wasHidden);
-    reconcileSelection();
 }
 
 void DesktopAppModel::closeReaderIfShowing(const QString &threadID) {
@@ -188,7 +179,6 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         co_return;
     const QString label = operationLabel(operation);
     const ListNeighbours neighbours = listNeighbours(target->id);
-    ThreadTriageSnapshot snapshot = takeTriageSnapshot(*target);
     const ThreadMutationRequest request{
         .linkedAccountID = target->linkedAccountID,
         .operation = operation,
@@ -198,19 +188,29 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         .threadID = target->id,
         .operationLabel = label,
         .expiresAt = now().addDuration(durations_.undoLifetime),
-        .wasHidden = snapshot.wasHidden,
+        .wasHidden = hiddenThreadIDs_.contains(target->id),
         .originalThread = *target,
         .providerUndo = reversingRequest(request),
         .scheduleCancel = std::nullopt,
     };
-    applyOptimisticEdit(snapshot, optimisticThread(*target, operation), hidesThread(operation),
-                        neighbours);
+    const quint64 epoch = sessionEpoch_;
     const auto outcome = std::make_shared<ActionOutcome>();
+    outcome->leftAs = optimisticThread(*target, operation);
+    outcome->action =
+        showEdit(*target,
+                 ThreadEdit{.apply =
+                                [operation](const ThreadSummary &below) {
+                                    return optimisticThread(below, operation);
+                                },
+                            .hides = hidesThread(operation) ? std::optional(true) : std::nullopt,
+                            .undoes = std::nullopt},
+                 neighbours);
+    const quint64 action = outcome->action;
     recordUndo(undo, outcome);
 
     const Alive self(this);
     const ThreadActionLines::Place place = threadLines_.join(target->id, label);
-    if (!co_await place.turn() || !self || snapshot.sessionEpoch != sessionEpoch_)
+    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -218,11 +218,12 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
+            confirmAction(target->id, action);
             setStatusMessage(QStringLiteral("Local demo: ") + label + QLatin1Char('.'));
             co_return;
         }
         // Nothing could reach Gmail: a change that only this window shows would be a lie.
-        abandonSignedOutEdit(snapshot, undo, lookup);
+        abandonSignedOutEdit(target->id, action, epoch, undo, lookup);
         co_return;
     }
 
@@ -230,20 +231,15 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         ThreadMutationResponse response =
             co_await controlPlaneClient_->mutateThread(*session, request);
         outcome->acted = true;
-        if (!self)
+        // Signed out meanwhile: the answer belongs to a session that is gone.
+        if (!self || epoch != sessionEpoch_)
             co_return;
-        // Undone, changed again or signed out meanwhile: the later state stands.
-        if (!isLatestEdit(snapshot))
-            co_return;
-        setThreadOverride(target->id, response.thread);
+        confirmAction(target->id, action, response.thread);
         setStatusMessage(label + QStringLiteral(" synced to Gmail."));
     } catch (const std::exception &error) {
-        if (!self)
+        if (!self || epoch != sessionEpoch_)
             co_return;
-        if (snapshot.sessionEpoch != sessionEpoch_)
-            co_return;
-        if (isLatestEdit(snapshot))
-            rollBack(snapshot);
+        withdrawAction(target->id, action);
         dropUndo(undo);
         setStatusMessage(describe(error));
     }

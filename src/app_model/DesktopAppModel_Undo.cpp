@@ -1,6 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
 #include "app_model/CancellableSleep.h"
+#include "app_model/ThreadTriageEdits.h"
 #include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
@@ -43,6 +44,45 @@ void DesktopAppModel::forgetUndo() {
     setUndoState(std::nullopt);
 }
 
+namespace {
+
+// What taking an action back makes of the thread, over whatever the actions before the undo
+// leave. When that is the thread just as the action left it, the undo puts it back as it stood;
+// otherwise it takes back only what the action itself changed, so that an earlier action that
+// Gmail refuses is not brought back with it.
+ThreadSummary undone(const UndoState &undo, const std::optional<ThreadSummary> &leftAs,
+                     ThreadSummary below) {
+    const ThreadSummary &original = undo.originalThread;
+    if (leftAs && below == *leftAs)
+        return original;
+    if (undo.providerUndo) {
+        const ThreadMutationOperation operation = undo.providerUndo->operation;
+        below = optimisticThread(below, operation);
+        switch (operation) {
+        case ThreadMutationOperation::markRead:
+        case ThreadMutationOperation::markUnread:
+            below.unreadCount = original.unreadCount;
+            break;
+        case ThreadMutationOperation::star:
+        case ThreadMutationOperation::unstar:
+            break;
+        default:
+            below.triageStatus = original.triageStatus;
+            break;
+        }
+        return below;
+    }
+    if (undo.scheduleCancel) {
+        below.snoozedUntil = original.snoozedUntil;
+        below.triageStatus = original.triageStatus;
+        return below;
+    }
+    below.pinned = original.pinned;
+    return below;
+}
+
+} // namespace
+
 QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!undoState_)
         co_return;
@@ -53,11 +93,28 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
         co_return;
     const std::shared_ptr<ActionOutcome> outcome =
         undoOutcome_.first == undo ? undoOutcome_.second : nullptr;
-    // The thread as the action left it: shown again when the action cannot be taken back.
-    ThreadTriageSnapshot acted = takeTriageSnapshot(undo.originalThread);
+    const std::optional<ThreadSummary> leftAs =
+        outcome ? std::optional(outcome->leftAs) : std::nullopt;
+    const quint64 epoch = sessionEpoch_;
 
-    restoreThread(undo.originalThread, undo.wasHidden);
-    acted.edit = threadEdits_.value(undo.threadID);
+    // Shown at once, on top of whatever the thread's line still holds.
+    quint64 action = 0;
+    {
+        const ThreadListBatch batch(*this);
+        const std::optional<ThreadSummary> current = baseThread(undo.threadID);
+        const ThreadSummary &shown = current ? *current : undo.originalThread;
+        action = shownThreads_.add(
+            shown, !threadOverrides_.contains(undo.threadID),
+            hiddenThreadIDs_.contains(undo.threadID),
+            ThreadEdit{.apply =
+                           [undo, leftAs](const ThreadSummary &below) {
+                               return undone(undo, leftAs, below);
+                           },
+                       .hides = undo.wasHidden,
+                       .undoes = outcome ? std::optional(outcome->action) : std::nullopt});
+        publishShownThread(undo.threadID);
+        reconcileSelection();
+    }
 
     const Alive self(this);
     undoUnderWay_ = undo;
@@ -69,7 +126,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     // whatever the user does to the thread next.
     const ThreadActionLines::Place place =
         threadLines_.join(undo.threadID, QStringLiteral("undo ") + undo.operationLabel);
-    if (!co_await place.turn() || !self || acted.sessionEpoch != sessionEpoch_)
+    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -78,71 +135,85 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     if (!session && !keepsLocalChanges()) {
         // Nothing can be taken back on the server: the action's state stays, and so does the
         // offer, for a retry once signed in again.
-        if (isLatestEdit(acted))
-            rollBack(acted);
+        withdrawAction(undo.threadID, action);
         if (lookup.failure)
             endFailedLookup(lookup);
-        else if (acted.sessionEpoch == sessionEpoch_)
+        else if (epoch == sessionEpoch_)
             setStatusMessage(signInAgainText());
+        co_return;
+    }
+    if (!session) {
+        confirmAction(undo.threadID, action);
+        dropUndo(undo);
+        setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
         co_return;
     }
 
     // The action never acted on the server (it failed, or took itself back): there is nothing
     // to take back there. Its place was ahead of this one, so it has had its answer.
-    const bool onServer = session && (!outcome || outcome->acted);
-
-    if (onServer) {
-        // The server still holds the action when taking it back fails there: the list shows
-        // that again (unless the user has touched the thread since) and the undo stays on offer
-        // for another try. A scheduled unsnooze that cannot be called off is passed over: the
-        // state row below puts the thread back, and the unsnooze then finds nothing to do.
-        std::optional<QString> failure;
-        if (undo.providerUndo) {
-            try {
-                co_await controlPlaneClient_->mutateThread(*session, *undo.providerUndo);
-            } catch (const std::exception &error) {
-                failure = describe(error);
-            }
-            if (!self)
-                co_return;
-        }
-        if (undo.scheduleCancel) {
-            try {
-                co_await controlPlaneClient_->cancelScheduledAction(*session, *undo.scheduleCancel);
-            } catch (const std::exception &) {
-            }
-            if (!self)
-                co_return;
-        }
-        // A snooze or a pin lives in the thread's state row: the row goes back too.
-        if (!failure && (undo.scheduleCancel || !undo.providerUndo)) {
-            // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary
-            // twice.
-            ThreadStateWriteRow row{
-                .pinned = undo.originalThread.pinned,
-                .snoozedUntil = undo.originalThread.snoozedUntil,
-                .threadID = undo.threadID,
-                .triageStatus = undo.originalThread.triageStatus,
-                .userID = session->user.id,
-            };
-            try {
-                co_await writeThreadState(std::move(row));
-            } catch (const std::exception &error) {
-                failure = describe(error);
-            }
-            if (!self)
-                co_return;
-        }
-        if (failure) {
-            if (acted.sessionEpoch != sessionEpoch_)
-                co_return;
-            if (isLatestEdit(acted))
-                rollBack(acted);
-            setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
-                             QStringLiteral(": ") + isolatedName(*failure));
-            co_return;
-        }
+    if (outcome && !outcome->acted) {
+        withdrawAction(undo.threadID, action);
+        dropUndo(undo);
+        setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
+        co_return;
     }
+
+    // The server still holds the action when taking it back fails there: the list shows that
+    // again and the undo stays on offer for another try. A scheduled unsnooze that cannot be
+    // called off is passed over: the state row below puts the thread back, and the unsnooze
+    // then finds nothing to do.
+    std::optional<QString> failure;
+    std::optional<ThreadSummary> answered;
+    if (undo.providerUndo) {
+        try {
+            ThreadMutationResponse response =
+                co_await controlPlaneClient_->mutateThread(*session, *undo.providerUndo);
+            answered = std::move(response.thread);
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        if (!self)
+            co_return;
+    }
+    if (undo.scheduleCancel) {
+        try {
+            co_await controlPlaneClient_->cancelScheduledAction(*session, *undo.scheduleCancel);
+        } catch (const std::exception &) {
+        }
+        if (!self)
+            co_return;
+    }
+    // A snooze or a pin lives in the thread's state row: the row goes back too, with the rest
+    // of the thread's own state as confirmed, every earlier action having answered.
+    if (!failure && (undo.scheduleCancel || !undo.providerUndo) && epoch == sessionEpoch_) {
+        const std::optional<ThreadSummary> result = shownThreads_.resultOf(undo.threadID, action);
+        const ThreadSummary &restored = result ? *result : undo.originalThread;
+        // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary
+        // twice.
+        ThreadStateWriteRow row{
+            .pinned = restored.pinned,
+            .snoozedUntil = restored.snoozedUntil,
+            .threadID = undo.threadID,
+            .triageStatus = restored.triageStatus,
+            .userID = session->user.id,
+        };
+        try {
+            co_await writeThreadState(std::move(row));
+        } catch (const std::exception &error) {
+            failure = describe(error);
+        }
+        if (!self)
+            co_return;
+    }
+    if (epoch != sessionEpoch_)
+        co_return;
+    if (failure) {
+        withdrawAction(undo.threadID, action);
+        setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
+                         QStringLiteral(": ") + isolatedName(*failure));
+        co_return;
+    }
+    confirmAction(undo.threadID, action, answered);
 
     // A newer action's undo, recorded while the requests ran, stays on offer.
     dropUndo(undo);

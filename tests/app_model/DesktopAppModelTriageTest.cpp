@@ -569,19 +569,36 @@ TEST_F(LiveTriageTest, AnotherUserNeverTakesOverThePreviousUsersUndo) {
     EXPECT_FALSE(server.thread(QStringLiteral("b")).labels.contains(QStringLiteral("INBOX")));
 }
 
-TEST_F(LiveTriageTest, AnOverrideLastsUntilARefreshBringsNewerMail) {
-    awaitTask(model().mutateThread(ThreadMutationOperation::archive));
-    awaitTask(model().refreshMailbox());
+TEST_F(LiveTriageTest, ARefreshReadBeforeAnAnswerLeavesWhatItConfirmedAndALaterOneReplacesIt) {
+    // The refresh reads the threads before the archive reaches Gmail, and its answer comes
+    // after the archive's.
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 400ms);
+    const qsizetype reads = harness.gateway->requestsTo(QStringLiteral("gmail_threads")).size();
+    const auto refresh = startTask(model().refreshMailbox());
+    ASSERT_TRUE(waitUntil([&] {
+        return harness.gateway->requestsTo(QStringLiteral("gmail_threads")).size() > reads;
+    }));
+    const auto archive = startTask(model().mutateThread(ThreadMutationOperation::archive));
+    ASSERT_TRUE(waitUntil([&] { return archive->finished; }));
+    EXPECT_FALSE(refresh->finished);
+    ASSERT_TRUE(waitUntil([&] { return refresh->finished; }));
     EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
-    EXPECT_TRUE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
+    EXPECT_EQ(model().threadOverrides().value(QStringLiteral("b")),
+              server.thread(QStringLiteral("b")));
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 0ms);
+
+    // Read after the answer, the row is what Gmail confirmed: nothing is laid over it any more.
+    awaitTask(model().refreshMailbox());
+    EXPECT_FALSE(model().threadOverrides().contains(QStringLiteral("b")));
+    EXPECT_FALSE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
+    EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 
     // New mail in the archived conversation brings it back into the inbox.
     QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("gmail_threads"));
     rows[1] = threadRow(QStringLiteral("b"), minutesBefore(0));
     harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
     awaitTask(model().refreshMailbox());
-    EXPECT_FALSE(model().threadOverrides().contains(QStringLiteral("b")));
-    EXPECT_FALSE(model().hiddenThreadIDs().contains(QStringLiteral("b")));
     EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"b", "a", "c", "d"}));
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
 }
@@ -752,10 +769,10 @@ TEST_F(LiveTriageTest, LabelsAreAddedRemovedAndMovedAsTheServerDoes) {
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
     awaitTask(model().refreshMailbox());
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
-    // A moved thread stays hidden for the session, its label's view included.
+    // Read back after the move's answer, the thread is listed wherever Gmail now files it.
     model().selectMailboxView(MailboxView::label(receipts));
-    EXPECT_TRUE(model().visibleThreads().isEmpty());
-    EXPECT_EQ(idsOf(server.listAfterFullRefresh(MailboxView::label(receipts))), QStringList{"b"});
+    EXPECT_EQ(idsOf(model().visibleThreads()), QStringList{"b"});
+    EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh(MailboxView::label(receipts)));
 }
 
 TEST_F(LiveTriageTest, ALabelOfAnotherMailboxIsRefusedAndAFailedMoveRollsBack) {
@@ -818,6 +835,86 @@ TEST_F(LiveTriageTest, APinnedSnoozedThreadKeepsItsSnoozeTimeInTheRow) {
                            {QStringLiteral("triage_status"), QStringLiteral("waiting")},
                            {QStringLiteral("user_id"), FakeAuthServer::User().id}}));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Pinned conversation."));
+}
+
+TEST(LiveTriage, ActionsGmailRefusesWhileOthersWaitLeaveTheListAsGmailHoldsIt) {
+    // Two actions on one conversation, the second made before the first answers; Gmail refuses
+    // both. Each refusal leaves the line, and what remains shows: nothing the first action
+    // made up survives the second's refusal, now or after a refresh.
+    using Act = std::function<QCoro::Task<>(LiveMailbox &)>;
+    const auto refuseActions = [](LiveMailbox &mailbox) {
+        mailbox.server.failure = FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain");
+        mailbox.server.delay = 200ms;
+    };
+    const auto refuseStateRows = [](LiveMailbox &mailbox) {
+        mailbox.harness.gateway->delayTable(QStringLiteral("thread_state"), 200ms);
+        mailbox.harness.gateway->failTable(
+            QStringLiteral("thread_state"),
+            gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database down")));
+    };
+    const Act star = [](LiveMailbox &mailbox) { return mailbox.model().toggleStar(); };
+    const Act pin = [](LiveMailbox &mailbox) { return mailbox.model().togglePin(); };
+    const Act label = [](LiveMailbox &mailbox) {
+        return mailbox.model().applyLabelFromPrompt(receipts);
+    };
+    const struct {
+        const char *name;
+        std::function<void(LiveMailbox &)> refuse;
+        Act first;
+        Act second;
+        MailboxView view;
+    } cases[] = {
+        {"star, star again", refuseActions, star, star, MailboxView::starred()},
+        {"star, archive", refuseActions, star,
+         [](LiveMailbox &mailbox) {
+             return mailbox.model().mutateThread(ThreadMutationOperation::archive);
+         },
+         MailboxView::starred()},
+        {"label, label again", refuseActions, label, label, MailboxView::label(receipts)},
+        {"pin, pin again", refuseStateRows, pin, pin, MailboxView::inbox()},
+        {"snooze, pin the snoozed",
+         [&](LiveMailbox &mailbox) {
+             mailbox.server.scheduleFailure =
+                 FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain").after(200ms);
+             refuseStateRows(mailbox);
+         },
+         [](LiveMailbox &mailbox) {
+             return mailbox.model().snoozeThread(QStringLiteral("Tomorrow 9am"));
+         },
+         [](LiveMailbox &mailbox) {
+             // The reminders view lists the snoozed conversation at once.
+             mailbox.model().selectMailboxView(MailboxView::reminders());
+             mailbox.model().setSelectedThread(QStringLiteral("b"));
+             return mailbox.model().togglePin();
+         },
+         MailboxView::reminders()},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        LiveMailbox mailbox;
+        DesktopAppModel &model = mailbox.model();
+        TriageServer &server = mailbox.server;
+        const ThreadSummary held = server.thread(QStringLiteral("b"));
+        row.refuse(mailbox);
+        const auto first = startTask(row.first(mailbox));
+        const auto second = startTask(row.second(mailbox));
+        ASSERT_TRUE(waitUntil([&] { return first->finished && second->finished; }));
+        server.failure.reset();
+        server.scheduleFailure.reset();
+        mailbox.harness.gateway->clearFailure(QStringLiteral("thread_state"));
+        EXPECT_EQ(server.thread(QStringLiteral("b")), held);
+
+        const auto check = [&] {
+            EXPECT_EQ(model.baseThread(QStringLiteral("b")), held);
+            for (const MailboxView &view : {MailboxView::inbox(), row.view}) {
+                model.selectMailboxView(view);
+                EXPECT_EQ(model.visibleThreads(), server.listAfterFullRefresh(view));
+            }
+        };
+        check();
+        awaitTask(model.refreshMailbox());
+        check();
+    }
 }
 
 class UndoLifetimeTest : public ::testing::Test {

@@ -21,39 +21,64 @@ FakeHttpReply threadReply(const ThreadSummary &thread) {
 TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     serveMutationsAt(mutatePath());
     harness.controlPlane.on("POST", labelPath(), [this](const FakeHttpRequest &request) {
-        if (failure)
+        if (failure && !fate)
             return failure->after(delay);
-        const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
-        const ThreadSummary updated =
-            optimisticThread(thread(sent.threadID), sent.labelID, sent.operation);
-        store(updated);
-        return threadReply(updated).after(delay);
+        return decide([this, request] {
+            const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
+            const ThreadSummary updated =
+                optimisticThread(thread(sent.threadID), sent.labelID, sent.operation);
+            store(updated);
+            return threadReply(updated).after(delay);
+        });
     });
     harness.controlPlane.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
-        if (scheduleFailure)
+        if (scheduleFailure && !fate)
             return *scheduleFailure;
-        scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
-        return FakeHttpReply::json(
-                   200, QJsonObject{{QStringLiteral("ok"), true},
-                                    {QStringLiteral("executeAt"), executeAt},
-                                    {QStringLiteral("previewOnly"), false},
-                                    {QStringLiteral("scheduledActionId"), QStringLiteral("sa-1")}})
-            .after(scheduleDelay);
+        return decide([this, request] {
+            scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
+            return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
+                                                        {QStringLiteral("executeAt"), executeAt},
+                                                        {QStringLiteral("previewOnly"), false},
+                                                        {QStringLiteral("scheduledActionId"),
+                                                         QStringLiteral("sa-1")}})
+                .after(scheduleDelay);
+        });
     });
     harness.controlPlane.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
-        scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());
-        return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+        return decide([this, request] {
+            scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());
+            return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
+        });
     });
+}
+
+FakeHttpReply TriageServer::decide(const std::function<FakeHttpReply()> &act) {
+    if (!fate)
+        return act();
+    const Fate chosen = fate();
+    switch (chosen.outcome) {
+    case Outcome::refused:
+        return FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain")
+            .after(chosen.delay);
+    case Outcome::lost:
+        act();
+        return FakeHttpReply::dropConnection().after(chosen.delay);
+    case Outcome::answered:
+        break;
+    }
+    return act().after(chosen.delay);
 }
 
 void TriageServer::serveMutationsAt(const QString &path) {
     harness_.controlPlane.on("POST", path, [this](const FakeHttpRequest &request) {
-        if (failure)
+        if (failure && !fate)
             return failure->after(delay);
-        const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
-        const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
-        store(updated);
-        return threadReply(updated).after(delay);
+        return decide([this, request] {
+            const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
+            const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
+            store(updated);
+            return threadReply(updated).after(delay);
+        });
     });
 }
 

@@ -6,6 +6,8 @@
 
 #include "app_model/AppModelHarness.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace kestrevale::testing {
@@ -31,6 +33,17 @@ public:
     static QString schedulePath() { return QStringLiteral("/api/actions/schedule"); }
     static QString cancelPath() { return QStringLiteral("/api/actions/schedule/cancel"); }
 
+    // How one action request fares: answered, refused before Gmail acts (and so changing
+    // nothing), or carried out with its answer lost on the way back; after a delay.
+    enum class Outcome { answered, refused, lost };
+    struct Fate {
+        Outcome outcome = Outcome::answered;
+        std::chrono::milliseconds delay{0};
+    };
+    // When set, decides the fate of every thread, label, schedule and cancel request, in place
+    // of `failure`, `scheduleFailure` and the delays below.
+    std::function<Fate()> fate;
+
     // When set, the thread and label actions answer with this and change nothing.
     std::optional<FakeHttpReply> failure;
     // When set, the schedule action answers with this and schedules nothing.
@@ -45,6 +58,9 @@ public:
     QSet<QString> scheduled;
 
 private:
+    // The reply to an action that `act` carries out, as its fate (if any) decides.
+    FakeHttpReply decide(const std::function<FakeHttpReply()> &act);
+
     AppModelHarness &harness_;
 };
 
