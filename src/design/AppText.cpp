@@ -43,6 +43,7 @@ void AppText::keepWrappedHeight() {
 void AppText::forgetMeasures() {
     naturalWidth_ = -1;
     heightAtWidth_ = {};
+    elided_ = {};
 }
 
 void AppText::changeEvent(QEvent *event) {
@@ -114,7 +115,11 @@ QString AppText::oneLineText() const {
 QString AppText::shownText() const {
     if (!elidesAtTail_)
         return displayText();
-    return QFontMetricsF(font()).elidedText(oneLineText(), Qt::ElideRight, width());
+    if (elided_.width != width()) {
+        elided_.text = QFontMetricsF(font()).elidedText(oneLineText(), Qt::ElideRight, width());
+        elided_.width = width();
+    }
+    return elided_.text;
 }
 
 int AppText::textFlags() const {

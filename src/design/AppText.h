@@ -78,6 +78,13 @@ private:
     };
     mutable int naturalWidth_ = -1;
     mutable std::array<Measure, 2> heightAtWidth_;
+    // Eliding shapes the whole text too: a label named with kilobytes of text would be shaped
+    // again at every paint. The cut text is kept for the width it was cut at.
+    struct Elided {
+        int width = -1;
+        QString text;
+    };
+    mutable Elided elided_;
 };
 
 } // namespace kestrevale

@@ -44,8 +44,11 @@ PaletteRow::PaletteRow(QWidget *parent) : QAbstractButton(parent) {
     auto *content = new QWidget;
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     title_ = new AppText({}, systemFont(15, QFont::DemiBold), titleColor(), content);
+    // Label names and account names come from outside and may run to any length: each line is
+    // cut at the row's width, so no row widens the list and every row shows its own start.
+    title_->setElidesAtTail(true);
     detail_ = new AppText({}, systemFont(13), detailColor(), content);
-    detail_->setWordWrap(true);
+    detail_->setElidesAtTail(true);
     hint_ = new AppKeyboardHint({}, content);
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +123,9 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
     content_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     content_->installEventFilter(this);
+    // Only the user's own scrolling (wheel, bar, keys on the bar) triggers actions.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { userScrolled_ = true; });
 }
 
 namespace {
@@ -169,6 +175,9 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     // The field above keeps the keys; a screen reader follows the highlight instead. The rows
     // the list opens with are not announced over the field that takes the focus then.
     const std::optional<QString> highlighted = highlightedID(rows);
+    // A highlight that moves, or a list that opens, puts the list's position back in its hands.
+    if (before.isEmpty() || highlighted != highlightedID(before))
+        userScrolled_ = false;
     if (!before.isEmpty() && highlighted && highlighted != highlightedID(before)) {
         for (qsizetype position = 0; position < shown_; ++position) {
             if (PaletteRow *row = rows_.at(position); row->item().isSelected) {
@@ -183,14 +192,31 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
 void PaletteRowList::revealSelection() {
     // The highlight is what Return acts on, so it is always in view: after each change of the
     // rows, and again whenever the rows or the list are laid out anew (a list that has just
-    // grown only knows where its rows are then). The user's own scrolling is left alone.
+    // grown only knows where its rows are then). A list is laid out in several passes as it
+    // opens, and a position taken while it was still short would stay once it has grown: so
+    // while the list's own start and the highlight fit together, it shows from its start,
+    // unless the user has scrolled it since the highlight last moved.
     const auto end = rows_.cbegin() + shown_;
     const auto selected = std::find_if(
         rows_.cbegin(), end, [](const PaletteRow *row) { return row->item().isSelected; });
     if (selected == end || viewport()->height() <= 0)
         return;
     layout_->activate();
-    ensureWidgetVisible(*selected, 0, rowSpacing);
+    const QRect row = (*selected)->geometry();
+    QScrollBar *bar = verticalScrollBar();
+    const int height = viewport()->height();
+    // The nearest the list can be to its start with the row (and a gap below it) in view, and
+    // the farthest with the row's top (and a gap above it) in view.
+    const int nearest = std::max(0, row.bottom() + 1 + rowSpacing - height);
+    const int farthest = std::max(0, row.top() - rowSpacing);
+    int value = bar->value();
+    if (nearest > farthest)
+        value = farthest; // a row taller than the list shows its top
+    else if (nearest == 0 && !userScrolled_)
+        value = 0;
+    else
+        value = std::clamp(value, nearest, farthest);
+    bar->setValue(value);
 }
 
 void PaletteRowList::resizeEvent(QResizeEvent *event) {

@@ -26,6 +26,8 @@ public:
     void setItem(const PaletteRowItem &item);
     const PaletteRowItem &item() const { return item_; }
     AppSelectionCard *card() const { return card_; }
+    AppText *titleText() const { return title_; }
+    AppText *detailText() const { return detail_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,10 +47,11 @@ private:
 };
 
 // The rows of the palette or of a prompt in a scroll view as tall as they are, up to 360 points,
-// then scrolling, with the highlighted row always in view. Rows are kept by position and updated in
-// place, so a list whose ids repeat still shows one row per item; rows beyond the current items
-// stay built, hidden, for the next longer list. When the highlight moves to
-// another row, screen readers are pointed at it, since the field above keeps the keyboard focus.
+// then scrolling, with the highlighted row always in view (from the list's start while the two
+// fit together). Rows are kept by position and updated in place, so a list whose ids repeat still
+// shows one row per item; rows beyond the current items stay built, hidden, for the next longer
+// list. When the highlight moves to another row, screen readers are pointed at it, since the
+// field above keeps the keyboard focus.
 class PaletteRowList final : public QScrollArea {
     Q_OBJECT
 public:
@@ -79,6 +82,8 @@ private:
     // Every row built so far; the first `shown_` show the current items, the rest are hidden.
     QList<PaletteRow *> rows_;
     qsizetype shown_ = 0;
+    // Whether the user scrolled the list since the highlight last moved.
+    bool userScrolled_ = false;
 };
 
 } // namespace kestrevale

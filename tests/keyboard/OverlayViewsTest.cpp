@@ -24,6 +24,7 @@
 #include <QAccessible>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -371,6 +372,96 @@ TEST_F(OverlayViewsTest, APromptOpensOnTheRowItsFieldShowsAndKeepsTheHighlightIn
     EXPECT_EQ(highlighted(), rows.row(0));
     EXPECT_EQ(model.resolvedActionPromptInput(), highlighted()->item().title);
     press(Qt::Key_Escape);
+}
+
+TEST_F(OverlayViewsTest, HostileLabelNamesAreCutAtTheirRowsWidthAndNeverWidenTheChooser) {
+    const QString accountID = model.accounts().first().id;
+    const auto label = [&](const char *id, const QString &name) {
+        MailboxLabel made;
+        made.id = QString::fromLatin1(id);
+        made.linkedAccountID = accountID;
+        made.name = name;
+        made.type = QStringLiteral("user");
+        return made;
+    };
+    QString tenKilobytes;
+    while (tenKilobytes.size() < 10 * 1024)
+        tenKilobytes += QStringLiteral("Quarterly planning and budget review ");
+    QString markup;
+    while (markup.size() < 170)
+        markup += QStringLiteral("<b><i><font color=red>x</font></i></b>");
+    markup.truncate(170);
+    model.setMailboxLabels({label("l1", QStringLiteral("Receipts")), label("l2", tenKilobytes),
+                            label("l3", markup), label("l4", QStringLiteral("Travel"))});
+
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        press(Qt::Key_V);
+        ASSERT_EQ(model.actionPromptKind(), ActionPromptKind::move);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+        const PaletteRowList &rows = *prompt->rowList();
+        ASSERT_EQ(rows.count(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(rows.isVisible() && rows.viewport()->width() > 0, 5000);
+        const QString suffix =
+            scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const QColor canvas =
+            scheme == ColorScheme::dark ? QColor(24, 26, 30) : QColor(240, 242, 245);
+        saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
+                   QStringLiteral("move-chooser-hostile-labels-") + suffix);
+
+        // Nothing is wider than the list: nothing scrolls sideways.
+        EXPECT_LE(rows.widget()->width(), rows.viewport()->width());
+        EXPECT_EQ(rows.horizontalScrollBar()->maximum(), 0);
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            const PaletteRow *row = rows.row(i);
+            const QString name = row->item().title;
+            SCOPED_TRACE(name.left(40).toStdString());
+            EXPECT_LE(row->mapTo(rows.viewport(), QPoint(row->width(), 0)).x(),
+                      rows.viewport()->width());
+            // Each name shows from its start, cut with an ellipsis where it does not fit.
+            const AppText *title = row->titleText();
+            const QString shown = title->shownText();
+            EXPECT_LE(QFontMetricsF(title->font()).horizontalAdvance(shown), title->width() + 1);
+            if (name.size() < 20) {
+                EXPECT_EQ(shown, name);
+            } else {
+                ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+                EXPECT_GT(shown.size(), 10);
+            }
+            // The account line reads whole.
+            EXPECT_EQ(row->detailText()->shownText(), QStringLiteral("a@x.test"));
+        }
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    }
+}
+
+TEST_F(OverlayViewsTest, APromptWhoseStartFitsOpensAtItsStart) {
+    const PaletteRowList &rows = *prompt->rowList();
+    // Send later opens on its second row; snooze on its first. Both fit from the list's start,
+    // so the list shows from there, its first row whole, and stays so once laid out.
+    for (const ActionPromptKind kind : {ActionPromptKind::sendLater, ActionPromptKind::snooze}) {
+        model.openActionPrompt(kind);
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->inputField()->hasFocus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rows.isVisible() && rows.viewport()->height() > 0, 5000);
+        const PaletteRow *highlighted = nullptr;
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            if (rows.row(i)->item().isSelected)
+                highlighted = rows.row(i);
+        }
+        ASSERT_TRUE(highlighted);
+        ASSERT_LE(highlighted->geometry().bottom(), rows.viewport()->height())
+            << "the fixture's list must fit down to its highlighted row";
+        // Whatever passes of layout the opening takes, the list ends at its start.
+        QTest::qWait(50);
+        EXPECT_EQ(rows.verticalScrollBar()->value(), 0) << int(kind);
+        EXPECT_TRUE(waitUntil([&] { return rows.verticalScrollBar()->value() == 0; }, 1s));
+        EXPECT_TRUE(rows.viewport()->rect().contains(
+            QRect(rows.row(0)->mapTo(rows.viewport(), QPoint()), rows.row(0)->size())));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+    }
 }
 
 TEST_F(OverlayViewsTest, ArchTypedInThePaletteRunsArchiveAndTheFieldShowsNoCommandKey) {
