@@ -24,6 +24,9 @@ public:
     Number acknowledge() { return ++last_; }
     // Whether a read still running began before `write`.
     bool readRunningBefore(Number write) const;
+    // Whether a read that began at `read` was sent after the write acknowledged at `write` (zero:
+    // none acknowledged), and so reflects it.
+    static bool readSees(Number read, Number write) { return write < read; }
 
 private:
     Number last_ = 0;

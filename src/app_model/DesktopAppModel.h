@@ -2,7 +2,6 @@
 
 #include "app_model/ActionPromptKind.h"
 #include "app_model/ActionPromptOption.h"
-#include "app_model/BackendWorkClock.h"
 #include "app_model/CommandCatalog.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
@@ -970,8 +969,6 @@ private:
 
     // What Gmail last confirmed of each conversation acted on, and its actions still waiting.
     ThreadShownStates shownThreads_;
-    // Numbers reads and answers, so that a read begun before an answer leaves what it confirmed.
-    BackendWorkClock backendWork_;
     // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
     std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;

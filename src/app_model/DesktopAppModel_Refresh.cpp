@@ -93,8 +93,8 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         return true;
     };
 
-    // Answers acknowledged after this may be missing from what the read brings.
-    const quint64 readBegan = backendWork_.tick();
+    // Answers acknowledged after `read` began may be missing from what the read brings.
+    const BackendWorkNumbers::Number readBegan = read;
     MailboxSnapshot snapshot;
     try {
         snapshot = co_await supabaseClient_->loadMailboxSnapshot();

@@ -61,7 +61,7 @@ quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
 
 void DesktopAppModel::confirmAction(const QString &threadID, quint64 action,
                                     const std::optional<ThreadSummary> &result) {
-    const quint64 acknowledged = backendWork_.tick();
+    const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
     if (result)
         shownThreads_.confirm(threadID, action, *result, acknowledged);
     else

@@ -1,6 +1,6 @@
 #include "app_model/ThreadShownStates.h"
 
-#include "app_model/BackendWorkClock.h"
+#include "app_model/BackendWorkNumbers.h"
 
 #include <algorithm>
 
@@ -69,7 +69,7 @@ void ThreadShownStates::withdraw(const QString &id, quint64 action) {
 bool ThreadShownStates::readBack(const ThreadSummary &row, quint64 readBegan) {
     const auto conversation = conversations_.find(row.id);
     if (conversation == conversations_.end() ||
-        !BackendWorkClock::readSees(readBegan, conversation->acknowledged))
+        !BackendWorkNumbers::readSees(readBegan, conversation->acknowledged))
         return false;
     // The read's row decides where the conversation is listed: taken out of the lists by an
     // action, it shows again wherever Gmail now files it.
