@@ -289,7 +289,10 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
                 setStatusMessage(
                     QStringLiteral("The draft is not saved yet. Kestrevale keeps trying."));
             dropDraftOperations(dropped, result.reason);
-            retryDraftLineLater(id);
+            // A send pressed while this try was out is owed a try of its own now, not after
+            // the outage's wait.
+            if (!line.hasLeavingBehindFront())
+                retryDraftLineLater(id);
         }
         break;
     case Kind::schedule: {

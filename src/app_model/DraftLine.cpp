@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
@@ -132,6 +134,7 @@ DraftOperation *DraftLine::startNext(quint64 number) {
         return nullptr;
     inFlight_ = true;
     requestNumber_ = number;
+    queuedAtStart_ = pending_.size();
     DraftOperation &front = pending_.front();
     if (front.kind == Kind::save) {
         savingVersion_ = version_;
@@ -200,7 +203,24 @@ QList<DraftOperation> dropLeavingBehindFront(QList<DraftOperation> &pending) {
 QList<DraftOperation> DraftLine::failFront() {
     inFlight_ = false;
     ++failures_;
-    return dropLeavingBehindFront(pending_);
+    // Sends and schedules asked before this try went out needed it to land. One asked while it
+    // was out came with a save of its own, not tried yet: it waits for that try.
+    QList<DraftOperation> dropped;
+    for (qsizetype i = std::min(queuedAtStart_, pending_.size()) - 1; i >= 1; --i) {
+        if (pending_[i].isSendOrSchedule())
+            dropped.prepend(pending_.takeAt(i));
+    }
+    // The front's next try carries the newest text: a save queued right behind it adds nothing.
+    while (pending_.size() > 1 && pending_.front().kind == Kind::save &&
+           pending_[1].kind == Kind::save)
+        pending_.removeAt(1);
+    return dropped;
+}
+
+bool DraftLine::hasLeavingBehindFront() const {
+    return std::any_of(
+        pending_.cbegin() + std::min<qsizetype>(1, pending_.size()), pending_.cend(),
+        [](const DraftOperation &operation) { return operation.isSendOrSchedule(); });
 }
 
 QList<DraftOperation> DraftLine::refuseFront(QString reason) {

@@ -125,8 +125,11 @@ public:
     // The front send was acknowledged: the line is finished and its queue dropped (returned).
     QList<DraftOperation> finishSent();
     // The front operation failed for a while (an outage); it stays at the front. Sends and
-    // schedules waiting behind it are dropped and returned: their press needed this to land.
+    // schedules that were waiting behind it when it went out are dropped and returned: their
+    // press needed this to land. Those asked while it was out stay for a try of their own.
     QList<DraftOperation> failFront();
+    // A send or schedule waits behind the front operation.
+    bool hasLeavingBehindFront() const;
     // The front operation was refused for good; like failFront() without a retry.
     QList<DraftOperation> refuseFront(QString reason);
     // The front send's answer was lost: it stays at the front, out of reach of startNext(), until
@@ -172,6 +175,8 @@ private:
     quint64 savingVersion_ = 0;
     Draft savingDraft_;
     quint64 requestNumber_ = 0;
+    // How many operations were queued when the front one went out.
+    qsizetype queuedAtStart_ = 0;
 };
 
 } // namespace kestrevale

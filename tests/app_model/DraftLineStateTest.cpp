@@ -79,6 +79,24 @@ TEST(DraftLineState, TheQueueKeepsTheOrderMadeAndNoMoreThanItNeeds) {
              line.failFront();
          },
          {Kind::save}},
+        {"a send asked while the save is out waits for a try of its own",
+         [](DraftLine &line) {
+             line.edit(draftWith(QStringLiteral("a")));
+             line.startNext();
+             line.queueLeaving(DraftOperation::of(Kind::send));
+             line.failFront();
+         },
+         {Kind::save, Kind::send}},
+        {"and is dropped when that try fails too",
+         [](DraftLine &line) {
+             line.edit(draftWith(QStringLiteral("a")));
+             line.startNext();
+             line.queueLeaving(DraftOperation::of(Kind::send));
+             line.failFront();
+             line.startNext();
+             line.failFront();
+         },
+         {Kind::save}},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
