@@ -312,8 +312,11 @@ QCoro::Task<> MessageBodySection::render(quint64 run, ThreadMessage message) {
     RenderedMessageBody body = co_await model_.renderedBody(message);
     if (!self || self->renderRun_ != run)
         co_return;
-    // A long body's parts that read as the shown ones are found on a worker, not here.
-    if (readsOffTheWindowThread(message) && self->shownBody_) {
+    // A long body's parts that read as the shown ones are found on a worker, not here. What
+    // shows may change while the worker looks (the first rendering landing meanwhile): the parts
+    // are then looked for again, against what shows now.
+    while (readsOffTheWindowThread(message) && self->shownBody_) {
+        const quint64 shownWhenAsked = self->shownBodyChanges_;
         QCoro::Task<RenderedMessageBody> sharing =
             MessageBodyWorker::run([body = std::move(body), shown = self->shownBody_]() mutable {
                 return sharingShownParts(std::move(body), shown);
@@ -321,6 +324,8 @@ QCoro::Task<> MessageBodySection::render(quint64 run, ThreadMessage message) {
         body = co_await std::move(sharing);
         if (!self || self->renderRun_ != run)
             co_return;
+        if (self->shownBodyChanges_ == shownWhenAsked)
+            break;
     }
     self->renderedBody_ = std::move(body);
     self->refresh();
@@ -343,13 +348,20 @@ void MessageBodySection::refresh() {
                                                             : QStringLiteral("Load images"));
     loadImages_->setAccessibleName(QStringLiteral("Load remote images"));
 
-    if (!shownBody_ || !(shownBody_->authored == body.authored))
+    const bool authoredChanged = !shownBody_ || !(shownBody_->authored == body.authored);
+    if (authoredChanged)
         authored_->setText(body.authored.attributedText);
     signature_->setVisible(body.signature.has_value());
-    if (body.signature && (!shownBody_ || shownBody_->signature != body.signature))
+    const bool signatureChanged =
+        body.signature && (!shownBody_ || shownBody_->signature != body.signature);
+    if (signatureChanged)
         signature_->setText(body.signature->attributedText);
-    if (body.quotedHistory && (!shownBody_ || shownBody_->quotedHistory != body.quotedHistory))
+    const bool quotedChanged =
+        body.quotedHistory && (!shownBody_ || shownBody_->quotedHistory != body.quotedHistory);
+    if (quotedChanged)
         quoted_->setText(body.quotedHistory->attributedText);
+    if (authoredChanged || signatureChanged || quotedChanged)
+        ++shownBodyChanges_;
     static_cast<QuotedHistoryToggle *>(toggle_)->setLabel(body.quotedHistoryLabel);
     shownBody_ = body;
     refreshToggle();

@@ -130,6 +130,8 @@ private:
     quint64 renderRun_ = 0;
     bool started_ = false;
     std::optional<RenderedMessageBody> shownBody_;
+    // Counts the changes of what shows, so a worker's look at it can tell it went stale.
+    quint64 shownBodyChanges_ = 0;
     // What is displayed while no rendering is ready.
     RenderedMessageBody noBody_;
 
