@@ -47,7 +47,11 @@ QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend,
             backend.prepend(copy);
     });
     // Until its save lands, a refresh keeps the newer text shown here.
-    for (const auto &[id, line] : draftLines_) {
+    // Named rather than bound: the lambda below captures the id, which clang 14 refuses for a
+    // structured binding.
+    for (const auto &entry : draftLines_) {
+        const QString &id = entry.first;
+        const DraftLine &line = entry.second;
         if (!line.hasUnsavedText())
             continue;
         const Draft local = currentDraftVersion(id).value_or(line.newest());
