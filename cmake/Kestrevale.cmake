@@ -38,12 +38,19 @@ endfunction()
 # suites need no CMake run.
 function(kestrevale_add_test_suites target)
   string(REGEX REPLACE "^kestrevale_(.*)_tests$" "\\1" prefix ${target})
+  # The sanitizer build runs several times slower; its suites get as much longer (the tests'
+  # own waits scale the same way, see tests/support/AsyncTestHelpers.h).
+  set(build_scale 1)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+    set(build_scale 3)
+  endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(KESTREVALE_TEST_EXECUTABLE \"$<TARGET_FILE:${target}>\")
 set(KESTREVALE_TEST_PREFIX \"${prefix}\")
 set(KESTREVALE_TEST_WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
-set(KESTREVALE_TEST_SUITES_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
+set(KESTREVALE_TEST_SUITES_FILE \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suite_list.cmake\")
+set(KESTREVALE_TEST_BUILD_SCALE ${build_scale})
 include(\"${KESTREVALE_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

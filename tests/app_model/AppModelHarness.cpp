@@ -1,5 +1,6 @@
 #include "app_model/AppModelHarness.h"
 
+#include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
 
 #include <QJsonArray>
@@ -64,22 +65,10 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
         environment.uiTestScenario = DesktopUITestScenario::inboxKeyboard;
     }
 
-    // The browser follows the first redirect and the desktop hands its target to the app.
-    webAuthentication = std::make_unique<NativeWebAuthenticationSession>(
-        [this](const QUrl &url) {
-            openedURLs.append(url);
-            if (!browserCompletes)
-                return true;
-            auto *browser = new FakeBrowser([this](const QString &callback) {
-                if (model)
-                    model->handleDeepLink(callback);
-            });
-            browser->setParent(&controlPlane);
-            return browser->open(url);
-        },
-        2s);
-
-    makeClients(5s, PostgrestClient::defaultTimeout);
+    // However long the machine takes to hand the callback over (the story starts a second program
+    // for it), a sign-in ends by the test's doing; the one test of the time limit sets its own.
+    makeWebAuthentication(scaledDeadline(60s));
+    makeClients(scaledDeadline(5s), PostgrestClient::defaultTimeout);
     updater = makeTestUpdater(environment);
 
     settings = makeTestSettings(settingsDir);
@@ -101,6 +90,28 @@ AppModelHarness::~AppModelHarness() {
     spinFor(std::chrono::milliseconds(20));
 }
 
+void AppModelHarness::makeWebAuthentication(std::chrono::milliseconds signInTimeLimit) {
+    // The browser follows the first redirect and the desktop hands its target to the app.
+    webAuthentication = std::make_unique<NativeWebAuthenticationSession>(
+        [this](const QUrl &url) {
+            openedURLs.append(url);
+            if (!browserCompletes)
+                return true;
+            auto *browser = new FakeBrowser([this](const QString &callback) {
+                if (model)
+                    model->handleDeepLink(callback);
+            });
+            browser->setParent(&controlPlane);
+            return browser->open(url);
+        },
+        signInTimeLimit);
+}
+
+void AppModelHarness::limitSignIn(std::chrono::milliseconds signInTimeLimit) {
+    makeWebAuthentication(signInTimeLimit);
+    makeClients(scaledDeadline(5s), PostgrestClient::defaultTimeout);
+}
+
 void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,
                                   std::chrono::milliseconds gatewayTimeout) {
     makeSupabaseClient(gatewayTimeout);
@@ -111,7 +122,7 @@ void AppModelHarness::makeClients(std::chrono::milliseconds controlPlaneTimeout,
 void AppModelHarness::makeSupabaseClient(std::chrono::milliseconds gatewayTimeout) {
     RealtimeTimings timings;
     timings.heartbeatInterval = 10s;
-    timings.timeout = 2s;
+    timings.timeout = scaledDeadline(2s);
     timings.reconnectDelay = 5ms;
     timings.joinRetryDelay = 5ms;
     supabase = std::make_unique<SupabaseClient>(

@@ -42,6 +42,9 @@ public:
     explicit AppModelHarness(HarnessMode mode = HarnessMode::live);
     ~AppModelHarness();
 
+    // Gives up a sign-in or mailbox connection whose browser has not come back after
+    // `signInTimeLimit`; makes the clients afresh, so before makeModel().
+    void limitSignIn(std::chrono::milliseconds signInTimeLimit);
     // Makes the data layer and the control-plane client afresh with these time-outs (how long
     // a request may go without bytes moving); before makeModel(), since the model keeps them.
     void makeClients(std::chrono::milliseconds controlPlaneTimeout,
@@ -87,6 +90,9 @@ public:
     // The model's waits; tests that time something set them before makeModel().
     DesktopAppModelDurations durations;
     std::unique_ptr<DesktopAppModel> model;
+
+private:
+    void makeWebAuthentication(std::chrono::milliseconds signInTimeLimit);
 };
 
 } // namespace kestrevale::testing

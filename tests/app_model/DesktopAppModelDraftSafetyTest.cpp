@@ -91,20 +91,21 @@ TEST_F(DraftSafetyTest, AReplyDiscardedWhileItsScheduleIsOutStaysDiscardedAndUns
 TEST_F(DraftSafetyTest, ARefreshReadBeforeTheDeleteLandsDoesNotBringADiscardedDraftBack) {
     const Draft draft = openEditedReply(QStringLiteral("<p>Gone</p>"));
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
-    delayDraftWrites("DELETE", 500ms);
+    const auto deleteLands = harness.gateway->holdWrites(QStringLiteral("drafts"), "DELETE");
 
     model().discardComposer();
     awaitTask(model().refreshMailbox());
     // The backend still held it when the refresh read the drafts.
     ASSERT_FALSE(storedDraft(draft.id).isEmpty());
     EXPECT_FALSE(localDraft(draft.id));
+    deleteLands->open();
     ASSERT_TRUE(waitUntil([&] { return storedDraft(draft.id).isEmpty(); }));
 }
 
 TEST_F(DraftSafetyTest, ARefreshDuringASaveKeepsTheNewerTextUntilItLands) {
     Draft draft = openEditedReply(QStringLiteral("<p>Older</p>"));
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
-    delayDraftWrites("POST", 400ms);
+    const auto saveLands = harness.gateway->holdWrites(QStringLiteral("drafts"), "POST");
 
     draft.htmlBody = QStringLiteral("<p>Newer</p>");
     model().editComposerDraft(draft);
@@ -118,6 +119,7 @@ TEST_F(DraftSafetyTest, ARefreshDuringASaveKeepsTheNewerTextUntilItLands) {
     EXPECT_EQ(model().composerDraft()->htmlBody, draft.htmlBody);
 
     // Landed: from then on the backend's copy is the one to show.
+    saveLands->open();
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
     model().closeComposer();
     QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("drafts"));
@@ -183,7 +185,7 @@ TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndASt
     // backend still down.
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(localFile().path(userID())); }));
     harness.destroyModel();
-    harness.makeSupabaseClient(5s);
+    harness.makeSupabaseClient(scaledDeadline(5s));
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));
     awaitTask(harness.makeModel().bootstrap());

@@ -22,8 +22,8 @@ class FaultsTest : public SignedInComposeFixture {
 protected:
     FaultsTest() {
         // A silent control plane is given up on sooner than in use, to keep the tests short.
-        harness.controlPlaneClient =
-            std::make_unique<ControlPlaneClient>(harness.environment, harness.network, 2s);
+        harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+            harness.environment, harness.network, scaledDeadline(2s));
     }
 
     void SetUp() override {
@@ -123,6 +123,24 @@ TEST_F(FaultsTest, ADraftWhoseSaveWasCutOffKeepsItsTextThroughRefreshesAndIsSent
     model().openReply();
     ASSERT_EQ(model().composerDraft(), draft);
     awaitTask(model().sendNow());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft sent through the control plane."));
+    EXPECT_EQ(storedDraft(draft.id).value(QStringLiteral("html_body")).toString(), draft.htmlBody);
+    EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 1);
+}
+
+TEST_F(FaultsTest, ASendPressedWhileAnEarlierSaveIsOutIsNotEndedByThatSavesFailure) {
+    // The save of the last keystroke is out when the gateway comes back and Send is pressed;
+    // that save's failure arrives after the press.
+    const auto answer = std::make_shared<FakeHttpGate>();
+    harness.gateway->failNext(
+        QStringLiteral("drafts"),
+        gatewayError(503, QStringLiteral("XX000"), "database asleep").heldBy(answer));
+    const Draft draft = openEditedReply(QStringLiteral("<p>Typed as the gateway came back</p>"));
+    ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") == 1; }));
+    const auto send = startTask(model().sendNow());
+    answer->open();
+
+    ASSERT_TRUE(waitUntil([&] { return send->finished; }));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft sent through the control plane."));
     EXPECT_EQ(storedDraft(draft.id).value(QStringLiteral("html_body")).toString(), draft.htmlBody);
     EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 1);

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(SearchTest, KeystrokesWithinTheDebounceMakeOneSearchForTheWholeText) {
     // A debounce no loaded machine outruns between two keys.
-    harness.durations.searchDebounce = 800ms;
+    harness.durations.searchDebounce = scaledDeadline(800ms);
     harness.destroyModel();
     awaitTask(harness.makeModel().bootstrap());
     addInvoices(3);

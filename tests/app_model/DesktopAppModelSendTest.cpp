@@ -91,7 +91,8 @@ TEST_F(SendTest, ASaveThatFailsStopsTheSendAndSaysSo) {
 
 class StalledSaveTest : public SendTest {
 protected:
-    StalledSaveTest() { gatewayTimeout = 300ms; }
+    // Scaled: the limit also covers the sign-in and the first reads, which must not trip it.
+    StalledSaveTest() { gatewayTimeout = scaledDeadline(300ms); }
 };
 
 TEST_F(StalledSaveTest, ASaveThatNeverAnswersFailsTheSendWithoutSendingAnything) {

@@ -178,16 +178,20 @@ TEST(DesktopAppModelSession, CancelOrTheTimeLimitEndsAWaitingSignIn) {
     for (const bool cancel : {true, false}) {
         AppModelHarness harness;
         harness.browserCompletes = false;
+        // The limit is what this case waits for; left long, cancel must end the wait.
+        if (!cancel)
+            harness.limitSignIn(50ms);
         DesktopAppModel &model = harness.makeModel();
         awaitTask(model.bootstrap());
 
         model.signIn();
         EXPECT_EQ(model.statusMessage(), QStringLiteral("Opening secure Google sign-in..."));
-        ASSERT_TRUE(waitUntil([&] { return harness.webAuthentication->isWaiting(); }));
-        // A second start while one waits does nothing.
-        model.signIn();
-        if (cancel)
+        if (cancel) {
+            ASSERT_TRUE(waitUntil([&] { return harness.webAuthentication->isWaiting(); }));
+            // A second start while one waits does nothing.
+            model.signIn();
             model.cancelSignIn();
+        }
 
         ASSERT_TRUE(waitUntil([&] { return !model.isSigningIn(); }));
         EXPECT_EQ(model.statusMessage(), QStringLiteral("Sign-in cancelled.")) << cancel;

@@ -54,7 +54,7 @@ TEST(AppPopupLook, MenusAndTooltipsAreOverlayCardsInBothAppearances) {
         setPreferredColorScheme(&window, scheme);
         window.resize(480, 360);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitForWindowExposed(&window));
 
         auto *menu = new QMenu(&window);
         menu->addAction(QStringLiteral("Send later"));

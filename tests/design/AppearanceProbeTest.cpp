@@ -1,4 +1,5 @@
 #include "design/AppearanceProbe.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeDesktopPortal.h"
 
 #include <QGuiApplication>
@@ -55,7 +56,7 @@ TEST(AppearanceProbe, PortalPreferenceWinsOverPalette) {
     fake.setColorScheme(1);
     AppearanceProbe probe(portalOf(fake));
     QSignalSpy changes(&probe, &AppearanceProbe::systemIsDarkChanged);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.portalDecides(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return probe.portalDecides(); }));
     EXPECT_TRUE(probe.systemIsDark());
     EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(fake.readCount(), 1);
@@ -72,12 +73,12 @@ TEST(AppearanceProbe, FollowsPortalAnnouncements) {
     FakeDesktopPortal fake;
     fake.setColorScheme(2);
     AppearanceProbe probe(portalOf(fake));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.portalDecides(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return probe.portalDecides(); }));
     EXPECT_FALSE(probe.systemIsDark());
 
     QSignalSpy changes(&probe, &AppearanceProbe::systemIsDarkChanged);
     fake.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1);
-    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(waitForSignal(changes));
     EXPECT_TRUE(probe.systemIsDark());
 
     // Other settings are not the appearance.
@@ -85,7 +86,7 @@ TEST(AppearanceProbe, FollowsPortalAnnouncements) {
     fake.announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"), 2);
     // "No preference" hands the decision back to the palette, which is dark here.
     fake.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !probe.portalDecides(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !probe.portalDecides(); }));
     EXPECT_TRUE(probe.systemIsDark());
     EXPECT_EQ(changes.size(), 1);
 }
@@ -97,7 +98,7 @@ TEST(AppearanceProbe, MissingSettingOrSilentPortalLeavesPaletteInCharge) {
         FakeDesktopPortal fake;
         fake.setColorScheme(std::nullopt);
         AppearanceProbe probe(portalOf(fake));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.readCount() == 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return fake.readCount() == 1; }));
         QTest::qWait(20);
         EXPECT_FALSE(probe.portalDecides());
         EXPECT_TRUE(probe.systemIsDark());
@@ -108,7 +109,7 @@ TEST(AppearanceProbe, MissingSettingOrSilentPortalLeavesPaletteInCharge) {
         fake.setAnswering(false);
         AppearanceProbe probe(portalOf(fake));
         EXPECT_TRUE(probe.systemIsDark());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fake.readCount() == 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return fake.readCount() == 1; }));
         EXPECT_FALSE(probe.portalDecides());
         EXPECT_TRUE(probe.systemIsDark());
     }

@@ -4,6 +4,7 @@
 #include "design/AppPalette.h"
 #include "design/AppearanceProbe.h"
 #include "design/AppearanceState.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeDesktopPortal.h"
 
 #include <QFontInfo>
@@ -135,13 +136,13 @@ TEST(AppearanceState, ForcedModeIgnoresTheDesktopTurningDark) {
     portal.setColorScheme(2);
     AppearanceProbe probe(AppearanceProbe::Portal{portal.connectClient(), QString()});
     AppearanceState state(preferences.settings, probe);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.portalDecides(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return probe.portalDecides(); }));
 
     QSignalSpy schemes(&state, &AppearanceState::colorSchemeChanged);
     QSignalSpy desktopChanges(&probe, &AppearanceProbe::systemIsDarkChanged);
     portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                     1);
-    ASSERT_TRUE(desktopChanges.wait(5000));
+    ASSERT_TRUE(waitForSignal(desktopChanges));
     EXPECT_TRUE(probe.systemIsDark());
     EXPECT_EQ(state.colorScheme(), ColorScheme::light);
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window),

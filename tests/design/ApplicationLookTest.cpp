@@ -2,6 +2,7 @@
 #include "design/AppPalette.h"
 #include "design/AppearanceProbe.h"
 #include "design/AppearanceState.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeDesktopPortal.h"
 #include "support/WidgetRender.h"
 
@@ -154,12 +155,12 @@ TEST(ApplicationLook, SystemModeBringsTheHousePaletteWhenThePortalContradictsThe
     portal.setColorScheme(1);
     AppearanceProbe probe(AppearanceProbe::Portal{portal.connectClient(), QString()});
     AppearanceState state(preferences.settings, probe);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state.isDark(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return state.isDark(); }));
     EXPECT_EQ(QGuiApplication::palette(), ApplicationLook::palette(ColorScheme::dark));
 
     portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
                     2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isDark(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !state.isDark(); }));
     // The desktop's own light palette agrees again, so it is the one in use.
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), QColor(48, 140, 198));
 }

@@ -5,6 +5,7 @@
 #include "support/WidgetRender.h"
 
 #include "design/AppAnimation.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QFontMetricsF>
 #include <QMenu>
@@ -46,7 +47,7 @@ struct ButtonHost {
 };
 
 bool waitForProgress(const AppButton &button, double target) {
-    return QTest::qWaitFor([&] { return button.pressProgress() == target; }, 2000);
+    return waitUntil([&] { return button.pressProgress() == target; });
 }
 
 TEST(AppPillButtonStyle, CompactAndRegularSizes) {
@@ -263,7 +264,7 @@ TEST(AppMenuButton, PressOpensTheMenuBelowAndTheButtonStaysPressedWhileItIsOpen)
         QSignalSpy chosen(replyAll, &QAction::triggered);
         window.resize(160, 90);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitForWindowExposed(&window));
         const QColor canvas = canvasFor(scheme);
         const QImage rest = renderShown(window, canvas);
         saveRender(rest.scaled(rest.size() * 2),
@@ -273,7 +274,7 @@ TEST(AppMenuButton, PressOpensTheMenuBelowAndTheButtonStaysPressedWhileItIsOpen)
         const QPoint centre = button->geometry().center();
         QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, centre);
         QMenu *menu = button->menu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
         EXPECT_EQ(menu->pos(),
                   button->mapToGlobal(QPoint(0, button->height() + AppMenuButton::menuGap)));
         EXPECT_TRUE(button->isDown());
@@ -292,7 +293,7 @@ TEST(AppMenuButton, PressOpensTheMenuBelowAndTheButtonStaysPressedWhileItIsOpen)
 
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {},
                           menu->actionGeometry(replyAll).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
         EXPECT_EQ(chosen.size(), 1);
         EXPECT_FALSE(button->isDown());
         ASSERT_TRUE(waitForProgress(*button, 0.0));
@@ -300,10 +301,10 @@ TEST(AppMenuButton, PressOpensTheMenuBelowAndTheButtonStaysPressedWhileItIsOpen)
 
         // Opened without a press, Escape closes it the same way.
         button->showMenu();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
         button->showMenu();
         QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
         EXPECT_FALSE(button->isDown());
         EXPECT_EQ(chosen.size(), 1);
         EXPECT_EQ(clicks.size(), 0) << "the button's actions are the menu's";
@@ -320,11 +321,11 @@ TEST(AppMenuButton, MenuOpensAboveWhenTheScreenHasNoRoomBelow) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     window.move(available.left() + 20, available.bottom() - 60);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitForWindowExposed(&window));
 
     QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
     QMenu *menu = button->menu();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     EXPECT_EQ(menu->geometry().bottom() + 1 + AppMenuButton::menuGap,
               button->mapToGlobal(QPoint(0, 0)).y());
     EXPECT_EQ(menu->x(), button->mapToGlobal(QPoint(0, 0)).x());

@@ -2,6 +2,8 @@
 
 // A shown, active top-level window for focus tests; children are added before `showActive()`.
 
+#include "support/AsyncTestHelpers.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -25,7 +27,7 @@ public:
     bool showActive() {
         show();
         activateWindow();
-        return QTest::qWaitForWindowActive(this);
+        return waitForWindowActive(this);
     }
 
     // Key presses that reached the window, i.e. that a child left unhandled.

@@ -10,6 +10,7 @@
 #include "design/CenterStage.h"
 #include "design/ContinuousShape.h"
 #include "design/SurfaceColors.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/HeldQtPool.h"
 #include "support/WidgetRender.h"
 
@@ -205,14 +206,14 @@ TEST(AppPanel, AppearanceChangeSchedulesARepaintOfAShownWindow) {
     Host host(panel, QPoint(30, 20));
     host.widget.resize(200, 120);
     host.widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.widget));
+    ASSERT_TRUE(waitForWindowExposed(&host.widget));
     PaintCounter counter;
     panel->installEventFilter(&counter);
     QCoreApplication::processEvents();
     counter.paints = 0;
 
     setApplicationColorScheme(ColorScheme::dark);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return counter.paints > 0; }))
         << "the panel was not repainted after the appearance changed";
     setApplicationColorScheme(std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include "design/AppWindowDragRegion.h"
 #include "design/ColorScheme.h"
 #include "design/WindowEdgeResizer.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -45,7 +46,7 @@ protected:
     void SetUp() override {
         window.setGeometry(startGeometry);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitForWindowExposed(&window));
         controller.attach(&window);
     }
 

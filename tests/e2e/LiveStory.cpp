@@ -6,6 +6,7 @@
 #include "shell/AuthView.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
 #include "workspace/common/PlainButton.h"
 #include "workspace/list/ThreadListPane.h"
@@ -288,7 +289,7 @@ QList<FakeHttpRequest> LiveStory::requestsStartingWith(const QString &prefix,
 void LiveStory::signIn() {
     app->start();
     ASSERT_TRUE(waitUntil([&] { return app->launchFinished(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    ASSERT_TRUE(waitForWindowExposed(&app->mainWindow()));
     ASSERT_EQ(app->rootView().page(), RootPage::signIn);
     auto *signInPage = qobject_cast<AuthView *>(app->rootView().pageWidget());
     ASSERT_NE(signInPage, nullptr);
@@ -586,7 +587,7 @@ void LiveStory::writeThroughOutageAndRestart() {
     makeApp();
     app->start();
     ASSERT_TRUE(waitUntil([&] { return app->launchFinished(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+    ASSERT_TRUE(waitForWindowExposed(&app->mainWindow()));
     ASSERT_TRUE(waitUntil([&] {
         return model().session() && app->rootView().page() == RootPage::workspace &&
                services.realtime.isJoined(services.mailboxTopic()) &&

@@ -50,9 +50,12 @@ struct LiveRequest {
 
 class LiveStory {
 public:
-    // The client's time-outs in this run; the stalled send waits for the control plane's.
-    static constexpr std::chrono::milliseconds controlPlaneTimeout{3000};
-    static constexpr std::chrono::milliseconds gatewayTimeout{5000};
+    // The client's time-outs in this run, as long as the machine needs to answer in time; the
+    // stalled send waits for the control plane's.
+    inline static const std::chrono::milliseconds controlPlaneTimeout =
+        scaledDeadline(std::chrono::milliseconds(3000));
+    inline static const std::chrono::milliseconds gatewayTimeout =
+        scaledDeadline(std::chrono::milliseconds(5000));
     // The label the move picks, and what the search looks for (27 threads match).
     static constexpr const char *moveLabelID = "L2";
     static constexpr const char *moveLabelName = "Travel";

@@ -4,6 +4,7 @@
 #include "keyboard/AppCommands.h"
 #include "app_model/AppModelHarness.h"
 #include "keyboard/EventMonitor.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -39,7 +40,7 @@ protected:
     void show() {
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(waitForWindowActive(&window));
     }
 
     AppModelHarness harness{HarnessMode::demo};

@@ -1,6 +1,7 @@
 // What the router does with presses: sequences and their reset, Escape, availability, text
 // inputs, auto-repeat, menu shortcuts on the same keys, and which windows it routes.
 #include "RouterWindow.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QAction>
 #include <QDialog>
@@ -78,7 +79,7 @@ TEST_F(EventMonitorRouting, APendingSequenceLapsesAfterTheResetCountedFromItsLat
     router.click(Qt::Key_G);
     router.click(Qt::Key_G);
     EXPECT_EQ(router.monitor->pendingStrokes(), QStringList{"g"});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return router.monitor->pendingStrokes().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return router.monitor->pendingStrokes().isEmpty(); }));
     EXPECT_EQ(router.resolved, (QStringList{"eventMonitor:pending:g", "eventMonitor:pending:g"}))
         << "the lapse reports nothing";
 
@@ -155,7 +156,7 @@ TEST_F(EventMonitorRouting, ModeAndZoneChooseTheCandidates) {
 
 TEST_F(EventMonitorRouting, TextInputsGetTheirLettersWhileModKStillOpensThePalette) {
     router.lineEdit->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return router.lineEdit->hasFocus(); }));
+    ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
     router.click(Qt::Key_E);
     router.click(Qt::Key_G);
     router.click(Qt::Key_I);
@@ -210,7 +211,7 @@ TEST_F(EventMonitorRouting, OnlyTheMainWindowIsRouted) {
     settings.resize(200, 100);
     settings.show();
     settings.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    ASSERT_TRUE(waitForWindowActive(&settings));
     settingsRecorder->setFocus();
     QTest::keyClick(settings.windowHandle(), Qt::Key_E);
     QTest::keyClick(settings.windowHandle(), Qt::Key_K, Qt::ControlModifier);
@@ -221,29 +222,29 @@ TEST_F(EventMonitorRouting, OnlyTheMainWindowIsRouted) {
 
     // A popup of the main window owns the keys while it is open.
     router.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&router.window));
+    ASSERT_TRUE(waitForWindowActive(&router.window));
     QMenu menu(&router.window);
     menu.addAction(QStringLiteral("Entry"));
     menu.popup(router.window.geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }));
     router.click(Qt::Key_E);
     EXPECT_TRUE(router.observed.isEmpty());
     router.click(Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !menu.isVisible(); }));
     EXPECT_TRUE(router.observed.isEmpty());
 
     // So does a modal dialog.
     QDialog dialog(&router.window);
     dialog.setModal(true);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(waitForWindowActive(&dialog));
     QTest::keyClick(dialog.windowHandle(), Qt::Key_E);
     router.click(Qt::Key_E);
     EXPECT_TRUE(router.observed.isEmpty());
     dialog.close();
 
     router.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&router.window));
+    ASSERT_TRUE(waitForWindowActive(&router.window));
     router.recorder->setFocus();
     router.click(Qt::Key_E);
     EXPECT_EQ(router.ran, QStringList{"archive"});

@@ -80,9 +80,9 @@ protected:
 
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitForWindowActive(&window));
         model.requestFocus(DesktopFocusTarget::threadList);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 5000));
+        EXPECT_TRUE(waitUntil([this] { return list->hasFocus(); }));
     }
 
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -103,15 +103,14 @@ protected:
     }
     // Clicks the row's middle once the overlay's layout has put it there.
     void clickRow(PaletteRow *row) {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window.childAt(row->mapTo(&window, row->rect().center())) == row; },
-            5000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return window.childAt(row->mapTo(&window, row->rect().center())) == row; }));
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           row->mapTo(&window, row->rect().center()));
     }
     void openPalette() {
         press(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return palette->queryField()->hasFocus(); }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return palette->queryField()->hasFocus(); }));
     }
 
     AppModelHarness harness{HarnessMode::demo};

@@ -1,4 +1,5 @@
 #include "RouterWindow.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -44,9 +45,9 @@ ShortcutCommand &RouterWindow::add(ShortcutCommandID id, const QList<QStringList
 void RouterWindow::show() {
     window.show();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(waitForWindowActive(&window));
     recorder->setFocus();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return recorder->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([this] { return recorder->hasFocus(); }));
 }
 
 void RouterWindow::click(Qt::Key key, Qt::KeyboardModifiers modifiers) {

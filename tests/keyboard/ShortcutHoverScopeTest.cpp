@@ -8,6 +8,7 @@
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
 #include "design/MotionProbe.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeDesktopPortal.h"
 #include "support/WidgetRender.h"
 
@@ -69,7 +70,7 @@ protected:
         window.resize(800, 500);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(waitForWindowExposed(&window));
         // The pointer stays where the last test left it: start from a bare spot, so the first
         // move onto a control is a move.
         QTest::mouseMove(window.windowHandle(), QPoint(790, 490));
@@ -138,13 +139,13 @@ protected:
     HoverEntrance restOn(QPushButton *control) {
         const qsizetype before = entrances.size();
         hover(control);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return entrances.size() > before && scope->presentation() == 1.0; }, 5000));
+        EXPECT_TRUE(
+            waitUntil([&] { return entrances.size() > before && scope->presentation() == 1.0; }));
         return entrances.value(before);
     }
     void leave() {
         QTest::mouseMove(window.windowHandle(), QPoint(790, 490));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !scope->displayedDescriptor(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !scope->displayedDescriptor(); }));
     }
 
     QList<HoverEntrance> entrances;
@@ -188,8 +189,7 @@ TEST_F(ReducedMotionScopeTest, ThePortalsAnimationSwitchDecidesWhetherThePillSli
     portal.setAnimationsEnabled(false);
     {
         MotionProbe probe(DesktopPortal{portal.connectClient(), QString()});
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return probe.portalEnablesAnimations().has_value(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return probe.portalEnablesAnimations().has_value(); }));
         EXPECT_TRUE(applicationReducesMotion());
         const HoverEntrance still = restOn(archive);
         EXPECT_EQ(still.slide, 0.0);
@@ -201,7 +201,7 @@ TEST_F(ReducedMotionScopeTest, ThePortalsAnimationSwitchDecidesWhetherThePillSli
         QSignalSpy changes(&probe, &MotionProbe::reducesMotionChanged);
         portal.announceFlag(QStringLiteral("org.gnome.desktop.interface"),
                             QStringLiteral("enable-animations"), true);
-        ASSERT_TRUE(changes.wait(5000));
+        ASSERT_TRUE(waitForSignal(changes));
         EXPECT_FALSE(applicationReducesMotion());
         EXPECT_EQ(restOn(inbox).slide, ShortcutHoverLayout::hiddenOffset);
         leave();

@@ -6,6 +6,7 @@
 #include "services/control_plane/ControlPlaneClient.h"
 
 #include "RenderingTestPrinters.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeHttpServer.h"
 #include "support/FileAccessWatch.h"
 #include "support/HitCountingServer.h"
@@ -206,10 +207,13 @@ TEST_F(MessageBodyRenderServiceTest, CapsRemoteImagesAtTenMebibytes) {
                                  "Connection: close\r\n\r\n" +
                                  exact + "!"));
 
+    // Ten mebibytes over loopback can outlast the usual time limit on a busy machine; the size
+    // is what is tested here, so the time is left out of it.
+    const MessageBodyRenderService patient(attachments.loader(), scaledDeadline(60s));
     const RewrittenHtml embedded =
-        render(service, message(QStringLiteral("<img src='%1'>").arg(remote("/exact"))), true);
+        render(patient, message(QStringLiteral("<img src='%1'>").arg(remote("/exact"))), true);
     EXPECT_EQ(embedded.html, QStringLiteral("<img src='%1'>").arg(data(exact)));
-    EXPECT_EQ(render(service, message(QStringLiteral("<img src='%1'>").arg(remote("/over"))), true),
+    EXPECT_EQ(render(patient, message(QStringLiteral("<img src='%1'>").arg(remote("/over"))), true),
               (RewrittenHtml{QString(), 0}));
 }
 

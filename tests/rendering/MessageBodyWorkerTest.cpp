@@ -115,7 +115,7 @@ TEST(MessageBodyWorker, BodiesHoldingEveryWorkerLeaveTheWindowsPaintingFree) {
     TranslucentWindow window;
     window.resize(1440, 900);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitForWindowExposed(&window));
     const int before = window.paints;
     window.repaint();
     EXPECT_GT(window.paints, before);

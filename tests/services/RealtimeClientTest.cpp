@@ -20,7 +20,7 @@ RealtimeTimings fastTimings() {
     RealtimeTimings timings;
     // Long enough that a busy machine never misses a beat; heartbeat tests shorten it.
     timings.heartbeatInterval = 10s;
-    timings.timeout = 2s;
+    timings.timeout = scaledDeadline(2s);
     timings.reconnectDelay = 5ms;
     timings.maxReconnectDelay = 20ms;
     timings.joinRetryDelay = 5ms;
@@ -181,15 +181,19 @@ TEST_F(RealtimeClientTest, RefusedJoinFailsAtOnceWithTheServersReason) {
 TEST_F(RealtimeClientTest, UnansweredJoinIsRetriedThenTimesOut) {
     server.setJoinAnswer(mailboxTopic, FakeRealtimeServer::JoinAnswer::none);
     RealtimeTimings timings = fastTimings();
-    timings.timeout = 150ms;
+    timings.timeout = scaledDeadline(150ms);
     timings.maxJoinAttempts = 3;
     const auto client = makeClient(timings);
+    // The socket is opened first for a channel that is answered, so the short limit is spent on
+    // the joins alone and not on opening the connection.
+    ASSERT_FALSE(
+        runTask(client->subscribe(client->channel(QStringLiteral("drafts:u1"), {})))->error);
     const auto outcome =
         runTask(client->subscribe(client->channel(QStringLiteral("mailbox:u1"), {})));
     const auto error = outcome->errorAs<RealtimeError>();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), RealtimeError::Kind::timedOut);
-    const auto joins = server.receivedFrames(QStringLiteral("phx_join"));
+    const auto joins = server.receivedFrames(mailboxTopic, QStringLiteral("phx_join"));
     ASSERT_EQ(joins.size(), 3);
     EXPECT_NE(joins[0].value(QLatin1String("ref")), joins[1].value(QLatin1String("ref")))
         << "every attempt is a new push";

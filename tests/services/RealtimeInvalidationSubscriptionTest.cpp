@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(server.listen());
         RealtimeTimings timings;
         timings.heartbeatInterval = 10s;
-        timings.timeout = 2s;
+        timings.timeout = scaledDeadline(2s);
         timings.reconnectDelay = 5ms;
         timings.maxReconnectDelay = 20ms;
         timings.joinRetryDelay = 5ms;
@@ -335,7 +335,7 @@ TEST_F(RealtimeInvalidationSubscriptionTest, UnansweredJoinTimesOutAndCleansUp) 
     // The time-out also bounds the opening of the socket: it is long enough for a loaded
     // machine to open one, so that each attempt is a join the server hears.
     RealtimeTimings timings;
-    timings.timeout = 1s;
+    timings.timeout = scaledDeadline(1s);
     timings.joinRetryDelay = 5ms;
     timings.reconnectDelay = 5ms;
     timings.maxJoinAttempts = 2;

@@ -114,7 +114,7 @@ TEST_F(UpdateCheckTest, OffersTheNewestReleasesPageAndDownloadsNothing) {
     ASSERT_TRUE(bridge->controller());
     QSignalSpy found(bridge->controller(), &UpdaterController::updateFound);
     bridge->controller()->checkForUpdates();
-    ASSERT_TRUE(found.wait());
+    ASSERT_TRUE(waitForSignal(found));
     const auto release = found.first().first().value<UpdateFeedItem>();
     EXPECT_EQ(release.version, QStringLiteral("1.10"));
     EXPECT_EQ(release.pageURL, QUrl(QStringLiteral("https://kestrevale.app/releases/1.10")));
@@ -131,7 +131,7 @@ TEST_F(UpdateCheckTest, ReportsUpToDateWhenNothingIsNewer) {
         const auto bridge = updater(QString::fromLatin1(running));
         QSignalSpy upToDate(bridge->controller(), &UpdaterController::noUpdateFound);
         bridge->controller()->checkForUpdates();
-        EXPECT_TRUE(upToDate.wait()) << running;
+        EXPECT_TRUE(waitForSignal(upToDate)) << running;
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(UpdateCheckTest, FailuresOfTheFeedAreReportedNotOffered) {
         QSignalSpy failed(bridge->controller(), &UpdaterController::updateCheckFailed);
         QSignalSpy found(bridge->controller(), &UpdaterController::updateFound);
         bridge->controller()->checkForUpdates();
-        ASSERT_TRUE(failed.wait()) << testCase.name;
+        ASSERT_TRUE(waitForSignal(failed)) << testCase.name;
         EXPECT_EQ(failed.first().first().toString(), testCase.message) << testCase.name;
         EXPECT_TRUE(found.isEmpty());
     }

@@ -43,7 +43,7 @@ protected:
         environment.supabaseAnonKey = auth.publicKey();
         RealtimeTimings timings;
         timings.heartbeatInterval = 10s;
-        timings.timeout = 2s;
+        timings.timeout = scaledDeadline(2s);
         timings.reconnectDelay = 5ms;
         timings.joinRetryDelay = 5ms;
         client = std::make_unique<SupabaseClient>(

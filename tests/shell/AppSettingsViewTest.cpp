@@ -35,9 +35,9 @@ protected:
             QStringLiteral("1.0.0 (7)"));
         view->resize(1080, 720);
         view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(waitForWindowExposed(view.get()));
         view->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        EXPECT_TRUE(waitForWindowActive(view.get()));
         return view;
     }
 
@@ -441,7 +441,7 @@ TEST_F(SettingsViewTest, SwitchingTheThemeRepaintsBothWindows) {
     AppSettingsView other(*harness.models.model, *harness.appearance, {}, QString());
     other.resize(940, 640);
     other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(waitForWindowExposed(&other));
 
     const auto picker = [&] { return view->paneContent()->findChild<AppThemePicker *>(); };
     const auto pickerClick = [&](AppAppearanceMode mode) {

@@ -26,7 +26,7 @@ TEST(AuthViewTest, TheButtonFollowsAWaitingSignInAndCancelEndsIt) {
     AuthView view(model);
     view.resize(1280, 800);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(waitForWindowExposed(&view));
     EXPECT_EQ(view.signInButton()->label().text, "Continue with Google");
     EXPECT_TRUE(view.signInButton()->isEnabled());
     EXPECT_FALSE(view.cancelButton()->isVisible());
@@ -59,7 +59,7 @@ TEST(AuthViewTest, TheStageStaysCentredAndNoWiderThanItsLimit) {
     AuthView view(model);
     view.resize(1800, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(waitForWindowExposed(&view));
     const QRect content(view.stageContent()->mapTo(&view, QPoint(0, 0)),
                         view.stageContent()->size());
     EXPECT_LE(content.width(), AuthView::stageMaxWidth);
@@ -100,7 +100,7 @@ TEST(AuthViewTest, ReturnStartsSignInAndTabWalksTheButtonsWithAFocusRing) {
     KestrevaleMacApp &app = harness.startApp();
     ASSERT_EQ(app.rootView().page(), RootPage::signIn);
     QWidget &window = app.mainWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitForWindowActive(&window));
     auto *view = window.findChild<AuthView *>();
     ASSERT_TRUE(view);
     // Nothing is focused by the mouse: Return is the default button's.
@@ -143,7 +143,7 @@ TEST(AuthViewTest, RendersOfTheScreenWithTheKeyboardOnItsButton) {
     window.resize(1280, 800);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitForWindowActive(&window));
     QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
     QCoreApplication::processEvents();
     for (const auto &[scheme, name] :

@@ -50,7 +50,7 @@ namespace keys_alone_test {
 class KeysAloneTest : public ::testing::Test {
 protected:
     KeysAloneTest() : harness(ShellMode::demo), app(harness.startApp()) {
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
         EXPECT_TRUE(waitUntil(
             [&] { return app.model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
     }
@@ -111,13 +111,13 @@ protected:
     SettingsWindow *openSettings() {
         // The desktop gives the main window the keyboard back when a window over it closes.
         app.mainWindow().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&app.mainWindow()));
+        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
         press(Qt::Key_Comma, Qt::ControlModifier);
         SettingsWindow *window = app.settingsWindow();
         EXPECT_TRUE(window);
         if (!window)
             return nullptr;
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(waitForWindowActive(window));
         return window;
     }
 

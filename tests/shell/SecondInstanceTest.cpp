@@ -15,6 +15,7 @@
 namespace second_instance_test {
 
 using namespace std::chrono_literals;
+using kestrevale::scaledDeadline;
 using kestrevale::spinFor;
 using kestrevale::waitUntil;
 
@@ -56,26 +57,28 @@ protected:
         first->setProgram(QStringLiteral(KESTREVALE_EXECUTABLE));
         first->setArguments(arguments);
         first->start();
-        ASSERT_TRUE(first->waitForStarted(10000));
+        ASSERT_TRUE(first->waitForStarted(int(scaledDeadline(20s).count())));
         ASSERT_TRUE(waitForOutput("kestrevale: first paint"));
     }
 
+    // A program starting under the sanitizers beside other work can take most of a minute to
+    // paint.
     bool waitForOutput(const QString &text) {
         return waitUntil(
             [&] {
                 firstOutput += QString::fromUtf8(first->readAll());
                 return firstOutput.contains(text);
             },
-            20s);
+            60s);
     }
 
     // Runs a second instance to its end; its exit code, or -1 when it did not end.
-    int runSecond(const QStringList &arguments, std::chrono::milliseconds limit = 20s) {
+    int runSecond(const QStringList &arguments, std::chrono::milliseconds limit = 60s) {
         QProcess second;
         second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(QStringLiteral(KESTREVALE_EXECUTABLE), arguments);
-        if (!second.waitForFinished(int(limit.count())))
+        if (!second.waitForFinished(int(scaledDeadline(limit).count())))
             return -1;
         secondOutput = QString::fromUtf8(second.readAll());
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;

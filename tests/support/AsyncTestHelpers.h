@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -17,12 +18,41 @@
 
 namespace kestrevale {
 
-// Processes events until `condition` holds; false when `timeout` passed first. The default bound
-// is generous: a loaded machine running the sanitizer build can take seconds for what usually
-// takes milliseconds, and a wait that holds returns as soon as it does.
+// How much longer than the plain build on a quiet machine a wait may take here. The sanitizer
+// build runs several times slower, and KESTREVALE_TEST_TIME_SCALE (a factor CI or a soak run sets
+// for a loaded machine) multiplies on top. Every deadline a test waits under goes through it, so
+// a slow machine makes a test slower, never red; a wait that holds still returns as soon as it
+// does.
+inline double testTimeScale() {
+    static const double scale = [] {
+        double build = 1.0;
+#if defined(__SANITIZE_ADDRESS__)
+        build = 3.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        build = 3.0;
+#endif
+#endif
+        bool ok = false;
+        const double fromEnvironment =
+            qEnvironmentVariable("KESTREVALE_TEST_TIME_SCALE").toDouble(&ok);
+        return build * (ok && fromEnvironment > 0 ? fromEnvironment : 1.0);
+    }();
+    return scale;
+}
+
+// `bound` as a deadline for this build and machine.
+inline std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds bound) {
+    return std::chrono::milliseconds(qint64(double(bound.count()) * testTimeScale()));
+}
+
+// The bound of a wait that names none: generous, since it only matters when the test fails.
+inline constexpr std::chrono::milliseconds defaultWaitBound = std::chrono::seconds(20);
+
+// Processes events until `condition` holds; false when the (scaled) `bound` passed first.
 inline bool waitUntil(const std::function<bool()> &condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    QDeadlineTimer deadline(timeout);
+                      std::chrono::milliseconds bound = defaultWaitBound) {
+    QDeadlineTimer deadline(scaledDeadline(bound));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -31,7 +61,25 @@ inline bool waitUntil(const std::function<bool()> &condition,
     return true;
 }
 
-// Processes events for a while; for checks that something does NOT happen.
+// Waits for `spy` to record one more signal than it held when called (QSignalSpy::wait with a
+// scaled deadline).
+inline bool waitForSignal(QSignalSpy &spy, std::chrono::milliseconds bound = defaultWaitBound) {
+    const qsizetype before = spy.count();
+    return waitUntil([&] { return spy.count() > before; }, bound);
+}
+
+// QTest's window waits under the scaled deadline.
+template <typename Window>
+bool waitForWindowExposed(Window *window, std::chrono::milliseconds bound = defaultWaitBound) {
+    return QTest::qWaitForWindowExposed(window, int(scaledDeadline(bound).count()));
+}
+template <typename Window>
+bool waitForWindowActive(Window *window, std::chrono::milliseconds bound = defaultWaitBound) {
+    return QTest::qWaitForWindowActive(window, int(scaledDeadline(bound).count()));
+}
+
+// Processes events for a while; only for checks that something does NOT happen (a wait for
+// something that should happen is a waitUntil).
 inline void spinFor(std::chrono::milliseconds duration) {
     QDeadlineTimer deadline(duration);
     while (!deadline.hasExpired())
@@ -84,10 +132,10 @@ template <typename T> std::shared_ptr<TaskOutcome<T>> startTask(QCoro::Task<T> t
     return outcome;
 }
 
-// Runs the task to its end (or until `timeout`, leaving `finished` false).
+// Runs the task to its end (or until the scaled `timeout`, leaving `finished` false).
 template <typename T>
-std::shared_ptr<TaskOutcome<T>>
-runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+std::shared_ptr<TaskOutcome<T>> runTask(QCoro::Task<T> task,
+                                        std::chrono::milliseconds timeout = defaultWaitBound) {
     auto outcome = startTask(std::move(task));
     waitUntil([&] { return outcome->finished; }, timeout);
     return outcome;

@@ -1,4 +1,5 @@
 #include "support/FakeHttpServer.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -208,6 +209,12 @@ FakeHttpReply FakeHttpReply::after(std::chrono::milliseconds wait) const {
     return copy;
 }
 
+FakeHttpReply FakeHttpReply::heldBy(std::shared_ptr<FakeHttpGate> holder) const {
+    FakeHttpReply copy = *this;
+    copy.gate = std::move(holder);
+    return copy;
+}
+
 FakeHttpServer::FakeHttpServer(QObject *parent)
     : QObject(parent), server_(new QTcpServer(this)),
       fallback_(FakeHttpReply::status(404, "Not Found", "text/plain")) {
@@ -267,7 +274,7 @@ QList<FakeHttpRequest> FakeHttpServer::requestsTo(const QString &path) const {
 }
 
 bool FakeHttpServer::waitForRequests(qsizetype count, std::chrono::milliseconds timeout) {
-    return QTest::qWaitFor([&] { return requests_.size() >= count; }, int(timeout.count()));
+    return waitUntil([&] { return requests_.size() >= count; }, timeout);
 }
 
 void FakeHttpServer::closeAllConnections() {
@@ -382,7 +389,11 @@ void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply, bool re
             value.compare("close", Qt::CaseInsensitive) == 0)
             close = true;
     }
-    const auto perform = [this, socket, reply, close] {
+    // The gate stays out of the pending work, which its own signal may hold.
+    const std::shared_ptr<FakeHttpGate> gate = reply.gate;
+    FakeHttpReply held = reply;
+    held.gate.reset();
+    const auto perform = [this, socket, reply = std::move(held), close] {
         // The client may have gone away while the reply was delayed.
         if (!connections_.contains(socket) || socket->state() != QAbstractSocket::ConnectedState)
             return;
@@ -421,10 +432,16 @@ void FakeHttpServer::act(QTcpSocket *socket, const FakeHttpReply &reply, bool re
             return;
         }
     };
-    if (reply.delay.count() > 0)
-        QTimer::singleShot(reply.delay, socket, perform);
+    const auto afterDelay = [socket, perform, delay = reply.delay] {
+        if (delay.count() > 0)
+            QTimer::singleShot(delay, socket, perform);
+        else
+            perform();
+    };
+    if (gate && !gate->isOpen())
+        connect(gate.get(), &FakeHttpGate::opened, socket, afterDelay, Qt::SingleShotConnection);
     else
-        perform();
+        afterDelay();
 }
 
 void FakeHttpServer::stream(QTcpSocket *socket, const FakeHttpReply &reply, bool close) {

@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QTcpServer;
@@ -78,6 +79,27 @@ struct FakeHttpRequest {
 
 // What the server does with one request. Build with the static functions and adjust with the
 // `with…`/`after` functions, which return an adjusted copy.
+// A door a test opens: replies held by it go out when it opens, so a test puts a reply after its
+// own next step instead of guessing how long that step takes.
+class FakeHttpGate : public QObject {
+    Q_OBJECT
+
+public:
+    bool isOpen() const { return open_; }
+    void open() {
+        if (open_)
+            return;
+        open_ = true;
+        emit opened();
+    }
+
+signals:
+    void opened();
+
+private:
+    bool open_ = false;
+};
+
 struct FakeHttpReply {
     enum class Kind {
         respond,         // status line, headers, Content-Length and body
@@ -97,6 +119,8 @@ struct FakeHttpReply {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::chrono::milliseconds delay{0};
+    // Held until this gate opens (then `delay` counts from there); none for no hold.
+    std::shared_ptr<FakeHttpGate> gate;
     // streamed: the whole body's size, and whether it goes chunked instead of declaring it.
     qint64 streamedSize = 0;
     bool chunked = false;
@@ -125,6 +149,8 @@ struct FakeHttpReply {
     FakeHttpReply withReasonPhrase(QByteArray phrase) const;
     // Waits this long after the whole request has arrived before acting (for every kind).
     FakeHttpReply after(std::chrono::milliseconds wait) const;
+    // Waits for `gate` to open before acting (for every kind).
+    FakeHttpReply heldBy(std::shared_ptr<FakeHttpGate> gate) const;
 };
 
 class FakeHttpServer : public QObject {

@@ -329,6 +329,29 @@ void FakeRestGateway::delayTable(const QString &table, milliseconds delay) {
     delayTable(table, [delay](const FakeHttpRequest &) { return delay; });
 }
 
+std::shared_ptr<FakeHttpGate> FakeRestGateway::holdWrites(const QString &table,
+                                                          const QByteArray &method) {
+    route(table);
+    auto gate = std::make_shared<FakeHttpGate>();
+    holds_[table].append({method, gate});
+    return gate;
+}
+
+void FakeRestGateway::land(const QString &table, const FakeHttpRequest &request,
+                           const Landing &landing, std::function<void()> apply) {
+    // Connected before the server waits on the same gate for the reply: the write lands first.
+    if (landing.gate && !landing.gate->isOpen()) {
+        QObject::connect(
+            landing.gate.get(), &FakeHttpGate::opened, server_,
+            [this, table, request, apply = std::move(apply), delay = landing.delay] {
+                scheduleWrite(table, request, apply, delay);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    scheduleWrite(table, request, std::move(apply), landing.delay);
+}
+
 void FakeRestGateway::delayTable(const QString &table, Delay delay) {
     route(table);
     delays_.insert(table, std::move(delay));
@@ -401,10 +424,15 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
                 !heldWrites_.value(table + QLatin1Char('/') + rowIDOf(request)).isEmpty()
             ? delay
             : std::max(delay, lateWrites_.value(table, delay));
+    Landing landing{writeDelay, nullptr};
+    for (const auto &[method, gate] : holds_.value(table)) {
+        if (method == request.method && !gate->isOpen())
+            landing.gate = gate;
+    }
     if (request.method == "POST")
-        return upsert(table, request, writeDelay).after(writeDelay);
+        return upsert(table, request, landing).after(writeDelay).heldBy(landing.gate);
     if (request.method == "DELETE")
-        return remove(table, request, writeDelay).after(writeDelay);
+        return remove(table, request, landing).after(writeDelay).heldBy(landing.gate);
     return gatewayError(
         405, QStringLiteral("PGRST117"),
         QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(request.method)));
@@ -509,7 +537,7 @@ void FakeRestGateway::scheduleWrite(const QString &table, const FakeHttpRequest 
 }
 
 FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpRequest &request,
-                                      milliseconds delay) {
+                                      const Landing &landing) {
     const QJsonValue body = request.jsonBody();
     QList<QJsonObject> incoming;
     if (body.isObject()) {
@@ -573,12 +601,12 @@ FakeHttpReply FakeRestGateway::upsert(const QString &table, const FakeHttpReques
             }
         }
     };
-    scheduleWrite(table, request, apply, delay);
+    land(table, request, landing, apply);
     return representationOr(prefer, 201, incoming, 201);
 }
 
 FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpRequest &request,
-                                      milliseconds delay) {
+                                      const Landing &landing) {
     const RowSelection selection = parseSelection(request);
     if (selection.error)
         return *selection.error;
@@ -595,7 +623,7 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
         indexes_.remove(table);
         tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
     };
-    scheduleWrite(table, request, apply, delay);
+    land(table, request, landing, apply);
     return representationOr(preferences(request), 200, deleted, 204);
 }
 

@@ -84,6 +84,9 @@ public:
     void setLateWrites(const QString &table, std::optional<std::chrono::milliseconds> hold);
     // Writes that took effect after a later write of the same row.
     int writesAppliedLate() const { return writesAppliedLate_; }
+    // Holds every later write of `table` with `method` ("POST", "DELETE") until the returned
+    // gate opens: neither its effect nor its reply comes before. Reads go on meanwhile.
+    std::shared_ptr<FakeHttpGate> holdWrites(const QString &table, const QByteArray &method);
 
     // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
     QList<FakeHttpRequest> requestsTo(const QString &table) const;
@@ -96,10 +99,17 @@ private:
     void route(const QString &table);
     FakeHttpReply handle(const QString &table, const FakeHttpRequest &request);
     FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller) const;
+    // When a write takes effect: after its table's delay, once its gate (if any) is open.
+    struct Landing {
+        std::chrono::milliseconds delay{0};
+        std::shared_ptr<FakeHttpGate> gate;
+    };
     FakeHttpReply upsert(const QString &table, const FakeHttpRequest &request,
-                         std::chrono::milliseconds delay);
+                         const Landing &landing);
     FakeHttpReply remove(const QString &table, const FakeHttpRequest &request,
-                         std::chrono::milliseconds delay);
+                         const Landing &landing);
+    void land(const QString &table, const FakeHttpRequest &request, const Landing &landing,
+              std::function<void()> apply);
     FakeHttpReply searchThreads(const FakeHttpRequest &request, Caller caller) const;
     // Applies a write of one row (by "id") now, after `delay`, or late.
     void scheduleWrite(const QString &table, const FakeHttpRequest &request,
@@ -117,6 +127,7 @@ private:
     mutable QHash<QString, QHash<QString, QMultiHash<QString, qsizetype>>> indexes_;
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
+    QHash<QString, QList<std::pair<QByteArray, std::shared_ptr<FakeHttpGate>>>> holds_;
     QSet<QString> routed_;
     std::optional<qsizetype> maxRows_;
     QHash<QString, std::chrono::milliseconds> lateWrites_;

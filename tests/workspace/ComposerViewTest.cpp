@@ -9,6 +9,7 @@
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
 #include "model/DisplayFormatting.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/PlainButton.h"
 #include "workspace/composer/ComposerFieldRow.h"
@@ -43,7 +44,7 @@ public:
         window.resize(900, 820);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitForWindowActive(&window));
         return *composer;
     }
 

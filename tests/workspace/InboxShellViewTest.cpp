@@ -55,10 +55,15 @@ TEST_F(InboxShellViewTest, TheSidebarButtonSlidesTheRailAndHandsBackItsAttention
     click(toggle);
     EXPECT_FALSE(model().navRailExpanded());
     EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
-    // It slides: partway the rail is still there, narrower than its place.
-    EXPECT_TRUE(waitUntil([&] {
-        return shell->shownRailWidth() > 0 && shell->shownRailWidth() < InboxShellView::railWidth;
-    }));
+    // It slides: halfway the rail is still there, narrower than its place. The slide is held
+    // and stepped there, so no frame has to be caught on its way.
+    QVariantAnimation *slide = shell->railAnimation();
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
+    slide->pause();
+    slide->setCurrentTime(slide->duration() / 2);
+    EXPECT_GT(shell->shownRailWidth(), 0);
+    EXPECT_LT(shell->shownRailWidth(), InboxShellView::railWidth);
+    slide->resume();
     waitForRail();
     EXPECT_FALSE(shell->mailboxRail());
     EXPECT_FALSE(shell->railDivider()->isVisible());

@@ -4,6 +4,7 @@
 #include "model/AutomationIdentifiers.h"
 #include "model/DisplayFormatting.h"
 #include "model/SampleMailboxData.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
 #include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
@@ -107,7 +108,7 @@ protected:
         hostLayout->addWidget(scroll);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(waitForWindowExposed(&window));
         ASSERT_TRUE(waitUntil([&] { return shown(0); }));
         // Nothing holds the focus, as after the list that had it went away.
         if (QWidget *focus = QApplication::focusWidget())
@@ -524,7 +525,7 @@ TEST_F(PagedReaderTest, AFailedPageSaysSoUnderWhatArrivedAndTryAgainReadsTheRest
     auto *scroll = new ReaderScroll(model(), reader, nullptr);
     layout->addWidget(scroll);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitForWindowExposed(&window));
 
     QWidget *line = nullptr;
     ASSERT_TRUE(waitUntil([&] {
@@ -564,7 +565,7 @@ TEST_F(PagedReaderTest, APageOfALongConversationCostsThePageNotTheConversation) 
     auto *scroll = new ReaderScroll(model(), reader, nullptr);
     layout->addWidget(scroll);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(waitForWindowExposed(&window));
     const ReaderMessageList &list = *reader->messageList();
 
     // Each page's work, in the model's merge and in the reader's rows, between one page and the

@@ -11,6 +11,7 @@
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/PlainButton.h"
@@ -406,7 +407,7 @@ TEST_F(ReaderTest, ALongTextIsWrittenAPieceATurnAndEndsAsIfWrittenAtOnce) {
     EXPECT_TRUE(text(view).startsWith(QStringLiteral("Start with the brief")));
     EXPECT_LT(text(view).size(), longText.length());
     EXPECT_GT(view->height(), 0);
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     EXPECT_FALSE(view->isWriting());
     EXPECT_EQ(text(view), longText.text());
     EXPECT_NEAR(view->height(), heightWrittenAtOnce(longText, 600), 1);
@@ -418,7 +419,7 @@ TEST_F(ReaderTest, ALongTextIsWrittenAPieceATurnAndEndsAsIfWrittenAtOnce) {
     view->resize(300, view->height());
     EXPECT_TRUE(view->isWriting());
     EXPECT_GE(view->height(), wideHeight);
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     EXPECT_NEAR(view->height(), heightWrittenAtOnce(longText, 300), 1);
     EXPECT_GT(view->height(), wideHeight);
 
@@ -441,7 +442,7 @@ TEST_F(ReaderTest, ALongTextWritesAtOnceWhatItsWindowCanShowAndNoMore) {
     auto *view = new MessageTextView({}, std::nullopt, opener(), &host);
     view->resize(600, 10);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(waitForWindowExposed(&host));
     QSignalSpy written(view, &MessageTextView::written);
 
     view->setText(longStyledText());
@@ -449,7 +450,7 @@ TEST_F(ReaderTest, ALongTextWritesAtOnceWhatItsWindowCanShowAndNoMore) {
     EXPECT_GT(view->height(), 0);
     // The last piece written may end its paragraph a few lines past the window's foot.
     EXPECT_LT(view->height(), 2 * host.height());
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     EXPECT_NEAR(view->height(), heightWrittenAtOnce(longStyledText(), 600), 1);
 }
 
@@ -473,11 +474,11 @@ TEST_F(ReaderTest, ALongParagraphWrittenInPiecesReadsAndCopiesAsWrittenAtOnce) {
     view->resize(480, 10);
     host.show();
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(waitForWindowActive(&host));
     QSignalSpy written(view, &MessageTextView::written);
     view->setText(text);
     ASSERT_TRUE(view->isWriting());
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     ASSERT_GT(view->lockedDocument().blockCount(), 2);
 
     // Its lines break where they would written at once: no line ends early at a cut, no
@@ -507,7 +508,7 @@ TEST_F(ReaderTest, ALongTextWaitsUntilShownAndIsWrittenAgainInANewAppearance) {
     setPreferredColorScheme(&host, ColorScheme::light);
     host.show();
     EXPECT_TRUE(view->isWriting());
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     QTextCursor start(&view->lockedDocument());
     start.setPosition(1);
     EXPECT_EQ(start.charFormat().foreground().color(),
@@ -515,7 +516,7 @@ TEST_F(ReaderTest, ALongTextWaitsUntilShownAndIsWrittenAgainInANewAppearance) {
 
     setPreferredColorScheme(&host, ColorScheme::dark);
     view->viewport()->repaint();
-    ASSERT_TRUE(written.wait(20'000));
+    ASSERT_TRUE(waitForSignal(written));
     EXPECT_EQ(view->shownScheme(), ColorScheme::dark);
     start = QTextCursor(&view->lockedDocument());
     start.setPosition(1);

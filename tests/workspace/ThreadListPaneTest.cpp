@@ -6,6 +6,7 @@
 #include "design/AppSymbolView.h"
 #include "design/AppText.h"
 #include "design/FocusableTextField.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/PlainButton.h"
 #include "workspace/list/InboxListHeaderView.h"
@@ -54,7 +55,7 @@ protected:
     bool showActive() {
         window.show();
         window.activateWindow();
-        return QTest::qWaitForWindowActive(&window);
+        return waitForWindowActive(&window);
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -151,7 +152,7 @@ TEST_F(PaneTest, RowsAndEmptyStatesComeAndGo) {
     EXPECT_EQ(pane->table()->threadModel()->rowCount(), 4);
 
     model().updateSearchQuery(QStringLiteral("nothing like this"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->emptyState()->isHidden(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !pane->emptyState()->isHidden(); }));
     EXPECT_EQ(pane->emptyState()->titleText()->text(), QStringLiteral("No conversations match"));
     EXPECT_EQ(pane->emptyState()->symbol()->name(), QStringLiteral("magnifyingglass"));
 }
@@ -191,7 +192,7 @@ TEST_F(PaneTest, TheSearchFieldWritesEveryEditAndEscapeReturnsToTheList) {
     FocusableTextField *field = pane->header()->searchField();
     EXPECT_EQ(field->objectName(), QStringLiteral("inbox.searchField"));
     model().requestFocus(DesktopFocusTarget::searchField);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
     settle();
     EXPECT_TRUE(pane->header()->searchFrame()->isFocused());
     EXPECT_TRUE(pane->header()->clearButton()->isHidden());
@@ -207,7 +208,7 @@ TEST_F(PaneTest, TheSearchFieldWritesEveryEditAndEscapeReturnsToTheList) {
     press(Qt::Key_Return);
     EXPECT_TRUE(field->hasFocus());
     press(Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->table()->hasFocus(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
     settle();
     EXPECT_EQ(model().searchQuery(), QStringLiteral(" a"));
     EXPECT_EQ(model().activeFocusTarget(), DesktopFocusTarget::threadList);
@@ -224,7 +225,7 @@ TEST_F(PaneTest, KeysOnTheListDriveTheModelAndTheListFollows) {
     fill(inboxThreads(5));
     ASSERT_TRUE(showActive());
     model().requestFocus(DesktopFocusTarget::threadList);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->table()->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
     ASSERT_EQ(model().selectedThreadID(), QStringLiteral("t0"));
 
     press(Qt::Key_Down);
@@ -260,7 +261,7 @@ TEST_F(PaneTest, ArchivingTheLastThreadParksFocusUntilTheListIsBack) {
     fill(inboxThreads(1));
     ASSERT_TRUE(showActive());
     model().requestFocus(DesktopFocusTarget::threadList);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->table()->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
     fill({});
     EXPECT_FALSE(pane->header()->searchField()->hasFocus());
     EXPECT_EQ(model().activeFocusTarget(), std::nullopt);
@@ -280,7 +281,7 @@ TEST_F(UITestPaneTest, DiagnosticsGoThroughTheModel) {
     fill(inboxThreads(3));
     ASSERT_TRUE(showActive());
     model().requestFocus(DesktopFocusTarget::threadList);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->table()->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
     press(Qt::Key_H, Qt::ShiftModifier);
     EXPECT_EQ(model().automationLastKeyRouteState(),
               QStringLiteral("threadList:keyDown:h+shift:4"));

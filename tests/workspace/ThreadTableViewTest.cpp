@@ -1,6 +1,7 @@
 #include "ThreadFixtures.h"
 
 #include "design/WindowFocusCoordinator.h"
+#include "support/AsyncTestHelpers.h"
 #include "workspace/list/ThreadTableModel.h"
 #include "workspace/list/ThreadTableView.h"
 
@@ -54,7 +55,7 @@ public:
     bool showActive() {
         show();
         activateWindow();
-        return QTest::qWaitForWindowActive(this);
+        return waitForWindowActive(this);
     }
 
     std::optional<int> selectedRow() const {
@@ -264,7 +265,7 @@ TEST_F(ThreadTableViewTest, FocusIsRegisteredReportedAndGivenUp) {
 
     // A request is served through the registration.
     window.coordinator.requestFocus(DesktopFocusTarget::threadList);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.table->hasFocus(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return window.table->hasFocus(); }));
     EXPECT_EQ(window.coordinator.currentTarget(), DesktopFocusTarget::threadList);
 
     // Losing focus while another input is the current target leaves the coordinator alone.
@@ -286,7 +287,7 @@ TEST(ThreadTableViewFocus, ARequestMadeBeforeTheTableExistedLandsOnceItRegisters
     QTest::qWait(20);
     EXPECT_FALSE(window.table->hasFocus());
     window.table->registerForFocus();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.table->hasFocus(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return window.table->hasFocus(); }));
 
     delete window.table;
     EXPECT_FALSE(window.coordinator.isRegistered(DesktopFocusTarget::threadList));
@@ -304,7 +305,7 @@ TEST_F(ThreadTableViewTest, ASelectionMoveRepaintsOnlyTheRowsItTouches) {
     QTest::qWait(20);
     window.table->viewport()->installEventFilter(&watch);
     window.table->setSelectedThreadID(QStringLiteral("t3"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !watch.region.isEmpty(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !watch.region.isEmpty(); }));
     const QRect rows =
         window.table->visualRect(window.table->threadModel()->index(2, 0))
             .united(window.table->visualRect(window.table->threadModel()->index(3, 0)));

@@ -6,6 +6,7 @@
 #include "app_model/AppModelHarness.h"
 #include "design/WindowChromeController.h"
 #include "design/WindowFocusCoordinator.h"
+#include "support/AsyncTestHelpers.h"
 #include "workspace/shell/InboxShellView.h"
 
 #include <QMainWindow>
@@ -37,7 +38,7 @@ protected:
         window.resize(size);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(waitForWindowActive(&window));
         settle();
         return *shell;
     }
