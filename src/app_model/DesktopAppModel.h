@@ -26,6 +26,7 @@
 #include "model/WorkspaceEnumerations.h"
 #include "rendering/RenderedMessageBody.h"
 #include "services/realtime/RealtimeInvalidationSubscription.h"
+#include "services/rest/MessageKey.h"
 #include "services/rest/ThreadStateWriteRow.h"
 
 #include <QCoroTask>
@@ -334,12 +335,20 @@ public:
     QCoro::Task<> loadThreadMessagesIfNeeded();
     // The user's "try again" after a page failed: goes on reading the open thread's messages.
     void retryThreadMessages();
+    // Whether the thread's conversation is shown as the backend holds it: its read ended with a
+    // pass that found nothing changed, and nothing said it changed since.
+    bool isConversationComplete(const QString &threadID) const {
+        const auto read = conversationReads_.constFind(threadID);
+        return read != conversationReads_.cend() && read->complete;
+    }
     // Messages asked for per read of a thread's conversation.
     static constexpr qint64 threadMessagesPageSize = 100;
-    // Shows a page of a thread's conversation as its paged read brings it: the page follows the
-    // pages before it, and the messages shown that no page has brought yet (the snapshot's
-    // newest) follow the pages, oldest first. It costs as much as the page and those messages,
-    // never as much as the conversation: the pages before it are neither copied nor looked at.
+    // Shows a page of a thread's conversation as its pass of pages brings it: the page is what
+    // the conversation holds after the last message read up to the page's last one (to its
+    // end when the page is short), so the messages shown in that stretch that it lacks are
+    // gone, and the messages shown after it stay for the next pages. It costs as much as the
+    // page and the messages no page has reached yet, never as much as the conversation: the
+    // pages before it are neither copied nor looked at.
     void showMessagesPage(const QString &threadID, QList<ThreadMessage> page);
     // How many messages the pages shown so far have looked at or moved, all threads together.
     qint64 messagesTouchedByPages() const { return messagesTouchedByPages_; }
@@ -937,19 +946,41 @@ private:
     quint64 searchGeneration_ = 0;
     // Bumped by every account switch: only the latest switch's labels are shown.
     quint64 accountLabelLoad_ = 0;
-    // How far the paged read of a thread's messages has come. An entry the snapshot gave holds
-    // only the thread's share of the mailbox's newest messages; a thread counts as read once
-    // its read reached a short page.
+    // How far the read of a thread's conversation has come. A read is passes: one of pages of
+    // whole messages, each page the messages after the last one read, then, unless that pass
+    // read the whole conversation at once, passes of keys only (every message's key, which
+    // tells what the conversation holds now), each bringing what it found added and dropping
+    // what it found gone, until one found the conversation as shown. An entry the snapshot gave
+    // holds only the thread's share of the mailbox's newest messages.
     struct ConversationRead {
-        // How many messages the pages read so far brought: the thread's shown messages start
-        // with them, in their order; the messages after them are those no page has brought yet.
-        qsizetype paged = 0;
+        enum class Pass { pages, keys };
+        Pass pass = Pass::pages;
+        // Pages: the key of the last message read; none before the first page of a read from
+        // the start. The thread's shown messages start with the `confirmed` ones the pages
+        // brought, in the backend's order; those after them no page of this pass has reached.
+        std::optional<MessageKey> after;
+        qsizetype confirmed = 0;
+        QSet<QString> confirmedIDs;
+        // Pages read in this pass, and whether it began at the start of the conversation.
+        int pagesRead = 0;
+        bool fromStart = true;
+        // The conversation changed, or may have, since the current pass began.
+        bool changed = false;
         // Which read this is: only the latest read of a thread writes.
         quint64 run = 0;
         bool running = false;
         bool complete = false;
     };
     QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    // Brings the shown messages in line with the keys a pass of keys read (the backend's
+    // order); `fetched` holds the messages it found added. True when anything changed.
+    bool alignConversation(const QString &threadID, const QList<MessageKey> &keys,
+                           const QHash<QString, ThreadMessage> &fetched);
+    // The snapshot's newest messages of a thread whose conversation is read: known ones take
+    // the snapshot's copy where they stand, others are placed by their key; says whether the
+    // conversation has to be read again for what changed.
+    bool mergeNewestMessages(const QString &threadID, QList<ThreadMessage> &shown,
+                             const QList<ThreadMessage> &newestFirst);
     void setIncompleteMessageThread(const QString &threadID, bool incomplete);
     QHash<QString, ConversationRead> conversationReads_;
     quint64 conversationReadRuns_ = 0;

@@ -9,30 +9,6 @@
 
 namespace kestrevale {
 
-namespace {
-
-// A conversation read in pages keeps what its read brought: the snapshot's copies of its
-// messages replace the older ones, and messages it did not have yet are added after them, oldest
-// first as the read orders them. (The snapshot lists a thread's messages newest first.)
-QList<ThreadMessage> mergedConversation(QList<ThreadMessage> whole,
-                                        const QList<ThreadMessage> &newest) {
-    QHash<QString, qsizetype> positions;
-    positions.reserve(whole.size());
-    for (qsizetype index = 0; index < whole.size(); ++index)
-        positions.insert(whole[index].id, index);
-    QList<ThreadMessage> added;
-    for (auto message = newest.crbegin(); message != newest.crend(); ++message) {
-        if (const auto known = positions.constFind(message->id); known != positions.cend())
-            whole[*known] = *message;
-        else
-            added.append(*message);
-    }
-    whole.append(std::move(added));
-    return whole;
-}
-
-} // namespace
-
 QCoro::Task<> DesktopAppModel::refreshMailbox() {
     if (isUITest()) {
         loadUITestScenario();
@@ -116,12 +92,31 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         setDrafts(withUnsavedDrafts(std::move(snapshot.drafts), read));
         endRead();
         QHash<QString, QList<ThreadMessage>> messages = messagesByThread_;
+        // A conversation read (or being read) has changed when the snapshot brings a message
+        // it lacks, or says the thread's count or last message changed: it is read again from
+        // what changed.
+        QSet<QString> changed;
+        for (const ThreadSummary &thread : std::as_const(snapshot.threads)) {
+            if (!conversationReads_.contains(thread.id))
+                continue;
+            const std::optional<ThreadSummary> before = baseThread(thread.id);
+            if (before && (before->messageCount != thread.messageCount ||
+                           before->lastMessageAt != thread.lastMessageAt))
+                changed.insert(thread.id);
+        }
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it) {
-            if (conversationReads_.contains(it.key()))
-                messages.insert(it.key(), mergedConversation(messages.value(it.key()), it.value()));
-            else
+            if (!conversationReads_.contains(it.key())) {
                 messages.insert(it.key(), std::move(it.value()));
+                continue;
+            }
+            if (mergeNewestMessages(it.key(), messages[it.key()], it.value()))
+                changed.insert(it.key());
+        }
+        for (const QString &threadID : std::as_const(changed)) {
+            ConversationRead &read = conversationReads_[threadID];
+            read.changed = true;
+            read.complete = false;
         }
         setMessagesByThread(std::move(messages));
         setThreads(std::move(snapshot.threads));
@@ -151,6 +146,13 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
                 .arg(accountCount)
                 .arg(threadCount));
     reconcileSelection();
+    // The open conversation is brought in line at once; others when they are shown again.
+    if (const std::optional<ThreadSummary> shown = triageTarget()) {
+        const auto read = conversationReads_.constFind(shown->id);
+        if (read != conversationReads_.cend() && !read->complete && !read->running &&
+            !incompleteMessageThreadIDs_.contains(shown->id))
+            loadThreadMessagesIfNeeded();
+    }
     // An earlier refresh's failure no longer holds; any other text is someone else's to keep.
     if (std::exchange(refreshFailureStatusRevision_, std::nullopt) == statusRevision_)
         setStatusMessage(QStringLiteral("Inbox updated."));

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 using namespace std::chrono_literals;
 
@@ -426,13 +427,28 @@ TEST_F(LiveNavigationTest, AConversationIsReadInPagesEachUnderTheReplyCap) {
     const QList<ThreadMessage> shown = model().messagesByThread().value("t2");
     EXPECT_EQ(shown.first().id, QStringLiteral("big-249"));
     EXPECT_EQ(shown.last().id, QStringLiteral("m2"));
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t2"); }));
+    // Three pages, each after the last message of the one before, then the keys that tell the
+    // conversation did not change meanwhile.
     const QList<FakeHttpRequest> reads = harness.gateway->requestsTo("gmail_messages").mid(before);
-    ASSERT_EQ(reads.size(), 3);
-    for (qsizetype page = 0; page < reads.size(); ++page) {
-        EXPECT_TRUE(reads[page].rawQuery.endsWith(
-            QStringLiteral("&limit=100&offset=%1").arg(page * 100).toLatin1()))
-            << reads[page].rawQuery.toStdString();
+    ASSERT_EQ(reads.size(), 4);
+    const QString after[] = {QString(), QStringLiteral("big-150"), QStringLiteral("big-050")};
+    for (qsizetype page = 0; page < 3; ++page) {
+        const QUrlQuery query(QString::fromLatin1(reads[page].rawQuery));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded),
+                  QStringLiteral("*"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("limit")), QStringLiteral("100"));
+        EXPECT_FALSE(query.hasQueryItem(QStringLiteral("offset")));
+        const QString filter = query.queryItemValue(QStringLiteral("or"), QUrl::FullyDecoded);
+        EXPECT_EQ(filter.isEmpty(), after[page].isEmpty()) << filter.toStdString();
+        if (!after[page].isEmpty()) {
+            EXPECT_TRUE(filter.contains(QStringLiteral("id.gt.\"") + after[page] + u'"'))
+                << filter.toStdString();
+        }
     }
+    EXPECT_EQ(QUrlQuery(QString::fromLatin1(reads[3].rawQuery))
+                  .queryItemValue(QStringLiteral("select"), QUrl::FullyDecoded),
+              QStringLiteral("id,sent_at"));
 }
 
 TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasShownStays) {
@@ -456,8 +472,10 @@ TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasSho
 
     // Asked again by the user, the read goes on.
     awaitTask(model().loadThreadMessagesIfNeeded());
-    ASSERT_TRUE(waitUntil([&] { return model().messagesByThread().value("t1").size() == 121; }));
-    EXPECT_EQ(messageReads(), before + 1 + 2);
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t1"); }));
+    EXPECT_EQ(model().messagesByThread().value("t1").size(), 121);
+    // The two pages, then the keys that tell nothing changed between them.
+    EXPECT_EQ(messageReads(), before + 1 + 2 + 1);
 }
 
 TEST_F(LiveNavigationTest, MessagesOfASessionThatEndedAreDropped) {

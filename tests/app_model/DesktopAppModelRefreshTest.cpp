@@ -108,25 +108,27 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWho
     harness.gateway->setRows(QStringLiteral("gmail_messages"), rows);
     awaitTask(model().refreshMailbox());
     ASSERT_EQ(model().messagesByThread().value(QStringLiteral("t1")).size(), 200);
-    const auto fetchesOf = [&](const char *thread) {
+    // Reads of whole messages, or of their keys only.
+    const auto fetchesOf = [&](const char *thread, bool keys = false) {
         qsizetype count = 0;
         for (const FakeHttpRequest &request :
              harness.gateway->requestsTo(QStringLiteral("gmail_messages"))) {
-            if (request.rawQuery.contains(QByteArray("thread_id=eq.") + thread))
+            if (request.rawQuery.contains(QByteArray("thread_id=eq.") + thread) &&
+                request.rawQuery.startsWith(keys ? "select=id%2Csent_at" : "select=%2A"))
                 ++count;
         }
         return count;
     };
 
     model().setSelectedThread(QStringLiteral("t1"));
-    // Whole once the short page after the last full one has been read; 5,000 pages' worth of
-    // merging takes a while under the sanitizers on a loaded machine.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return model().messagesByThread().value(QStringLiteral("t1")).size() == 5000 &&
-                   fetchesOf("t1") == 5000 / 100 + 1;
-        },
-        std::chrono::seconds(90)));
+    // Whole once the short page after the last full one has been read, and the keys found
+    // nothing changed meanwhile; 5,000 pages' worth of merging takes a while under the
+    // sanitizers on a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete(QStringLiteral("t1")); },
+                          std::chrono::seconds(90)));
+    EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).size(), 5000);
+    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1);
+    EXPECT_EQ(fetchesOf("t1", true), 5000 / 1000 + 1);
     EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).first().id,
               QStringLiteral("long-4999"));
 
@@ -146,8 +148,13 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWho
     ASSERT_EQ(conversation.size(), 5001);
     EXPECT_EQ(conversation.first().id, QStringLiteral("long-4999"));
     EXPECT_EQ(conversation.last().id, QStringLiteral("newest"));
-    // Read once, in pages of 100 up to the short (here empty) one after the last.
-    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1);
+    // The conversation changed: what follows its last message is read, and its keys tell
+    // nothing else did. Its whole messages are read once, in pages of 100 up to the short (here
+    // empty) one after the last.
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete(QStringLiteral("t1")); }));
+    EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).size(), 5001);
+    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1 + 1);
+    EXPECT_EQ(fetchesOf("t1", true), 2 * (5000 / 1000 + 1));
     EXPECT_EQ(fetchesOf("t2"), 1);
 }
 

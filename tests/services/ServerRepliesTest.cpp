@@ -95,7 +95,7 @@ TEST_F(ServerRepliesTest, TheGatewaysErrorsReadTheSameWay) {
         SCOPED_TRACE(entry.name);
         gateway.failTable(QStringLiteral("gmail_messages"), entry.reply);
         try {
-            awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), 0, 100));
+            awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100));
             ADD_FAILURE() << "no error";
         } catch (const PostgrestError &error) {
             EXPECT_EQ(describe(error), entry.shown);
@@ -152,7 +152,8 @@ TEST_F(ServerRepliesTest, SnapshotReadsHoldUpToSixtyFourMebibytesAndOtherReadsEi
     const MailboxSnapshot snapshot = awaitTask(client->loadMailboxSnapshot());
     EXPECT_EQ(snapshot.messagesByThread.value(QStringLiteral("t1")).value(0).htmlBody.size(),
               9 * mebibyte);
-    const Failure thread = failureOf(client->fetchMessagesPage(QStringLiteral("t1"), 0, 100));
+    const Failure thread =
+        failureOf(client->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100));
     EXPECT_EQ(thread.description, tooMuchData) << thread;
 
     // Past 64 MiB a snapshot read fails too, whether or not the length was declared.
@@ -169,7 +170,8 @@ TEST_F(ServerRepliesTest, ABodyCutOffMidwayFailsAsALostConnection) {
     gateway.failTable(QStringLiteral("gmail_messages"),
                       FakeHttpReply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                          "Content-Length: 5000\r\n\r\n[{\"id\":\"m1\""));
-    const Failure failure = failureOf(client->fetchMessagesPage(QStringLiteral("t1"), 0, 100));
+    const Failure failure =
+        failureOf(client->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100));
     EXPECT_EQ(failure.kind, Failure::Kind::transport) << failure;
 }
 

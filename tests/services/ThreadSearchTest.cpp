@@ -1,9 +1,11 @@
 #include "BackendDataFixture.h"
-
 #include "services/DesktopError.h"
 #include "services/rest/PostgrestError.h"
 
 #include <QJsonArray>
+#include <QUrlQuery>
+
+#include <type_traits>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -184,7 +186,8 @@ TEST_F(ThreadSearchTest, ThreadMessagesComeOldestFirstForThatThreadOnly) {
          messageRow(QStringLiteral("early"), threadID, minutesBefore(90)),
          messageRow(QStringLiteral("elsewhere"), QStringLiteral("t2"), minutesBefore(50))});
 
-    const QList<ThreadMessage> messages = awaitTask(client->fetchMessagesPage(threadID, 0, 100));
+    const QList<ThreadMessage> messages =
+        awaitTask(client->fetchMessagesPage(threadID, std::nullopt, 100));
 
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[0].id, QStringLiteral("early"));
@@ -192,37 +195,133 @@ TEST_F(ThreadSearchTest, ThreadMessagesComeOldestFirstForThatThreadOnly) {
     const FakeHttpRequest sent = gateway.requestsTo(QStringLiteral("gmail_messages")).last();
     EXPECT_EQ(sent.rawQuery.toStdString(),
               "select=%2A&thread_id=eq.t%2B1%26x%23y%2Cz&order=sent_at.asc.nullslast%2Cid.asc."
-              "nullslast&limit=100&offset=0");
+              "nullslast&limit=100");
     EXPECT_TRUE(
-        awaitTask(client->fetchMessagesPage(QStringLiteral("no-such-thread"), 0, 100)).isEmpty());
+        awaitTask(client->fetchMessagesPage(QStringLiteral("no-such-thread"), std::nullopt, 100))
+            .isEmpty());
+}
+
+// Reads a thread's messages (or their keys) a page of `size` after another, each after the
+// last key read, until a short page.
+template <typename Read> QStringList readInPages(qint64 size, Read read) {
+    QStringList ids;
+    std::optional<MessageKey> after;
+    for (;;) {
+        const auto page = read(after, size);
+        for (const auto &item : page)
+            ids.append(item.id);
+        if (page.size() < size)
+            return ids;
+        if constexpr (std::is_same_v<std::decay_t<decltype(page.last())>, MessageKey>)
+            after = page.last();
+        else
+            after = MessageKey::of(page.last());
+    }
 }
 
 TEST_F(ThreadSearchTest, PagesOfAThreadsMessagesNeitherSkipNorRepeatMessagesSentAtOnce) {
-    // Seven messages, four of them sent in the same minute: pages of two read each once.
+    // Seven messages, four of them sent in the same minute, two without a time: pages of two
+    // read each once, those without a time last.
     QList<QJsonObject> rows;
-    for (const char *id : {"m5", "m1", "m3", "m0", "m6", "m2", "m4"}) {
+    for (const char *id : {"m5", "m1", "n8", "m3", "m0", "m6", "m2", "n7", "m4"}) {
         const int number = QByteArray(id).mid(1).toInt();
         rows.append(messageRow(QString::fromLatin1(id), QStringLiteral("t1"),
                                minutesBefore(number < 4 ? 30 : 10 - number)));
+        if (id[0] == 'n')
+            rows.last().insert(QStringLiteral("sent_at"), QJsonValue::Null);
     }
     gateway.setRows(QStringLiteral("gmail_messages"), rows);
-    QStringList read;
-    for (qint64 offset = 0;; offset += 2) {
-        const QList<ThreadMessage> page =
-            awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), offset, 2));
-        for (const ThreadMessage &message : page)
-            read.append(message.id);
-        if (page.size() < 2)
-            break;
+    const QStringList order{"m0", "m1", "m2", "m3", "m4", "m5", "m6", "n7", "n8"};
+    // Keys only, as the full rows' decoding needs a time.
+    for (const qint64 size : {1, 2, 3, 100}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(readInPages(size,
+                              [&](const std::optional<MessageKey> &after, qint64 limit) {
+                                  return awaitTask(
+                                      client->fetchMessageKeys(QStringLiteral("t1"), after, limit));
+                              }),
+                  order);
     }
-    EXPECT_EQ(read, (QStringList{"m0", "m1", "m2", "m3", "m4", "m5", "m6"}));
+    rows.removeIf(
+        [](const QJsonObject &row) { return row.value(QStringLiteral("sent_at")).isNull(); });
+    QString lastTime;
+    for (const QJsonObject &row : std::as_const(rows)) {
+        if (row.value(QStringLiteral("id")).toString() == u"m5")
+            lastTime = row.value(QStringLiteral("sent_at")).toString();
+    }
+    gateway.setRows(QStringLiteral("gmail_messages"), rows);
+    EXPECT_EQ(readInPages(2,
+                          [&](const std::optional<MessageKey> &after, qint64 limit) {
+                              return awaitTask(
+                                  client->fetchMessagesPage(QStringLiteral("t1"), after, limit));
+                          }),
+              order.first(7));
+    // The page after a key asks for what follows it in the gateway's own terms.
+    const FakeHttpRequest sent = gateway.requestsTo(QStringLiteral("gmail_messages")).last();
+    const QString filter = QUrlQuery(QString::fromLatin1(sent.rawQuery))
+                               .queryItemValue(QStringLiteral("or"), QUrl::FullyDecoded);
+    EXPECT_EQ(filter, QStringLiteral("(sent_at.gt.\"%1\",and(sent_at.eq.\"%1\",id.gt.\"m5\"),"
+                                     "sent_at.is.null)")
+                          .arg(lastTime));
+}
+
+TEST_F(ThreadSearchTest, AConversationReadWholeWhileItChangesKeepsEveryMessageThatStayed) {
+    // 2,500 messages read in pages of the gateway's 1,000: between the pages one message of the
+    // first page goes, an older one arrives and a newer one is added. Read by position, the
+    // message after the one that went would be skipped and the one before the import repeated.
+    QList<QJsonObject> rows;
+    for (int number = 0; number < 2500; ++number)
+        rows.append(messageRow(QStringLiteral("m%1").arg(number, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("t1"), minutesBefore(5000 - number)));
+    gateway.setRows(QStringLiteral("gmail_messages"), rows);
+    int reads = 0;
+    gateway.beforeEachRead(QStringLiteral("gmail_messages"), [&](const FakeHttpRequest &) {
+        if (++reads != 2)
+            return;
+        QList<QJsonObject> changed = gateway.rows(QStringLiteral("gmail_messages"));
+        changed.removeIf([](const QJsonObject &row) {
+            return row.value(QStringLiteral("id")).toString() == u"m0500";
+        });
+        changed.append(
+            messageRow(QStringLiteral("imported"), QStringLiteral("t1"), minutesBefore(9000)));
+        changed.append(
+            messageRow(QStringLiteral("newest"), QStringLiteral("t1"), minutesBefore(1)));
+        gateway.setRows(QStringLiteral("gmail_messages"), changed);
+    });
+
+    const QList<ThreadMessage> messages = awaitTask(client->fetchMessages(QStringLiteral("t1")));
+
+    QStringList expected;
+    for (int number = 0; number < 2500; ++number)
+        expected.append(QStringLiteral("m%1").arg(number, 4, 10, QLatin1Char('0')));
+    expected.append(QStringLiteral("newest"));
+    QStringList read;
+    for (const ThreadMessage &message : messages)
+        read.append(message.id);
+    // The first page was read before the changes: it still holds the message that went, and
+    // the import landed before it.
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(gateway.requestsTo(QStringLiteral("gmail_messages")).size(), 3);
+}
+
+TEST_F(ThreadSearchTest, MessagesAreFetchedByIdentifierOnlyFromTheirThread) {
+    gateway.setRows(QStringLiteral("gmail_messages"),
+                    {messageRow(QStringLiteral("b"), QStringLiteral("t1"), minutesBefore(1)),
+                     messageRow(QStringLiteral("a,\"x\""), QStringLiteral("t1"), minutesBefore(2)),
+                     messageRow(QStringLiteral("c"), QStringLiteral("t2"), minutesBefore(3))});
+    const QList<ThreadMessage> messages = awaitTask(client->fetchMessagesWithIDs(
+        QStringLiteral("t1"), {QStringLiteral("b"), QStringLiteral("a,\"x\""), QStringLiteral("c"),
+                               QStringLiteral("gone")}));
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[0].id, QStringLiteral("a,\"x\""));
+    EXPECT_EQ(messages[1].id, QStringLiteral("b"));
 }
 
 TEST_F(ThreadSearchTest, APageLostWithItsConnectionIsSentOnce) {
     // Sent again by the HTTP stack, a page that broke the connection would go out three times.
     gateway.failTable(QStringLiteral("gmail_messages"), FakeHttpReply::dropConnection());
     try {
-        awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), 0, 100));
+        awaitTask(client->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100));
         ADD_FAILURE() << "the read succeeded";
     } catch (const std::exception &error) {
         EXPECT_EQ(describe(error), QStringLiteral("The network connection was lost."));
@@ -235,8 +334,9 @@ TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
     EXPECT_THROW(awaitTask(unconfigured->searchThreads(QStringLiteral("x"), QStringLiteral("all"),
                                                        std::nullopt)),
                  DesktopError);
-    EXPECT_THROW(awaitTask(unconfigured->fetchMessagesPage(QStringLiteral("t1"), 0, 100)),
-                 DesktopError);
+    EXPECT_THROW(
+        awaitTask(unconfigured->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100)),
+        DesktopError);
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 

@@ -23,6 +23,18 @@ struct Filter {
     QSet<QString> values;
 };
 
+// Any other test of a column ("gt.5", "is.null", "not.eq.x"), or a tree of them joined by "or"
+// and "and" ("or=(a.gt.1,and(b.eq.2,c.gt.3))"), as the gateway's logic trees read.
+struct Condition {
+    enum class Kind { test, any, all };
+    Kind kind = Kind::test;
+    bool negated = false;
+    QString column;
+    QString op;
+    QString value;
+    QList<Condition> children;
+};
+
 struct Order {
     QString column;
     bool ascending = true;
@@ -32,6 +44,7 @@ struct Order {
 // Every piece of a request that selects rows; `error` holds the reply for a malformed one.
 struct RowSelection {
     QList<Filter> filters;
+    QList<Condition> conditions;
     QList<Order> orders;
     std::optional<qsizetype> limit;
     qsizetype offset = 0;
@@ -101,6 +114,128 @@ std::optional<QStringList> parseInList(const QString &list) {
     return values;
 }
 
+const QSet<QString> testOperators{
+    QStringLiteral("eq"), QStringLiteral("neq"), QStringLiteral("gt"), QStringLiteral("gte"),
+    QStringLiteral("lt"), QStringLiteral("lte"), QStringLiteral("is")};
+
+// "<operator>.<value>" or "not.<operator>.<value>" of one column, the value taken as it stands.
+std::optional<Condition> parseTest(const QString &column, const QString &text) {
+    Condition condition{.column = column};
+    QString rest = text;
+    if (rest.startsWith(QLatin1StringView("not."))) {
+        condition.negated = true;
+        rest = rest.mid(4);
+    }
+    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
+    if (dot < 0 || !testOperators.contains(rest.left(dot)))
+        return std::nullopt;
+    condition.op = rest.left(dot);
+    condition.value = rest.mid(dot + 1);
+    if (condition.op == QLatin1StringView("is") &&
+        !QSet<QString>{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false")}
+             .contains(condition.value))
+        return std::nullopt;
+    return condition;
+}
+
+// A logic tree's text, read from `at`: "(item,item,…)" where an item is "and(…)", "or(…)" (either
+// after "not.") or "column.operator.value", a value being quoted ("…", a backslash escaping the
+// character after it) or running to the next comma or closing parenthesis.
+class LogicTreeReader {
+public:
+    explicit LogicTreeReader(QString text) : text_(std::move(text)) {}
+
+    std::optional<QList<Condition>> list() {
+        if (!take(QLatin1Char('(')))
+            return std::nullopt;
+        QList<Condition> items;
+        for (;;) {
+            std::optional<Condition> next = item();
+            if (!next)
+                return std::nullopt;
+            items.append(std::move(*next));
+            if (take(QLatin1Char(',')))
+                continue;
+            if (take(QLatin1Char(')')))
+                return items;
+            return std::nullopt;
+        }
+    }
+
+    bool atEnd() const { return at_ == text_.size(); }
+
+private:
+    std::optional<Condition> item() {
+        bool negated = false;
+        if (text_.mid(at_).startsWith(QLatin1StringView("not."))) {
+            negated = true;
+            at_ += 4;
+        }
+        for (const auto &[word, kind] : {std::pair{QStringLiteral("and("), Condition::Kind::all},
+                                         std::pair{QStringLiteral("or("), Condition::Kind::any}}) {
+            if (!text_.mid(at_).startsWith(word))
+                continue;
+            at_ += word.size() - 1;
+            std::optional<QList<Condition>> children = list();
+            if (!children)
+                return std::nullopt;
+            return Condition{.kind = kind, .negated = negated, .children = std::move(*children)};
+        }
+        const qsizetype columnEnd = text_.indexOf(QLatin1Char('.'), at_);
+        if (columnEnd < 0)
+            return std::nullopt;
+        const QString column = text_.mid(at_, columnEnd - at_);
+        at_ = columnEnd + 1;
+        QString op;
+        bool testNegated = negated;
+        for (;;) {
+            const qsizetype opEnd = text_.indexOf(QLatin1Char('.'), at_);
+            if (opEnd < 0)
+                return std::nullopt;
+            op = text_.mid(at_, opEnd - at_);
+            at_ = opEnd + 1;
+            if (op != QLatin1StringView("not"))
+                break;
+            testNegated = !testNegated;
+        }
+        const std::optional<QString> value = this->value();
+        if (!value)
+            return std::nullopt;
+        std::optional<Condition> test = parseTest(column, op + QLatin1Char('.') + *value);
+        if (test)
+            test->negated = testNegated;
+        return test;
+    }
+
+    std::optional<QString> value() {
+        QString value;
+        if (take(QLatin1Char('"'))) {
+            while (at_ < text_.size() && text_.at(at_) != QLatin1Char('"')) {
+                if (text_.at(at_) == QLatin1Char('\\') && at_ + 1 < text_.size())
+                    ++at_;
+                value.append(text_.at(at_++));
+            }
+            if (!take(QLatin1Char('"')))
+                return std::nullopt;
+            return value;
+        }
+        while (at_ < text_.size() && text_.at(at_) != QLatin1Char(',') &&
+               text_.at(at_) != QLatin1Char(')'))
+            value.append(text_.at(at_++));
+        return value;
+    }
+
+    bool take(QChar character) {
+        if (at_ >= text_.size() || text_.at(at_) != character)
+            return false;
+        ++at_;
+        return true;
+    }
+
+    QString text_;
+    qsizetype at_ = 0;
+};
+
 RowSelection parseSelection(const FakeHttpRequest &request) {
     RowSelection selection;
     for (const auto &[name, value] : request.queryItems) {
@@ -145,10 +280,28 @@ RowSelection parseSelection(const FakeHttpRequest &request) {
                 selection.limit = number;
             else
                 selection.offset = number;
+        } else if (name == QLatin1StringView("or") || name == QLatin1StringView("and")) {
+            LogicTreeReader reader(value);
+            std::optional<QList<Condition>> children = reader.list();
+            if (!children || !reader.atEnd()) {
+                selection.error =
+                    parseError(QStringLiteral("failed to parse logic tree (%1)").arg(value));
+                return selection;
+            }
+            selection.conditions.append(Condition{.kind = name == QLatin1StringView("or")
+                                                              ? Condition::Kind::any
+                                                              : Condition::Kind::all,
+                                                  .children = std::move(*children)});
         } else if (!reservedItems.contains(name)) {
             if (value.startsWith(QLatin1StringView("eq."))) {
                 selection.filters.append({name, {value.mid(3)}});
                 continue;
+            }
+            if (!value.startsWith(QLatin1StringView("in."))) {
+                if (std::optional<Condition> test = parseTest(name, value)) {
+                    selection.conditions.append(std::move(*test));
+                    continue;
+                }
             }
             const std::optional<QStringList> values = value.startsWith(QLatin1StringView("in."))
                                                           ? parseInList(value.mid(3))
@@ -206,6 +359,53 @@ int compareValues(const QJsonValue &left, const QJsonValue &right) {
 
 bool isNull(const QJsonValue &value) {
     return value.isNull() || value.isUndefined();
+}
+
+// Whether the row passes the condition, as SQL decides: a comparison with a missing value fails.
+bool holds(const QJsonObject &row, const Condition &condition) {
+    bool result = false;
+    switch (condition.kind) {
+    case Condition::Kind::any:
+        result = std::any_of(condition.children.cbegin(), condition.children.cend(),
+                             [&](const Condition &child) { return holds(row, child); });
+        break;
+    case Condition::Kind::all:
+        result = std::all_of(condition.children.cbegin(), condition.children.cend(),
+                             [&](const Condition &child) { return holds(row, child); });
+        break;
+    case Condition::Kind::test: {
+        const QJsonValue value = row.value(condition.column);
+        if (condition.op == QLatin1StringView("is")) {
+            if (condition.value == QLatin1StringView("null"))
+                result = isNull(value);
+            else
+                result = value.isBool() &&
+                         value.toBool() == (condition.value == QLatin1StringView("true"));
+            break;
+        }
+        if (isNull(value))
+            return false;
+        const QJsonValue given = value.isDouble() ? QJsonValue(condition.value.toDouble())
+                                 : value.isBool()
+                                     ? QJsonValue(condition.value == QLatin1StringView("true"))
+                                     : QJsonValue(condition.value);
+        const int comparison = compareValues(value, given);
+        const QString &op = condition.op;
+        result = op == QLatin1StringView("eq")    ? comparison == 0
+                 : op == QLatin1StringView("neq") ? comparison != 0
+                 : op == QLatin1StringView("gt")  ? comparison > 0
+                 : op == QLatin1StringView("gte") ? comparison >= 0
+                 : op == QLatin1StringView("lt")  ? comparison < 0
+                                                  : comparison <= 0;
+        break;
+    }
+    }
+    return condition.negated ? !result : result;
+}
+
+bool holdsAll(const QJsonObject &row, const QList<Condition> &conditions) {
+    return std::all_of(conditions.cbegin(), conditions.cend(),
+                       [&](const Condition &condition) { return holds(row, condition); });
 }
 
 void sortRows(QList<QJsonObject> &rows, const QList<Order> &orders) {
@@ -411,8 +611,12 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
                                 QStringLiteral("Only GET and POST may call a function"));
         return searchThreads(request, caller).after(delay);
     }
-    if (request.method == "GET")
+    if (request.method == "GET") {
+        // The table may change between two reads of it, as a database does under its sync.
+        if (const auto change = beforeReads_.constFind(table); change != beforeReads_.cend())
+            (*change)(request);
         return read(table, request, caller).after(delay);
+    }
     if (caller == Caller::anonymous) {
         return gatewayError(401, QStringLiteral("42501"),
                             QStringLiteral("permission denied for table %1").arg(table))
@@ -461,7 +665,10 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
     if (caller == Caller::user) {
         const QList<QJsonObject> stored = tables_.value(table);
         if (selection.filters.isEmpty()) {
-            rows = stored;
+            for (const QJsonObject &row : stored) {
+                if (holdsAll(row, selection.conditions))
+                    rows.append(row);
+            }
         } else {
             // The first filter's column is looked up in an index, as a database would use its
             // key, so that a filtered read does not cost as much as the table is long.
@@ -472,7 +679,8 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
                 positions.append(index.values(value));
             std::sort(positions.begin(), positions.end());
             for (const qsizetype position : positions) {
-                if (matches(stored.at(position), selection.filters))
+                if (matches(stored.at(position), selection.filters) &&
+                    holdsAll(stored.at(position), selection.conditions))
                     rows.append(stored.at(position));
             }
         }
@@ -610,18 +818,21 @@ FakeHttpReply FakeRestGateway::remove(const QString &table, const FakeHttpReques
     const RowSelection selection = parseSelection(request);
     if (selection.error)
         return *selection.error;
-    if (selection.filters.isEmpty()) {
+    if (selection.filters.isEmpty() && selection.conditions.isEmpty()) {
         return gatewayError(400, QStringLiteral("21000"),
                             QStringLiteral("DELETE requires a WHERE clause"));
     }
     QList<QJsonObject> deleted;
     for (const QJsonObject &row : tables_.value(table)) {
-        if (matches(row, selection.filters))
+        if (matches(row, selection.filters) && holdsAll(row, selection.conditions))
             deleted.append(row);
     }
-    const auto apply = [this, table, filters = selection.filters] {
+    const auto apply = [this, table, filters = selection.filters,
+                        conditions = selection.conditions] {
         indexes_.remove(table);
-        tables_[table].removeIf([&](const QJsonObject &row) { return matches(row, filters); });
+        tables_[table].removeIf([&](const QJsonObject &row) {
+            return matches(row, filters) && holdsAll(row, conditions);
+        });
     };
     land(table, request, landing, apply);
     return representationOr(preferences(request), 200, deleted, 204);

@@ -4,6 +4,8 @@
 // FakeHttpServer (127.0.0.1, port chosen by the OS). It speaks the gateway's wire forms:
 //
 //   GET    /rest/v1/<table>?select=*&<col>=eq.<v>&<col>=in.(<v>,"<quoted v>")
+//          &<col>=[not.]<eq|neq|gt|gte|lt|lte>.<v>&<col>=is.<null|true|false>
+//          &or=(<col>.gt."<v>",and(<col>.eq.<v>,<col>.gt.<v>),<col>.is.null)
 //          &order=<col>.<asc|desc>.<nullsfirst|nullslast>&limit=<n>&offset=<m>
 //                                                                   -> 200, JSON array of rows
 //   POST   /rest/v1/<table>?on_conflict=<a,b>[&columns=<a,b,c>]     -> upsert (Prefer:
@@ -88,6 +90,16 @@ public:
     // gate opens: neither its effect nor its reply comes before. Reads go on meanwhile.
     std::shared_ptr<FakeHttpGate> holdWrites(const QString &table, const QByteArray &method);
 
+    // Runs `change` as each read of `table` arrives, before its rows are chosen: the table
+    // changes between any two reads as the backend's sync would change it. None stops it.
+    void beforeEachRead(const QString &table, std::function<void(const FakeHttpRequest &)> change) {
+        route(table);
+        if (change)
+            beforeReads_.insert(table, std::move(change));
+        else
+            beforeReads_.remove(table);
+    }
+
     // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
     QList<FakeHttpRequest> requestsTo(const QString &table) const;
     FakeHttpServer &server() { return *server_; }
@@ -128,6 +140,7 @@ private:
     QHash<QString, FakeHttpReply> failures_;
     QHash<QString, Delay> delays_;
     QHash<QString, QList<std::pair<QByteArray, std::shared_ptr<FakeHttpGate>>>> holds_;
+    QHash<QString, std::function<void(const FakeHttpRequest &)>> beforeReads_;
     QSet<QString> routed_;
     std::optional<qsizetype> maxRows_;
     QHash<QString, std::chrono::milliseconds> lateWrites_;

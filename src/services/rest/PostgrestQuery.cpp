@@ -25,17 +25,52 @@ PostgrestQuery &PostgrestQuery::eq(const QString &column, const QString &value) 
     return *this;
 }
 
+namespace {
+
+// Inside double quotes the gateway reads a backslash as escaping the character after it.
+QString quoted(QString value) {
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+} // namespace
+
+PostgrestQuery &PostgrestQuery::gt(const QString &column, const QString &value) {
+    filters_.append({column, QStringLiteral("gt.") + value});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::isNull(const QString &column) {
+    filters_.append({column, QStringLiteral("is.null")});
+    return *this;
+}
+
+PostgrestQuery &PostgrestQuery::anyOf(const QStringList &conditions) {
+    filters_.append({QStringLiteral("or"),
+                     QLatin1Char('(') + conditions.join(QLatin1Char(',')) + QLatin1Char(')')});
+    return *this;
+}
+
+QString PostgrestQuery::condition(const QString &column, const QString &op, const QString &value) {
+    return column + QLatin1Char('.') + op + QLatin1Char('.') + quoted(value);
+}
+
+QString PostgrestQuery::nullCondition(const QString &column) {
+    return column + QStringLiteral(".is.null");
+}
+
+QString PostgrestQuery::allOf(const QStringList &conditions) {
+    return QStringLiteral("and(") + conditions.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
 PostgrestQuery &PostgrestQuery::in(const QString &column, const QStringList &values) {
-    // Inside double quotes the gateway reads a backslash as escaping the character after it.
-    QStringList quoted;
-    quoted.reserve(values.size());
-    for (QString value : values) {
-        value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        value.replace(QLatin1Char('"'), QLatin1String("\\\""));
-        quoted.append(QLatin1Char('"') + value + QLatin1Char('"'));
-    }
+    QStringList items;
+    items.reserve(values.size());
+    for (const QString &value : values)
+        items.append(quoted(value));
     filters_.append(
-        {column, QStringLiteral("in.(") + quoted.join(QLatin1Char(',')) + QLatin1Char(')')});
+        {column, QStringLiteral("in.(") + items.join(QLatin1Char(',')) + QLatin1Char(')')});
     return *this;
 }
 

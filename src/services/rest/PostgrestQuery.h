@@ -26,6 +26,19 @@ public:
     // Rows whose `column` holds one of `values`. Each value is quoted, so that commas,
     // parentheses, dots, quotes or backslashes in it stay part of that one value.
     PostgrestQuery &in(const QString &column, const QStringList &values);
+    // Rows whose `column` is greater than `value` (compared as the column's type compares).
+    PostgrestQuery &gt(const QString &column, const QString &value);
+    // Rows without a value in `column`.
+    PostgrestQuery &isNull(const QString &column);
+    // Rows that meet any of `conditions` (made with `condition`, `nullCondition` and `allOf`).
+    PostgrestQuery &anyOf(const QStringList &conditions);
+
+    // One condition of a logic tree, "column.operator.value": the value is quoted, so that the
+    // commas, dots, colons and parentheses of a time or an identifier stay part of it.
+    static QString condition(const QString &column, const QString &op, const QString &value);
+    static QString nullCondition(const QString &column);
+    // The conditions together: "and(a,b)".
+    static QString allOf(const QStringList &conditions);
     // Rows without a value come last unless `nullsFirst`, in either direction.
     PostgrestQuery &order(const QString &column, SortDirection direction, bool nullsFirst = false);
     PostgrestQuery &limit(qint64 rows);

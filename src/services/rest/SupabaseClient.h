@@ -8,6 +8,7 @@
 #include "services/auth/AuthStateStream.h"
 #include "services/realtime/RealtimeInvalidationSubscription.h"
 #include "services/rest/MailboxSnapshot.h"
+#include "services/rest/MessageKey.h"
 #include "services/rest/ThreadSearchPage.h"
 #include "services/rest/ThreadStateWriteRow.h"
 
@@ -72,13 +73,22 @@ public:
     // or exactly "all" for every account; `cursor` is the previous page's nextCursor.
     QCoro::Task<ThreadSearchPage> searchThreads(QString query, QString accountID,
                                                 std::optional<QString> cursor) const;
-    // The messages of one thread from position `offset` on, at most `limit` of them, oldest
-    // first and ties in the order of their identifiers, so that consecutive pages neither skip
-    // nor repeat a message. A page shorter than `limit` is the last. Each page is one read under
-    // the usual reply cap that reaches the gateway at most once: a page lost with its
-    // connection fails rather than being sent again by the HTTP stack.
-    QCoro::Task<QList<ThreadMessage>> fetchMessagesPage(QString threadID, qint64 offset,
-                                                        qint64 limit) const;
+    // Every message of one thread, oldest first, messages without a time last: read in pages
+    // by key (see fetchMessagesPage), so that however the conversation changes meanwhile no
+    // message that stays in it is skipped or read twice.
+    QCoro::Task<QList<ThreadMessage>> fetchMessages(QString threadID) const;
+    // The messages of one thread that follow `after` (from the first when none) in reading
+    // order (MessageKey), at most `limit` of them. A page shorter than `limit` is the last. Each
+    // page is one read under the usual reply cap that reaches the gateway at most once: a page
+    // lost with its connection fails rather than being sent again by the HTTP stack.
+    QCoro::Task<QList<ThreadMessage>>
+    fetchMessagesPage(QString threadID, std::optional<MessageKey> after, qint64 limit) const;
+    // Only the keys of the messages that follow `after`, at most `limit` of them, in reading
+    // order: what tells which messages a conversation holds, at a small part of their cost.
+    QCoro::Task<QList<MessageKey>>
+    fetchMessageKeys(QString threadID, std::optional<MessageKey> after, qint64 limit) const;
+    // The messages of one thread among `ids` that it still holds, in reading order.
+    QCoro::Task<QList<ThreadMessage>> fetchMessagesWithIDs(QString threadID, QStringList ids) const;
 
     // Stores the draft under the session's user (not the draft's own owner); the selection
     // range stays local. Each call is one request, sent at once: the order of a draft's writes

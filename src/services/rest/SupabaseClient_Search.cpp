@@ -4,6 +4,8 @@
 #include "services/rest/SearchThreadsParams.h"
 #include "services/rest/SearchThreadsRPCRow.h"
 
+#include <QJsonArray>
+
 namespace kestrevale {
 
 namespace {
@@ -33,14 +35,39 @@ ThreadSearchPage searchPage(const QJsonValue &reply) {
     return page;
 }
 
-PostgrestQuery threadMessagesPageQuery(const QString &threadID, qint64 offset, qint64 limit) {
+const QString sentAtColumn = QStringLiteral("sent_at");
+const QString idColumn = QStringLiteral("id");
+
+// A thread's messages in reading order: by time, those without one last, then by identifier.
+PostgrestQuery threadMessagesQuery(const QString &threadID, const QString &columns) {
     return PostgrestQuery(QStringLiteral("gmail_messages"))
-        .select(QStringLiteral("*"))
+        .select(columns)
         .eq(QStringLiteral("thread_id"), threadID)
-        .order(QStringLiteral("sent_at"), SortDirection::ascending)
-        .order(QStringLiteral("id"), SortDirection::ascending)
-        .limit(limit)
-        .offset(offset);
+        .order(sentAtColumn, SortDirection::ascending)
+        .order(idColumn, SortDirection::ascending);
+}
+
+// Only the messages after `after` in that order. A message with a time is followed by the later
+// times, then by its equals in time with a greater identifier, then by every message without a
+// time; one without a time only by those without one with a greater identifier.
+PostgrestQuery &readAfter(PostgrestQuery &query, const std::optional<MessageKey> &after) {
+    if (!after)
+        return query;
+    if (!after->sentAt)
+        return query.isNull(sentAtColumn).gt(idColumn, after->id);
+    return query.anyOf({
+        PostgrestQuery::condition(sentAtColumn, QStringLiteral("gt"), *after->sentAt),
+        PostgrestQuery::allOf(
+            {PostgrestQuery::condition(sentAtColumn, QStringLiteral("eq"), *after->sentAt),
+             PostgrestQuery::condition(idColumn, QStringLiteral("gt"), after->id)}),
+        PostgrestQuery::nullCondition(sentAtColumn),
+    });
+}
+
+PostgrestQuery threadMessagesPageQuery(const QString &threadID, const QString &columns,
+                                       const std::optional<MessageKey> &after, qint64 limit) {
+    PostgrestQuery query = threadMessagesQuery(threadID, columns);
+    return readAfter(query, after).limit(limit);
 }
 
 QList<ThreadMessage> threadMessages(const QJsonValue &reply) {
@@ -60,11 +87,59 @@ QCoro::Task<ThreadSearchPage> SupabaseClient::searchThreads(QString query, QStri
     co_return searchPage(reply);
 }
 
-QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessagesPage(QString threadID, qint64 offset,
+QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessages(QString threadID) const {
+    // Pages of the gateway's row cap: it would cut one longer reply short without saying so.
+    constexpr qint64 pageSize = PostgrestClient::defaultPageSize;
+    QList<ThreadMessage> messages;
+    std::optional<MessageKey> after;
+    for (;;) {
+        QList<ThreadMessage> page = co_await fetchMessagesPage(threadID, after, pageSize);
+        const bool last = page.size() < pageSize;
+        if (!page.isEmpty())
+            after = MessageKey::of(page.constLast());
+        messages.append(std::move(page));
+        if (last)
+            co_return messages;
+    }
+}
+
+QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessagesPage(QString threadID,
+                                                                    std::optional<MessageKey> after,
                                                                     qint64 limit) const {
     const PostgrestClient &rest = requireClient().rest();
-    const QJsonValue reply = co_await rest.select(threadMessagesPageQuery(threadID, offset, limit),
-                                                  {}, ReplySizeLimit::defaultBytes, true);
+    const QJsonValue reply =
+        co_await rest.select(threadMessagesPageQuery(threadID, QStringLiteral("*"), after, limit),
+                             {}, ReplySizeLimit::defaultBytes, true);
+    co_return threadMessages(reply);
+}
+
+QCoro::Task<QList<MessageKey>> SupabaseClient::fetchMessageKeys(QString threadID,
+                                                                std::optional<MessageKey> after,
+                                                                qint64 limit) const {
+    const PostgrestClient &rest = requireClient().rest();
+    const QJsonValue reply = co_await rest.select(
+        threadMessagesPageQuery(threadID, QStringLiteral("id,sent_at"), after, limit), {},
+        ReplySizeLimit::defaultBytes, true);
+    if (!reply.isArray())
+        json::failType(QString(), "a list", reply);
+    QList<MessageKey> keys;
+    const QJsonArray rows = reply.toArray();
+    keys.reserve(rows.size());
+    const JsonPath root;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const JsonObjectReader row(rows.at(index), root.child(index));
+        keys.append(MessageKey{.sentAt = row.optional<QString>("sent_at"),
+                               .id = row.required<QString>("id")});
+    }
+    co_return keys;
+}
+
+QCoro::Task<QList<ThreadMessage>> SupabaseClient::fetchMessagesWithIDs(QString threadID,
+                                                                       QStringList ids) const {
+    const PostgrestClient &rest = requireClient().rest();
+    const QJsonValue reply =
+        co_await rest.select(threadMessagesQuery(threadID, QStringLiteral("*")).in(idColumn, ids),
+                             {}, ReplySizeLimit::defaultBytes, true);
     co_return threadMessages(reply);
 }
 
