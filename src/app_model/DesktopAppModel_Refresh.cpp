@@ -189,8 +189,19 @@ QCoro::Task<> completed() {
 } // namespace
 
 void DesktopAppModel::handleInvalidation(bool mailbox) {
-    if (mailbox)
+    if (mailbox) {
         setStatusMessage(QStringLiteral("Inbox updated."));
+        // The sync changed mail, perhaps the open conversation, in ways its thread's count and
+        // last message need not show (one message gone, another come): the reload that follows
+        // checks what it holds.
+        if (const std::optional<ThreadSummary> shown = triageTarget()) {
+            if (const auto read = conversationReads_.find(shown->id);
+                read != conversationReads_.end()) {
+                read->changed = true;
+                read->complete = false;
+            }
+        }
+    }
     // The handler returns at once: the reload it asks for is coalesced with the others.
     requestRealtimeReload(mailbox);
 }

@@ -256,7 +256,7 @@ TEST_F(ConversationReadTest, ARefreshOfAnOpenConversationReadsOnlyWhatChanged) {
 
 // A conversation of 1 to 1,000 messages, many sent in the same minute, changed at random
 // between random reads (a message removed, an older one imported, a newer one added), with
-// refreshes now and then: once read, and once more after the notice of the last change, it
+// the sync's notices now and then: once read, and once more after the notice of the last change, it
 // shows what the backend holds, in its order, and no list ever held a message twice.
 // KESTREVALE_CONVERSATION_SEEDS sets how many seeds run (a few by default).
 TEST_F(ConversationReadTest, ConversationsChangedAtRandomWhileReadEndAsTheBackendHoldsThem) {
@@ -321,11 +321,25 @@ TEST_F(ConversationReadTest, ConversationsChangedAtRandomWhileReadEndAsTheBacken
                     message(QStringLiteral("new-%1").arg(++added), 999 - int(random.bounded(900))));
                 break;
             default:
-                // A notice: the model refreshes while it reads.
-                QTimer::singleShot(0, &model, [&model] { model.refreshMailbox(); });
+                // The sync's notice: the model refreshes while it reads.
+                run.realtime.broadcast(run.mailboxTopic(), QStringLiteral("invalidate"));
                 break;
             }
             run.gateway->setRows(messagesTable, now);
+            // The sync keeps the thread's count and last message with its messages.
+            QList<QJsonObject> threads = run.gateway->rows(QStringLiteral("gmail_threads"));
+            QStringList ids = backendOrder(*run.gateway, QStringLiteral("t1"));
+            for (QJsonObject &thread : threads) {
+                if (thread.value(QStringLiteral("id")).toString() != u"t1")
+                    continue;
+                thread.insert(QStringLiteral("message_count"), int(ids.size()));
+                for (const QJsonObject &row : std::as_const(now)) {
+                    if (!ids.isEmpty() && row.value(QStringLiteral("id")).toString() == ids.last())
+                        thread.insert(QStringLiteral("last_message_at"),
+                                      row.value(QStringLiteral("sent_at")));
+                }
+            }
+            run.gateway->setRows(QStringLiteral("gmail_threads"), threads);
         });
 
         model.setSelectedThread(QStringLiteral("t1"));
@@ -334,9 +348,16 @@ TEST_F(ConversationReadTest, ConversationsChangedAtRandomWhileReadEndAsTheBacken
             [&] { return model.isConversationComplete("t1") && !model.isLoadingMailbox(); }, 60s));
         // The last change's notice.
         run.gateway->beforeEachRead(messagesTable, nullptr);
-        awaitTask(model.refreshMailbox());
-        ASSERT_TRUE(waitUntil([&] { return model.isConversationComplete("t1"); }, 60s));
-        EXPECT_EQ(idsOf(model.messagesByThread().value("t1")), backendOrder(*run.gateway, "t1"));
+        const int snapshots = run.snapshotReads();
+        run.realtime.broadcast(run.mailboxTopic(), QStringLiteral("invalidate"));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return run.snapshotReads() > snapshots && !model.isLoadingMailbox() &&
+                       model.isConversationComplete("t1");
+            },
+            60s));
+        EXPECT_EQ(idsOf(model.messagesByThread().value("t1")).join(u' ').toStdString(),
+                  backendOrder(*run.gateway, "t1").join(u' ').toStdString());
         EXPECT_TRUE(repeated.isEmpty());
     }
 }

@@ -327,6 +327,59 @@ TEST_F(LongConversationReaderTest, AMessageComingBackIsShownByTheRowThatStillHol
         EXPECT_EQ(named.value(readerMessageAutomationID(section->message().id)), 1);
 }
 
+TEST_F(LongConversationReaderTest, TheMessageReadStaysPutWhileMessagesAboveItArriveOrLeave) {
+    openConversation(400);
+    ReaderMessageList &list = *reader->messageList();
+    for (int page = 0; page < 12; ++page) {
+        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+    }
+    // The message whose row covers the screen's first line, and where.
+    QWidget *row = rowAt(1);
+    ASSERT_TRUE(row);
+    const QString readID = row->findChild<MessageBodySection *>()->message().id;
+    const int readY = rowY(row);
+    const qsizetype readIndex = list.messages().indexOf(
+        *std::find_if(messages.cbegin(), messages.cend(),
+                      [&](const ThreadMessage &message) { return message.id == readID; }));
+    ASSERT_GT(readIndex, 40);
+
+    // Above it, an older message arrives, two leave and one more arrives; then one arrives just
+    // before it.
+    const auto place = [&](const QList<ThreadMessage> &changed) {
+        model().setMessagesByThread({{QStringLiteral("long"), changed}});
+        ASSERT_TRUE(waitUntil([&] { return !list.isFillingMargin(); }));
+        QApplication::processEvents();
+        MessageBodySection *section = reader->bodySection(readID);
+        ASSERT_TRUE(section && section->isVisible());
+        EXPECT_EQ(rowY(rowOf(section)), readY);
+    };
+    QList<ThreadMessage> changed = messages;
+    ThreadMessage imported = messages.at(3);
+    imported.id = QStringLiteral("imported");
+    imported.htmlBody = QStringLiteral("<p>Imported.</p><p>Long enough to take two lines at the "
+                                       "reader's measure, and a third one perhaps, with luck.</p>");
+    changed.insert(4, imported);
+    changed.removeAt(10);
+    changed.removeAt(20);
+    ThreadMessage another = imported;
+    another.id = QStringLiteral("another");
+    changed.insert(30, another);
+    place(changed);
+    ThreadMessage justBefore = imported;
+    justBefore.id = QStringLiteral("just-before");
+    changed.insert(changed.indexOf(*std::find_if(
+                       changed.cbegin(), changed.cend(),
+                       [&](const ThreadMessage &message) { return message.id == readID; })),
+                   justBefore);
+    place(changed);
+    // Each message is shown once.
+    QSet<QString> ids;
+    for (const ThreadMessage &message : list.messages())
+        ids.insert(message.id);
+    EXPECT_EQ(ids.size(), list.messages().size());
+}
+
 TEST_F(LongConversationReaderTest, AQuotedHistoryOpenedStaysWithItsMessageNotWithItsRow) {
     openConversation(1000);
     const QString id = messages.at(4).id;

@@ -66,6 +66,20 @@ void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
     // The row that was last gains a separator; the row now last loses its own.
     same = std::max<qsizetype>(0, std::min({same, messages_.size() - 1, messages.size() - 1}));
 
+    // Where the screen is, by message rather than by height: rows that change above it must
+    // not move what is being read.
+    qsizetype anchorIndex = -1;
+    qint64 anchorInto = 0;
+    anchor_.reset();
+    if (isVisible() && !messages_.isEmpty() && scrollArea()) {
+        const qint64 top = visibleWindow().top;
+        const qsizetype index = heights_.rowAt(top - topPadding);
+        if (top > topPadding && index >= same && index < messages_.size()) {
+            anchorIndex = index;
+            anchorInto = top - rowTop(index);
+        }
+    }
+
     const QList<ThreadMessage> before = std::exchange(messages_, {});
     for (qsizetype index = same; index < before.size(); ++index)
         indexOf_.remove(before.at(index).id);
@@ -99,6 +113,14 @@ void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
                                                   : estimatedHeight(message, last));
     }
     rowsDerived_ += count - same;
+
+    // The message on screen, or when it went, the first after it that stayed, at its top.
+    for (qsizetype next = anchorIndex; anchorIndex >= 0 && next < before.size(); ++next) {
+        if (indexOf_.contains(before.at(next).id)) {
+            anchor_ = Anchor{before.at(next).id, next == anchorIndex ? anchorInto : 0};
+            break;
+        }
+    }
 
     for (qsizetype index = same; index < before.size(); ++index) {
         const auto row = rows_.find(before.at(index).id);
@@ -241,10 +263,14 @@ void ReaderMessageList::updateRows() {
         const bool atEnd = bar && bar->maximum() > 0 && bar->value() >= bar->maximum();
         qsizetype anchor = -1;
         qint64 into = 0;
-        if (before.top > topPadding) {
+        if (anchor_ && indexOf_.contains(anchor_->messageID)) {
+            anchor = indexOf_.value(anchor_->messageID);
+            into = anchor_->into;
+        } else if (before.top > topPadding) {
             anchor = heights_.rowAt(before.top - topPadding);
             into = before.top - rowTop(anchor);
         }
+        anchor_.reset();
 
         const qint64 viewHeight = std::max<qint64>(1, before.bottom - before.top);
         const qsizetype first = heights_.rowAt(before.top - topPadding);

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 class QAbstractScrollArea;
 
 namespace kestrevale {
@@ -128,6 +130,13 @@ private:
     QList<ThreadMessage> given_;
     QList<ThreadMessage> messages_;
     bool repeatsDropped_ = false;
+    // The message at the top of the screen when the list last changed, and how far into its row
+    // the screen began: the next update puts it back there, whatever arrived or left above it.
+    struct Anchor {
+        QString messageID;
+        qint64 into = 0;
+    };
+    std::optional<Anchor> anchor_;
     qint64 rowsDerived_ = 0;
     QHash<QString, qsizetype> indexOf_;
     RowHeights heights_;
