@@ -2,7 +2,11 @@
 
 #include "rendering/LockedTextDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -45,7 +49,22 @@ void StyledTextDocumentView::paintEvent(QPaintEvent *event) {
     const ColorScheme scheme = effectiveColorScheme(this);
     if (shownScheme_ && *shownScheme_ != scheme)
         followScheme(scheme);
-    QTextBrowser::paintEvent(event);
+    if (drawsSelection()) {
+        QTextBrowser::paintEvent(event);
+        return;
+    }
+    // The document as the text browser draws it, less the selection (and the caret, which a
+    // read-only text never shows).
+    QPainter painter(viewport());
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    const QRect clip = event->rect().translated(offset);
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = clip;
+    context.cursorPosition = -1;
+    document_->documentLayout()->draw(&painter, context);
 }
 
 QMimeData *StyledTextDocumentView::createMimeDataFromSelection() const {

@@ -42,6 +42,9 @@ protected:
     // The appearance the view is painted in changed from the one its text was written in: the
     // text is recoloured, at once.
     virtual void followScheme(ColorScheme scheme);
+    // Whether the selection is drawn as selected text; a view that shows it otherwise (a link
+    // the keyboard is on) says no while it does.
+    virtual bool drawsSelection() const { return true; }
     StyledTextLook look(ColorScheme scheme) const { return look_(scheme); }
     void setShownScheme(ColorScheme scheme) { shownScheme_ = scheme; }
 

@@ -3,6 +3,7 @@
 // settings window's keys.
 #include "app_model/DesktopAppModel.h"
 #include "design/AppMenuButton.h"
+#include "design/AppPalette.h"
 #include "design/AppSymbols.h"
 #include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
@@ -24,6 +25,7 @@
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
 #include "workspace/list/ThreadTableView.h"
+#include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -267,6 +270,93 @@ TEST_F(KeysAloneTest, TheListShowsItsRingWhereverTheKeyboardComesBackToIt) {
                    QStringLiteral("keys-list-ring-after-") +
                        QString::fromLatin1(way.name).replace(u' ', u'-'));
         EXPECT_TRUE(listShowsItsRing(window)) << way.name;
+    }
+}
+
+// The demo conversation whose newest message links out, opened with Return from the list; the
+// body that holds the link, once shown.
+MessageTextView *openLinkedBody(KestrevaleMacApp &app, const std::function<void()> &pressReturn) {
+    QString linked;
+    const auto &messages = app.model().messagesByThread();
+    for (auto thread = messages.cbegin(); thread != messages.cend() && linked.isEmpty(); ++thread) {
+        for (const ThreadMessage &message : thread.value()) {
+            if (message.htmlBody.contains(QLatin1String("shared brief")))
+                linked = thread.key();
+        }
+    }
+    if (linked.isEmpty())
+        return nullptr;
+    app.model().setSelectedThread(linked);
+    pressReturn();
+    MessageTextView *body = nullptr;
+    waitUntil([&] {
+        if (app.model().openThreadID() != linked)
+            return false;
+        for (MessageTextView *each : app.mainWindow().findChildren<MessageTextView *>()) {
+            if (each->isVisible() && !each->linkSpans().isEmpty())
+                body = each;
+        }
+        return body != nullptr;
+    });
+    return body;
+}
+
+// The part of `image` within `area`.
+QImage part(const QImage &image, const QRect &area) {
+    return image.copy(area).convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(KeysAloneTest, TheLinkTheKeyboardIsOnIsRingedAndTheRingGoesWithTheKeyboard) {
+    for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
+        app.appearance().setMode(mode);
+        MessageTextView *body = openLinkedBody(app, [&] { press(Qt::Key_Return); });
+        ASSERT_TRUE(body) << rawValue(mode).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !body->isWriting() && body->height() > 0; }));
+        const MessageTextView::LinkSpan link = body->linkSpans().first();
+        QTextCursor at(body->document());
+        at.setPosition(link.start);
+        const QRect from = body->cursorRect(at);
+        at.setPosition(link.end);
+        const QRect to = body->cursorRect(at);
+        ASSERT_EQ(from.top(), to.top()) << "the demo's link takes one line";
+        const QRect text(from.topLeft(), QPoint(to.left(), from.bottom()));
+        // Round the link, with room for its ring.
+        const QRect around = text.adjusted(-6, -2, 6, 2).intersected(body->rect());
+        const QImage bare = body->grab().toImage();
+
+        // Tab walks the reader's buttons and lands on the link.
+        for (int step = 0; step < 10 && !(body->hasFocus() && body->keyboardLink()); ++step) {
+            press(Qt::Key_Tab);
+            waitUntil([&] { return body->hasFocus(); }, std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(body->hasFocus() && body->keyboardLink())
+            << describe(QApplication::focusWidget());
+        const QImage ringed = body->grab().toImage();
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-link-ring-") + rawValue(mode));
+        // A ring beside the text, in the accent; the text itself is not painted as selected.
+        EXPECT_TRUE(colorNear(ringed.pixelColor(text.left() - 2, text.center().y()),
+                              AppPalette::accent(), 60))
+            << ringed.pixelColor(text.left() - 2, text.center().y()).name().toStdString();
+        const QRect inside = text.adjusted(2, 5, -2, -5);
+        EXPECT_EQ(part(ringed, inside), part(bare, inside));
+
+        // Tab moves on: the link looks as it did before the keyboard came.
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] { return !body->hasFocus(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return part(body->grab().toImage(), around) == part(bare, around); }));
+        // And stays so once a reply has opened over the conversation and closed again.
+        press(Qt::Key_R);
+        ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+        EXPECT_TRUE(
+            waitUntil([&] { return part(body->grab().toImage(), around) == part(bare, around); }));
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-link-after-composer-") + rawValue(mode));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
     }
 }
 

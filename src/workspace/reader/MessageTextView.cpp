@@ -1,15 +1,19 @@
 #include "workspace/reader/MessageTextView.h"
 
+#include "design/AppFocusRing.h"
+#include "design/AppPalette.h"
 #include "rendering/CleanMessageBodyRenderer.h"
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
 #include "workspace/reader/MessageTextAccessible.h"
 #include "workspace/reader/TextRetirement.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -34,6 +38,11 @@ constexpr qsizetype pieceLength = 64;
 constexpr qint64 pieceNanoseconds = 4'000'000;
 constexpr qint64 frameNanoseconds = 10'000'000;
 constexpr qint64 leastNanoseconds = 1'000'000;
+
+// The ring round the link the keyboard is on: it stands this far out to the link's sides.
+constexpr qreal linkRingMargin = 3;
+constexpr qreal linkRingWidth = 2;
+constexpr qreal linkRingRadius = 4;
 
 } // namespace
 
@@ -154,6 +163,8 @@ MessageTextView::MessageTextView(const StyledText &text,
     }
     connect(this, &QTextBrowser::anchorClicked, this, &MessageTextView::openLink);
     connect(this, &QTextEdit::selectionChanged, this, &MessageTextView::followKeyboardLink);
+    // The ring reaches past the link's text, beyond what the text marks for repainting.
+    connect(this, &QTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
     setText(text);
 }
 
@@ -359,6 +370,89 @@ void MessageTextView::focusInEvent(QFocusEvent *event) {
 void MessageTextView::focusOutEvent(QFocusEvent *event) {
     StyledTextDocumentView::focusOutEvent(event);
     setProperty(holdsActivationKeysProperty, false);
+    // The keyboard's place on a link goes with the keyboard. It stays while another window or
+    // a menu has the keyboard for a moment (they give it back here), drawn as nothing meanwhile.
+    const Qt::FocusReason reason = event->reason();
+    if (keyboardLinkSpan() && reason != Qt::ActiveWindowFocusReason &&
+        reason != Qt::PopupFocusReason) {
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
+    viewport()->update();
+}
+
+void MessageTextView::paintEvent(QPaintEvent *event) {
+    StyledTextDocumentView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    const std::optional<LinkSpan> link = keyboardLinkSpan();
+    if (!link)
+        return;
+    // The link the keyboard is on is ringed like every other stop of the Tab walk.
+    QPainter painter(viewport());
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    for (const QRectF &rect : linkRects(*link)) {
+        AppFocusRing::paint(painter, rect.adjusted(-linkRingMargin, 0, linkRingMargin, 0),
+                            linkRingWidth, linkRingRadius, AppPalette::accent());
+    }
+}
+
+std::optional<MessageTextView::LinkSpan> MessageTextView::keyboardLinkSpan() const {
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return std::nullopt;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QTextBlock block = lockedDocument().findBlock(start);
+    std::optional<LinkSpan> span;
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment part = fragment.fragment();
+        const QTextCharFormat format = part.charFormat();
+        const int from = part.position();
+        const int to = from + part.length();
+        if (!format.isAnchor() || format.anchorHref().isEmpty()) {
+            if (from > start)
+                break;
+            span.reset();
+            continue;
+        }
+        const QUrl target(format.anchorHref());
+        // A link drawn in several styles is several fragments, and still one link.
+        if (span && span->end == from && span->target == target) {
+            span->end = to;
+        } else {
+            if (from > start)
+                break;
+            span = LinkSpan{from, to, target};
+        }
+    }
+    if (span && span->start == start && span->end == end)
+        return span;
+    return std::nullopt;
+}
+
+QList<QRectF> MessageTextView::linkRects(const LinkSpan &link) const {
+    QList<QRectF> rects;
+    const QTextBlock block = lockedDocument().findBlock(link.start);
+    const QTextLayout *layout = block.layout();
+    if (!layout)
+        return rects;
+    // Lines lie in their block's box, which lies in the document's.
+    const QPointF origin = lockedDocument().documentLayout()->blockBoundingRect(block).topLeft();
+    for (int index = 0; index < layout->lineCount(); ++index) {
+        const QTextLine line = layout->lineAt(index);
+        const int lineStart = block.position() + line.textStart();
+        const int from = std::max(link.start, lineStart);
+        const int to = std::min(link.end, lineStart + line.textLength());
+        if (from >= to)
+            continue;
+        const qreal left = line.cursorToX(from - block.position());
+        const qreal right = line.cursorToX(to - block.position());
+        rects.append(QRectF(std::min(left, right), line.y(), std::abs(right - left), line.height())
+                         .translated(origin));
+    }
+    return rects;
 }
 
 std::optional<QUrl> MessageTextView::keyboardLink() const {

@@ -92,7 +92,9 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void followScheme(ColorScheme scheme) override;
+    bool drawsSelection() const override { return !keyboardLinkSpan().has_value(); }
 
 private:
     bool isLong() const { return long_; }
@@ -114,6 +116,11 @@ private:
     void selectLink(bool first);
     // Keeps the key router and screen readers told which link the keyboard is on.
     void followKeyboardLink();
+    // The link the selection covers exactly, as Tab leaves it on one; found from the selection's
+    // own paragraph, so a paint never walks the whole text.
+    std::optional<LinkSpan> keyboardLinkSpan() const;
+    // Where the link's text lies, a rectangle per line it takes, in the view's coordinates.
+    QList<QRectF> linkRects(const LinkSpan &link) const;
 
     StyledText text_;
     bool long_ = false;
