@@ -153,6 +153,7 @@ void DesktopAppModel::applyMailboxData(QList<LinkedAccount> accounts, QList<Draf
     setAccounts(std::move(accounts));
     setDrafts(std::move(drafts));
     conversationReads_.clear();
+    recentConversations_.clear();
     if (!incompleteMessageThreadIDs_.isEmpty()) {
         incompleteMessageThreadIDs_.clear();
         emit incompleteMessageThreadIDsChanged();

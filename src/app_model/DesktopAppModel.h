@@ -2,10 +2,10 @@
 
 #include "app_model/ActionPromptKind.h"
 #include "app_model/ActionPromptOption.h"
+#include "app_model/BackendWorkNumbers.h"
 #include "app_model/CommandCatalog.h"
 #include "app_model/DerivedThreadList.h"
 #include "app_model/DesktopAppModelServices.h"
-#include "app_model/BackendWorkNumbers.h"
 #include "app_model/DraftBuilder.h"
 #include "app_model/DraftLine.h"
 #include "app_model/TaskToken.h"
@@ -335,6 +335,12 @@ public:
     QCoro::Task<> loadThreadMessagesIfNeeded();
     // The user's "try again" after a page failed: goes on reading the open thread's messages.
     void retryThreadMessages();
+    // Conversations read, besides the one shown, stay for when they are shown again: the most
+    // recently shown first, at most this many and this many messages together. The others keep
+    // only their newest messages and are read again when shown.
+    static constexpr qsizetype keptConversations = 3;
+    static constexpr qsizetype keptConversationMessages = 5000;
+    static constexpr qsizetype newestMessagesOfConversationsLeft = 20;
     // Whether the thread's conversation is shown as the backend holds it: its read ended with a
     // pass that found nothing changed, and nothing said it changed since.
     bool isConversationComplete(const QString &threadID) const {
@@ -972,6 +978,12 @@ private:
         bool complete = false;
     };
     QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    // The thread's conversation is shown now: it goes first among those kept, and the ones past
+    // the bounds let go of what they read.
+    void keepConversation(const QString &threadID);
+    void releaseConversations();
+    // Conversations read, the most recently shown last.
+    QStringList recentConversations_;
     // Brings the shown messages in line with the keys a pass of keys read (the backend's
     // order); `fetched` holds the messages it found added. True when anything changed.
     bool alignConversation(const QString &threadID, const QList<MessageKey> &keys,

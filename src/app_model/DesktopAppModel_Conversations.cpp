@@ -3,6 +3,8 @@
 #include "services/DesktopError.h"
 #include "services/rest/SupabaseClient.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace kestrevale {
@@ -27,6 +29,8 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         return found != conversationReads_.end() && found->run == run ? &*found : nullptr;
     };
     const auto complete = [this, &threadID](ConversationRead &read) {
+        // Its length is known now: it may be past the bounds of what is kept.
+        const auto released = qScopeGuard([this] { releaseConversations(); });
         const QList<ThreadMessage> &shown = messagesByThread_[threadID];
         read.running = false;
         read.complete = true;
@@ -236,6 +240,49 @@ bool DesktopAppModel::mergeNewestMessages(const QString &threadID, QList<ThreadM
         }
     }
     return !unknown.isEmpty();
+}
+
+void DesktopAppModel::keepConversation(const QString &threadID) {
+    if (recentConversations_.isEmpty() || recentConversations_.constLast() != threadID) {
+        recentConversations_.removeAll(threadID);
+        recentConversations_.append(threadID);
+    }
+    releaseConversations();
+}
+
+void DesktopAppModel::releaseConversations() {
+    const std::optional<ThreadSummary> shown = triageTarget();
+    qsizetype kept = 0;
+    qsizetype keptMessages = 0;
+    bool full = false;
+    QStringList released;
+    for (qsizetype index = recentConversations_.size() - 1; index >= 0; --index) {
+        const QString &threadID = recentConversations_.at(index);
+        if (shown && shown->id == threadID)
+            continue;
+        const qsizetype messages = messagesByThread_.value(threadID).size();
+        full =
+            full || kept == keptConversations || keptMessages + messages > keptConversationMessages;
+        if (!full) {
+            ++kept;
+            keptMessages += messages;
+            continue;
+        }
+        released.append(threadID);
+    }
+    if (released.isEmpty())
+        return;
+    for (const QString &threadID : std::as_const(released)) {
+        recentConversations_.removeAll(threadID);
+        // A read still under way stops writing: it is no longer the thread's latest.
+        conversationReads_.remove(threadID);
+        setIncompleteMessageThread(threadID, false);
+        if (const auto messages = messagesByThread_.find(threadID);
+            messages != messagesByThread_.end() &&
+            messages->size() > newestMessagesOfConversationsLeft)
+            *messages = messages->last(newestMessagesOfConversationsLeft);
+    }
+    emit messagesByThreadChanged();
 }
 
 } // namespace kestrevale

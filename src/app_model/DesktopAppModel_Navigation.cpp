@@ -220,6 +220,7 @@ QCoro::Task<> DesktopAppModel::loadThreadMessagesIfNeeded() {
     if (!thread)
         co_return;
     const QString id = thread->id;
+    keepConversation(id);
     // One read per thread at a time: the moves of a burst that end on one thread share it.
     if (const auto known = conversationReads_.constFind(id);
         known != conversationReads_.cend() && (known->complete || known->running))

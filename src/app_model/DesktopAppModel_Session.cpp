@@ -70,6 +70,7 @@ void DesktopAppModel::clearSessionContent() {
     setDrafts({});
     acknowledgedDrafts_.clear();
     conversationReads_.clear();
+    recentConversations_.clear();
     if (!incompleteMessageThreadIDs_.isEmpty()) {
         incompleteMessageThreadIDs_.clear();
         emit incompleteMessageThreadIDsChanged();

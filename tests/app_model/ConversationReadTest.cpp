@@ -254,6 +254,56 @@ TEST_F(ConversationReadTest, ARefreshOfAnOpenConversationReadsOnlyWhatChanged) {
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }
 
+TEST_F(ConversationReadTest, ConversationsLeftKeepOnlyTheirNewestMessagesPastAFewRecentOnes) {
+    // Four conversations opened in turn: what the model holds besides the open one stays within
+    // the bounds however long they were.
+    const int sizes[] = {300, 1000, 4500, 600};
+    harness.seedMailbox();
+    QList<QJsonObject> threads;
+    QList<QJsonObject> rows;
+    for (int thread = 0; thread < 4; ++thread) {
+        const QString id = QStringLiteral("c%1").arg(thread);
+        threads.append(threadRow(id, minutesBefore(thread)));
+        for (int number = 0; number < sizes[thread]; ++number)
+            rows.append(
+                message(QStringLiteral("%1-%2").arg(id).arg(number, 4, 10, QLatin1Char('0')),
+                        50000 - number, id));
+    }
+    harness.gateway->setRows(QStringLiteral("gmail_threads"), threads);
+    harness.gateway->setRows(messagesTable, rows);
+    harness.storeSession();
+    awaitTask(harness.makeModel().bootstrap());
+    const auto held = [&] {
+        qsizetype count = 0;
+        for (const QList<ThreadMessage> &messages : model().messagesByThread())
+            count += messages.size();
+        return count;
+    };
+    qsizetype snapshot = held();
+    for (int thread = 0; thread < 4; ++thread) {
+        const QString id = QStringLiteral("c%1").arg(thread);
+        openAndReadWhole(id);
+        EXPECT_EQ(shown(id), backendOrder(*harness.gateway, id));
+        EXPECT_LE(held(), sizes[thread] + DesktopAppModel::keptConversationMessages + snapshot)
+            << thread;
+    }
+    // The 4,500 messages stay with the open one; the two before them keep their newest.
+    EXPECT_EQ(shown("c2").size(), 4500);
+    EXPECT_EQ(shown("c1"), backendOrder(*harness.gateway, "c1")
+                               .mid(1000 - DesktopAppModel::newestMessagesOfConversationsLeft));
+    EXPECT_EQ(shown("c0").size(), DesktopAppModel::newestMessagesOfConversationsLeft);
+    EXPECT_FALSE(model().isConversationComplete("c0"));
+
+    // Shown again, a conversation let go of is read whole again.
+    openAndReadWhole(QStringLiteral("c0"));
+    EXPECT_EQ(shown("c0"), backendOrder(*harness.gateway, "c0"));
+    // With the 600 of the one before, the 4,500 are past the bound now.
+    EXPECT_TRUE(model().isConversationComplete("c3"));
+    EXPECT_FALSE(model().isConversationComplete("c2"));
+    EXPECT_EQ(shown("c2").size(), DesktopAppModel::newestMessagesOfConversationsLeft);
+    EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
+}
+
 // A conversation of 1 to 1,000 messages, many sent in the same minute, changed at random
 // between random reads (a message removed, an older one imported, a newer one added), with
 // the sync's notices now and then: once read, and once more after the notice of the last change, it
