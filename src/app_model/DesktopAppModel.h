@@ -720,6 +720,12 @@ private:
     QCoro::Task<> settleSend(QString id, quint64 run);
     // Some draft's lost send is being checked.
     bool isCheckingSend() const;
+    // What the status line says of a save (DesktopAppModel_DraftSaveNotice.cpp): one that stays
+    // unanswered or keeps failing is not on the server yet; once a save lands that text goes.
+    void sayDraftNotOnServer(const QString &text);
+    // Starts the bound of a save just sent; its number leaves `unansweredSaves_` when it answers.
+    quint64 watchUnansweredSave();
+    void sayDraftSaveLanded();
     void finishSentDraft(const QString &id);
     // The front operation of the line did not land: tries again after a wait that grows with
     // each failed try of this outage, not with each edit.
@@ -932,6 +938,10 @@ private:
     std::optional<QString> draftFileOwner_;
     // Whether a failed write was reported.
     bool draftFileWriteReported_ = false;
+    // The status text that says a draft's text is not on the server yet, while it still shows.
+    std::optional<quint64> draftNotOnServerStatusRevision_;
+    QSet<quint64> unansweredSaves_;
+    quint64 savesWatched_ = 0;
 
     // The derived thread list and what keeps it current.
     mutable DerivedThreadList threadList_;
@@ -998,10 +1008,18 @@ private:
     quint64 conversationReadRuns_ = 0;
     qint64 messagesTouchedByPages_ = 0;
     QSet<QString> incompleteMessageThreadIDs_;
-    // Bumped by every status text set, so a refresh can tell whether its predecessor's failure
+    // Bumped by every status text set, so a refresh can tell whether an earlier read's failure
     // is still what the status line shows.
     quint64 statusRevision_ = 0;
     std::optional<quint64> refreshFailureStatusRevision_;
+    // A failed search's text, and the search it belongs to: once the list no longer shows that
+    // search, a successful refresh answers it as it answers a refresh's own failure.
+    struct SearchFailure {
+        quint64 statusRevision = 0;
+        quint64 searchGeneration = 0;
+    };
+    std::optional<SearchFailure> searchFailure_;
+    bool statusShowsStaleReadFailure() const;
     bool verboseShortcutLogging_ = false;
 
     // The command catalog and the router's share of it, rebuilt on the first read after a

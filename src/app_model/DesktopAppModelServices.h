@@ -26,6 +26,8 @@ struct DesktopAppModelDurations {
     // up to the longest.
     std::chrono::milliseconds draftRetryFirst{std::chrono::seconds(2)};
     std::chrono::milliseconds draftRetryLongest{std::chrono::seconds(60)};
+    // A draft save unanswered this long is said not to be on the server yet.
+    std::chrono::milliseconds draftSaveUnanswered{std::chrono::seconds(5)};
     // How long after a change of a draft's unacknowledged work the local file is written at most.
     std::chrono::milliseconds draftFileDelay{std::chrono::seconds(1)};
     // A send whose connection was lost: the backend's drafts are read at once and again after

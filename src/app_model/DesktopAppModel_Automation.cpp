@@ -40,9 +40,15 @@ QString DesktopAppModel::automationFocusState() const {
 }
 
 QString DesktopAppModel::automationMailboxState() const {
-    // Read from the sign-in state alone, in any mode: a signed-out live build is still loading.
-    return !authResolved_ || requiresAuthentication() ? QStringLiteral("loading")
-                                                      : QStringLiteral("ready");
+    // Read in any mode: a signed-out live build is still loading.
+    if (!authResolved_ || requiresAuthentication())
+        return QStringLiteral("loading");
+    // A UI test waits on this for a reconciled selection: threads shown, one of them selected.
+    // An empty list is ready, as there is nothing to select.
+    if (!visibleThreadRows()->isEmpty() &&
+        (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_)))
+        return QStringLiteral("loading");
+    return QStringLiteral("ready");
 }
 
 QString DesktopAppModel::automationOverlayState() const {

@@ -8,6 +8,7 @@
 #include "services/rest/PostgrestError.h"
 #include "services/rest/SupabaseClient.h"
 
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -171,6 +172,7 @@ QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation oper
     DraftOperationResult result;
     bool sent = true;
     ++draftRequestsOut_[id];
+    quint64 unanswered = 0;
     try {
         // The control plane reads the bearer token: renewed first when it has expired.
         if (operation.kind != Kind::save && operation.kind != Kind::remove) {
@@ -191,6 +193,7 @@ QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation oper
         if (sent) {
             switch (operation.kind) {
             case Kind::save:
+                unanswered = watchUnansweredSave();
                 co_await supabaseClient_->saveDraft(session, draft);
                 break;
             case Kind::remove:
@@ -231,6 +234,7 @@ QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation oper
     }
     if (!self)
         co_return;
+    unansweredSaves_.remove(unanswered);
     if (--draftRequestsOut_[id] <= 0)
         draftRequestsOut_.remove(id);
     // Whatever became of the sign-in meanwhile, the answer concludes the operation: the line
@@ -270,6 +274,7 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
                 const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
                 if (backendWork_.readRunningBefore(acknowledged))
                     acknowledgedDrafts_.record(id, savedCopy, acknowledged);
+                sayDraftSaveLanded();
             }
         } else if (result.outcome == Outcome::refused) {
             taken = false;
@@ -286,7 +291,7 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
             taken = false;
             const QList<DraftOperation> dropped = line.failFront();
             if (line.failures() == failuresBeforeNotice && front.kind == Kind::save)
-                setStatusMessage(
+                sayDraftNotOnServer(
                     QStringLiteral("The draft is not saved yet. Kestrevale keeps trying."));
             dropDraftOperations(dropped, result.reason);
             // A send pressed while this try was out is owed a try of its own now, not after
@@ -518,10 +523,12 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
         std::optional<QString> notice;
         if (kept.unusable) {
             // Whatever it holds stays where the user can get at it; nothing is written over it.
+            // The status line names the copy's file alone: a whole path would push the time it
+            // carries past the window's edge.
             const std::optional<QString> aside = unsavedDraftFile_.keepAside(userID, now());
             notice = aside ? QStringLiteral("The drafts kept on this computer could not be read, "
                                             "so they were left out and put aside in ") +
-                                 *aside + QLatin1Char('.')
+                                 QFileInfo(*aside).fileName() + QLatin1Char('.')
                            : QStringLiteral("The drafts kept on this computer could not be read, "
                                             "so they were left out.");
             if (aside)

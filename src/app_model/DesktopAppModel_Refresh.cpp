@@ -153,10 +153,18 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
             !incompleteMessageThreadIDs_.contains(shown->id))
             loadThreadMessagesIfNeeded();
     }
-    // An earlier refresh's failure no longer holds; any other text is someone else's to keep.
-    if (std::exchange(refreshFailureStatusRevision_, std::nullopt) == statusRevision_)
+    // An earlier read's failure no longer holds; any other text is someone else's to keep.
+    if (statusShowsStaleReadFailure())
         setStatusMessage(QStringLiteral("Inbox updated."));
     finish();
+}
+
+bool DesktopAppModel::statusShowsStaleReadFailure() const {
+    if (refreshFailureStatusRevision_ == statusRevision_)
+        return true;
+    // A search still shown was not read again by the refresh: its failure still holds.
+    return searchFailure_ && searchFailure_->statusRevision == statusRevision_ &&
+           (searchFailure_->searchGeneration != searchGeneration_ || !searchResults_);
 }
 
 QCoro::Task<QList<MailboxLabel>> DesktopAppModel::loadMailboxLabels(SupabaseSession session) {

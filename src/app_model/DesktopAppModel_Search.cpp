@@ -78,6 +78,7 @@ QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QStrin
         if (!self || generation != searchGeneration_ || epoch != sessionEpoch_)
             co_return;
         setStatusMessage(describe(error));
+        searchFailure_ = SearchFailure{statusRevision_, generation};
     }
 }
 

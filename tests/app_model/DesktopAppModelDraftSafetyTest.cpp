@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -21,6 +23,9 @@ namespace desktop_app_model_draft_safety_test {
 const QString schedulePath = QStringLiteral("/api/actions/schedule");
 const QString scheduleCancelPath = QStringLiteral("/api/actions/schedule/cancel");
 const QString notSavedYet = QStringLiteral("The draft is not saved yet. Kestrevale keeps trying.");
+const QString notOnServerYet =
+    QStringLiteral("The draft is not on the server yet. It is kept on this computer.");
+const QString savedOnServer = QStringLiteral("The draft is saved on the server.");
 const QString unreadableFile = QStringLiteral(
     "The drafts kept on this computer could not be read, so they were left out and put aside in ");
 
@@ -162,10 +167,41 @@ TEST_F(DraftSafetyTest, AFailedSaveIsRetriedByItselfAndKeptLocallyUntilItLands) 
 
     harness.gateway->clearFailure(QStringLiteral("drafts"));
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
+    EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == savedOnServer; }))
+        << model().statusMessage().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(path); }));
     const qsizetype landed = draftWrites("POST");
     spinFor(400ms);
     EXPECT_EQ(draftWrites("POST"), landed);
+}
+
+TEST_F(DraftSafetyTest, ASaveTheBackendSitsOnIsSaidNotToBeOnTheServerUntilItLands) {
+    harness.durations.draftSaveUnanswered = 100ms;
+    harness.destroyModel();
+    awaitTask(harness.makeModel().bootstrap());
+    ASSERT_TRUE(model().session());
+    delayDraftWrites("POST", 1500ms);
+
+    const Draft draft = openEditedReply(QStringLiteral("<p>Typed while the backend sits</p>"));
+    ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == notOnServerYet; }))
+        << model().statusMessage().toStdString();
+    // The notice is true: the text is on this computer.
+    EXPECT_TRUE(waitUntil([&] { return localFile().read(userID()).drafts.size() == 1; }));
+    EXPECT_TRUE(storedHtml(draft.id).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
+    EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == savedOnServer; }))
+        << model().statusMessage().toStdString();
+
+    // A text said since then is kept when the next slow save lands.
+    Draft edited = draft;
+    edited.htmlBody = QStringLiteral("<p>Typed again</p>");
+    model().editComposerDraft(edited);
+    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == notOnServerYet; }));
+    model().setStatusMessage(QStringLiteral("Opened Quarterly plan."));
+    ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == edited.htmlBody; }));
+    spinFor(50ms);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Opened Quarterly plan."));
 }
 
 TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndAStart) {
@@ -245,6 +281,15 @@ TEST_F(DraftSafetyTest, AnUnusableLocalFileIsLeftOutAndReportedOnce) {
         ASSERT_TRUE(model().session());
         EXPECT_TRUE(waitUntil([&] { return model().statusMessage().startsWith(unreadableFile); }))
             << model().statusMessage().toStdString();
+        // The copy is named by its file alone, which sits beside the one it replaces.
+        const QString named = model().statusMessage().mid(unreadableFile.size()).chopped(1);
+        EXPECT_TRUE(
+            QRegularExpression(
+                QStringLiteral(R"(^unsaved-drafts-[^/]+\.unreadable-\d{8}T\d{6}Z(-\d+)?\.json$)"))
+                .match(named)
+                .hasMatch())
+            << named.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(QDir(harness.dataDirectory()).filePath(named)));
         EXPECT_EQ(model().drafts(), backendDrafts);
         EXPECT_FALSE(localDraft(someone.id));
     }

@@ -141,8 +141,11 @@ TEST_F(FocusTest, TheProbesReadTheModel) {
     EXPECT_EQ(model().automationOverlayState(), QStringLiteral("none"));
     EXPECT_EQ(model().automationCommandQuery(), QStringLiteral("none"));
 
-    // The mailbox state follows the sign-in alone, whatever the list and its selection.
+    // Threads shown and none selected: the selection is not reconciled yet.
+    const QString selected = *model().selectedThreadID();
     model().setSelectedThreadID(std::nullopt);
+    EXPECT_EQ(model().automationMailboxState(), QStringLiteral("loading"));
+    model().setSelectedThreadID(selected);
     EXPECT_EQ(model().automationMailboxState(), QStringLiteral("ready"));
     model().setAuthResolved(false);
     EXPECT_EQ(model().automationMailboxState(), QStringLiteral("loading"));

@@ -1,6 +1,7 @@
 #include "app_model/AppModelHarness.h"
 
 #include "model/SampleMailboxData.h"
+#include "services/ReplySizeLimit.h"
 #include "support/BackendRowFixtures.h"
 
 #include <QJsonArray>
@@ -189,6 +190,29 @@ TEST_F(RefreshTest, ASuccessfulRefreshReplacesOnlyAnEarlierRefreshsFailure) {
     model().setStatusMessage(QStringLiteral("Signed in."));
     awaitTask(model().refreshMailbox());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed in."));
+}
+
+TEST_F(RefreshTest, ASuccessfulRefreshReplacesTheFailureOfASearchNoLongerShown) {
+    const QString search = QStringLiteral("rpc/search_threads");
+    const auto failedSearch = [&](const QString &query) {
+        harness.gateway->failNext(search, FakeHttpReply::sized(200, QByteArray("[{\"id\":\""),
+                                                               ReplySizeLimit::defaultBytes + 1));
+        awaitTask(model().performSearch(query, std::nullopt, false));
+        ASSERT_EQ(model().statusMessage(), QStringLiteral("The server sent too much data."));
+    };
+
+    // The search left (the field cleared): the refresh read what the list shows now.
+    failedSearch(QStringLiteral("quarterly"));
+    model().updateSearchQuery(QString());
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
+
+    // A search still shown was not read again, so its failure still holds.
+    awaitTask(model().performSearch(QStringLiteral("plan"), std::nullopt, false));
+    model().setSearchQuery(QStringLiteral("plans"));
+    failedSearch(QStringLiteral("plans"));
+    awaitTask(model().refreshMailbox());
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("The server sent too much data."));
 }
 
 TEST_F(RefreshTest, LabelsWithoutANameGoAfterTheNamedOnesAndReadNoName) {

@@ -78,8 +78,11 @@ TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
          "automation.composerBodyText", QString()},
         {"selection cleared", [&] { model.setSelectedThreadID({}); }, "automation.selectedThread",
          QStringLiteral("none")},
-        {"the mailbox stays ready without a selection", [] {}, "automation.inboxReady",
-         QStringLiteral("ready")},
+        {"threads shown and none selected is still loading", [] {}, "automation.inboxReady",
+         QStringLiteral("loading")},
+        {"a selection makes the mailbox ready",
+         [&] { model.setSelectedThreadID(model.visibleThreads().first().id); },
+         "automation.inboxReady", QStringLiteral("ready")},
         {"sign-in not resolved", [&] { model.setAuthResolved(false); }, "automation.inboxReady",
          QStringLiteral("loading")},
     };
