@@ -1,7 +1,9 @@
 #include "design/Accessibility.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
 namespace kestrevale {
@@ -23,10 +25,31 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.invisible = true;
         state.focusable = false;
+        state.focused = false;
         return state;
     }
     QString text(QAccessible::Text) const override { return {}; }
 };
+
+// A scroll area's viewport hands the keyboard to the scroll area (its focus proxy), so Qt reports
+// it focused whenever the area is: a screen reader would find two focused objects, the text field
+// and the pane inside it. The focus is the scroll area's alone.
+class ViewportAccessible : public QAccessibleWidget {
+public:
+    explicit ViewportAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = false;
+        state.focusable = false;
+        return state;
+    }
+};
+
+bool isScrollAreaViewport(const QWidget *widget) {
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
+    return area && area->viewport() == widget;
+}
 
 QAccessible::Role traitsDefaultRole(QWidget *widget) {
     return qobject_cast<QAbstractButton *>(widget) ? QAccessible::Button : QAccessible::Client;
@@ -71,7 +94,15 @@ public:
         const QVariant value = widget()->property(accessibleValueProperty);
         if (kind == QAccessible::Value && value.isValid())
             return value.toString();
-        return QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Description || !widget()->accessibleDescription().isEmpty())
+            return QAccessibleWidget::text(kind);
+        // Qt would offer the tooltip, markup and all. One that only repeats the name (a status
+        // line whose cut message the tooltip shows whole) describes nothing.
+        QString tip = widget()->toolTip();
+        if (Qt::mightBeRichText(tip))
+            tip = QTextDocumentFragment::fromHtml(tip).toPlainText();
+        tip = tip.simplified();
+        return tip == text(QAccessible::Name).simplified() ? QString() : tip;
     }
 
     QStringList actionNames() const override {
@@ -108,6 +139,8 @@ QAccessibleInterface *accessibilityFactory(const QString &, QObject *object) {
         return new HiddenAccessible(widget);
     if (hasAccessibleTraits(widget))
         return new TraitsAccessible(widget);
+    if (isScrollAreaViewport(widget))
+        return new ViewportAccessible(widget);
     return nullptr;
 }
 
@@ -167,7 +200,8 @@ void setAccessibleSelected(QWidget *widget, bool selected) {
     widget->setProperty(accessibleSelectedProperty, selected);
     if (first)
         adoptTraits(widget);
-    if (before.isValid() && before.toBool() != selected) {
+    // A row that is not shown (one kept built for a longer list) changes unheard.
+    if (before.isValid() && before.toBool() != selected && widget->isVisible()) {
         QAccessible::State changed;
         changed.selected = true;
         sendAccessibleStateChange(widget, changed);
@@ -206,12 +240,18 @@ void setAccessibleValue(QWidget *widget, const QString &value) {
     }
 }
 
-void announceAccessibleFocus(QWidget *widget, int child) {
+void announceActiveDescendant(QWidget *list, QWidget *item) {
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(widget, QAccessible::Focus);
-    if (child >= 0)
-        event.setChild(child);
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface *itemInterface = QAccessible::queryAccessibleInterface(item);
+    if (!listInterface || !itemInterface)
+        return;
+    const int index = listInterface->indexOfChild(itemInterface);
+    if (index < 0)
+        return;
+    QAccessibleEvent event(list, QAccessible::ActiveDescendantChanged);
+    event.setChild(index);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -30,10 +30,10 @@ void setAccessibleExpanded(QWidget *widget, bool expanded);
 // "hidden"). A change is sent to screen readers as a value change.
 void setAccessibleValue(QWidget *widget, const QString &value);
 
-// Moves the screen reader's attention to the widget, or to the child of its interface at
-// `child`, without moving the keyboard focus: the highlighted row of a list whose field keeps
-// the keys.
-void announceAccessibleFocus(QWidget *widget, int child = -1);
+// Tells screen readers that `item` is now the current item of `list` while the keyboard focus
+// stays elsewhere (a field above the list that keeps the keys): the list's active descendant
+// changes, and the focus, with the reader's echo of the typing, stays in the field.
+void announceActiveDescendant(QWidget *list, QWidget *item);
 
 // Sends a change of the widget's accessible name to screen readers even when the name is derived
 // rather than set (a status line whose message is its name).

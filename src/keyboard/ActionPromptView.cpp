@@ -1,6 +1,7 @@
 #include "keyboard/ActionPromptView.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "design/Accessibility.h"
 #include "design/AppFonts.h"
 #include "design/AppHeroField.h"
 #include "design/AppKeyboardHint.h"
@@ -101,6 +102,7 @@ QString ActionPromptView::hint(std::optional<ActionPromptKind> kind) {
 ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     : OverlayPresenter(model, parent), model_(model) {
     setObjectName(QStringLiteral("overlay.actionPrompt"));
+    setAccessibleRole(this, QAccessible::Dialog);
 
     input_ = new FocusableTextField;
     input_->setObjectName(QStringLiteral("overlay.actionPrompt.input"));
@@ -130,6 +132,7 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
 
     rows_ = new PaletteRowList(
         [this](qsizetype position, const PaletteRowItem &) { select(position); });
+    rows_->setListName(QStringLiteral("Options"));
 
     auto *emptyText =
         new AppText(QStringLiteral("Keep typing to confirm the time, or refine the label search."),
@@ -183,6 +186,7 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
 void ActionPromptView::refreshKind() {
     const std::optional<ActionPromptKind> kind = model_.actionPromptKind();
     title_->setText(title(kind));
+    setAccessibleName(title(kind));
     input_->setPlaceholder(prompt(kind));
     const QString hintText = hint(kind);
     hint_->setText(hintText);

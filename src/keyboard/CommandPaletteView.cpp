@@ -1,6 +1,7 @@
 #include "keyboard/CommandPaletteView.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "design/Accessibility.h"
 #include "design/AppFonts.h"
 #include "design/AppHeroField.h"
 #include "design/AppKeyboardHint.h"
@@ -34,6 +35,7 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
     : OverlayPresenter(model, parent), model_(model) {
     setObjectName(QStringLiteral("overlay.commandPalette"));
     setAccessibleName(QStringLiteral("Command Palette"));
+    setAccessibleRole(this, QAccessible::Dialog);
 
     query_ = new FocusableTextField;
     query_->setObjectName(QStringLiteral("overlay.commandPalette.query"));
@@ -63,6 +65,7 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
         cardHeader(new AppSectionLabel(QStringLiteral("Command Palette")), hero_, caption);
     rows_ = new PaletteRowList(
         [this](qsizetype position, const PaletteRowItem &) { select(position); });
+    rows_->setListName(QStringLiteral("Commands"));
     container_ = placeCard({header, rows_}, width, [this] { model_.closeCommandPalette(true); });
 
     connect(&model, &DesktopAppModel::commandPaletteOpenChanged, this,

@@ -172,8 +172,10 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     // An empty list takes no room at all, not even its bottom padding.
     setVisible(!rows.isEmpty());
     updateGeometry();
-    // The field above keeps the keys; a screen reader follows the highlight instead. The rows
-    // the list opens with are not announced over the field that takes the focus then.
+    // The field above keeps the keys, and the focus with them, so that a screen reader goes on
+    // echoing the typing; the list tells it its current item instead (the row's own selection
+    // change is sent as well). The rows the list opens with are not announced over the field
+    // that takes the focus then.
     const std::optional<QString> highlighted = highlightedID(rows);
     // A highlight that moves, or a list that opens, puts the list's position back in its hands.
     if (before.isEmpty() || highlighted != highlightedID(before))
@@ -181,12 +183,16 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     if (!before.isEmpty() && highlighted && highlighted != highlightedID(before)) {
         for (qsizetype position = 0; position < shown_; ++position) {
             if (PaletteRow *row = rows_.at(position); row->item().isSelected) {
-                announceAccessibleFocus(row);
+                announceActiveDescendant(content_, row);
                 break;
             }
         }
     }
     revealSelection();
+}
+
+void PaletteRowList::setListName(const QString &name) {
+    content_->setAccessibleName(name);
 }
 
 void PaletteRowList::revealSelection() {

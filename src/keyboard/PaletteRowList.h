@@ -60,6 +60,8 @@ public:
     explicit PaletteRowList(OnSelect onSelect, QWidget *parent = nullptr);
 
     void setRows(const QList<PaletteRowItem> &rows);
+    // What screen readers call the list ("Commands").
+    void setListName(const QString &name);
     qsizetype count() const { return shown_; }
     PaletteRow *row(qsizetype position) const { return rows_.at(position); }
 

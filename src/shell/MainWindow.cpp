@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "design/Accessibility.h"
 #include "shell/RootView.h"
 
 #include <QCloseEvent>
@@ -12,6 +13,8 @@ namespace kestrevale {
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("shell.mainWindow"));
     setWindowTitle(QStringLiteral("Kestrevale"));
+    // A window to screen readers, named by its title, rather than an unnamed filler.
+    setAccessibleRole(this, QAccessible::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -329,8 +329,10 @@ TEST_F(DraftLineTest, AnUnreadableLocalFileIsKeptAsideAndNeverWrittenOver) {
             .entryList({QStringLiteral("unsaved-drafts-*unreadable*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1) << aside.join(QLatin1Char(' ')).toStdString();
     const QString asidePath = QDir(harness.dataDirectory()).filePath(aside.first());
-    EXPECT_TRUE(waitUntil([&] { return model().statusMessage().contains(asidePath); }))
+    // Named by its file: the whole path would push the rest past the window's edge.
+    EXPECT_TRUE(waitUntil([&] { return model().statusMessage().contains(aside.first()); }))
         << model().statusMessage().toStdString();
+    EXPECT_FALSE(model().statusMessage().contains(harness.dataDirectory()));
 
     // An outage makes the app keep a new draft in the file: the old bytes stay where they were.
     harness.gateway->failTable(QStringLiteral("drafts"), FakeHttpReply::dropConnection());

@@ -224,21 +224,159 @@ TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) 
         EXPECT_EQ(first->parent()->role(), QAccessible::List);
         EXPECT_FALSE(accessible(rows->row(1))->state().selected);
 
+        // The overlay is a named dialog and its rows a named list.
+        QAccessibleInterface *overlay = accessible(root().overlayWidget());
+        EXPECT_EQ(overlay->role(), QAccessible::Dialog);
+        EXPECT_FALSE(overlay->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(first->parent()->text(QAccessible::Name).isEmpty());
+        QWidget *const field = focus();
+
         reader_.clear();
         press(Qt::Key_Down);
-        // The second row is announced, as the list's selected item, while the field keeps the keys.
+        // The second row becomes the list's current (active descendant) and selected item, while
+        // the focus stays in the field that keeps the keys.
         const QString second = rows->row(1)->item().title;
-        EXPECT_TRUE(reader_.hearsFocusOn(second, QAccessible::ListItem)) << reader_.transcript();
+        EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+            return event.type == QAccessible::ActiveDescendantChanged && event.name == second &&
+                   event.role == QAccessible::ListItem;
+        })) << reader_.transcript();
         EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
             return event.type == QAccessible::SelectionAdd && event.name == second &&
                    event.state.selected;
         })) << reader_.transcript();
         EXPECT_TRUE(accessible(rows->row(1))->state().selected);
         EXPECT_FALSE(accessible(rows->row(0))->state().selected);
+        EXPECT_EQ(focus(), field) << focusName().toStdString();
+
+        // Typing narrows the list and moves the highlight; the reader's focus never leaves the
+        // field, so it goes on echoing what is typed.
+        press(Qt::Key_E);
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString().endsWith('e'); }));
+        const auto focusOffTheField = [&](const HeardEvent &event) {
+            return event.type == QAccessible::Focus && event.object != field;
+        };
+        EXPECT_FALSE(reader_.heardAlready(focusOffTheField)) << reader_.transcript();
+        EXPECT_EQ(focus(), field) << focusName().toStdString();
 
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return root().overlayWidget() == nullptr; }));
     }
+}
+
+TEST_F(ScreenReaderTest, WhatIsAnnouncedCanStillBeAskedAboutOnceTheChangeIsDone) {
+    // A screen reader asks about the object an event named after the event (over AT-SPI, by
+    // its path): the row selected after an archive, the tab a theme change selected.
+    auto *table = window().findChild<ThreadTableView *>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return focus() == table; }));
+    ASSERT_GT(model().visibleThreads().size(), 2);
+    const QString archived = *model().selectedThreadID();
+    reader_.clear();
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitUntil([&] {
+        return root().undoToast() != nullptr && model().selectedThreadID() &&
+               *model().selectedThreadID() != archived &&
+               !model().visibleThreadIndex(archived).has_value() &&
+               accessible(table)->childCount() == int(model().visibleThreads().size());
+    }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype selectedRow = *model().visibleThreadIndex(*model().selectedThreadID());
+    const QString selectedName =
+        accessible(table)->child(int(selectedRow))->text(QAccessible::Name);
+    for (const QAccessible::Event type : {QAccessible::Focus, QAccessible::SelectionAdd}) {
+        const auto announced = std::find_if(
+            reader_.heard.crbegin(), reader_.heard.crend(),
+            [&](const HeardEvent &event) { return event.type == type && event.object == table; });
+        ASSERT_NE(announced, reader_.heard.crend()) << int(type) << "\n" << reader_.transcript();
+        EXPECT_EQ(announced->name.toStdString(), selectedName.toStdString())
+            << int(type) << "\n"
+            << reader_.transcript();
+        EXPECT_TRUE(ScreenReaderProbe::stillAnswers(*announced)) << int(type) << "\n"
+                                                                 << reader_.transcript();
+    }
+
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (settings = app_->settingsWindow()) && settings->isVisible(); }));
+    AppThemePicker *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (AppThemePicker *each : settings->findChildren<AppThemePicker *>()) {
+            if (each->isVisible())
+                picker = each;
+        }
+        return picker != nullptr;
+    }));
+    picker->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return picker->hasFocus(); }));
+    reader_.clear();
+    QTest::keyClick(settings->windowHandle(), Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] {
+        return reader_.heardAlready([](const HeardEvent &event) {
+            return event.type == QAccessible::SelectionAdd && event.name == QStringLiteral("Light");
+        });
+    })) << reader_.transcript();
+    // The settings window catches up with the new theme in a later turn.
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    for (const HeardEvent &event : reader_.heard) {
+        if (event.type == QAccessible::SelectionAdd || event.type == QAccessible::Focus) {
+            EXPECT_TRUE(ScreenReaderProbe::stillAnswers(event)) << event.name.toStdString() << "\n"
+                                                                << reader_.transcript();
+        }
+    }
+}
+
+TEST_F(ScreenReaderTest, TheStatusLineTheComposerAndTheWindowsReadAsWhatTheyAre) {
+    // The status line's description never lags behind its name nor reads as markup.
+    auto *status = window().findChild<WorkspaceStatusLine *>();
+    ASSERT_NE(status, nullptr);
+    for (const QString &message :
+         {QStringLiteral("Archived <b>Quarterly</b> & more."), QStringLiteral("Inbox updated.")}) {
+        model().setStatusMessage(message);
+        ASSERT_TRUE(
+            waitUntil([&] { return accessible(status)->text(QAccessible::Name) == message; }));
+        EXPECT_EQ(accessible(status)->text(QAccessible::Description), QString())
+            << message.toStdString();
+    }
+
+    // The windows are windows named by their titles.
+    QAccessibleInterface *main = accessible(&window());
+    EXPECT_EQ(main->role(), QAccessible::Window);
+    EXPECT_EQ(main->text(QAccessible::Name), QStringLiteral("Kestrevale"));
+    press(Qt::Key_Comma, Qt::ControlModifier);
+    SettingsWindow *settings = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (settings = app_->settingsWindow()) && settings->isVisible(); }));
+    EXPECT_EQ(accessible(settings)->role(), QAccessible::Window);
+    EXPECT_EQ(accessible(settings)->text(QAccessible::Name), QStringLiteral("Settings"));
+    settings->close();
+    ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));
+    window().activateWindow();
+
+    // In the composer one object holds the focus: the body, not its viewport as well.
+    ASSERT_NE(openRichThread(), nullptr);
+    press(Qt::Key_R);
+    FocusableTextEditor *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = window().findChild<FocusableTextEditor *>(QStringLiteral("composer.body"));
+        return body && body->hasFocus();
+    }));
+    QStringList focused;
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node,
+                                                                      int depth) {
+        if (!node || depth > 40)
+            return;
+        if (node->state().focused)
+            focused.append(node->text(QAccessible::Name) + QLatin1Char('/') +
+                           (node->object() ? node->object()->objectName() : QString()));
+        for (int index = 0; index < node->childCount(); ++index)
+            walk(node->child(index), depth + 1);
+    };
+    walk(main, 0);
+    EXPECT_EQ(focused.join(QLatin1Char(',')).toStdString(), "Message/composer.body");
 }
 
 TEST_F(ScreenReaderTest, StatusChangesAndTheUndoToastAreAnnounced) {

@@ -49,6 +49,7 @@ void ScreenReaderProbe::record(QAccessibleEvent *event) {
         entry.name = interface->text(QAccessible::Name);
         entry.value = interface->text(QAccessible::Value);
         entry.state = interface->state();
+        entry.id = QAccessible::uniqueId(interface);
     }
     if (event->type() == QAccessible::StateChanged)
         entry.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
@@ -67,6 +68,12 @@ bool ScreenReaderProbe::hearsFocusOn(const QString &name, QAccessible::Role role
     return hears([&](const HeardEvent &event) {
         return event.type == QAccessible::Focus && event.name == name && event.role == role;
     });
+}
+
+bool ScreenReaderProbe::stillAnswers(const HeardEvent &event) {
+    QAccessibleInterface *interface =
+        event.id ? QAccessible::accessibleInterface(event.id) : nullptr;
+    return interface && interface->isValid() && interface->text(QAccessible::Name) == event.name;
 }
 
 HeardEvent ScreenReaderProbe::lastFocus() const {

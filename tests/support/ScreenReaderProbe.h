@@ -25,6 +25,9 @@ struct HeardEvent {
     QAccessible::State state;
     // The states a state change names.
     QAccessible::State changed;
+    // What a bridge hands the screen reader to ask about the object later (its object path on
+    // AT-SPI); 0 when the event named no object.
+    QAccessible::Id id = 0;
 };
 
 class ScreenReaderProbe {
@@ -44,6 +47,10 @@ public:
     HeardEvent lastFocus() const;
     // Whether such an event has arrived since the last clear, without waiting.
     bool heardAlready(const std::function<bool(const HeardEvent &)> &matches) const;
+
+    // Whether the object the event named can still be asked about, as a screen reader does after
+    // the event: it still exists and still reads the name the event carried.
+    static bool stillAnswers(const HeardEvent &event);
 
     // What was heard, one line per event, for failure messages.
     std::string transcript() const;

@@ -176,4 +176,9 @@ AppSettingsAppearancePane::AppSettingsAppearancePane(AppAppearanceMode mode, QWi
     });
 }
 
+void AppSettingsAppearancePane::setMode(AppAppearanceMode mode) {
+    picker_->setMode(mode);
+    caption_->setText(captionText(mode));
+}
+
 } // namespace kestrevale

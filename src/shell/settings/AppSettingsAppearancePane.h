@@ -17,6 +17,8 @@ public:
     explicit AppSettingsAppearancePane(AppAppearanceMode mode, QWidget *parent = nullptr);
 
     AppThemePicker *picker() const { return picker_; }
+    // Shows another mode in place: the picker a screen reader is on stays the same object.
+    void setMode(AppAppearanceMode mode);
     AppText *caption() const { return caption_; }
 
     static QString captionText(AppAppearanceMode mode);

@@ -415,6 +415,13 @@ void AppSettingsView::sync() {
     // where it was: the control that had it (the theme picker a Right just moved) is the one
     // at the same place in the new pane, so the next key reaches it too.
     const bool samePane = paneContent_ && shownPane_ == pane;
+    if (samePane && pane == AppSettingsPane::appearance) {
+        // The theme is the one thing this pane shows of the state. Built again, its picker would
+        // be destroyed right after announcing the new theme, and a screen reader asking about
+        // that announcement would find nothing.
+        static_cast<AppSettingsAppearancePane *>(paneContent_)->setMode(current.appearanceMode);
+        return;
+    }
     const qsizetype focused =
         samePane ? focusStops(paneContent_).indexOf(QApplication::focusWidget()) : -1;
     if (paneContent_) {

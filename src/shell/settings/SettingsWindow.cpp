@@ -1,5 +1,7 @@
 #include "shell/settings/SettingsWindow.h"
 
+#include "design/Accessibility.h"
+
 #include <QAction>
 #include <QHideEvent>
 #include <QVBoxLayout>
@@ -10,6 +12,8 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     : QWidget(parent, Qt::Window), content_(content) {
     setObjectName(QStringLiteral("settings.window"));
     setWindowTitle(QStringLiteral("Settings"));
+    // A window to screen readers, named by its title, rather than an unnamed filler.
+    setAccessibleRole(this, QAccessible::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content)

@@ -99,16 +99,18 @@ private:
 ThreadListAccessible::ThreadListAccessible(ThreadTableView *view) : QAccessibleWidget(view) {
     // Items of threads no longer listed go; the rest follow their thread wherever it moved.
     ThreadTableModel *model = view->threadModel();
-    connections_.append(
-        QObject::connect(model, &QAbstractItemModel::modelReset, view, [this] { forgetItems(); }));
-    connections_.append(
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, [this] { forgetItems(); }));
+    connections_.append(QObject::connect(model, &QAbstractItemModel::modelReset, view,
+                                         [this] { forgetItemsOfThreadsGone(); }));
+    connections_.append(QObject::connect(model, &QAbstractItemModel::rowsRemoved, view,
+                                         [this] { forgetItemsOfThreadsGone(); }));
 }
 
 ThreadListAccessible::~ThreadListAccessible() {
     for (const QMetaObject::Connection &connection : std::as_const(connections_))
         QObject::disconnect(connection);
-    forgetItems();
+    for (const QAccessible::Id id : std::as_const(items_))
+        QAccessible::deleteAccessibleInterface(id);
+    items_.clear();
 }
 
 QAccessibleInterface *ThreadListAccessible::factory(const QString &className, QObject *object) {
@@ -121,10 +123,18 @@ ThreadTableView *ThreadListAccessible::view() const {
     return static_cast<ThreadTableView *>(widget());
 }
 
-void ThreadListAccessible::forgetItems() {
-    for (const QAccessible::Id id : std::as_const(items_))
-        QAccessible::deleteAccessibleInterface(id);
-    items_.clear();
+void ThreadListAccessible::forgetItemsOfThreadsGone() {
+    // An item a screen reader was just told about (the row selected after an archive, announced
+    // in the same turn as the removal) must still answer when the reader asks about it.
+    ThreadTableModel *model = view()->threadModel();
+    for (auto item = items_.begin(); item != items_.end();) {
+        if (model->rowOf(item.key())) {
+            ++item;
+            continue;
+        }
+        QAccessible::deleteAccessibleInterface(item.value());
+        item = items_.erase(item);
+    }
 }
 
 int ThreadListAccessible::childCount() const {

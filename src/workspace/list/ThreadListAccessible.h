@@ -31,7 +31,7 @@ public:
     ThreadTableView *view() const;
 
 private:
-    void forgetItems();
+    void forgetItemsOfThreadsGone();
 
     mutable QHash<QString, QAccessible::Id> items_;
     QList<QMetaObject::Connection> connections_;
