@@ -252,14 +252,15 @@ std::function<void()> DesktopAppModel::commandHandler(ShortcutCommandID id, Aliv
     case ID::moveSelectionUp:
         return onModel(self, [](DesktopAppModel *model) { model->moveSelection(-1); });
     case ID::openConversation:
-        // Decided by the mode at the moment it runs, not when the catalog was built.
+        // Decided by the mode at the moment it runs, not when the catalog was built. It opens
+        // the selected conversation in the reader and never a composer, in the reader too: Return
+        // is pressed to read, and a reply it brought up (a stored one with its text) would take
+        // the next keys, meant as commands, as typing. Writing is asked for by its own keys.
         return onModel(self, [](DesktopAppModel *model) {
             switch (model->mode()) {
             case DesktopMode::inbox:
-                model->openSelectedThread();
-                break;
             case DesktopMode::thread:
-                model->openReply();
+                model->openSelectedThread();
                 break;
             case DesktopMode::composer:
             case DesktopMode::command:

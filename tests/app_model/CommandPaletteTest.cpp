@@ -254,9 +254,17 @@ TEST_F(CommandPaletteTest, EveryPaletteCommandRunsItsOperation) {
              return model.openThreadID() == QStringLiteral("b") &&
                     model.mode() == DesktopMode::thread;
          }},
-        // In the reader, the same command answers the thread.
-        {ID::openConversation, [](DesktopAppModel &model) { model.openSelectedThread(); },
-         composing(DraftMode::reply)},
+        // In the reader it opens the selected conversation there, and never a composer.
+        {ID::openConversation,
+         [](DesktopAppModel &model) {
+             model.openSelectedThread();
+             model.setStatusMessage({});
+         },
+         [](const DesktopAppModel &model) {
+             return model.openThreadID() == QStringLiteral("b") &&
+                    model.mode() == DesktopMode::thread && !model.composerDraft() &&
+                    model.statusMessage().startsWith(QStringLiteral("Opened "));
+         }},
         {ID::replyAll, nothing,
          [](const DesktopAppModel &model) {
              return model.composerDraft() && model.composerDraft()->mode == DraftMode::reply &&

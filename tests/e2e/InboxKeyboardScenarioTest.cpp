@@ -473,9 +473,13 @@ TEST_F(InboxKeyboardScenario, RepliesForwardsAndSchedulesWithTypedText) {
     press(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == betaID; }));
     expectProbe("automation.focusOwner", "none", "the reader holds no input focus");
-    // Return in the reader answers the thread.
+    // Return in the reader keeps to reading: it brings no composer up; `r` answers the thread.
     press(Qt::Key_Return);
-    expectProbe("automation.focusOwner", "composerBody", "Return in the reader opens a reply");
+    expectStatus(QStringLiteral("Opened UI Test Inbox Beta."), "Return in the reader reopens it");
+    expectProbe("automation.focusOwner", "none", "Return in the reader opens no reply");
+    EXPECT_FALSE(model().composerDraft());
+    press(Qt::Key_R);
+    expectProbe("automation.focusOwner", "composerBody", "r in the reader opens a reply");
     expectStatus(QStringLiteral("Reply composer opened."), "the reply is named");
     press(Qt::Key_Escape);
     expectProbe("automation.composerBodyText", "none", "Escape closes the reply");

@@ -31,13 +31,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVariantAnimation>
 #include <QWindow>
 
@@ -357,6 +360,58 @@ TEST_F(KeysAloneTest, TheLinkTheKeyboardIsOnIsRingedAndTheRingGoesWithTheKeyboar
                    QStringLiteral("keys-link-after-composer-") + rawValue(mode));
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
+    }
+}
+
+// Whether typing would land in `widget` as text.
+bool takesTyping(const QWidget *widget) {
+    if (qobject_cast<const QLineEdit *>(widget))
+        return true;
+    if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
+        return !edit->isReadOnly();
+    return qobject_cast<const QPlainTextEdit *>(widget) != nullptr;
+}
+
+TEST_F(KeysAloneTest, NoKeyButAWritingOnePutsTheKeyboardInAStoredDraft) {
+    // A conversation with a stored reply and a stored forward, read in the reader.
+    replyByKeys();
+    type(QStringLiteral("Thursday works"));
+    const QString stored = composer()->bodyEditor()->toPlainText();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    press(Qt::Key_F);
+    ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); }));
+    const QString thread = *app.model().openThreadID();
+
+    // Keys pressed to read, mark or leave: none brings a draft up, so the `r` after each is
+    // Reply, and it finds the stored reply exactly as it was left.
+    struct Key {
+        const char *name;
+        Qt::Key key;
+    };
+    for (const Key key :
+         {Key{"Return", Qt::Key_Return}, Key{"Enter", Qt::Key_Enter}, Key{"Space", Qt::Key_Space},
+          Key{"Page Down", Qt::Key_PageDown}, Key{"u", Qt::Key_U}, Key{"s", Qt::Key_S},
+          Key{"Escape", Qt::Key_Escape}}) {
+        if (app.model().openThreadID() != thread) {
+            app.model().setSelectedThread(thread);
+            press(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID() == thread; }))
+                << key.name;
+        }
+        ASSERT_FALSE(takesTyping(QApplication::focusWidget())) << key.name;
+        press(key.key);
+        EXPECT_FALSE(app.model().composerDraft()) << key.name;
+        EXPECT_FALSE(takesTyping(QApplication::focusWidget()))
+            << key.name << ": " << describe(QApplication::focusWidget());
+        press(Qt::Key_R);
+        ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); })) << key.name;
+        EXPECT_EQ(composer()->bodyEditor()->toPlainText(), stored) << key.name;
+        EXPECT_EQ(app.model().composerDraft()->mode, DraftMode::reply) << key.name;
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().composerDraft(); })) << key.name;
     }
 }
 
