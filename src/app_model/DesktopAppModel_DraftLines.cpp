@@ -268,12 +268,14 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
             const quint64 saved = line.savingVersion();
             const Draft savedCopy = line.savingDraft();
             line.takeFront();
+            if (front.kind == Kind::cancelSchedule)
+                line.clearScheduleMayBeHeld();
             if (front.kind == Kind::save) {
                 line.acknowledgeSave(saved);
                 // A read still out that began before now may hold an older copy of the draft.
-                const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
-                if (backendWork_.readRunningBefore(acknowledged))
-                    acknowledgedDrafts_.record(id, savedCopy, acknowledged);
+                // Always kept over an earlier copy, which such a read must not show either.
+                acknowledgedDrafts_.record(id, savedCopy, backendWork_.acknowledge());
+                acknowledgedDrafts_.prune(backendWork_);
                 sayDraftSaveLanded();
             }
         } else if (result.outcome == Outcome::refused) {
@@ -309,6 +311,7 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         } else if (!answered) {
             setStatusMessage(result.reason);
         } else if (!line.ended()) {
+            line.clearScheduleMayBeHeld();
             // The time belongs to the draft the request named, even when the composer has
             // moved on: the control plane will send that draft then.
             Draft scheduled = currentDraftVersion(id).value_or(line.newest());

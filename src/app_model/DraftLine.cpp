@@ -64,7 +64,8 @@ DraftLine::DraftLine(Draft newest) : newest_(std::move(newest)) {}
 bool DraftLine::hasUnacknowledgedWork() const {
     if (finished_)
         return false;
-    return !pending_.isEmpty() || hasUnsavedText();
+    // A schedule the control plane may hold is kept in mind until it is called off or replaced.
+    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_;
 }
 
 bool DraftLine::hasSendQueued() const {

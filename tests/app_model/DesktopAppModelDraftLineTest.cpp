@@ -4,7 +4,7 @@
 // interrupts is on this computer; an outage's back-off counts tries, not keys; a refusal is not
 // an outage; an unreadable local file is kept, never written over.
 
-#include "app_model/SignedInComposeFixture.h"
+#include "app_model/DraftLineFixture.h"
 
 #include "app_model/UnsavedDraftFile.h"
 #include "support/BackendRowFixtures.h"
@@ -24,62 +24,7 @@ const QString connectionLost = QStringLiteral("The network connection was lost."
 const QString checkingSend =
     QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
 
-class DraftLineTest : public SignedInComposeFixture {
-protected:
-    DraftLineTest() {
-        harness.durations.draftRetryFirst = 40ms;
-        harness.durations.draftRetryLongest = 200ms;
-        harness.durations.sendSettleRecheck = 100ms;
-        // A lost send is judged "not sent" only after its own time-out: short here.
-        harness.controlPlaneClient =
-            std::make_unique<ControlPlaneClient>(harness.environment, harness.network, 700ms);
-    }
-
-    void SetUp() override {
-        SignedInComposeFixture::SetUp();
-        actions = std::make_unique<FakeControlPlane>(harness.controlPlane, *harness.gateway);
-    }
-
-    void TearDown() override {
-        harness.gateway->server().closeAllConnections();
-        harness.controlPlane.closeAllConnections();
-    }
-
-    QString storedText(const QString &id) const {
-        return storedDraft(id).value(QStringLiteral("plain_text_body")).toString();
-    }
-
-    UnsavedDraftFile localFile() const { return UnsavedDraftFile(harness.dataDirectory()); }
-    QString userID() const { return FakeAuthServer::User().id; }
-    QString keptText(const QString &id) const {
-        for (const Draft &draft : localFile().read(userID()).drafts) {
-            if (draft.id == id)
-                return draft.plainTextBody;
-        }
-        return {};
-    }
-
-    // Types `words` into the open composer one at a time, as keys would.
-    Draft type(const QStringList &words) {
-        Draft draft = *model().composerDraft();
-        for (const QString &word : words) {
-            draft.plainTextBody +=
-                (draft.plainTextBody.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-            draft.htmlBody = QStringLiteral("<p>") + draft.plainTextBody + QStringLiteral("</p>");
-            model().editComposerDraft(draft);
-        }
-        return draft;
-    }
-
-    // The program ends (its network with it) and starts again signed in.
-    void restart() {
-        harness.destroyModel();
-        awaitTask(harness.makeModel().bootstrap());
-        ASSERT_TRUE(model().session());
-    }
-
-    std::unique_ptr<FakeControlPlane> actions;
-};
+class DraftLineTest : public DraftLineFixture {};
 
 TEST_F(DraftLineTest, ADiscardedScheduledReplyIsCalledOffAndDeletedThroughFailures) {
     const struct {

@@ -1,5 +1,7 @@
 #include "support/FakeControlPlane.h"
 
+#include <QTimer>
+
 namespace kestrevale::testing {
 
 namespace {
@@ -17,6 +19,8 @@ FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gate
     server.on("POST", sendPath(), [this](const FakeHttpRequest &request) { return send(request); });
     server.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         scheduled_.insert(draftIDOf(request));
+        if (scheduleFault_ == ScheduleFault::loseConnectionAfterScheduling)
+            return FakeHttpReply::dropConnection();
         return FakeHttpReply::json(200, QJsonObject{
                                             {QStringLiteral("ok"), true},
                                             {QStringLiteral("executeAt"), executeAt},
@@ -61,8 +65,12 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
         return FakeHttpReply::json(404, R"({"error":"Draft not found."})");
     sentMails_.append(*row);
     scheduled_.remove(id);
-    rows.erase(row);
-    gateway_->setRows(draftsTable, rows);
+    if (sentRowLinger_.count() > 0)
+        QTimer::singleShot(sentRowLinger_, [this, id] { removeDraftRow(id); });
+    else
+        removeDraftRow(id);
+    if (afterSend_)
+        afterSend_();
 
     switch (fault) {
     case SendFault::loseConnectionAfterSending:
@@ -74,10 +82,18 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
     }
     const QString threadID = sentMails_.last()[QStringLiteral("thread_id")].toString();
     return FakeHttpReply::json(
-        200, QJsonObject{{QStringLiteral("ok"), true},
-                         {QStringLiteral("result"),
-                          QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
-                                      {QStringLiteral("threadId"), threadID}}}});
+               200, QJsonObject{{QStringLiteral("ok"), true},
+                                {QStringLiteral("result"),
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
+                                             {QStringLiteral("threadId"), threadID}}}})
+        .after(sendDelay_);
+}
+
+void FakeControlPlane::removeDraftRow(const QString &id) {
+    QList<QJsonObject> rows = gateway_->rows(draftsTable);
+    rows.removeIf(
+        [&](const QJsonObject &row) { return row[QStringLiteral("id")].toString() == id; });
+    gateway_->setRows(draftsTable, rows);
 }
 
 } // namespace kestrevale::testing

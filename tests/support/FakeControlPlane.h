@@ -23,11 +23,15 @@
 #include <QList>
 #include <QSet>
 
+#include <chrono>
+#include <functional>
+
 namespace kestrevale::testing {
 
 class FakeControlPlane {
 public:
     enum class SendFault { none, loseConnectionAfterSending, hangAfterSending, refuse };
+    enum class ScheduleFault { none, loseConnectionAfterScheduling };
 
     static constexpr const char *executeAt = "2026-03-06T12:00:00Z";
 
@@ -36,6 +40,13 @@ public:
     // The next `count` sends meet `fault`; a negative count, every send from now on.
     void setSendFault(SendFault fault, int count = -1);
     SendFault sendFault() const { return sendFault_; }
+    void setScheduleFault(ScheduleFault fault) { scheduleFault_ = fault; }
+    // A sent draft's row stays on the backend this long before the control plane removes it.
+    void setSentRowLinger(std::chrono::milliseconds linger) { sentRowLinger_ = linger; }
+    // Answers to sends wait this long (the mail goes out at once).
+    void setSendDelay(std::chrono::milliseconds delay) { sendDelay_ = delay; }
+    // Runs right after each mail goes out, before any reply.
+    void setAfterSend(std::function<void()> hook) { afterSend_ = std::move(hook); }
 
     // Every mail that went out: the backend's row of its draft when it was sent.
     const QList<QJsonObject> &sentMails() const { return sentMails_; }
@@ -51,8 +62,14 @@ public:
 private:
     FakeHttpReply send(const FakeHttpRequest &request);
 
+    void removeDraftRow(const QString &id);
+
     FakeRestGateway *gateway_;
     SendFault sendFault_ = SendFault::none;
+    ScheduleFault scheduleFault_ = ScheduleFault::none;
+    std::chrono::milliseconds sentRowLinger_{0};
+    std::chrono::milliseconds sendDelay_{0};
+    std::function<void()> afterSend_;
     int faultsLeft_ = 0;
     QList<QJsonObject> sentMails_;
     QSet<QString> scheduled_;

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app_model/SignedInComposeFixture.h"
+
+#include "app_model/UnsavedDraftFile.h"
+#include "support/BackendRowFixtures.h"
+#include "support/FakeControlPlane.h"
+
+#include <QFile>
+
+namespace kestrevale::testing {
+
+// A signed-in model with a control plane that acts on the gateway's drafts, short back-offs and
+// a short time-out for a lost send, and helpers that type, lapse the sign-in and restart.
+class DraftLineFixture : public SignedInComposeFixture {
+protected:
+    static inline const QString sentText = QStringLiteral("Draft sent through the control plane.");
+    static inline const QString notSentText = QStringLiteral("The reply was not sent.");
+    static inline const QString checkingSendText =
+        QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+
+    DraftLineFixture() {
+        using namespace std::chrono_literals;
+        harness.durations.draftRetryFirst = 40ms;
+        harness.durations.draftRetryLongest = 200ms;
+        harness.durations.sendSettleRecheck = 100ms;
+        // A lost send is judged "not sent" only after its own time-out: short here.
+        harness.controlPlaneClient =
+            std::make_unique<ControlPlaneClient>(harness.environment, harness.network, 700ms);
+    }
+
+    void SetUp() override {
+        SignedInComposeFixture::SetUp();
+        actions = std::make_unique<FakeControlPlane>(harness.controlPlane, *harness.gateway);
+    }
+
+    void TearDown() override {
+        harness.gateway->server().closeAllConnections();
+        harness.controlPlane.closeAllConnections();
+    }
+
+    QString storedText(const QString &id) const {
+        return storedDraft(id).value(QStringLiteral("plain_text_body")).toString();
+    }
+
+    UnsavedDraftFile localFile() const { return UnsavedDraftFile(harness.dataDirectory()); }
+    QString userID() const { return FakeAuthServer::User().id; }
+    QString keptText(const QString &id) const {
+        for (const Draft &draft : localFile().read(userID()).drafts) {
+            if (draft.id == id)
+                return draft.plainTextBody;
+        }
+        return {};
+    }
+
+    // Types `words` into the open composer one at a time, as keys would.
+    Draft type(const QStringList &words) {
+        Draft draft = *model().composerDraft();
+        for (const QString &word : words) {
+            draft.plainTextBody +=
+                (draft.plainTextBody.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+            draft.htmlBody = QStringLiteral("<p>") + draft.plainTextBody + QStringLiteral("</p>");
+            model().editComposerDraft(draft);
+        }
+        return draft;
+    }
+
+    // The program ends (its network with it) and starts again signed in.
+    void restart() {
+        harness.destroyModel();
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_TRUE(model().session());
+    }
+
+    // The auth service refuses the refresh token at the next renewal: the sign-in lapses.
+    void lapseSignIn() {
+        harness.supabase->client()->auth().setClock(
+            [] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
+        harness.auth.failNextToken(FakeHttpReply::json(
+            400,
+            QJsonObject{{QStringLiteral("code"), 400},
+                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
+        awaitTask(model().refreshMailbox());
+        harness.supabase->client()->auth().setClock([] { return QDateTime::currentDateTimeUtc(); });
+        ASSERT_FALSE(model().session());
+    }
+
+    // The same user signs in again through the browser.
+    void signInAgain() {
+        model().signIn();
+        ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
+    }
+
+    // Nothing of the draft is left to carry.
+    bool settled(const QString &id) const {
+        const DraftLine *line = harness.model->draftLine(id);
+        return !line || (line->pending().isEmpty() && !line->inFlight());
+    }
+
+    std::unique_ptr<FakeControlPlane> actions;
+};
+
+} // namespace kestrevale::testing
