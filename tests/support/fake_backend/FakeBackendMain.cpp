@@ -17,6 +17,7 @@
 //   /send/lose-connection-after   the next send goes out, then its connection closes
 //   /send/hang      the next send goes out and is never answered
 //   /send/answer    sends are answered again
+//   /search/too-much  the next search is answered with more bytes than a reply may hold
 //   GET /state      the backend's drafts, the mails sent, the planned sends and how many
 //                   times the mailbox was read, as JSON
 
@@ -27,6 +28,8 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeRealtimeServer.h"
 #include "support/FakeRestGateway.h"
+
+#include "services/ReplySizeLimit.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -135,6 +138,12 @@ int main(int argc, char **argv) {
     });
     admin.on("POST", QStringLiteral("/send/answer"), [&](const FakeHttpRequest &) {
         actions.setSendFault(FakeControlPlane::SendFault::none);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/search/too-much"), [&](const FakeHttpRequest &) {
+        gateway.failNext(
+            QStringLiteral("rpc/search_threads"),
+            FakeHttpReply::sized(200, QByteArray("[{\"id\":\""), ReplySizeLimit::defaultBytes + 1));
         return done();
     });
     admin.on("GET", QStringLiteral("/state"), [&](const FakeHttpRequest &) {
