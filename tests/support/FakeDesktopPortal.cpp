@@ -1,4 +1,5 @@
 #include "support/FakeDesktopPortal.h"
+#include "support/AsyncTestHelpers.h"
 
 #include <QCoreApplication>
 #include <QDBusError>
@@ -63,7 +64,7 @@ QDBusConnection FakeDesktopPortal::connectClient() {
     QDBusConnection client = QDBusConnection::connectToPeer(server_->address(), name);
     // The server side registers its object when it sees the connection; wait for that, so the
     // first call cannot outrun it.
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(scaledDeadline(std::chrono::seconds(5)));
     const qsizetype before = serverSide_.size();
     while (serverSide_.size() == before && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -1,5 +1,7 @@
 // Shared entry point of every test executable: a real QApplication (offscreen unless the
 // environment says otherwise) so widget, network and timer code runs as it does in the app.
+#include "support/AsyncTestHelpers.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -12,7 +14,7 @@ namespace {
 // resumes from the event loop once what it waited for ended) finishes before the process ends,
 // so leak detection sees only what can never finish.
 void finishPendingWork() {
-    QDeadlineTimer deadline(std::chrono::seconds(2));
+    QDeadlineTimer deadline(kestrevale::scaledDeadline(std::chrono::seconds(2)));
     int idlePasses = 0;
     while (idlePasses < 20 && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
