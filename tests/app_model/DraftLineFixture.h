@@ -25,8 +25,8 @@ protected:
         harness.durations.draftRetryLongest = 200ms;
         harness.durations.sendSettleRecheck = 100ms;
         // A lost send is judged "not sent" only after its own time-out: short here.
-        harness.controlPlaneClient =
-            std::make_unique<ControlPlaneClient>(harness.environment, harness.network, 700ms);
+        harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+            harness.environment, harness.network, scaledDeadline(700ms));
     }
 
     void SetUp() override {

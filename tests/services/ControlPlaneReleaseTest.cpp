@@ -1,6 +1,7 @@
 #include "ControlPlaneTestSupport.h"
 
 #include "services/control_plane/ControlPlaneClient.h"
+#include "support/AsyncTestHelpers.h"
 #include "support/FakeHttpServer.h"
 
 #include <QNetworkAccessManager>
@@ -56,7 +57,7 @@ protected:
     ControlPlaneClient clientFor(const QUrl &base) const {
         DesktopEnvironment environment;
         environment.controlPlaneURL = base;
-        return ControlPlaneClient(environment, network, 2s);
+        return ControlPlaneClient(environment, network, scaledDeadline(2s));
     }
 
     FakeHttpServer server;

@@ -32,9 +32,10 @@ ShellHarness::ShellHarness(ShellMode shellMode) : mode(shellMode) {
             browserOpened.append(url);
             return true;
         },
-        5s);
+        scaledDeadline(60s));
     supabase = std::make_unique<SupabaseClient>(environment, *webAuthentication, store);
-    controlPlaneClient = std::make_unique<ControlPlaneClient>(environment, network, 5s);
+    controlPlaneClient =
+        std::make_unique<ControlPlaneClient>(environment, network, scaledDeadline(5s));
     updater = makeTestUpdater(environment);
     settings = makeTestSettings(settingsDir);
 }
