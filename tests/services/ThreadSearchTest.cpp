@@ -337,6 +337,10 @@ TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
     EXPECT_THROW(
         awaitTask(unconfigured->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100)),
         DesktopError);
+    EXPECT_THROW(awaitTask(unconfigured->fetchMessages(QStringLiteral("t1"))), DesktopError);
+    EXPECT_THROW(
+        awaitTask(unconfigured->fetchMessageKeys(QStringLiteral("t1"), std::nullopt, 100)),
+        DesktopError);
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 
