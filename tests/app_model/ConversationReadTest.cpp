@@ -245,12 +245,13 @@ TEST_F(ConversationReadTest, ARefreshOfAnOpenConversationReadsOnlyWhatChanged) {
     EXPECT_EQ(shown().last(), QStringLiteral("reply"));
     ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t1"); }));
     EXPECT_EQ(shown(), backendOrder(*harness.gateway, "t1"));
-    // The snapshot, the page after the last message read and one pass of keys: no page of the
-    // messages read before.
+    // The snapshot, the page after the last message read, a pass of keys that finds the message
+    // gone and one that finds nothing more: no page of the messages read before.
     const QList<FakeHttpRequest> reads = harness.gateway->requestsTo(messagesTable).mid(before);
     ASSERT_EQ(reads.size(), 1 + 1 + 1 + 1);
     EXPECT_TRUE(reads.at(1).rawQuery.contains("or=")) << reads.at(1).rawQuery.toStdString();
     EXPECT_TRUE(reads.at(2).rawQuery.startsWith("select=id%2Csent_at"));
+    EXPECT_TRUE(reads.at(3).rawQuery.startsWith("select=id%2Csent_at"));
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }
 
