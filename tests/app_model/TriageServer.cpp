@@ -23,7 +23,7 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     harness.controlPlane.on("POST", labelPath(), [this](const FakeHttpRequest &request) {
         if (failure && !fate)
             return failure->after(delay);
-        return decide([this, request] {
+        return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
             const ThreadSummary updated =
                 optimisticThread(thread(sent.threadID), sent.labelID, sent.operation);
@@ -34,7 +34,7 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     harness.controlPlane.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         if (scheduleFailure && !fate)
             return *scheduleFailure;
-        return decide([this, request] {
+        return decide(request, [this, request] {
             scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
             return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
                                                         {QStringLiteral("executeAt"), executeAt},
@@ -45,17 +45,18 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
         });
     });
     harness.controlPlane.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
-        return decide([this, request] {
+        return decide(request, [this, request] {
             scheduled.remove(request.jsonBody()[QStringLiteral("threadId")].toString());
             return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true}});
         });
     });
 }
 
-FakeHttpReply TriageServer::decide(const std::function<FakeHttpReply()> &act) {
+FakeHttpReply TriageServer::decide(const FakeHttpRequest &request,
+                                   const std::function<FakeHttpReply()> &act) {
     if (!fate)
         return act();
-    const Fate chosen = fate();
+    const Fate chosen = fate(request);
     switch (chosen.outcome) {
     case Outcome::refused:
         return FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain")
@@ -73,7 +74,7 @@ void TriageServer::serveMutationsAt(const QString &path) {
     harness_.controlPlane.on("POST", path, [this](const FakeHttpRequest &request) {
         if (failure && !fate)
             return failure->after(delay);
-        return decide([this, request] {
+        return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
             const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
             store(updated);
@@ -122,6 +123,10 @@ void TriageServer::store(const ThreadSummary &thread) {
 }
 
 QList<ThreadSummary> TriageServer::listAfterFullRefresh(const MailboxView &view) {
+    return listsAfterFullRefresh({view}).constFirst();
+}
+
+QList<QList<ThreadSummary>> TriageServer::listsAfterFullRefresh(const QList<MailboxView> &views) {
     DesktopAppModel::Services services;
     services.supabaseClient = harness_.supabase.get();
     services.controlPlaneClient = harness_.controlPlaneClient.get();
@@ -131,8 +136,12 @@ QList<ThreadSummary> TriageServer::listAfterFullRefresh(const MailboxView &view)
     services.processEnvironment = QProcessEnvironment();
     DesktopAppModel fresh(harness_.environment, std::move(services));
     awaitTask(fresh.bootstrap());
-    fresh.selectMailboxView(view);
-    return fresh.visibleThreads();
+    QList<QList<ThreadSummary>> lists;
+    for (const MailboxView &view : views) {
+        fresh.selectMailboxView(view);
+        lists.append(fresh.visibleThreads());
+    }
+    return lists;
 }
 
 } // namespace kestrevale::testing

@@ -27,6 +27,8 @@ public:
 
     // The visible list of a second model that signs in and loads the mailbox afresh.
     QList<ThreadSummary> listAfterFullRefresh(const MailboxView &view = MailboxView::inbox());
+    // The same for several views, read by one such model.
+    QList<QList<ThreadSummary>> listsAfterFullRefresh(const QList<MailboxView> &views);
 
     static QString mutatePath() { return QStringLiteral("/api/actions/thread-mutate"); }
     static QString labelPath() { return QStringLiteral("/api/actions/thread-label"); }
@@ -42,7 +44,7 @@ public:
     };
     // When set, decides the fate of every thread, label, schedule and cancel request, in place
     // of `failure`, `scheduleFailure` and the delays below.
-    std::function<Fate()> fate;
+    std::function<Fate(const FakeHttpRequest &)> fate;
 
     // When set, the thread and label actions answer with this and change nothing.
     std::optional<FakeHttpReply> failure;
@@ -59,7 +61,7 @@ public:
 
 private:
     // The reply to an action that `act` carries out, as its fate (if any) decides.
-    FakeHttpReply decide(const std::function<FakeHttpReply()> &act);
+    FakeHttpReply decide(const FakeHttpRequest &request, const std::function<FakeHttpReply()> &act);
 
     AppModelHarness &harness_;
 };

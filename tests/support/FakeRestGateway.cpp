@@ -561,8 +561,9 @@ QList<FakeHttpRequest> FakeRestGateway::requestsTo(const QString &table) const {
     return server_->requestsTo(restPrefix + table);
 }
 
-void FakeRestGateway::failNext(const QString &table, FakeHttpReply reply, int count) {
-    server_->failNext(QByteArray(), restPrefix + table, std::move(reply), count);
+void FakeRestGateway::failNext(const QString &table, FakeHttpReply reply, int count,
+                               const QByteArray &method) {
+    server_->failNext(method, restPrefix + table, std::move(reply), count);
 }
 
 void FakeRestGateway::route(const QString &table) {

@@ -76,8 +76,10 @@ public:
     // Every later request of `table` gets `reply` (after the table's delay, if any).
     void failTable(const QString &table, FakeHttpReply reply);
     void clearFailure(const QString &table) { failures_.remove(table); }
-    // Only the next `count` requests of `table` get `reply`; the ones after are served again.
-    void failNext(const QString &table, FakeHttpReply reply, int count = 1);
+    // Only the next `count` requests of `table` (of that method, when one is given) get `reply`;
+    // the ones after are served again.
+    void failNext(const QString &table, FakeHttpReply reply, int count = 1,
+                  const QByteArray &method = {});
     void delayTable(const QString &table, std::chrono::milliseconds delay);
     void delayTable(const QString &table, Delay delay);
     // Writes of `table` wait `hold` before they take effect and are answered, unless a later
