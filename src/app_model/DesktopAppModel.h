@@ -1029,7 +1029,7 @@ private:
     mutable bool catalogStale_ = true;
 
     // What Gmail last confirmed of each conversation acted on, and its actions still waiting.
-    ThreadShownStates shownThreads_;
+    ThreadShownStates shownThreads_{backendWork_};
     // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
     std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;

@@ -48,6 +48,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         if (!self)
             return;
         endRead();
+        shownThreads_.prune();
         finish();
         if (epoch != sessionEpoch_)
             return;
@@ -65,6 +66,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         if (epoch == sessionEpoch_)
             return false;
         endRead();
+        shownThreads_.prune();
         finish();
         return true;
     };

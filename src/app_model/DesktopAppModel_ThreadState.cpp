@@ -19,6 +19,9 @@ void DesktopAppModel::readBackShownThreads(quint64 readBegan) {
         if (shownThreads_.holds(thread.id) && shownThreads_.readBack(thread, readBegan))
             replaced.append(thread.id);
     }
+    // Only now may the conversations this read was the last to predate be let go: had it been
+    // earlier, its own older rows would have shown in their place.
+    shownThreads_.prune();
     const ThreadListBatch batch(*this);
     for (const QString &id : std::as_const(replaced))
         publishShownThread(id);

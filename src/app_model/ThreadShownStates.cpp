@@ -32,9 +32,18 @@ ThreadShownStates::take(Conversations::iterator conversation, quint64 action) {
     return taken;
 }
 
+bool ThreadShownStates::isPlain(const Conversation &conversation) const {
+    return conversation.waiting.empty() && conversation.isLoaded && !conversation.confirmedHidden &&
+           !work_->readRunningBefore(conversation.acknowledged);
+}
+
 void ThreadShownStates::forgetIfPlain(Conversations::iterator conversation) {
-    if (conversation->waiting.empty() && conversation->isLoaded && !conversation->confirmedHidden)
+    if (isPlain(*conversation))
         conversations_.erase(conversation);
+}
+
+void ThreadShownStates::prune() {
+    conversations_.removeIf([this](const auto &entry) { return isPlain(entry.value()); });
 }
 
 void ThreadShownStates::confirm(const QString &id, quint64 action, const ThreadSummary &result,
@@ -68,9 +77,15 @@ void ThreadShownStates::withdraw(const QString &id, quint64 action) {
 
 bool ThreadShownStates::readBack(const ThreadSummary &row, quint64 readBegan) {
     const auto conversation = conversations_.find(row.id);
-    if (conversation == conversations_.end() ||
-        !BackendWorkNumbers::readSees(readBegan, conversation->acknowledged))
+    if (conversation == conversations_.end())
         return false;
+    if (!BackendWorkNumbers::readSees(readBegan, conversation->acknowledged)) {
+        // Read before the answer: the row may be older than what the answer confirmed, which
+        // shows in its place.
+        const bool shownAsLoaded = conversation->isLoaded;
+        conversation->isLoaded = false;
+        return shownAsLoaded;
+    }
     // The read's row decides where the conversation is listed: taken out of the lists by an
     // action, it shows again wherever Gmail now files it.
     conversation->confirmed = row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_model/BackendWorkNumbers.h"
 #include "model/ThreadSummary.h"
 
 #include <QHash>
@@ -39,6 +40,9 @@ struct ShownThread {
 // waiting actions, never to the mailbox.
 class ThreadShownStates {
 public:
+    // `work` numbers the reads and answers the conversations are compared by; it outlives this.
+    explicit ThreadShownStates(const BackendWorkNumbers &work) : work_(&work) {}
+
     // Puts the action's edit on top of the conversation and gives the action's number. When
     // nothing of the conversation is held yet, `current` is what Gmail last confirmed of it: the
     // loaded record (`isLoaded`) or a replacement that came from elsewhere.
@@ -52,10 +56,14 @@ public:
     void confirmEdit(const QString &id, quint64 action, quint64 acknowledged);
     // The action was refused, or never sent: it leaves the line and changes nothing confirmed.
     void withdraw(const QString &id, quint64 action);
-    // A read that began at `readBegan` brought the conversation as `row`; it replaces the
-    // confirmed state unless an answer acknowledged since the read began confirmed something
-    // newer. True when it did.
+    // A read that began at `readBegan` brought the conversation as `row`, which the list now
+    // holds as loaded; it replaces the confirmed state unless an answer acknowledged since the
+    // read began confirmed something newer, which is then shown in the row's place. True when
+    // what the list shows of the conversation may have changed.
     bool readBack(const ThreadSummary &row, quint64 readBegan);
+    // Lets go of the conversations shown as loaded whose last answer no running read can
+    // predate any more; until then a read begun before that answer may still bring an older row.
+    void prune();
     void clear() { conversations_.clear(); }
 
     bool isEmpty() const { return conversations_.isEmpty(); }
@@ -92,9 +100,12 @@ private:
 
     // Takes the action out of the line; none when it is not there.
     std::optional<Waiting> take(Conversations::iterator conversation, quint64 action);
-    // Lets go of a conversation that shows as loaded and listed.
+    // Lets go of a conversation that shows as loaded and listed, once no running read began
+    // before its last answer.
     void forgetIfPlain(Conversations::iterator conversation);
+    bool isPlain(const Conversation &conversation) const;
 
+    const BackendWorkNumbers *work_;
     Conversations conversations_;
     quint64 actions_ = 0;
 };

@@ -7,7 +7,7 @@
 //   - after a refresh, every list shows what a fresh sign-in shows.
 //
 // A few seeds run with the suite; KESTREVALE_TRIAGE_SEEDS="first:count" runs others, e.g.
-// scripts/triage-interleaving-seeds.sh 2000.
+// scripts/triage-interleaving-seeds 2000.
 
 #include "app_model/AppModelHarness.h"
 #include "app_model/TriageServer.h"
@@ -32,15 +32,17 @@ const MailboxLabel travel{QStringLiteral("L2"), account, QStringLiteral("Travel"
 const QStringList conversations{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"};
 
 QList<MailboxView> comparedViews() {
-    return {MailboxView::inbox(),         MailboxView::starred(),      MailboxView::reminders(),
-            MailboxView::allMail(),       MailboxView::label(receipts), MailboxView::label(travel),
-            MailboxView::trash(),         MailboxView::spam()};
+    return {MailboxView::inbox(),   MailboxView::starred(),       MailboxView::reminders(),
+            MailboxView::allMail(), MailboxView::label(receipts), MailboxView::label(travel),
+            MailboxView::trash(),   MailboxView::spam()};
 }
 
 std::string text(const std::optional<ThreadSummary> &thread) {
     if (!thread)
         return "none";
-    return QJsonDocument(encodeJson(*thread).toObject()).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(encodeJson(*thread).toObject())
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
 }
 
 std::string text(const QList<ThreadSummary> &threads) {
@@ -96,9 +98,10 @@ public:
             }
             return fate;
         };
-        harness_.gateway->delayTable(QStringLiteral("thread_state"), [this](const FakeHttpRequest &) {
-            return std::chrono::milliseconds(pick(answers_, 0, 60));
-        });
+        harness_.gateway->delayTable(QStringLiteral("thread_state"),
+                                     [this](const FakeHttpRequest &) {
+                                         return std::chrono::milliseconds(pick(answers_, 0, 60));
+                                     });
     }
 
     bool started() const { return started_; }
@@ -125,49 +128,53 @@ public:
             break;
         }
         case 4:
-            act(QStringLiteral("archive"), model().mutateThread(ThreadMutationOperation::archive));
+            act(QStringLiteral("archive"),
+                [&] { return model().mutateThread(ThreadMutationOperation::archive); });
             break;
         case 5: {
             // Back to a list with something in it.
-            const MailboxView view = pick(steps_, 0, 1) == 0 ? MailboxView::allMail()
-                                                               : MailboxView::inbox();
+            const MailboxView view =
+                pick(steps_, 0, 1) == 0 ? MailboxView::allMail() : MailboxView::inbox();
             model().selectMailboxView(view);
             note(nameOf(view));
             break;
         }
         case 6:
-            act(QStringLiteral("trash"), model().mutateThread(ThreadMutationOperation::trash));
+            act(QStringLiteral("trash"),
+                [&] { return model().mutateThread(ThreadMutationOperation::trash); });
             break;
         case 7:
         case 8:
-            act(QStringLiteral("star"), model().toggleStar());
+            act(QStringLiteral("star"), [&] { return model().toggleStar(); });
             break;
         case 9:
-            act(QStringLiteral("read"), model().toggleRead());
+            act(QStringLiteral("read"), [&] { return model().toggleRead(); });
             break;
         case 10: {
             const MailboxLabel &label = pick(steps_, 0, 1) == 0 ? receipts : travel;
-            act(QStringLiteral("label ") + label.id, model().applyLabelFromPrompt(label));
+            act(QStringLiteral("label ") + label.id,
+                [&] { return model().applyLabelFromPrompt(label); });
             break;
         }
         case 11: {
             const MailboxLabel &label = pick(steps_, 0, 1) == 0 ? receipts : travel;
             act(QStringLiteral("move ") + label.id,
-                model().applyLabel(label, ThreadLabelMutationOperation::move));
+                [&] { return model().applyLabel(label, ThreadLabelMutationOperation::move); });
             break;
         }
         case 12:
             mayRefuseStateRow();
-            act(QStringLiteral("pin"), model().togglePin());
+            act(QStringLiteral("pin"), [&] { return model().togglePin(); });
             break;
         case 13:
             mayRefuseStateRow();
-            act(QStringLiteral("snooze"), model().snoozeThread(QStringLiteral("Tomorrow 9am")));
+            act(QStringLiteral("snooze"),
+                [&] { return model().snoozeThread(QStringLiteral("Tomorrow 9am")); });
             break;
         case 14:
         case 15:
             mayRefuseStateRow();
-            act(QStringLiteral("undo"), model().undoLastAction());
+            act(QStringLiteral("undo"), [&] { return model().undoLastAction(); });
             break;
         case 16:
             tasks_.append(startTask(model().refreshMailbox()));
@@ -243,12 +250,15 @@ private:
         return std::uniform_int_distribution<int>(low, high)(random);
     }
 
-    void act(const QString &name, QCoro::Task<> task) {
-        const std::optional<ThreadSummary> target = model().openThread()
-                                                        ? model().openThread()
-                                                        : model().selectedThread();
+    // Notes the conversation the action is about to change, then starts it.
+    void act(const QString &name, const std::function<QCoro::Task<>()> &start) {
+        std::optional<ThreadSummary> target =
+            model().openThread() ? model().openThread() : model().selectedThread();
+        if (name == QStringLiteral("undo"))
+            target = model().undoState() ? model().baseThread(model().undoState()->threadID)
+                                         : std::nullopt;
         note(name + QLatin1Char(' ') + (target ? target->id : QStringLiteral("-")));
-        tasks_.append(startTask(std::move(task)));
+        tasks_.append(startTask(start()));
     }
 
     void mayRefuseStateRow() {
@@ -284,8 +294,8 @@ TEST(TriageInterleaving, EveryListEndsAsGmailHoldsIt) {
         ASSERT_TRUE(run.started());
         for (int step = 0; step < 40; ++step)
             run.step();
-        SCOPED_TRACE(::testing::Message()
-                     << "seed " << seed << ": " << run.log().join(QStringLiteral(", ")).toStdString());
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ": "
+                                          << run.log().join(QStringLiteral(", ")).toStdString());
         run.finishActions();
         run.checkAnsweredConversations();
         ASSERT_TRUE(run.settle());

@@ -572,7 +572,7 @@ TEST_F(LiveTriageTest, AnotherUserNeverTakesOverThePreviousUsersUndo) {
 TEST_F(LiveTriageTest, ARefreshReadBeforeAnAnswerLeavesWhatItConfirmedAndALaterOneReplacesIt) {
     // The refresh reads the threads before the archive reaches Gmail, and its answer comes
     // after the archive's.
-    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 400ms);
+    harness.gateway->delayTable(QStringLiteral("gmail_threads"), 1500ms);
     const qsizetype reads = harness.gateway->requestsTo(QStringLiteral("gmail_threads")).size();
     const auto refresh = startTask(model().refreshMailbox());
     ASSERT_TRUE(waitUntil([&] {
@@ -601,6 +601,51 @@ TEST_F(LiveTriageTest, ARefreshReadBeforeAnAnswerLeavesWhatItConfirmedAndALaterO
     awaitTask(model().refreshMailbox());
     EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"b", "a", "c", "d"}));
     EXPECT_EQ(model().visibleThreads(), server.listAfterFullRefresh());
+}
+
+TEST(LiveTriage, AReadBegunBeforeAnAnswerThatLandsAfterANewerReadLeavesTheAnswersState) {
+    // The older refresh reads the table the action writes before the action lands, and its
+    // answer comes only after the action's and after a newer refresh's.
+    const struct {
+        const char *name;
+        QString table;
+        std::function<QCoro::Task<>(DesktopAppModel &)> act;
+    } cases[] = {
+        {"pin", QStringLiteral("thread_state"),
+         [](DesktopAppModel &model) { return model.togglePin(); }},
+        {"archive", QStringLiteral("gmail_threads"),
+         [](DesktopAppModel &model) {
+             return model.mutateThread(ThreadMutationOperation::archive);
+         }},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        LiveMailbox mailbox;
+        DesktopAppModel &model = mailbox.model();
+        FakeRestGateway &gateway = *mailbox.harness.gateway;
+        auto slow = std::make_shared<bool>(true);
+        gateway.delayTable(row.table, [slow](const FakeHttpRequest &request) {
+            return *slow && request.method == "GET" ? 1500ms : 0ms;
+        });
+        const auto reads = [&] {
+            qsizetype count = 0;
+            for (const FakeHttpRequest &request : gateway.requestsTo(row.table))
+                count += request.method == "GET" ? 1 : 0;
+            return count;
+        };
+        const qsizetype before = reads();
+        const auto older = startTask(model.refreshMailbox());
+        ASSERT_TRUE(waitUntil([&] { return reads() > before; }));
+        *slow = false;
+        awaitTask(row.act(model));
+        awaitTask(model.refreshMailbox());
+        EXPECT_FALSE(older->finished);
+        ASSERT_TRUE(waitUntil([&] { return older->finished; }));
+
+        EXPECT_EQ(model.baseThread(QStringLiteral("b")),
+                  mailbox.server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model.visibleThreads(), mailbox.server.listAfterFullRefresh());
+    }
 }
 
 TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminders) {
