@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -202,6 +203,88 @@ TEST_F(DraftSafetyTest, ASaveTheBackendSitsOnIsSaidNotToBeOnTheServerUntilItLand
     ASSERT_TRUE(waitUntil([&] { return storedHtml(draft.id) == edited.htmlBody; }));
     spinFor(50ms);
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Opened Quarterly plan."));
+}
+
+// Random edits over a backend that answers saves at once, late, never in time or with an
+// outage, with other texts said between them. Rules: "saved on the server" is said only when
+// the newest text is what the last save carried; once everything has landed, the status line no
+// longer says the draft is not on the server. KESTREVALE_DRAFT_NOTICE_SEEDS sets how many seeds
+// run (a few by default).
+TEST_F(DraftSafetyTest, WhatTheStatusLineSaysOfSavesHoldsUnderRandomAnswers) {
+    const int seeds = qEnvironmentVariableIsSet("KESTREVALE_DRAFT_NOTICE_SEEDS")
+                          ? qEnvironmentVariableIntValue("KESTREVALE_DRAFT_NOTICE_SEEDS")
+                          : 3;
+    harness.durations.draftSaveUnanswered = 60ms;
+    for (int seed = 1; seed <= seeds; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random{quint32(seed)};
+        harness.destroyModel();
+        harness.gateway->clearFailure(QStringLiteral("drafts"));
+        harness.gateway->delayTable(QStringLiteral("drafts"), 0ms);
+        awaitTask(harness.makeModel().bootstrap());
+        ASSERT_TRUE(model().session());
+
+        model().openReply();
+        ASSERT_TRUE(model().composerDraft());
+        Draft draft = openEditedReply(QStringLiteral("<p>seed %1 start</p>").arg(seed));
+        bool outage = false;
+        QStringList broken;
+        const auto lastSent = [&] {
+            const QList<FakeHttpRequest> writes =
+                harness.gateway->requestsTo(QStringLiteral("drafts"));
+            for (auto write = writes.crbegin(); write != writes.crend(); ++write) {
+                if (write->method == "POST")
+                    return QString::fromUtf8(write->body);
+            }
+            return QString();
+        };
+        const QMetaObject::Connection watch =
+            QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, [&] {
+                if (model().statusMessage() == savedOnServer &&
+                    !lastSent().contains(draft.htmlBody))
+                    broken.append(QStringLiteral("saved said before the newest text left"));
+            });
+        for (int step = 0; step < 25; ++step) {
+            switch (random.bounded(6)) {
+            case 0:
+            case 1:
+            case 5:
+                draft.htmlBody = QStringLiteral("<p>seed %1 step %2</p>").arg(seed).arg(step);
+                model().editComposerDraft(draft);
+                break;
+            case 2:
+                harness.gateway->delayTable(
+                    QStringLiteral("drafts"),
+                    std::chrono::milliseconds(random.bounded(3) == 0 ? 0 : random.bounded(200)));
+                break;
+            case 3:
+                // An outage begins or ends.
+                outage = !outage;
+                if (outage)
+                    harness.gateway->failTable(
+                        QStringLiteral("drafts"),
+                        gatewayError(503, QStringLiteral("XX000"), "database asleep"));
+                else
+                    harness.gateway->clearFailure(QStringLiteral("drafts"));
+                break;
+            case 4:
+                model().setStatusMessage(QStringLiteral("Something else, step %1.").arg(step));
+                break;
+            }
+            // Time passes between the user's steps: saves leave, answers come, bounds pass.
+            spinFor(std::chrono::milliseconds(random.bounded(120)));
+        }
+        harness.gateway->delayTable(QStringLiteral("drafts"), 0ms);
+        harness.gateway->clearFailure(QStringLiteral("drafts"));
+        EXPECT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
+        EXPECT_TRUE(waitUntil([&] {
+            return model().statusMessage() != notOnServerYet &&
+                   model().statusMessage() != notSavedYet;
+        })) << model().statusMessage().toStdString();
+        QObject::disconnect(watch);
+        EXPECT_EQ(broken.join(QLatin1Char('\n')).toStdString(), "");
+        model().discardComposer();
+    }
 }
 
 TEST_F(DraftSafetyTest, TextTypedDuringAnOutageReachesTheBackendAfterAQuitAndAStart) {
