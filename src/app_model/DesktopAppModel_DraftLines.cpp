@@ -142,6 +142,28 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
     // newer goes until it has answered or timed out, or it could land over what follows.
     if (!line.inFlight() && draftRequestsOut_.value(id) > 0)
         return;
+    // The same for a request the file says was out when the program last ended: the backend may
+    // still apply it until its time-out has passed.
+    if (!line.inFlight() && line.requestMayBeOutSince().isValid()) {
+        const QDateTime until =
+            line.requestMayBeOutSince().addMSecs(supabaseClient_->gatewayTimeout().count());
+        const qint64 wait = now().msecsTo(until);
+        if (wait > 0) {
+            if (!draftRetryTimers_.contains(id)) {
+                const quint64 generation = ++draftRetryGenerations_;
+                draftRetryTimers_.insert(id, generation);
+                QTimer::singleShot(std::chrono::milliseconds(wait + 1), this,
+                                   [this, id, generation] {
+                                       if (draftRetryTimers_.value(id) != generation)
+                                           return;
+                                       draftRetryTimers_.remove(id);
+                                       advanceDraftLine(id);
+                                   });
+            }
+            return;
+        }
+        line.clearRequestMayBeOut();
+    }
     const quint64 number = ++draftRequestNumbers_;
     DraftOperation *next = line.startNext(number);
     if (!next) {
@@ -153,13 +175,12 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
         return;
     }
     const SupabaseSession session = *session_;
-    if (next->isSendOrSchedule())
-        next->startedAt = now().toUTC();
-    // On disk before it goes: after a crash the file is never older than what the backend was
-    // sent, and a send killed in flight is settled at the next start, never taken for a draft
+    next->startedAt = now().toUTC();
+    // On disk before it goes, with the time it left: after a crash the file is never older than
+    // what the backend was sent, nothing of the draft goes again until this request can no longer
+    // land, and a send killed in flight is settled at the next start, never taken for a draft
     // that was not sent.
-    if (next->kind == Kind::save || next->isSendOrSchedule())
-        writeDraftFile();
+    writeDraftFile();
     const DraftOperation operation = *next;
     const Draft draft = line.newest();
     // Arguments are named values: g++ 12 destroys a temporary passed to a coroutine twice.

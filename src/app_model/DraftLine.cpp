@@ -21,6 +21,7 @@ const QString kindKey = QStringLiteral("kind");
 const QString startedKey = QStringLiteral("started");
 const QString startedAtKey = QStringLiteral("startedAt");
 const QString scheduleMayBeHeldKey = QStringLiteral("scheduleMayBeHeld");
+const QString requestOutSinceKey = QStringLiteral("requestOutSince");
 const QString scheduleInputKey = QStringLiteral("scheduleInput");
 const QString timezoneKey = QStringLiteral("timezone");
 const QString accountKey = QStringLiteral("linkedAccountId");
@@ -101,7 +102,8 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     QList<DraftOperation> dropped;
     QList<DraftOperation> kept;
     for (qsizetype i = 0; i < pending_.size(); ++i) {
-        const bool out = inFlight_ && i == 0;
+        // A send being settled went out too: its verdict comes before the delete.
+        const bool out = (inFlight_ || settlingSend_) && i == 0;
         const Kind kind = pending_[i].kind;
         if (!out && (kind == Kind::save || kind == Kind::send || kind == Kind::schedule))
             dropped.append(pending_[i]);
@@ -203,6 +205,8 @@ QList<DraftOperation> dropLeavingBehindFront(QList<DraftOperation> &pending) {
 
 QList<DraftOperation> DraftLine::failFront() {
     inFlight_ = false;
+    // Its request has ended: nothing of it can land any more.
+    pending_.front().startedAt = {};
     ++failures_;
     // Sends and schedules asked before this try went out needed it to land. One asked while it
     // was out came with a save of its own, not tried yet: it waits for that try.
@@ -226,6 +230,7 @@ bool DraftLine::hasLeavingBehindFront() const {
 
 QList<DraftOperation> DraftLine::refuseFront(QString reason) {
     inFlight_ = false;
+    pending_.front().startedAt = {};
     refusal_ = std::move(reason);
     return dropLeavingBehindFront(pending_);
 }
@@ -261,6 +266,8 @@ QJsonObject DraftLine::toJson() const {
     };
     if (scheduleMayBeHeld_)
         object.insert(scheduleMayBeHeldKey, true);
+    if (requestMayBeOutSince_.isValid())
+        object.insert(requestOutSinceKey, requestMayBeOutSince_.toMSecsSinceEpoch() / 1000.0);
     return object;
 }
 
@@ -275,6 +282,9 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
         std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
     line.discarded_ = object[discardedKey].toBool();
     line.scheduleMayBeHeld_ = object[scheduleMayBeHeldKey].toBool();
+    if (object[requestOutSinceKey].isDouble())
+        line.requestMayBeOutSince_ = QDateTime::fromMSecsSinceEpoch(
+            qint64(object[requestOutSinceKey].toDouble() * 1000.0), Qt::UTC);
     for (const QJsonValue &value : object[operationsKey].toArray()) {
         const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
         if (!kind)
@@ -322,6 +332,9 @@ void DraftLine::resumeAfterRestart() {
     }
     pending_ = std::move(kept);
     settlingSend_ = !pending_.isEmpty() && pending_.front().kind == Kind::send;
+    if (!pending_.isEmpty() && pending_.front().startedAt.isValid() &&
+        (!requestMayBeOutSince_.isValid() || requestMayBeOutSince_ < pending_.front().startedAt))
+        requestMayBeOutSince_ = pending_.front().startedAt;
 }
 
 } // namespace kestrevale

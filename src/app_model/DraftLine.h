@@ -142,6 +142,11 @@ public:
     QList<DraftOperation> dropUnstartedLeaving();
     // A sign-in (of this line's user) began: a refusal is asked again, a back-off ends.
     void resumeAtSignIn();
+    // When a request of this draft went out before the program last ended, if one may still be
+    // applied by the backend (until its time-out has passed), whatever became of its operation
+    // since (a discard drops a save).
+    const QDateTime &requestMayBeOutSince() const { return requestMayBeOutSince_; }
+    void clearRequestMayBeOut() { requestMayBeOutSince_ = {}; }
     void waitToRetry() { waitingToRetry_ = true; }
     // The wait of this outage's back-off has passed.
     void endWait() { waitingToRetry_ = false; }
@@ -177,6 +182,7 @@ private:
     quint64 requestNumber_ = 0;
     // How many operations were queued when the front one went out.
     qsizetype queuedAtStart_ = 0;
+    QDateTime requestMayBeOutSince_;
 };
 
 } // namespace kestrevale

@@ -16,6 +16,10 @@ const QString drafts = QStringLiteral("drafts");
 
 class DraftHoldsTest : public DraftLineFixture {
 protected:
+    // After a crash, a save the file says was out holds the draft's next one back until its
+    // time-out: short here.
+    DraftHoldsTest() { gatewayTimeout = 3s; }
+
     // Types `words` after what the composer holds and waits until the backend holds it all.
     Draft typeAndLand(const QStringList &words) {
         const Draft draft = type(words);

@@ -15,7 +15,7 @@ QString draftIDOf(const FakeHttpRequest &request) {
 } // namespace
 
 FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gateway)
-    : gateway_(&gateway) {
+    : server_(&server), gateway_(&gateway) {
     server.on("POST", sendPath(), [this](const FakeHttpRequest &request) { return send(request); });
     server.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         scheduled_.insert(draftIDOf(request));
@@ -66,7 +66,7 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
     sentMails_.append(*row);
     scheduled_.remove(id);
     if (sentRowLinger_.count() > 0)
-        QTimer::singleShot(sentRowLinger_, [this, id] { removeDraftRow(id); });
+        QTimer::singleShot(sentRowLinger_, server_, [this, id] { removeDraftRow(id); });
     else
         removeDraftRow(id);
     if (afterSend_)

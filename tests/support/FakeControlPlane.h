@@ -64,6 +64,7 @@ private:
 
     void removeDraftRow(const QString &id);
 
+    FakeHttpServer *server_;
     FakeRestGateway *gateway_;
     SendFault sendFault_ = SendFault::none;
     ScheduleFault scheduleFault_ = ScheduleFault::none;

@@ -24,7 +24,8 @@ SupabaseClient::SupabaseClient(DesktopEnvironment environment,
                                SecretStore &secretStore, QString storageKey,
                                RealtimeTimings realtimeTimings,
                                std::chrono::milliseconds gatewayTimeout)
-    : environment_(std::move(environment)), webAuthentication_(&webAuthentication) {
+    : environment_(std::move(environment)), webAuthentication_(&webAuthentication),
+      gatewayTimeout_(gatewayTimeout) {
     // The key is not trimmed: a key of spaces counts as present.
     if (!environment_.supabaseURL || !environment_.supabaseAnonKey ||
         environment_.supabaseAnonKey->isEmpty()) {

@@ -110,12 +110,16 @@ public:
     subscribeToInvalidations(QString userID, InvalidationHandler onMailbox,
                              InvalidationHandler onDrafts) const;
 
+    // How long a gateway request may go without bytes moving before it fails.
+    std::chrono::milliseconds gatewayTimeout() const { return gatewayTimeout_; }
+
 private:
     SupabaseBackend &requireClient() const;
 
     DesktopEnvironment environment_;
     NativeWebAuthenticationSession *webAuthentication_;
     std::unique_ptr<SupabaseBackend> client_;
+    std::chrono::milliseconds gatewayTimeout_;
 };
 
 } // namespace kestrevale
