@@ -401,9 +401,10 @@ public:
     QString automationCommandQuery() const;
 
     // --- Triage --------------------------------------------------------------------------------
-    // Every triage action changes the thread on screen at once, then asks the server; the
-    // server's thread replaces the local copy, and a failure puts the thread back as it was.
-    // The actions never throw; their outcome is in the status line.
+    // Every triage action changes the thread on screen at once, then asks the server. What a
+    // thread shows is what Gmail last confirmed of it with its actions still waiting applied on
+    // top, in order: the server's answer becomes the confirmed state, and a failure takes only
+    // that action out. The actions never throw; their outcome is in the status line.
     //
     // The operation on the open, else the selected, thread; records the undo.
     QCoro::Task<> mutateThread(ThreadMutationOperation operation);
@@ -666,8 +667,8 @@ private:
     void clearSessionContent();
 
     // What a session lookup found: the session, or none, with the reason when the lookup
-    // failed. An action takes itself back on a failure before the failure is acted on
-    // (endFailedLookup), so the rollback still belongs to the session the action ran in.
+    // failed. An action takes itself out of its thread's line before the failure is acted on
+    // (endFailedLookup), so that still happens in the session the action ran in.
     struct SessionLookup {
         std::optional<SupabaseSession> session;
         std::optional<QString> failure;
