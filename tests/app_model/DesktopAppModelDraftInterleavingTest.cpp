@@ -19,6 +19,8 @@ namespace kestrevale::testing {
 namespace desktop_app_model_draft_interleaving_test {
 
 const QString drafts = QStringLiteral("drafts");
+// Saves alone meet the faults: a read that fails is an outage of its own, not a save's.
+const QString savePath = QStringLiteral("/rest/v1/drafts");
 
 std::vector<quint32> seedsToRun() {
     const QByteArray given = qgetenv("KESTREVALE_DRAFT_SEEDS");
@@ -122,14 +124,14 @@ protected:
             break;
         }
         case 2:
-            harness.gateway->failNext(
-                drafts,
+            harness.gateway->server().failNext(
+                "POST", savePath,
                 gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database asleep")),
                 1 + pick(3));
             note(QStringLiteral("saves failing"));
             break;
         case 3:
-            harness.gateway->failNext(drafts, FakeHttpReply::never(), 1);
+            harness.gateway->server().failNext("POST", savePath, FakeHttpReply::never(), 1);
             note(QStringLiteral("next save hung"));
             break;
         case 4:
