@@ -24,6 +24,9 @@ protected:
         harness.durations.draftRetryFirst = 40ms;
         harness.durations.draftRetryLongest = 200ms;
         harness.durations.sendSettleRecheck = 100ms;
+        // A request out when the program ends holds its draft's next one back at the next start
+        // until this time-out: short here.
+        gatewayTimeout = 3s;
         // A lost send is judged "not sent" only after its own time-out: short here.
         harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
             harness.environment, harness.network, scaledDeadline(700ms));
