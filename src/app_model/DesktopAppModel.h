@@ -716,11 +716,14 @@ private:
     void concludeDraftOperation(const QString &id, const DraftOperationResult &result);
     // With no sign-in, the line waits; sends and schedules that never went out are dropped.
     void parkDraftLine(DraftLine &line);
-    // Reads the backend's drafts, at once and then every recheck, to learn whether a send whose
-    // answer was lost went out. `run` tells this read loop from one that replaced it.
-    QCoro::Task<> settleSend(QString id, quint64 run);
-    // Some draft's lost send is being checked.
-    bool isCheckingSend() const;
+    // Reads the backend's drafts, at once and then every recheck, to learn whether a send or
+    // schedule whose answer was lost acted: a sent draft leaves the backend, a scheduled one
+    // holds its time. `run` tells this read loop from one that replaced it.
+    QCoro::Task<> settleLostAnswer(QString id, quint64 run);
+    // The control plane will send the draft at `executeAt`: the draft and the composer show it.
+    void sayScheduled(const QString &id, const QString &executeAt);
+    // Some draft's lost send or schedule is being checked.
+    bool isSettlingLostAnswer() const;
     // What the status line says of a save (DesktopAppModel_DraftSaveNotice.cpp): one that stays
     // unanswered or keeps failing is not on the server yet; once a save lands that text goes.
     void sayDraftNotOnServer(const QString &text);
@@ -924,8 +927,8 @@ private:
     QHash<QString, int> draftRequestsOut_;
     quint64 draftRequestNumbers_ = 0;
     // The read loop settling each draft's lost send.
-    QHash<QString, quint64> sendSettleRuns_;
-    quint64 sendSettleRunNumbers_ = 0;
+    QHash<QString, quint64> settleRuns_;
+    quint64 settleRunNumbers_ = 0;
     // The timer of each line's retry: a timer whose generation is not the line's any more
     // does nothing.
     QHash<QString, quint64> draftRetryTimers_;

@@ -27,6 +27,9 @@ constexpr int failuresBeforeNotice = 3;
 const QString notSentText = QStringLiteral("The reply was not sent.");
 const QString checkingSendText =
     QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+const QString notScheduledText = QStringLiteral("The reply was not scheduled.");
+const QString checkingScheduleText =
+    QStringLiteral("The reply may have been scheduled. Kestrevale is checking whether it was.");
 
 // A status that says the request itself will not do, whenever it is sent: not an outage. An
 // expired token (401) is renewed by the next sign-in lookup, and 408 and 429 ask to come back.
@@ -114,7 +117,7 @@ void DesktopAppModel::parkDraftLine(DraftLine &line) {
         return;
     const bool send = std::any_of(dropped.cbegin(), dropped.cend(),
                                   [](const DraftOperation &op) { return op.kind == Kind::send; });
-    setStatusMessage(send ? notSentText : QStringLiteral("The reply was not scheduled."));
+    setStatusMessage(send ? notSentText : notScheduledText);
     dropDraftOperations(dropped, {});
     scheduleDraftFileWrite();
 }
@@ -130,11 +133,11 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
         parkDraftLine(line);
         return;
     }
-    if (line.settlingSend()) {
-        if (!sendSettleRuns_.contains(id)) {
-            const quint64 run = ++sendSettleRunNumbers_;
-            sendSettleRuns_.insert(id, run);
-            settleSend(id, run);
+    if (line.settling()) {
+        if (!settleRuns_.contains(id)) {
+            const quint64 run = ++settleRunNumbers_;
+            settleRuns_.insert(id, run);
+            settleLostAnswer(id, run);
         }
         return;
     }
@@ -323,43 +326,28 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
                 retryDraftLineLater(id);
         }
         break;
-    case Kind::schedule: {
-        line.takeFront();
-        if (result.outcome == Outcome::unknown) {
-            // The control plane may hold it: a discard calls it off as well.
-            line.markScheduleMayBeHeld();
-            setStatusMessage(QStringLiteral("The reply may have been scheduled: ") + result.reason);
-        } else if (!answered) {
-            setStatusMessage(result.reason);
-        } else if (!line.ended()) {
-            line.clearScheduleMayBeHeld();
-            // The time belongs to the draft the request named, even when the composer has
-            // moved on: the control plane will send that draft then.
-            Draft scheduled = currentDraftVersion(id).value_or(line.newest());
-            scheduled.scheduledFor = result.executeAt;
-            storeDraftVersion(scheduled);
-            const QString shown = formatTimestamp(result.executeAt);
-            setSchedulePanelOpen(false);
-            setSchedulePreview(shown);
-            setStatusMessage(QStringLiteral("Send later locked for ") + shown + QLatin1Char('.'));
-        }
-        break;
-    }
+    case Kind::schedule:
     case Kind::send:
-        if (answered) {
+        if (answered && front.kind == Kind::send) {
             finishSentDraft(id);
             return;
         }
         if (result.outcome == Outcome::unknown) {
-            // The send stays at the front until the backend says what became of it.
-            line.beginSettlingSend();
-            setStatusMessage(checkingSendText);
+            // It stays at the front until the backend says what became of it. Meanwhile the
+            // control plane may hold a schedule: a discard calls it off as well.
+            if (front.kind == Kind::schedule)
+                line.markScheduleMayBeHeld();
+            line.beginSettling();
+            setStatusMessage(front.kind == Kind::send ? checkingSendText : checkingScheduleText);
             writeDraftFile();
             advanceDraftLine(id);
             return;
         }
-        setStatusMessage(result.reason);
         line.takeFront();
+        if (answered)
+            sayScheduled(id, result.executeAt);
+        else
+            setStatusMessage(result.reason);
         break;
     }
     if (answered)
@@ -370,40 +358,59 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
     advanceDraftLine(id);
 }
 
-bool DesktopAppModel::isCheckingSend() const {
-    return std::any_of(draftLines_.cbegin(), draftLines_.cend(),
-                       [](const auto &entry) { return entry.second.settlingSend(); });
+void DesktopAppModel::sayScheduled(const QString &id, const QString &executeAt) {
+    const auto found = draftLines_.find(id);
+    if (found == draftLines_.end() || found->second.ended())
+        return;
+    found->second.clearScheduleMayBeHeld();
+    // The time belongs to the draft the request named, even when the composer has moved on: the
+    // control plane will send that draft then.
+    Draft scheduled = currentDraftVersion(id).value_or(found->second.newest());
+    scheduled.scheduledFor = executeAt;
+    storeDraftVersion(scheduled);
+    const QString shown = formatTimestamp(executeAt);
+    setSchedulePanelOpen(false);
+    setSchedulePreview(shown);
+    setStatusMessage(QStringLiteral("Send later locked for ") + shown + QLatin1Char('.'));
 }
 
-QCoro::Task<> DesktopAppModel::settleSend(QString id, quint64 run) {
+bool DesktopAppModel::isSettlingLostAnswer() const {
+    return std::any_of(draftLines_.cbegin(), draftLines_.cend(),
+                       [](const auto &entry) { return entry.second.settling(); });
+}
+
+QCoro::Task<> DesktopAppModel::settleLostAnswer(QString id, quint64 run) {
     const Alive self(this);
     const auto settling = [this, &id, run]() -> DraftLine * {
         const auto found = draftLines_.find(id);
-        if (found == draftLines_.end() || !found->second.settlingSend() ||
-            sendSettleRuns_.value(id) != run)
+        if (found == draftLines_.end() || !found->second.settling() ||
+            found->second.pending().isEmpty() || settleRuns_.value(id) != run)
             return nullptr;
         return &found->second;
     };
     DraftLine *line = settling();
     if (!line)
         co_return;
-    if (!session_ || line->pending().isEmpty()) {
+    if (!session_) {
         // Read again at the next sign-in.
-        sendSettleRuns_.remove(id);
+        settleRuns_.remove(id);
         co_return;
     }
-    // Until the send's own time-out has passed the control plane may still be sending: a read
-    // that finds the draft then says nothing yet.
+    const bool send = line->pending().front().kind == DraftOperation::Kind::send;
+    // Until the request's own time-out has passed the control plane may still act on it: a read
+    // that finds nothing done then says nothing yet.
     const QDateTime wentOut = line->pending().front().startedAt;
     const QDateTime verdictFrom =
         wentOut.isValid() ? wentOut.addMSecs(controlPlaneClient_->timeout().count()) : QDateTime();
     const QDateTime readAt = now();
     const bool conclusive = !verdictFrom.isValid() || readAt >= verdictFrom;
     // Said again on each read: an outage's own words must not hide that the reply may have gone.
-    setStatusMessage(checkingSendText);
-    std::optional<bool> held;
+    setStatusMessage(send ? checkingSendText : checkingScheduleText);
+    bool read = false;
+    std::optional<HeldDraft> held;
     try {
-        held = co_await supabaseClient_->holdsDraft(id);
+        held = co_await supabaseClient_->heldDraft(id);
+        read = true;
     } catch (const std::exception &) {
         // Read again after the wait, as an outage allows.
     }
@@ -412,26 +419,34 @@ QCoro::Task<> DesktopAppModel::settleSend(QString id, quint64 run) {
     line = settling();
     if (!line)
         co_return;
-    if (held == false) {
-        // The control plane removes a draft it has sent.
-        sendSettleRuns_.remove(id);
-        finishSentDraft(id);
-        co_return;
-    }
-    if (held == true && conclusive) {
-        sendSettleRuns_.remove(id);
-        const DraftOperation send = line->takeFront();
-        setStatusMessage(notSentText);
-        openDone(send);
+    // The control plane removes a draft it has sent, and marks the row of one it will send.
+    const bool acted = read && (send ? !held : held && held->scheduledFor);
+    if (acted || (read && conclusive)) {
+        settleRuns_.remove(id);
+        if (acted && send) {
+            finishSentDraft(id);
+            co_return;
+        }
+        const DraftOperation front = line->takeFront();
+        if (acted) {
+            sayScheduled(id, *held->scheduledFor);
+        } else if (send) {
+            setStatusMessage(notSentText);
+        } else {
+            // Nothing is held to call off; a discard asked meanwhile still calls it off, harmless.
+            line->clearScheduleMayBeHeld();
+            setStatusMessage(notScheduledText);
+        }
+        openDone(front);
         scheduleDraftFileWrite();
         advanceDraftLine(id);
         co_return;
     }
     std::chrono::milliseconds wait = durations_.sendSettleRecheck;
-    if (held && verdictFrom.isValid())
+    if (read && verdictFrom.isValid())
         wait = std::clamp(std::chrono::milliseconds(now().msecsTo(verdictFrom) + 1),
                           std::chrono::milliseconds(1), wait);
-    QTimer::singleShot(wait, this, [this, id, run] { settleSend(id, run); });
+    QTimer::singleShot(wait, this, [this, id, run] { settleLostAnswer(id, run); });
 }
 
 void DesktopAppModel::finishSentDraft(const QString &id) {
@@ -586,7 +601,7 @@ void DesktopAppModel::releaseDraftLines() {
     writeDraftFile(false);
     const std::map<QString, DraftLine> lines = std::exchange(draftLines_, {});
     draftRetryTimers_.clear();
-    sendSettleRuns_.clear();
+    settleRuns_.clear();
     acknowledgedDrafts_.clear();
     draftFileOwner_.reset();
     for (const auto &[id, line] : lines) {

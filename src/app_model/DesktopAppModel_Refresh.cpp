@@ -53,8 +53,9 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         if (epoch != sessionEpoch_)
             return;
         const QString description = describe(error);
-        // A send being checked keeps its own words: the user must know the reply may have gone.
-        if (!isCheckingSend())
+        // A lost send or schedule being checked keeps its own words: the user must know the reply
+        // may have gone.
+        if (!isSettlingLostAnswer())
             setStatusMessage(description);
         refreshFailureStatusRevision_ = statusRevision_;
         authLog(QStringLiteral("Mailbox refresh failed: ") + description);

@@ -102,8 +102,8 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     QList<DraftOperation> dropped;
     QList<DraftOperation> kept;
     for (qsizetype i = 0; i < pending_.size(); ++i) {
-        // A send being settled went out too: its verdict comes before the delete.
-        const bool out = (inFlight_ || settlingSend_) && i == 0;
+        // A send or schedule being settled went out too: its verdict comes before the delete.
+        const bool out = (inFlight_ || settling_) && i == 0;
         const Kind kind = pending_[i].kind;
         if (!out && (kind == Kind::save || kind == Kind::send || kind == Kind::schedule))
             dropped.append(pending_[i]);
@@ -128,7 +128,7 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
 }
 
 DraftOperation *DraftLine::startNext(quint64 number) {
-    if (inFlight_ || settlingSend_ || waitingToRetry_ || refusal_ || finished_)
+    if (inFlight_ || settling_ || waitingToRetry_ || refusal_ || finished_)
         return nullptr;
     while (!pending_.isEmpty() && pending_.front().kind == Kind::save &&
            (ended() || version_ <= acknowledgedVersion_))
@@ -151,14 +151,14 @@ DraftOperation *DraftLine::startNext(quint64 number) {
 DraftOperation DraftLine::takeFront() {
     DraftOperation front = pending_.takeFirst();
     inFlight_ = false;
-    settlingSend_ = false;
+    settling_ = false;
     failures_ = 0;
     return front;
 }
 
-void DraftLine::beginSettlingSend() {
+void DraftLine::beginSettling() {
     inFlight_ = false;
-    settlingSend_ = true;
+    settling_ = true;
 }
 
 QList<DraftOperation> DraftLine::dropUnstartedLeaving() {
@@ -183,7 +183,7 @@ void DraftLine::acknowledgeSave(quint64 version) {
 QList<DraftOperation> DraftLine::finishSent() {
     finished_ = true;
     inFlight_ = false;
-    settlingSend_ = false;
+    settling_ = false;
     refusal_.reset();
     return std::exchange(pending_, {});
 }
@@ -316,10 +316,10 @@ void DraftLine::resumeAfterRestart() {
     waitingToRetry_ = false;
     failures_ = 0;
     refusal_.reset();
-    settlingSend_ = false;
+    settling_ = false;
     QList<DraftOperation> kept;
     for (const DraftOperation &operation : std::as_const(pending_)) {
-        const bool settles = operation.kind == Kind::send && operation.started && kept.isEmpty();
+        const bool settles = operation.isSendOrSchedule() && operation.started && kept.isEmpty();
         // A schedule that went out may be held by the control plane: a discard calls it off.
         if (operation.kind == Kind::schedule && operation.started)
             scheduleMayBeHeld_ = true;
@@ -331,7 +331,7 @@ void DraftLine::resumeAfterRestart() {
         kept.append(operation);
     }
     pending_ = std::move(kept);
-    settlingSend_ = !pending_.isEmpty() && pending_.front().kind == Kind::send;
+    settling_ = !pending_.isEmpty() && pending_.front().isSendOrSchedule();
     if (!pending_.isEmpty() && pending_.front().startedAt.isValid() &&
         (!requestMayBeOutSince_.isValid() || requestMayBeOutSince_ < pending_.front().startedAt))
         requestMayBeOutSince_ = pending_.front().startedAt;

@@ -49,7 +49,7 @@ struct DraftOperationResult {
         failed,
         // A send or schedule answered with an error: it did not act.
         notActed,
-        // A send went out and its connection was lost: it may have acted.
+        // A send or schedule went out and its connection was lost: it may have acted.
         unknown,
     };
     Outcome outcome = Outcome::acknowledged;
@@ -74,9 +74,13 @@ public:
     // Front first; the front one is out when inFlight().
     const QList<DraftOperation> &pending() const { return pending_; }
     bool inFlight() const { return inFlight_; }
-    // A send went out and its connection was lost: the backend's drafts are being read to learn
-    // whether it went.
-    bool settlingSend() const { return settlingSend_; }
+    // The front send or schedule went out and its connection was lost: the backend's drafts are
+    // being read to learn whether it acted. Nothing of the draft goes out meanwhile.
+    bool settling() const { return settling_; }
+    bool settlingSend() const {
+        return settling_ && !pending_.isEmpty() &&
+               pending_.front().kind == DraftOperation::Kind::send;
+    }
     // A schedule went out and its answer was lost: the control plane may hold it, so a discard
     // calls it off as well.
     bool scheduleMayBeHeld() const { return scheduleMayBeHeld_; }
@@ -132,9 +136,9 @@ public:
     bool hasLeavingBehindFront() const;
     // The front operation was refused for good; like failFront() without a retry.
     QList<DraftOperation> refuseFront(QString reason);
-    // The front send's answer was lost: it stays at the front, out of reach of startNext(), until
-    // a read of the backend settles it.
-    void beginSettlingSend();
+    // The front send's or schedule's answer was lost: it stays at the front, out of reach of
+    // startNext(), until a read of the backend settles it.
+    void beginSettling();
     void markScheduleMayBeHeld() { scheduleMayBeHeld_ = true; }
     void clearScheduleMayBeHeld() { scheduleMayBeHeld_ = false; }
     // Sends and schedules that have not gone out: with the sign-in gone, the press that asked for
@@ -158,9 +162,8 @@ public:
     static std::optional<DraftLine> fromJson(const QJsonObject &object);
     // A draft the first format kept: its text had not landed, so it is saved.
     static DraftLine fromOlderCopy(const Draft &draft);
-    // A line read back at a start: nothing of it is out. A send that had gone out waits to be
-    // settled; a send or schedule that never went out, or a schedule whose answer was lost, is
-    // dropped: only the user sends.
+    // A line read back at a start: nothing of it is out. A send or schedule that had gone out
+    // waits to be settled; one that never went out is dropped: only the user sends.
     void resumeAfterRestart();
 
 private:
@@ -169,7 +172,7 @@ private:
     quint64 acknowledgedVersion_ = 0;
     QList<DraftOperation> pending_;
     bool inFlight_ = false;
-    bool settlingSend_ = false;
+    bool settling_ = false;
     bool scheduleMayBeHeld_ = false;
     bool discarded_ = false;
     bool finished_ = false;

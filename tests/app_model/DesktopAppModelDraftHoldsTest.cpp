@@ -4,6 +4,8 @@
 
 #include "app_model/DraftLineFixture.h"
 
+#include "model/DisplayFormatting.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -179,6 +181,66 @@ TEST_F(DraftHoldsTest, ADiscardAfterASendLaterWhoseAnswerWasLostCallsTheSchedule
     EXPECT_TRUE(waitUntil([&] { return settled(draft.id) && storedDraft(draft.id).isEmpty(); }));
     EXPECT_FALSE(actions->scheduledDrafts().contains(draft.id));
     EXPECT_EQ(actions->cancellations(), 1);
+}
+
+TEST_F(DraftHoldsTest, ASendLaterWhoseAnswerWasLostIsSettledByTheBackendsRowOfTheDraft) {
+    using Fault = FakeControlPlane::ScheduleFault;
+    const QString executeAt = QString::fromLatin1(FakeControlPlane::executeAt);
+    const struct {
+        const char *name;
+        Fault fault;
+        bool scheduled;
+        // After "not scheduled" the user schedules again, and this time it is made.
+        bool again;
+    } cases[] = {
+        {"the control plane scheduled it", Fault::loseConnectionAfterScheduling, true, false},
+        {"the control plane did not", Fault::loseConnectionBeforeScheduling, false, false},
+        {"it did not, then again it did", Fault::loseConnectionBeforeScheduling, false, true},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        const int cancellationsBefore = actions->cancellations();
+        actions->setScheduleFault(row.fault);
+        model().setOpenThreadID(QStringLiteral("t1"));
+        model().openReply();
+        const Draft draft = typeAndLand({QStringLiteral("Later")});
+        const auto schedule = startTask(model().scheduleDraft());
+        ASSERT_TRUE(waitUntil([&] {
+            const DraftLine *line = model().draftLine(draft.id);
+            return line && line->settling();
+        }));
+        EXPECT_EQ(model().statusMessage(),
+                  QStringLiteral(
+                      "The reply may have been scheduled. Kestrevale is checking whether it was."));
+        ASSERT_TRUE(waitUntil([&] { return schedule->finished; }));
+        ASSERT_TRUE(model().composerDraft());
+
+        if (row.scheduled) {
+            EXPECT_EQ(model().composerDraft()->scheduledFor, executeAt);
+            EXPECT_EQ(model().schedulePreview(), formatTimestamp(executeAt));
+            EXPECT_EQ(model().statusMessage(),
+                      QStringLiteral("Send later locked for ") + formatTimestamp(executeAt) + ".");
+        } else {
+            EXPECT_FALSE(model().composerDraft()->scheduledFor);
+            const DraftLine *line = model().draftLine(draft.id);
+            EXPECT_TRUE(!line || !line->scheduleMayBeHeld());
+            EXPECT_EQ(model().statusMessage(), QStringLiteral("The reply was not scheduled."));
+            EXPECT_TRUE(settled(draft.id));
+        }
+        if (row.again) {
+            actions->setScheduleFault(Fault::none);
+            awaitTask(model().scheduleDraft());
+            EXPECT_EQ(model().composerDraft()->scheduledFor, executeAt);
+        }
+
+        model().discardComposer();
+        EXPECT_TRUE(
+            waitUntil([&] { return settled(draft.id) && storedDraft(draft.id).isEmpty(); }));
+        EXPECT_FALSE(actions->scheduledDrafts().contains(draft.id));
+        // Only a schedule that was made is called off.
+        EXPECT_EQ(actions->cancellations() - cancellationsBefore,
+                  row.scheduled || row.again ? 1 : 0);
+    }
 }
 
 TEST_F(DraftHoldsTest, ARefusedDeleteIsTriedAgainAtTheSameUsersNextSignIn) {

@@ -183,6 +183,28 @@ TEST(DraftLineState, ARestartSettlesASendThatWentOutAndDropsSendsThatDidNot) {
     EXPECT_FALSE(kept.lines[1].settlingSend());
 }
 
+TEST(DraftLineState, ARestartSettlesAScheduleThatWentOutAndMayBeHeld) {
+    DraftLine line(draftWith(QStringLiteral("later")));
+    line.edit(draftWith(QStringLiteral("later")));
+    line.queueLeaving(DraftOperation::of(Kind::schedule));
+    line.startNext(); // the save
+    line.takeFront();
+    line.acknowledgeSave(line.version());
+    ASSERT_TRUE(line.startNext()); // the schedule
+
+    std::optional<DraftLine> kept = DraftLine::fromJson(line.toJson());
+    ASSERT_TRUE(kept);
+    kept->resumeAfterRestart();
+    EXPECT_EQ(kinds(*kept), QList<Kind>{Kind::schedule});
+    EXPECT_TRUE(kept->settling());
+    EXPECT_FALSE(kept->settlingSend());
+    EXPECT_TRUE(kept->scheduleMayBeHeld());
+    EXPECT_FALSE(kept->startNext());
+    // A discard waits for the verdict, then calls the schedule off and deletes.
+    kept->discard(false);
+    EXPECT_EQ(kinds(*kept), (QList<Kind>{Kind::schedule, Kind::cancelSchedule, Kind::remove}));
+}
+
 TEST(DraftLineState, TheFileReadsTheFirstFormatAndRefusesANewerOne) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

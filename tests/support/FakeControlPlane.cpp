@@ -18,7 +18,10 @@ FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gate
     : server_(&server), gateway_(&gateway) {
     server.on("POST", sendPath(), [this](const FakeHttpRequest &request) { return send(request); });
     server.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
+        if (scheduleFault_ == ScheduleFault::loseConnectionBeforeScheduling)
+            return FakeHttpReply::dropConnection();
         scheduled_.insert(draftIDOf(request));
+        setScheduledFor(draftIDOf(request), QString::fromLatin1(executeAt));
         if (scheduleFault_ == ScheduleFault::loseConnectionAfterScheduling)
             return FakeHttpReply::dropConnection();
         return FakeHttpReply::json(200, QJsonObject{
@@ -32,6 +35,7 @@ FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gate
     server.on("POST", cancelPath(), [this](const FakeHttpRequest &request) {
         ++cancellations_;
         scheduled_.remove(draftIDOf(request));
+        setScheduledFor(draftIDOf(request), QJsonValue::Null);
         return FakeHttpReply::json(200, R"({"ok":true})");
     });
 }
@@ -94,6 +98,19 @@ void FakeControlPlane::removeDraftRow(const QString &id) {
     rows.removeIf(
         [&](const QJsonObject &row) { return row[QStringLiteral("id")].toString() == id; });
     gateway_->setRows(draftsTable, rows);
+}
+
+void FakeControlPlane::setScheduledFor(const QString &id, const QJsonValue &when) {
+    QList<QJsonObject> rows = gateway_->rows(draftsTable);
+    bool changed = false;
+    for (QJsonObject &row : rows) {
+        if (row[QStringLiteral("id")].toString() == id) {
+            row[QStringLiteral("scheduled_for")] = when;
+            changed = true;
+        }
+    }
+    if (changed)
+        gateway_->setRows(draftsTable, rows);
 }
 
 } // namespace kestrevale::testing

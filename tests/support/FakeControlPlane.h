@@ -6,15 +6,17 @@
 //   POST /api/actions/send-now         {"draftId"}  -> sends the backend's copy of the draft
 //                                                      and removes it from "drafts"; 404 when
 //                                                      the backend holds no such draft
-//   POST /api/actions/schedule         {...}        -> plans a send of the draft
-//   POST /api/actions/schedule/cancel  {...}        -> calls a planned send off
+//   POST /api/actions/schedule         {...}        -> plans a send of the draft and sets its
+//                                                      row's "scheduled_for"
+//   POST /api/actions/schedule/cancel  {...}        -> calls a planned send off and clears it
 //
 //   FakeControlPlane actions(harness.controlPlane, *harness.gateway);
 //   actions.setSendFault(FakeControlPlane::SendFault::loseConnectionAfterSending, 1);
 //   ... EXPECT_EQ(actions.sentMails().size(), 1);
 //
 // Faults strike the next sends (or all of them): the mail goes out and the connection closes
-// before any reply byte, the mail goes out and no reply ever comes, or the send is refused.
+// before any reply byte, the mail goes out and no reply ever comes, or the send is refused. A
+// schedule's connection may close before any reply byte, after the send was planned or before.
 
 #include "support/FakeHttpServer.h"
 #include "support/FakeRestGateway.h"
@@ -31,7 +33,11 @@ namespace kestrevale::testing {
 class FakeControlPlane {
 public:
     enum class SendFault { none, loseConnectionAfterSending, hangAfterSending, refuse };
-    enum class ScheduleFault { none, loseConnectionAfterScheduling };
+    enum class ScheduleFault {
+        none,
+        loseConnectionAfterScheduling,
+        loseConnectionBeforeScheduling
+    };
 
     static constexpr const char *executeAt = "2026-03-06T12:00:00Z";
 
@@ -63,6 +69,7 @@ private:
     FakeHttpReply send(const FakeHttpRequest &request);
 
     void removeDraftRow(const QString &id);
+    void setScheduledFor(const QString &id, const QJsonValue &when);
 
     FakeHttpServer *server_;
     FakeRestGateway *gateway_;

@@ -22,6 +22,12 @@ namespace kestrevale {
 class NativeWebAuthenticationSession;
 class SecretStore;
 
+// What the backend's row of a draft says of its planned send.
+struct HeldDraft {
+    // When the control plane will send it; absent when no send of it is planned.
+    std::optional<QString> scheduledFor;
+};
+
 // The backend data layer: every call to the hosted backend goes through it. Its client exists
 // only when the backend is configured (URL and a non-empty public key); without it every
 // operation fails with DesktopError::missingConfiguration "Supabase is not configured.", except
@@ -96,8 +102,9 @@ public:
     QCoro::Task<> saveDraft(SupabaseSession session, Draft draft) const;
     // Deletes the draft's row. An identifier that matches no row completes like any other.
     QCoro::Task<> deleteDraft(QString id) const;
-    // Whether the backend holds a draft with that identifier now.
-    QCoro::Task<bool> holdsDraft(QString id) const;
+    // The backend's row of that draft now, if it holds one: what tells whether a send or a
+    // planned send of it was made.
+    QCoro::Task<std::optional<HeldDraft>> heldDraft(QString id) const;
 
     // Upserts the user's state of one thread (one row per thread and user). A snooze time the
     // row does not carry is cleared on the backend, not kept from an earlier write.

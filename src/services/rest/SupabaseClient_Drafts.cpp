@@ -37,12 +37,18 @@ QCoro::Task<> SupabaseClient::deleteDraft(QString id) const {
     co_await deleteDraftRow(rest, id);
 }
 
-QCoro::Task<bool> SupabaseClient::holdsDraft(QString id) const {
+QCoro::Task<std::optional<HeldDraft>> SupabaseClient::heldDraft(QString id) const {
     const PostgrestClient &rest = requireClient().rest();
     const QJsonValue rows = co_await rest.select(PostgrestQuery(QStringLiteral("drafts"))
-                                                     .select(QStringLiteral("id"))
+                                                     .select(QStringLiteral("id,scheduled_for"))
                                                      .eq(QStringLiteral("id"), id));
-    co_return rows.isArray() && !rows.toArray().isEmpty();
+    if (!rows.isArray() || rows.toArray().isEmpty())
+        co_return std::nullopt;
+    const QJsonValue scheduledFor = rows.toArray().first()[QStringLiteral("scheduled_for")];
+    HeldDraft held;
+    if (scheduledFor.isString() && !scheduledFor.toString().isEmpty())
+        held.scheduledFor = scheduledFor.toString();
+    co_return held;
 }
 
 } // namespace kestrevale
