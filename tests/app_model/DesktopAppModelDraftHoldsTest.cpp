@@ -204,15 +204,17 @@ TEST_F(DraftHoldsTest, ASendLaterWhoseAnswerWasLostIsSettledByTheBackendsRowOfTh
         model().setOpenThreadID(QStringLiteral("t1"));
         model().openReply();
         const Draft draft = typeAndLand({QStringLiteral("Later")});
+        // The check may end within one pass of the event loop: what it said is recorded.
+        QStringList said;
+        const QMetaObject::Connection watch =
+            QObject::connect(&model(), &DesktopAppModel::statusMessageChanged,
+                             [&] { said.append(model().statusMessage()); });
         const auto schedule = startTask(model().scheduleDraft());
-        ASSERT_TRUE(waitUntil([&] {
-            const DraftLine *line = model().draftLine(draft.id);
-            return line && line->settling();
-        }));
-        EXPECT_EQ(model().statusMessage(),
-                  QStringLiteral(
-                      "The reply may have been scheduled. Kestrevale is checking whether it was."));
         ASSERT_TRUE(waitUntil([&] { return schedule->finished; }));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(said.contains(QStringLiteral(
+            "The reply may have been scheduled. Kestrevale is checking whether it was.")))
+            << said.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(model().composerDraft());
 
         if (row.scheduled) {
