@@ -3,6 +3,7 @@
 #include "app_model/AppModelHarness.h"
 
 #include "support/BackendRowFixtures.h"
+#include "support/SeedRange.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -309,13 +310,10 @@ TEST_F(ConversationReadTest, ConversationsLeftKeepOnlyTheirNewestMessagesPastAFe
 // between random reads (a message removed, an older one imported, a newer one added), with
 // the sync's notices now and then: once read, and once more after the notice of the last change, it
 // shows what the backend holds, in its order, and no list ever held a message twice.
-// KESTREVALE_CONVERSATION_SEEDS sets how many seeds run (a few by default).
+// A few seeds run by default; KESTREVALE_SEEDS="first:count" runs others (scripts/interleavings
+// conversations).
 TEST_F(ConversationReadTest, ConversationsChangedAtRandomWhileReadEndAsTheBackendHoldsThem) {
-    const int seeds = qEnvironmentVariableIsSet("KESTREVALE_CONVERSATION_SEEDS")
-                          ? qEnvironmentVariableIntValue("KESTREVALE_CONVERSATION_SEEDS")
-                          : 4;
-    const quint32 firstSeed = quint32(qEnvironmentVariableIntValue("KESTREVALE_FIRST_SEED"));
-    for (quint32 seed = firstSeed; seed < firstSeed + quint32(seeds); ++seed) {
+    for (const quint32 seed : seedRange(4).seeds()) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
         AppModelHarness run;

@@ -5,10 +5,11 @@
 // reopened draft shows it; no draft is sent twice; nothing discarded or sent comes back; nothing
 // discarded stays scheduled.
 //
-// A few seeds run by default. KESTREVALE_DRAFT_SEEDS="first:count" runs others (see
-// scripts/draft-interleavings).
+// A few seeds run by default. KESTREVALE_SEEDS="first:count" runs others (see
+// scripts/interleavings drafts).
 
 #include "app_model/DraftLineFixture.h"
+#include "support/SeedRange.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,21 +22,6 @@ namespace desktop_app_model_draft_interleaving_test {
 const QString drafts = QStringLiteral("drafts");
 // Saves alone meet the faults: a read that fails is an outage of its own, not a save's.
 const QString savePath = QStringLiteral("/rest/v1/drafts");
-
-std::vector<quint32> seedsToRun() {
-    const QByteArray given = qgetenv("KESTREVALE_DRAFT_SEEDS");
-    quint32 first = 1;
-    quint32 count = 4;
-    if (!given.isEmpty()) {
-        const QList<QByteArray> parts = given.split(':');
-        first = parts.value(0).toUInt();
-        count = parts.size() > 1 ? parts[1].toUInt() : 1;
-    }
-    std::vector<quint32> seeds;
-    for (quint32 seed = first; seed < first + count; ++seed)
-        seeds.push_back(seed);
-    return seeds;
-}
 
 class DraftInterleavingTest : public DraftLineFixture,
                               public ::testing::WithParamInterface<quint32> {
@@ -361,7 +347,7 @@ TEST_P(DraftInterleavingTest, RandomStepsKeepEveryRule) {
         << "\nlast steps:\n  " << steps.join(QStringLiteral("\n  ")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DraftInterleavingTest, ::testing::ValuesIn(seedsToRun()));
+INSTANTIATE_TEST_SUITE_P(Seeds, DraftInterleavingTest, ::testing::ValuesIn(seedRange(4).seeds()));
 
 } // namespace desktop_app_model_draft_interleaving_test
 } // namespace kestrevale::testing

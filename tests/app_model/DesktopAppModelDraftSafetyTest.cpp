@@ -7,6 +7,7 @@
 
 #include "app_model/UnsavedDraftFile.h"
 #include "support/BackendRowFixtures.h"
+#include "support/SeedRange.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,16 +209,13 @@ TEST_F(DraftSafetyTest, ASaveTheBackendSitsOnIsSaidNotToBeOnTheServerUntilItLand
 // Random edits over a backend that answers saves at once, late, never in time or with an
 // outage, with other texts said between them. Rules: "saved on the server" is said only when
 // the newest text is what the last save carried; once everything has landed, the status line no
-// longer says the draft is not on the server. KESTREVALE_DRAFT_NOTICE_SEEDS sets how many seeds
-// run (a few by default).
+// longer says the draft is not on the server. A few seeds run by default;
+// KESTREVALE_SEEDS="first:count" runs others (scripts/interleavings draft-notices).
 TEST_F(DraftSafetyTest, WhatTheStatusLineSaysOfSavesHoldsUnderRandomAnswers) {
-    const int seeds = qEnvironmentVariableIsSet("KESTREVALE_DRAFT_NOTICE_SEEDS")
-                          ? qEnvironmentVariableIntValue("KESTREVALE_DRAFT_NOTICE_SEEDS")
-                          : 3;
     harness.durations.draftSaveUnanswered = 60ms;
-    for (int seed = 1; seed <= seeds; ++seed) {
+    for (const quint32 seed : seedRange(3).seeds()) {
         SCOPED_TRACE(seed);
-        QRandomGenerator random{quint32(seed)};
+        QRandomGenerator random{seed};
         harness.destroyModel();
         harness.gateway->clearFailure(QStringLiteral("drafts"));
         harness.gateway->delayTable(QStringLiteral("drafts"), 0ms);

@@ -6,13 +6,14 @@
 //     is taken out of the lists only when Gmail has it out of the inbox;
 //   - after a refresh, every list shows what a fresh sign-in shows.
 //
-// A few seeds run with the suite; KESTREVALE_TRIAGE_SEEDS="first:count" runs others, e.g.
-// scripts/triage-interleaving-seeds 2000.
+// A few seeds run with the suite; KESTREVALE_SEEDS="first:count" runs others, e.g.
+// scripts/interleavings triage 2000.
 
 #include "app_model/AppModelHarness.h"
 #include "app_model/TriageServer.h"
 
 #include "support/BackendRowFixtures.h"
+#include "support/SeedRange.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,22 +57,6 @@ QString nameOf(const MailboxView &view) {
     if (const MailboxLabel *label = view.labelValue())
         return QStringLiteral("label ") + label->id;
     return QStringLiteral("view %1").arg(int(*view.named()));
-}
-
-struct SeedRange {
-    int first = 1;
-    int count = 6;
-};
-
-SeedRange seedRange() {
-    const QString given = qEnvironmentVariable("KESTREVALE_TRIAGE_SEEDS");
-    const QStringList parts = given.split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return {};
-    bool firstOk = false;
-    bool countOk = false;
-    const SeedRange range{parts[0].toInt(&firstOk), parts[1].toInt(&countOk)};
-    return firstOk && countOk && range.count > 0 ? range : SeedRange{};
 }
 
 class SeededRun {
@@ -288,9 +273,8 @@ private:
 };
 
 TEST(TriageInterleaving, EveryListEndsAsGmailHoldsIt) {
-    const SeedRange range = seedRange();
-    for (int seed = range.first; seed < range.first + range.count; ++seed) {
-        SeededRun run(seed);
+    for (const quint32 seed : seedRange(6).seeds()) {
+        SeededRun run{int(seed)};
         ASSERT_TRUE(run.started());
         for (int step = 0; step < 40; ++step)
             run.step();
