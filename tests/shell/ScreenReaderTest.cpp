@@ -51,6 +51,16 @@ QAccessibleInterface *accessible(QObject *object) {
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// The shown one of a window's widgets of a kind (hidden ones are kept for reuse beside it).
+template <typename Widget> Widget *shownChild(const QObject *parent) {
+    Widget *shown = nullptr;
+    for (Widget *each : parent->findChildren<Widget *>()) {
+        if (each->isVisible())
+            shown = each;
+    }
+    return shown;
+}
+
 // Records the links the desktop is asked to open.
 class LinkCatcher : public QObject {
     Q_OBJECT
@@ -300,13 +310,7 @@ TEST_F(ScreenReaderTest, WhatIsAnnouncedCanStillBeAskedAboutOnceTheChangeIsDone)
     ASSERT_TRUE(
         waitUntil([&] { return (settings = app_->settingsWindow()) && settings->isVisible(); }));
     AppThemePicker *picker = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (AppThemePicker *each : settings->findChildren<AppThemePicker *>()) {
-            if (each->isVisible())
-                picker = each;
-        }
-        return picker != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (picker = shownChild<AppThemePicker>(settings)); }));
     picker->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitUntil([&] { return picker->hasFocus(); }));
     reader_.clear();
@@ -584,13 +588,7 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     ThreadDetailView *reader = openRichThread();
     ASSERT_NE(reader, nullptr);
     QuotedHistoryToggle *toggle = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QuotedHistoryToggle *each : reader->findChildren<QuotedHistoryToggle *>()) {
-            if (each->isVisible())
-                toggle = each;
-        }
-        return toggle != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil([&] { return (toggle = shownChild<QuotedHistoryToggle>(reader)); }));
     QAccessibleInterface *history = accessible(toggle);
     EXPECT_TRUE(history->state().expandable);
     EXPECT_FALSE(history->state().expanded);
@@ -676,13 +674,7 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     ASSERT_TRUE(
         waitUntil([&] { return (settings = app_->settingsWindow()) && settings->isVisible(); }));
     // The pane may build its picker anew when the theme changes: it is looked up each time.
-    const auto shownPicker = [&]() -> AppThemePicker * {
-        for (AppThemePicker *each : settings->findChildren<AppThemePicker *>()) {
-            if (each->isVisible())
-                return each;
-        }
-        return nullptr;
-    };
+    const auto shownPicker = [&] { return shownChild<AppThemePicker>(settings); };
     ASSERT_TRUE(waitUntil([&] { return shownPicker() != nullptr; }));
     AppThemePicker *picker = shownPicker();
     QAccessibleInterface *theme = accessible(picker);
