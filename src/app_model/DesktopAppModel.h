@@ -722,6 +722,9 @@ private:
     QCoro::Task<> settleLostAnswer(QString id, quint64 run);
     // The control plane will send the draft at `executeAt`: the draft and the composer show it.
     void sayScheduled(const QString &id, const QString &executeAt);
+    // Keeps the draft's current version (else `fallback`) with its time and closes the schedule
+    // panel on that time; gives back the time as shown.
+    QString keepScheduledVersion(const Draft &fallback, const QString &executeAt);
     // Some draft's lost send or schedule is being checked.
     bool isSettlingLostAnswer() const;
     // What the status line says of a save (DesktopAppModel_DraftSaveNotice.cpp): one that stays

@@ -365,13 +365,18 @@ void DesktopAppModel::sayScheduled(const QString &id, const QString &executeAt) 
     found->second.clearScheduleMayBeHeld();
     // The time belongs to the draft the request named, even when the composer has moved on: the
     // control plane will send that draft then.
-    Draft scheduled = currentDraftVersion(id).value_or(found->second.newest());
+    const QString shown = keepScheduledVersion(found->second.newest(), executeAt);
+    setStatusMessage(QStringLiteral("Send later locked for ") + shown + QLatin1Char('.'));
+}
+
+QString DesktopAppModel::keepScheduledVersion(const Draft &fallback, const QString &executeAt) {
+    Draft scheduled = currentDraftVersion(fallback.id).value_or(fallback);
     scheduled.scheduledFor = executeAt;
     storeDraftVersion(scheduled);
     const QString shown = formatTimestamp(executeAt);
     setSchedulePanelOpen(false);
     setSchedulePreview(shown);
-    setStatusMessage(QStringLiteral("Send later locked for ") + shown + QLatin1Char('.'));
+    return shown;
 }
 
 bool DesktopAppModel::isSettlingLostAnswer() const {

@@ -39,14 +39,7 @@ QCoro::Task<> DesktopAppModel::scheduleDraft() {
     }
 
     // Only the demo and UI-test workspaces keep a schedule on this machine alone.
-    const QString executeAt = parseRelativeTime(phrase, now());
-    Draft scheduled = currentDraftVersion(draft.id).value_or(draft);
-    scheduled.scheduledFor = executeAt;
-    storeDraftVersion(scheduled);
-
-    const QString shown = formatTimestamp(executeAt);
-    setSchedulePanelOpen(false);
-    setSchedulePreview(shown);
+    const QString shown = keepScheduledVersion(draft, parseRelativeTime(phrase, now()));
     setStatusMessage(QStringLiteral("Draft scheduled locally for ") + shown + QLatin1Char('.'));
 }
 
