@@ -127,6 +127,17 @@ public:
         return reader;
     }
 
+    // Opens a reply with `r`; its body once it has the keyboard, else null.
+    FocusableTextEditor *openReplyBody() {
+        press(Qt::Key_R);
+        FocusableTextEditor *body = nullptr;
+        const bool focused = waitUntil([&] {
+            body = window().findChild<FocusableTextEditor *>(QStringLiteral("composer.body"));
+            return body && body->hasFocus();
+        });
+        return focused ? body : nullptr;
+    }
+
     // Presses Tab until `reached` holds, at most `limit` times; each press must move the focus.
     bool tabUntil(const std::function<bool()> &reached, int limit = 40) {
         for (int count = 0; count < limit; ++count) {
@@ -362,12 +373,8 @@ TEST_F(ScreenReaderTest, TheStatusLineTheComposerAndTheWindowsReadAsWhatTheyAre)
 
     // In the composer one object holds the focus: the body, not its viewport as well.
     ASSERT_NE(openRichThread(), nullptr);
-    press(Qt::Key_R);
-    FocusableTextEditor *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        body = window().findChild<FocusableTextEditor *>(QStringLiteral("composer.body"));
-        return body && body->hasFocus();
-    }));
+    FocusableTextEditor *body = openReplyBody();
+    ASSERT_NE(body, nullptr);
     QStringList focused;
     const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node,
                                                                       int depth) {
@@ -552,12 +559,8 @@ TEST_F(ScreenReaderTest, LinksInAMessageAreReachedAndFollowedAsLinks) {
 
 TEST_F(ScreenReaderTest, ComposerFieldsAreNamedByTheirVisibleTitles) {
     ASSERT_NE(openRichThread(), nullptr);
-    press(Qt::Key_R);
-    FocusableTextEditor *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        body = window().findChild<FocusableTextEditor *>(QStringLiteral("composer.body"));
-        return body && body->hasFocus();
-    }));
+    FocusableTextEditor *body = openReplyBody();
+    ASSERT_NE(body, nullptr);
     struct Field {
         const char *objectName;
         QString name;
