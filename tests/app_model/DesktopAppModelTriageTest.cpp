@@ -312,15 +312,43 @@ TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOn
     }
 }
 
-TEST_F(LiveTriageTest, AReplyAfterSignOutReachesNothing) {
-    server.delay = 300ms;
-    const auto action = startTask(model().mutateThread(ThreadMutationOperation::star));
-    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
-    model().signOut();
-    ASSERT_TRUE(waitUntil([&] { return action->finished; }));
-    EXPECT_TRUE(model().threadOverrides().isEmpty());
-    EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out."));
+TEST(LiveTriage, AReplyAfterSignOutShowsNothingThenConcludesForItsOwnUserAlone) {
+    // The star's answer comes while signed out: nothing shows of it, and the status line keeps
+    // saying so. The same user's return shows what Gmail made of the star; another user's
+    // sign-in has dropped it, and its answer reaches nothing of theirs.
+    for (const bool sameUser : {true, false}) {
+        SCOPED_TRACE(sameUser ? "same user" : "another user");
+        LiveMailbox mailbox;
+        DesktopAppModel &model = mailbox.model();
+        const auto answer = std::make_shared<FakeHttpGate>();
+        mailbox.server.gate = answer;
+        const auto action = startTask(model.mutateThread(ThreadMutationOperation::star));
+        ASSERT_TRUE(mailbox.harness.controlPlane.waitForRequests(1));
+        model.signOut();
+        if (sameUser) {
+            answer->open();
+            ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+            EXPECT_TRUE(model.visibleThreads().isEmpty());
+            EXPECT_EQ(model.statusMessage(), QStringLiteral("Signed out."));
+        } else {
+            mailbox.harness.auth.setUser(
+                {.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                 .email = QStringLiteral("grace@example.com")});
+        }
+        model.signIn();
+        ASSERT_TRUE(waitUntil([&] { return model.session() && !model.isSigningIn(); }));
+        answer->open();
+        ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+        if (!sameUser) {
+            EXPECT_TRUE(model.threadOverrides().isEmpty());
+            EXPECT_TRUE(model.hiddenThreadIDs().isEmpty());
+            EXPECT_EQ(model.statusMessage(), QStringLiteral("Signed in."));
+            continue;
+        }
+        EXPECT_EQ(model.baseThread(QStringLiteral("b")),
+                  mailbox.server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model.visibleThreads(), mailbox.server.listAfterFullRefresh());
+    }
 }
 
 TEST_F(LiveTriageTest, WithoutASessionALiveBuildRollsBackAndAsksToSignInAgain) {
@@ -356,7 +384,10 @@ TEST_F(LiveTriageTest, AnUndoAfterTheSessionEndedChangesNothingAndStaysOnOffer) 
     ASSERT_TRUE(model().undoState());
 
     awaitTask(model().undoLastAction());
-    EXPECT_EQ(TriageState::of(model()), before);
+    // What the archive's answer confirmed is laid over the list again, which shows as before.
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    EXPECT_EQ(model().hiddenThreadIDs(), before.hidden);
+    EXPECT_EQ(model().baseThread(QStringLiteral("b")), server.thread(QStringLiteral("b")));
     EXPECT_TRUE(model().undoState());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
