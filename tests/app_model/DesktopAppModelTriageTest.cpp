@@ -679,6 +679,57 @@ TEST(LiveTriage, AReadBegunBeforeAnAnswerThatLandsAfterANewerReadLeavesTheAnswer
     }
 }
 
+TEST(LiveTriage, ConversationsArchivedOutsideTheLoadedListAreLetGoOnceReadAfterTheirAnswers) {
+    // Five hundred old conversations, found by a search beyond the hundred newest that a
+    // refresh loads, are archived one by one. Confirmed out of the lists and brought by no read,
+    // each is held only while a read begun before its answer may still come; the refresh after
+    // the search lets every one of them go, and a new search shows them as Gmail holds them.
+    constexpr int recent = 100;
+    constexpr int archived = 500;
+    AppModelHarness harness{HarnessMode::live};
+    TriageServer server{harness};
+    QList<QJsonObject> rows;
+    for (int index = 0; index < recent; ++index)
+        rows.append(threadRow(QStringLiteral("r%1").arg(index, 3, 10, QLatin1Char('0')),
+                              minutesBefore(index + 1)));
+    for (int index = 0; index < archived; ++index)
+        rows.append(threadRow(QStringLiteral("n%1").arg(index, 3, 10, QLatin1Char('0')),
+                              minutesBefore(recent + index + 1)));
+    harness.gateway->setRows(QStringLiteral("linked_accounts"),
+                             {accountRow(QStringLiteral("acc-1"), 0)});
+    harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+    harness.storeSession();
+    awaitTask(harness.makeModel().bootstrap());
+    DesktopAppModel &model = *harness.model;
+    ASSERT_EQ(model.threads().size(), recent);
+
+    const QString query = QStringLiteral("of n");
+    model.setSearchQuery(query);
+    awaitTask(model.performSearch(query, std::nullopt, false));
+    while (model.searchNextCursor())
+        awaitTask(model.loadMoreSearchResults());
+    ASSERT_EQ(model.visibleThreads().size(), archived);
+    for (int index = 0; index < archived; ++index) {
+        ASSERT_TRUE(model.selectedThread());
+        awaitTask(model.mutateThread(ThreadMutationOperation::archive));
+    }
+    EXPECT_TRUE(model.visibleThreads().isEmpty());
+    EXPECT_EQ(model.statusMessage(), QStringLiteral("archive synced to Gmail."));
+
+    model.updateSearchQuery(QString());
+    awaitTask(model.refreshMailbox());
+    EXPECT_EQ(model.heldConversationCount(), 0);
+    EXPECT_TRUE(model.hiddenThreadIDs().isEmpty());
+    EXPECT_TRUE(model.threadOverrides().isEmpty());
+    EXPECT_EQ(model.visibleThreads(), server.listAfterFullRefresh());
+
+    model.setSearchQuery(query);
+    awaitTask(model.performSearch(query, std::nullopt, false));
+    ASSERT_TRUE(model.searchResults() && !model.searchResults()->isEmpty());
+    for (const ThreadSummary &found : *model.searchResults())
+        EXPECT_EQ(model.baseThread(found.id), server.thread(found.id));
+}
+
 TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminders) {
     const ThreadSummary before = *model().selectedThread();
     const auto outcome = startTask(model().snoozeThread(QStringLiteral("  Tomorrow 9am ")));
