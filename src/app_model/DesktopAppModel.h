@@ -796,19 +796,21 @@ private:
         quint64 edit() const { return edit_; }
 
     private:
-        Alive model_;
+        // Ends the action: the model to conclude it in, or none when there is nothing left to
+        // conclude (ended already, the model gone, or the edit dropped with another user's
+        // sign-in).
+        DesktopAppModel *end();
+        // Shows what the conversation's line now makes of it.
+        void publish(DesktopAppModel &model) const;
+
+        DesktopAppModel *model_;
+        Alive alive_;
         QString threadID_;
         quint64 edit_ = 0;
         quint64 epoch_ = 0;
         bool ended_ = false;
         ThreadActionLines::Place place_;
     };
-    // The ends of an action, reached through its ThreadAction alone: the answer's result
-    // becomes the confirmed state, or the action leaves the line; an action no longer waiting
-    // (dropped with another user's sign-in) changes nothing.
-    void confirmAction(const QString &threadID, quint64 action,
-                       const std::optional<ThreadSummary> &result);
-    void withdrawAction(const QString &threadID, quint64 action);
     // Lays what the thread's confirmed state and waiting actions make of it over the list.
     void publishShownThread(const QString &threadID);
     // The open, else the selected, thread.

@@ -62,7 +62,7 @@ quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
 
 DesktopAppModel::ThreadAction::ThreadAction(DesktopAppModel &model, const QString &threadID,
                                             quint64 edit, QString name)
-    : model_(&model), threadID_(threadID), edit_(edit), epoch_(model.sessionEpoch_),
+    : model_(&model), alive_(&model), threadID_(threadID), edit_(edit), epoch_(model.sessionEpoch_),
       place_(model.threadLines_.join(threadID, std::move(name))) {}
 
 DesktopAppModel::ThreadAction::~ThreadAction() {
@@ -81,42 +81,39 @@ QCoro::Task<bool> DesktopAppModel::ThreadAction::turn() {
 }
 
 bool DesktopAppModel::ThreadAction::sameSignIn() const {
-    return model_ && model_->sessionEpoch_ == epoch_;
+    return alive_ && model_->sessionEpoch_ == epoch_;
+}
+
+DesktopAppModel *DesktopAppModel::ThreadAction::end() {
+    if (std::exchange(ended_, true) || !alive_)
+        return nullptr;
+    return model_->shownThreads_.isWaiting(threadID_, edit_) ? model_ : nullptr;
+}
+
+void DesktopAppModel::ThreadAction::publish(DesktopAppModel &model) const {
+    const ThreadListBatch batch(model);
+    model.publishShownThread(threadID_);
+    model.reconcileSelection();
 }
 
 void DesktopAppModel::ThreadAction::confirm(const std::optional<ThreadSummary> &result) {
-    if (std::exchange(ended_, true) || !model_)
+    DesktopAppModel *model = end();
+    if (!model)
         return;
-    model_->confirmAction(threadID_, edit_, result);
+    const BackendWorkNumbers::Number acknowledged = model->backendWork_.acknowledge();
+    if (result)
+        model->shownThreads_.confirm(threadID_, edit_, *result, acknowledged);
+    else
+        model->shownThreads_.confirmEdit(threadID_, edit_, acknowledged);
+    publish(*model);
 }
 
 void DesktopAppModel::ThreadAction::withdraw() {
-    if (std::exchange(ended_, true) || !model_)
+    DesktopAppModel *model = end();
+    if (!model)
         return;
-    model_->withdrawAction(threadID_, edit_);
-}
-
-void DesktopAppModel::confirmAction(const QString &threadID, quint64 action,
-                                    const std::optional<ThreadSummary> &result) {
-    if (!shownThreads_.isWaiting(threadID, action))
-        return;
-    const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
-    if (result)
-        shownThreads_.confirm(threadID, action, *result, acknowledged);
-    else
-        shownThreads_.confirmEdit(threadID, action, acknowledged);
-    const ThreadListBatch batch(*this);
-    publishShownThread(threadID);
-    reconcileSelection();
-}
-
-void DesktopAppModel::withdrawAction(const QString &threadID, quint64 action) {
-    if (!shownThreads_.isWaiting(threadID, action))
-        return;
-    shownThreads_.withdraw(threadID, action);
-    const ThreadListBatch batch(*this);
-    publishShownThread(threadID);
-    reconcileSelection();
+    model->shownThreads_.withdraw(threadID_, edit_);
+    publish(*model);
 }
 
 void DesktopAppModel::publishShownThread(const QString &threadID) {
