@@ -170,6 +170,19 @@ void sendAccessibleStateChange(QWidget *widget, const QAccessible::State &change
     QAccessible::updateAccessibility(&event);
 }
 
+void sendSelectionChange(QWidget *widget, bool selected) {
+    // A row that is not shown (one kept built for a longer list) changes unheard.
+    if (!widget->isVisible() || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    sendAccessibleStateChange(widget, changed);
+    // What the platform's bridge passes on as the item's selected state changing.
+    QAccessibleEvent selection(widget,
+                               selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&selection);
+}
+
 } // namespace
 
 void setAccessibilityHidden(QWidget *widget, bool hidden) {
@@ -200,18 +213,13 @@ void setAccessibleSelected(QWidget *widget, bool selected) {
     widget->setProperty(accessibleSelectedProperty, selected);
     if (first)
         adoptTraits(widget);
-    // A row that is not shown (one kept built for a longer list) changes unheard.
-    if (before.isValid() && before.toBool() != selected && widget->isVisible()) {
-        QAccessible::State changed;
-        changed.selected = true;
-        sendAccessibleStateChange(widget, changed);
-        // What the platform's bridge passes on as the item's selected state changing.
-        if (QAccessible::isActive()) {
-            QAccessibleEvent selection(widget, selected ? QAccessible::SelectionAdd
-                                                        : QAccessible::SelectionRemove);
-            QAccessible::updateAccessibility(&selection);
-        }
-    }
+    if (before.isValid() && before.toBool() != selected)
+        sendSelectionChange(widget, selected);
+}
+
+void announceAccessibleSelection(QWidget *widget) {
+    if (widget->property(accessibleSelectedProperty).toBool())
+        sendSelectionChange(widget, true);
 }
 
 void setAccessibleExpanded(QWidget *widget, bool expanded) {

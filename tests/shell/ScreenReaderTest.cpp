@@ -712,6 +712,70 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
     }));
 }
 
+TEST_F(ScreenReaderTest, TypingThatChangesTheTopMatchAnnouncesItAsTheListsSelectedItem) {
+    // The highlight stays on the first row while its item changes: what Return runs now is
+    // heard as the list's newly selected item, as a move by the arrows is.
+    struct Case {
+        const char *surface;
+        std::function<void(ScreenReaderTest &)> open;
+        std::function<PaletteRowList *(RootView &)> rows;
+        QString typed;
+    };
+    const QList<Case> cases{
+        {"command palette",
+         [](ScreenReaderTest &test) { test.press(Qt::Key_K, Qt::ControlModifier); },
+         [](RootView &root) {
+             auto *palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+             return palette && palette->queryField()->hasFocus() ? palette->rowList() : nullptr;
+         },
+         QStringLiteral("arch")},
+        {"label prompt",
+         [](ScreenReaderTest &test) {
+             test.press(Qt::Key_G);
+             test.press(Qt::Key_L);
+         },
+         [](RootView &root) {
+             auto *prompt = qobject_cast<ActionPromptView *>(root.overlayWidget());
+             return prompt && prompt->inputField()->hasFocus() && prompt->rowList()->count() > 1
+                        ? prompt->rowList()
+                        : nullptr;
+         },
+         QStringLiteral("inv")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.surface);
+        c.open(*this);
+        PaletteRowList *rows = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (rows = c.rows(root())) != nullptr; }));
+        QWidget *const field = focus();
+        PaletteRow *const top = rows->row(0);
+        ASSERT_TRUE(top->item().isSelected);
+        const QString before = top->item().title;
+        reader_.clear();
+        for (const QChar letter : c.typed)
+            press(letter.toUpper().unicode());
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == c.typed; }));
+        ASSERT_EQ(rows->row(0), top);
+        ASSERT_TRUE(top->item().isSelected);
+        const QString after = top->item().title;
+        ASSERT_NE(after, before) << "the query must change the top match";
+        EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+            return event.type == QAccessible::SelectionAdd && event.object == top &&
+                   event.name == after && event.role == QAccessible::ListItem &&
+                   event.state.selected;
+        })) << reader_.transcript();
+        EXPECT_TRUE(reader_.heardAlready([&](const HeardEvent &event) {
+            return event.type == QAccessible::ActiveDescendantChanged && event.name == after;
+        })) << reader_.transcript();
+        // Still nothing takes the focus from the field.
+        EXPECT_FALSE(reader_.heardAlready([&](const HeardEvent &event) {
+            return event.type == QAccessible::Focus && event.object != field;
+        })) << reader_.transcript();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return root().overlayWidget() == nullptr; }));
+    }
+}
+
 } // namespace screen_reader_test
 
 #include "ScreenReaderTest.moc"
