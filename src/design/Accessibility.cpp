@@ -1,5 +1,7 @@
 #include "design/Accessibility.h"
 
+#include "design/AccessibilityBus.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -233,6 +235,8 @@ void setAccessibleExpanded(QWidget *widget, bool expanded) {
         changed.expanded = true;
         changed.collapsed = true;
         sendAccessibleStateChange(widget, changed);
+        // The platform's bridge drops this change: it goes on the bus from here.
+        AccessibilityBus::sendStateChange(widget, QStringLiteral("expanded"), expanded);
     }
 }
 

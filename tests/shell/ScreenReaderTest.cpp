@@ -3,6 +3,7 @@
 // sends them (focus, selection, state, name and alert).
 
 #include "app_model/DesktopAppModel.h"
+#include "design/AccessibilityBus.h"
 #include "design/AppButton.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
@@ -17,6 +18,7 @@
 #include "shell/settings/AppThemePicker.h"
 #include "shell/settings/SettingsWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/FakeAccessibilityBus.h"
 #include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
 #include "workspace/list/ThreadRowDisplay.h"
@@ -82,11 +84,14 @@ public slots:
 class ScreenReaderTest : public ::testing::Test {
 public:
     void SetUp() override {
+        AccessibilityBus::setConnectionOverride(bus_.connectClient());
         app_ = &harness_.startApp();
         ASSERT_TRUE(waitUntil([&] { return root().page() == RootPage::workspace; }));
         ASSERT_TRUE(waitUntil(
             [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
     }
+
+    void TearDown() override { AccessibilityBus::setConnectionOverride(std::nullopt); }
 
     DesktopAppModel &model() const { return app_->model(); }
     RootView &root() const { return app_->rootView(); }
@@ -162,6 +167,8 @@ public:
     ShellHarness harness_{ShellMode::demo};
     KestrevaleMacApp *app_ = nullptr;
     ScreenReaderProbe reader_;
+    // What reaches the accessibility bus beside Qt's bridge.
+    FakeAccessibilityBus bus_;
 };
 
 TEST_F(ScreenReaderTest, OpeningAThreadPutsTheFocusInTheReaderAndTabWalksIt) {
@@ -773,6 +780,60 @@ TEST_F(ScreenReaderTest, TypingThatChangesTheTopMatchAnnouncesItAsTheListsSelect
         })) << reader_.transcript();
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return root().overlayWidget() == nullptr; }));
+    }
+}
+
+TEST_F(ScreenReaderTest, SpaceOnADisclosureSendsItsExpandedStateToTheBus) {
+    // Qt's bridge passes a name change on but no expanded state: a reader on the bus hears the
+    // state from the app itself, each way.
+    struct Case {
+        const char *toggle;
+        std::function<QAbstractButton *(ScreenReaderTest &)> reach;
+    };
+    const QList<Case> cases{
+        {"quoted history toggle",
+         [](ScreenReaderTest &test) -> QAbstractButton * {
+             ThreadDetailView *reader = test.openRichThread();
+             QuotedHistoryToggle *toggle = nullptr;
+             if (!reader ||
+                 !waitUntil([&] { return (toggle = shownChild<QuotedHistoryToggle>(reader)); }))
+                 return nullptr;
+             return test.tabUntil([&] { return focus() == toggle; }) ? toggle : nullptr;
+         }},
+        {"labels toggle",
+         [](ScreenReaderTest &test) -> QAbstractButton * {
+             // Back from the reader to the list, whose Right brings the rail out.
+             test.press(Qt::Key_Escape);
+             if (!waitUntil([&] { return !test.model().openThreadID().has_value(); }))
+                 return nullptr;
+             test.press(Qt::Key_Right);
+             MailboxRail *rail = nullptr;
+             if (!waitUntil([&] {
+                     rail = test.window().findChild<MailboxRail *>();
+                     return rail && rail->isVisible();
+                 }))
+                 return nullptr;
+             RailLabelsToggle *labels = rail->labelsToggle();
+             return test.tabUntil([&] { return focus() == labels; }) ? labels : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toggle);
+        QAbstractButton *toggle = c.reach(*this);
+        ASSERT_NE(toggle, nullptr) << focusName().toStdString();
+        QAccessibleInterface *interface = accessible(toggle);
+        const QString path = AccessibilityBus::pathOf(toggle);
+        for (const bool expanded : {true, false}) {
+            bus_.clear();
+            press(Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&] { return interface->state().expanded == expanded; }));
+            EXPECT_TRUE(bus_.hears([&](const BusEvent &event) {
+                return event.path == path && event.member == QStringLiteral("StateChanged") &&
+                       event.detail == QStringLiteral("expanded") && event.detail1 == int(expanded);
+            })) << expanded
+                << "\n"
+                << bus_.transcript();
+        }
     }
 }
 
