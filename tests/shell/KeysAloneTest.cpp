@@ -25,7 +25,9 @@
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
 #include "workspace/list/ThreadTableView.h"
+#include "workspace/reader/MessageBodySection.h"
 #include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -358,6 +360,58 @@ TEST_F(KeysAloneTest, TheLinkTheKeyboardIsOnIsRingedAndTheRingGoesWithTheKeyboar
             waitUntil([&] { return part(body->grab().toImage(), around) == part(bare, around); }));
         saveRender(app.mainWindow().grab().toImage(),
                    QStringLiteral("keys-link-after-composer-") + rawValue(mode));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
+    }
+}
+
+TEST_F(KeysAloneTest, AQuotedHistoryOpenedByKeysComesIntoView) {
+    // A window short enough that the conversation's last toggle sits at the screen's foot once
+    // Tab has reached it, so the history opens below the edge.
+    app.mainWindow().resize(1100, 620);
+    const struct {
+        AppAppearanceMode mode;
+        Qt::Key key;
+    } cases[] = {{AppAppearanceMode::light, Qt::Key_Return},
+                 {AppAppearanceMode::dark, Qt::Key_Space}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        app.appearance().setMode(c.mode);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+        auto *scroll = app.mainWindow().findChild<ReaderScroll *>();
+        ASSERT_NE(scroll, nullptr);
+        QuotedHistoryToggle *toggle = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuotedHistoryToggle *each : scroll->findChildren<QuotedHistoryToggle *>()) {
+                if (each->isVisible())
+                    toggle = each;
+            }
+            return toggle != nullptr;
+        }));
+        for (int step = 0; step < 20 && !toggle->hasFocus(); ++step) {
+            press(Qt::Key_Tab);
+            waitUntil([&] { return toggle->hasFocus(); }, std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(toggle->hasFocus()) << describe(QApplication::focusWidget());
+        QWidget *viewport = scroll->viewport();
+        const auto inView = [&](const QWidget *widget) {
+            return viewport->rect().contains(
+                QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
+        };
+        ASSERT_TRUE(waitUntil([&] { return inView(toggle); }));
+        auto *section = qobject_cast<MessageBodySection *>(toggle->parentWidget());
+        ASSERT_NE(section, nullptr);
+
+        press(c.key);
+        ASSERT_TRUE(waitUntil([&] { return toggle->isExpanded(); }));
+        const QWidget *history = section->quotedHistoryBlock();
+        EXPECT_TRUE(waitUntil([&] { return inView(history) && inView(toggle); }))
+            << "history " << history->mapTo(viewport, QPoint(0, history->height())).y()
+            << " below a screen of " << viewport->height();
+        EXPECT_TRUE(toggle->hasFocus());
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-quoted-history-opened-") + rawValue(c.mode));
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
     }
