@@ -4,6 +4,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppMenuButton.h"
 #include "design/AppPalette.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/AppSymbols.h"
 #include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
@@ -40,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -415,6 +417,64 @@ TEST_F(KeysAloneTest, AQuotedHistoryOpenedByKeysComesIntoView) {
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
     }
+}
+
+// The scroll areas of `window` shown now that can scroll whose bars are not the house's slim
+// ones (as wide as the house bar, no arrow buttons), by object name and class.
+std::string classicScrollBars(const QWidget &window) {
+    QStringList classic;
+    for (QAbstractScrollArea *area : window.findChildren<QAbstractScrollArea *>()) {
+        if (!area->isVisible())
+            continue;
+        for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+            const bool vertical = orientation == Qt::Vertical;
+            if ((vertical ? area->verticalScrollBarPolicy() : area->horizontalScrollBarPolicy()) ==
+                Qt::ScrollBarAlwaysOff)
+                continue;
+            QScrollBar *bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = orientation;
+            option.rect = vertical ? QRect(0, 0, AppScrollBarStyle::extent, 300)
+                                   : QRect(0, 0, 300, AppScrollBarStyle::extent);
+            option.maximum = 1000;
+            option.pageStep = 100;
+            const bool slim = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &option, bar) ==
+                                  AppScrollBarStyle::extent &&
+                              bar->style()
+                                  ->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                   QStyle::SC_ScrollBarAddLine, bar)
+                                  .isEmpty();
+            if (!slim)
+                classic.append(area->objectName() + QLatin1Char('/') +
+                               QString::fromLatin1(area->metaObject()->className()));
+        }
+    }
+    return classic.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(KeysAloneTest, EveryScrollAreaOfEveryLayoutAndOfTheSettingsDrawsTheSlimBar) {
+    // Short windows, so the lists have something to scroll.
+    app.mainWindow().resize(1100, 480);
+    for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
+        app.appearance().setMode(mode);
+        ASSERT_TRUE(waitUntil([&] { return app.mainWindow().findChild<ThreadTableView *>(); }));
+        EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "list";
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("thread-list-scroll-bar-") + rawValue(mode));
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+    EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "reader";
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+    EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "reply";
+    SettingsWindow *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->resize(760, 360);
+    ASSERT_TRUE(waitUntil([&] { return settingsView() && settingsView()->isVisible(); }));
+    EXPECT_EQ(classicScrollBars(*settings), "") << "settings";
+    saveRender(settings->grab().toImage(), QStringLiteral("settings-scroll-bars-dark"));
 }
 
 // Whether typing would land in `widget` as text.
