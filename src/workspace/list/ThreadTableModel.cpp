@@ -237,7 +237,7 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
         return;
     }
     beginEditing();
-    removeRows(leaves);
+    removeMarkedRows(leaves);
     std::vector<qsizetype> removedRows;
     for (qsizetype old = prefix; old < oldEnd; ++old) {
         if (leaves[old])
@@ -426,7 +426,7 @@ void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     endResetModel();
 }
 
-void ThreadTableModel::removeRows(const QList<bool> &removed) {
+void ThreadTableModel::removeMarkedRows(const QList<bool> &removed) {
     // From the bottom up, so the rows still to remove keep their numbers.
     for (qsizetype last = removed.size() - 1; last >= 0;) {
         if (!removed[last]) {
