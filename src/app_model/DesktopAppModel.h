@@ -148,6 +148,10 @@ public:
     const ThreadActionLine *threadActionLine(const QString &threadID) const {
         return threadLines_.line(threadID);
     }
+    // How many conversations the model keeps a state of its own for, over what the list
+    // loaded: actions waiting, or answers that a read still out, or the next one, must not
+    // undo.
+    qsizetype heldConversationCount() const { return shownThreads_.size(); }
     const std::optional<ActionPromptKind> &actionPromptKind() const { return actionPromptKind_; }
     const QString &actionPromptQuery() const { return actionPromptQuery_; }
     const std::optional<QString> &actionPromptTargetThreadID() const {
@@ -663,6 +667,9 @@ private:
     void dropSession();
     // Clears everything that belongs to the signed-in user's mailbox.
     void resetSessionData();
+    // The conversations' lines and shown states belong to their user: a sign-out or a lapse
+    // keeps them for that user's return, and another user's sign-in drops them whole.
+    void adoptThreadWork(const QString &userID);
     // Empties everything one user's session showed; the session itself stays as it is.
     void clearSessionContent();
 
@@ -760,11 +767,50 @@ private:
     // moves the selection on to a neighbour.
     quint64 showEdit(const ThreadSummary &target, ThreadEdit edit,
                      const ListNeighbours &neighbours);
-    // The action answered with `result` (none: its own edit is the result): the confirmed state.
-    void confirmAction(const QString &threadID, quint64 action,
-                       const std::optional<ThreadSummary> &result = std::nullopt);
-    // The action was refused or never sent: what remains of the line is shown.
-    void withdrawAction(const QString &threadID, quint64 action);
+    // One action on a conversation, from the moment its edit shows until it ends: the edit on
+    // top of the list and the action's place in the conversation's line. Here alone is an
+    // action's end decided, once: its answer confirms it and a refusal withdraws it, whatever
+    // the sign-in did meanwhile; an action that goes away without either (its request never
+    // left, the sign-in ended before it could, or a path returned early) withdraws as it goes,
+    // so no edit of it can stay on top of the conversation. Another user's sign-in has dropped
+    // the previous user's edits whole: their answers find nothing left to conclude.
+    class ThreadAction {
+    public:
+        // Joins the conversation's line; the edit numbered `edit` already shows.
+        ThreadAction(DesktopAppModel &model, const QString &threadID, quint64 edit, QString name);
+        ~ThreadAction();
+        ThreadAction(const ThreadAction &) = delete;
+        ThreadAction &operator=(const ThreadAction &) = delete;
+
+        // Resumes once the action's request may leave: every earlier action of the
+        // conversation has ended, and the sign-in the action was made in still holds. False
+        // otherwise: the request never leaves, and the action withdraws.
+        QCoro::Task<bool> turn();
+        // The answer came: `result` (none: the action's own edit) is what Gmail now holds.
+        void confirm(const std::optional<ThreadSummary> &result = std::nullopt);
+        // Refused, or never sent: what remains of the line shows.
+        void withdraw();
+        // Whether the sign-in the action was made in still holds: only then does the status
+        // line, which speaks of the sign-in shown, say what became of the action.
+        bool sameSignIn() const;
+        quint64 edit() const { return edit_; }
+
+    private:
+        // Ends the action: the model to conclude it in, or none when there is nothing left to
+        // conclude (ended already, the model gone, or the edit dropped with another user's
+        // sign-in).
+        DesktopAppModel *end();
+        // Shows what the conversation's line now makes of it.
+        void publish(DesktopAppModel &model) const;
+
+        DesktopAppModel *model_;
+        Alive alive_;
+        QString threadID_;
+        quint64 edit_ = 0;
+        quint64 epoch_ = 0;
+        bool ended_ = false;
+        ThreadActionLines::Place place_;
+    };
     // Lays what the thread's confirmed state and waiting actions make of it over the list.
     void publishShownThread(const QString &threadID);
     // The open, else the selected, thread.
@@ -792,10 +838,10 @@ private:
     void dropUndo(const UndoState &state);
     // Clears whatever undo is on offer and ends its expiry.
     void forgetUndo();
-    // No session to send an action with: take it back, with its undo, and ask for a sign-in,
-    // or say why the lookup failed.
-    void abandonSignedOutEdit(const QString &threadID, quint64 action, quint64 epoch,
-                              const UndoState &undo, const SessionLookup &lookup);
+    // No session to send an action with: take it back, with its undo when it offers one, and
+    // ask for a sign-in, or say why the lookup failed.
+    void abandonSignedOutEdit(ThreadAction &action, const SessionLookup &lookup,
+                              const std::optional<UndoState> &undo = std::nullopt);
     // One row of "thread_state", upserted for the session's user. Callers hold the thread's
     // place in its line.
     QCoro::Task<> writeThreadState(ThreadStateWriteRow row);
@@ -1037,6 +1083,8 @@ private:
 
     // What Gmail last confirmed of each conversation acted on, and its actions still waiting.
     ThreadShownStates shownThreads_{backendWork_};
+    // The user whose conversations' lines and shown states the model holds.
+    std::optional<QString> threadWorkOwner_;
     // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
     std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;

@@ -37,26 +37,24 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     }
     const bool move = operation == ThreadLabelMutationOperation::move;
     const ListNeighbours neighbours = listNeighbours(target->id);
-    const quint64 epoch = sessionEpoch_;
-    quint64 action = 0;
+    quint64 edit = 0;
     {
         const ThreadListBatch batch(*this);
-        action =
-            showEdit(*target,
-                     ThreadEdit{.apply =
-                                    [labelID = label.id, operation](const ThreadSummary &below) {
-                                        return optimisticThread(below, labelID, operation);
-                                    },
-                                .hides = move ? std::optional(true) : std::nullopt,
-                                .undoes = std::nullopt},
-                     neighbours);
+        edit = showEdit(*target,
+                        ThreadEdit{.apply =
+                                       [labelID = label.id, operation](const ThreadSummary &below) {
+                                           return optimisticThread(below, labelID, operation);
+                                       },
+                                   .hides = move ? std::optional(true) : std::nullopt,
+                                   .undoes = std::nullopt},
+                        neighbours);
         closeActionPrompt(true);
     }
 
     const Alive self(this);
-    const ThreadActionLines::Place place =
-        threadLines_.join(target->id, rawValue(operation) + QLatin1Char(' ') + label.id);
-    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
+    ThreadAction action(*this, target->id, edit, rawValue(operation) + QLatin1Char(' ') + label.id);
+    const bool mayLeave = co_await action.turn();
+    if (!mayLeave)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -64,17 +62,13 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
-            confirmAction(target->id, action);
+            action.confirm();
             setStatusMessage((move ? QStringLiteral("Local demo: moved to ")
                                    : QStringLiteral("Local demo: updated ")) +
                              labelDisplayName(label.name) + QLatin1Char('.'));
             co_return;
         }
-        withdrawAction(target->id, action);
-        if (lookup.failure)
-            endFailedLookup(lookup);
-        else if (epoch == sessionEpoch_)
-            setStatusMessage(signInAgainText());
+        abandonSignedOutEdit(action, lookup);
         co_return;
     }
 
@@ -88,9 +82,11 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
     try {
         ThreadLabelMutationResponse response =
             co_await controlPlaneClient_->mutateThreadLabel(*session, std::move(request));
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        confirmAction(target->id, action, response.thread);
+        action.confirm(response.thread);
+        if (!action.sameSignIn())
+            co_return;
         QString text;
         switch (operation) {
         case ThreadLabelMutationOperation::add:
@@ -105,10 +101,11 @@ QCoro::Task<> DesktopAppModel::applyLabel(MailboxLabel label,
         }
         setStatusMessage(text + labelDisplayName(label.name) + QLatin1Char('.'));
     } catch (const std::exception &error) {
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        withdrawAction(target->id, action);
-        setStatusMessage(describe(error));
+        action.withdraw();
+        if (action.sameSignIn())
+            setStatusMessage(describe(error));
     }
 }
 

@@ -11,7 +11,6 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     const bool pinned = !target->pinned;
     const QString status =
         pinned ? QStringLiteral("Pinned conversation.") : QStringLiteral("Unpinned conversation.");
-    const quint64 epoch = sessionEpoch_;
     const UndoState undo{
         .threadID = target->id,
         .operationLabel = target->pinned ? QStringLiteral("unpin") : QStringLiteral("pin"),
@@ -33,12 +32,12 @@ QCoro::Task<> DesktopAppModel::togglePin() {
                                           .hides = std::nullopt,
                                           .undoes = std::nullopt},
                                {});
-    const quint64 action = outcome->action;
     recordUndo(undo, outcome);
 
     const Alive self(this);
-    const ThreadActionLines::Place place = threadLines_.join(target->id, undo.operationLabel);
-    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
+    ThreadAction action(*this, target->id, outcome->action, undo.operationLabel);
+    const bool mayLeave = co_await action.turn();
+    if (!mayLeave)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -46,17 +45,17 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
-            confirmAction(target->id, action);
+            action.confirm();
             setStatusMessage(status);
             co_return;
         }
-        abandonSignedOutEdit(target->id, action, epoch, undo, lookup);
+        abandonSignedOutEdit(action, lookup, undo);
         co_return;
     }
 
     // The row carries the rest of the thread's own state as Gmail's side last confirmed it: every
     // earlier action of the thread has answered by now.
-    const std::optional<ThreadSummary> result = shownThreads_.resultOf(target->id, action);
+    const std::optional<ThreadSummary> result = shownThreads_.resultOf(target->id, action.edit());
     if (!result)
         co_return;
     // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary twice.
@@ -70,16 +69,18 @@ QCoro::Task<> DesktopAppModel::togglePin() {
     try {
         co_await writeThreadState(std::move(row));
         outcome->acted = true;
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        confirmAction(target->id, action);
-        setStatusMessage(status);
+        action.confirm();
+        if (action.sameSignIn())
+            setStatusMessage(status);
     } catch (const std::exception &error) {
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        withdrawAction(target->id, action);
+        action.withdraw();
         dropUndo(undo);
-        setStatusMessage(describe(error));
+        if (action.sameSignIn())
+            setStatusMessage(describe(error));
     }
 }
 

@@ -39,6 +39,7 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
         // shown: the undo remembers its own user, so another one can never take it back.
         if (undoState_ && undoOwnerUserID_ != session.user.id)
             forgetUndo();
+        adoptThreadWork(session.user.id);
     }
     setSession(session);
     if (!sameUser)
@@ -46,11 +47,28 @@ void DesktopAppModel::installSession(const SupabaseSession &session) {
 }
 
 void DesktopAppModel::dropSession() {
-    if (session_)
+    if (session_) {
         ++sessionEpoch_;
+        // What waits in a conversation's line was asked for in the sign-in that ended: it never
+        // leaves, and withdraws. Requests already out conclude their actions when they answer.
+        threadLines_.dropWaiting();
+    }
     setSession(std::nullopt);
     // The drafts' lines wait for the same user's next sign-in.
     advanceDraftLines();
+}
+
+void DesktopAppModel::adoptThreadWork(const QString &userID) {
+    if (threadWorkOwner_ && *threadWorkOwner_ != userID) {
+        // Requests of the previous user still out finish first in their lines, so nothing of
+        // this user's overtakes them; their answers find nothing left to conclude.
+        threadLines_.dropWaiting();
+        shownThreads_.clear();
+        const ThreadListBatch batch(*this);
+        setHiddenThreadIDs({});
+        setThreadOverrides({});
+    }
+    threadWorkOwner_ = userID;
 }
 
 void DesktopAppModel::resetSessionData() {
@@ -94,9 +112,10 @@ void DesktopAppModel::clearSessionContent() {
     setMailboxLabelsExpanded(false);
     setSelectedMailboxView(MailboxView::inbox());
     setRemoteImagesEnabledMessageIDs({});
+    // What the conversations' lines hold stays with their user (adoptThreadWork), laid over the
+    // list again by the next read.
     setHiddenThreadIDs({});
     setThreadOverrides({});
-    shownThreads_.clear();
 }
 
 QCoro::Task<std::optional<SupabaseSession>> DesktopAppModel::currentSession() {
@@ -331,8 +350,9 @@ void DesktopAppModel::signOut() {
     writeDraftFile(false);
 
     ++sessionEpoch_;
-    // Work still waiting in a conversation's line belonged to this session and goes with it;
-    // requests already sent finish first, so nothing of the next sign-in overtakes them.
+    // Work still waiting in a conversation's line belonged to this sign-in and withdraws;
+    // requests already sent conclude their actions first, so nothing of the next sign-in
+    // overtakes them.
     threadLines_.dropWaiting();
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();

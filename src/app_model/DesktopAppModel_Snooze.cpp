@@ -38,7 +38,6 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const QString scheduleInput =
         phrase.trimmed().isEmpty() ? QStringLiteral("In 1 hour") : std::move(phrase);
     const QString localTime = parseRelativeTime(scheduleInput, now());
-    const quint64 epoch = sessionEpoch_;
     const CancelScheduledActionRequest cancellation = snoozeCancellation(*target);
     const auto outcome = std::make_shared<ActionOutcome>();
     outcome->leftAs = snoozed(*target, localTime);
@@ -52,20 +51,20 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
         .providerUndo = std::nullopt,
         .scheduleCancel = cancellation,
     };
-    quint64 action = 0;
+    quint64 edit = 0;
     {
         const ThreadListBatch batch(*this);
         // The snooze time alone keeps the thread out of every view but the reminders, which
         // list it at once.
-        action = showEdit(*target,
-                          ThreadEdit{.apply =
-                                         [localTime](const ThreadSummary &below) {
-                                             return snoozed(below, localTime);
-                                         },
-                                     .hides = std::nullopt,
-                                     .undoes = std::nullopt},
-                          neighbours);
-        outcome->action = action;
+        edit = showEdit(*target,
+                        ThreadEdit{.apply =
+                                       [localTime](const ThreadSummary &below) {
+                                           return snoozed(below, localTime);
+                                       },
+                                   .hides = std::nullopt,
+                                   .undoes = std::nullopt},
+                        neighbours);
+        outcome->action = edit;
         recordUndo(undo, outcome);
         closeActionPrompt(true);
         if (!visibleThreadIndex(target->id)) {
@@ -78,8 +77,9 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
 
     const Alive self(this);
     // The schedule and the row it leads to go out as one operation of the thread's line.
-    const ThreadActionLines::Place place = threadLines_.join(target->id, undo.operationLabel);
-    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
+    ThreadAction action(*this, target->id, edit, undo.operationLabel);
+    const bool mayLeave = co_await action.turn();
+    if (!mayLeave)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -87,12 +87,12 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
-            confirmAction(target->id, action);
+            action.confirm();
             setStatusMessage(QStringLiteral("Local demo: snoozed until ") +
                              formatTimestamp(localTime) + QLatin1Char('.'));
             co_return;
         }
-        abandonSignedOutEdit(target->id, action, epoch, undo, lookup);
+        abandonSignedOutEdit(action, lookup, undo);
         co_return;
     }
 
@@ -117,20 +117,25 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     } catch (const std::exception &error) {
         // A schedule whose reply was lost may stand on the server: the undo calls it off.
         outcome->acted = true;
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        withdrawAction(target->id, action);
-        setStatusMessage(describe(error));
+        action.withdraw();
+        if (action.sameSignIn())
+            setStatusMessage(describe(error));
         co_return;
     }
 
-    // Signed out meanwhile: nothing of this session may be written any more.
-    if (epoch != sessionEpoch_)
+    // The sign-in ended since the schedule left: the row it leads to never leaves, so the
+    // thread's stored state is as it was. The schedule stands, for the undo to call off.
+    if (!action.sameSignIn()) {
+        outcome->acted = true;
+        action.withdraw();
         co_return;
+    }
     // Undone while the schedule was made: the undo waits behind this in the line, so the
     // schedule is called off here, once, and the undo has nothing left to send.
-    if (shownThreads_.isUndone(target->id, action)) {
-        withdrawAction(target->id, action);
+    if (shownThreads_.isUndone(target->id, edit)) {
+        action.withdraw();
         try {
             co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
         } catch (const std::exception &) {
@@ -139,7 +144,7 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     }
 
     // Every earlier action of the thread has answered: the row carries its pin as confirmed.
-    const std::optional<ThreadSummary> current = shownThreads_.resultOf(target->id, action);
+    const std::optional<ThreadSummary> current = shownThreads_.resultOf(target->id, edit);
     if (!current)
         co_return;
     ThreadStateWriteRow row{
@@ -155,18 +160,22 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
     } catch (const std::exception &error) {
         writeFailure = describe(error);
     }
-    if (!self || epoch != sessionEpoch_)
+    if (!self)
         co_return;
     if (writeFailure) {
-        // An undo that came since calls the schedule off itself.
-        const bool undone = shownThreads_.isUndone(target->id, action);
-        if (undone)
+        // An undo that came since calls the schedule off itself, and so does one made once the
+        // sign-in that could call it off here has ended.
+        const bool undone = shownThreads_.isUndone(target->id, edit);
+        const bool callOff = !undone && action.sameSignIn();
+        if (!callOff)
             outcome->acted = true;
-        withdrawAction(target->id, action);
+        action.withdraw();
+        if (!action.sameSignIn())
+            co_return;
         setStatusMessage(*writeFailure);
         // The thread is back without a stored snooze: the server must not bring it back later
         // as if it had been snoozed.
-        if (!undone) {
+        if (callOff) {
             try {
                 co_await controlPlaneClient_->cancelScheduledAction(*session, cancellation);
             } catch (const std::exception &) {
@@ -177,9 +186,11 @@ QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
 
     outcome->acted = true;
     // The server's time replaces the local estimate.
-    confirmAction(target->id, action, snoozed(*current, executeAt));
-    setStatusMessage(QStringLiteral("Snoozed until ") + formatTimestamp(executeAt) +
-                     QLatin1Char('.'));
+    action.confirm(snoozed(*current, executeAt));
+    if (action.sameSignIn()) {
+        setStatusMessage(QStringLiteral("Snoozed until ") + formatTimestamp(executeAt) +
+                         QLatin1Char('.'));
+    }
 }
 
 } // namespace kestrevale

@@ -14,16 +14,29 @@ void DesktopAppModel::readBackShownThreads(quint64 readBegan) {
     if (shownThreads_.isEmpty())
         return;
     // Only the conversations acted on are looked at again; the others show as loaded anyway.
-    QList<QString> replaced;
+    QSet<QString> listed;
     for (const ThreadSummary &thread : threads_) {
-        if (shownThreads_.holds(thread.id) && shownThreads_.readBack(thread, readBegan))
-            replaced.append(thread.id);
+        if (!shownThreads_.holds(thread.id))
+            continue;
+        listed.insert(thread.id);
+        shownThreads_.readBack(thread, readBegan);
+    }
+    // Search results are read on their own: what they hold of a conversation may predate its
+    // answer, so it keeps showing what was confirmed.
+    if (searchResults_) {
+        for (const ThreadSummary &thread : *searchResults_) {
+            if (shownThreads_.holds(thread.id))
+                listed.insert(thread.id);
+        }
     }
     // Only now may the conversations this read was the last to predate be let go: had it been
     // earlier, its own older rows would have shown in their place.
-    shownThreads_.prune();
+    const QList<QString> unlisted = shownThreads_.prune(listed);
     const ThreadListBatch batch(*this);
-    for (const QString &id : std::as_const(replaced))
+    // Laid over the rows anew, each: a sign-out since the answers came took what was laid.
+    for (const QString &id : std::as_const(listed))
+        publishShownThread(id);
+    for (const QString &id : unlisted)
         publishShownThread(id);
 }
 

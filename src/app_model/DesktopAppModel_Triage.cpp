@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -59,23 +60,60 @@ quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
     return action;
 }
 
-void DesktopAppModel::confirmAction(const QString &threadID, quint64 action,
-                                    const std::optional<ThreadSummary> &result) {
-    const BackendWorkNumbers::Number acknowledged = backendWork_.acknowledge();
-    if (result)
-        shownThreads_.confirm(threadID, action, *result, acknowledged);
-    else
-        shownThreads_.confirmEdit(threadID, action, acknowledged);
-    const ThreadListBatch batch(*this);
-    publishShownThread(threadID);
-    reconcileSelection();
+DesktopAppModel::ThreadAction::ThreadAction(DesktopAppModel &model, const QString &threadID,
+                                            quint64 edit, QString name)
+    : model_(&model), alive_(&model), threadID_(threadID), edit_(edit), epoch_(model.sessionEpoch_),
+      place_(model.threadLines_.join(threadID, std::move(name))) {}
+
+DesktopAppModel::ThreadAction::~ThreadAction() {
+    // Gone without an answer to conclude it: nothing of it may stay shown. Only then does the
+    // place leave the line, letting the next action go.
+    withdraw();
 }
 
-void DesktopAppModel::withdrawAction(const QString &threadID, quint64 action) {
-    shownThreads_.withdraw(threadID, action);
-    const ThreadListBatch batch(*this);
-    publishShownThread(threadID);
-    reconcileSelection();
+QCoro::Task<bool> DesktopAppModel::ThreadAction::turn() {
+    // Named, not awaited inside a condition: g++ 12 may destroy such a temporary task twice.
+    const bool first = co_await place_.turn();
+    // A request made for a sign-in that has ended never leaves: sent now, it would act on
+    // something the user last saw before signing in again, or as someone else.
+    const bool mayLeave = first && sameSignIn();
+    co_return mayLeave;
+}
+
+bool DesktopAppModel::ThreadAction::sameSignIn() const {
+    return alive_ && model_->sessionEpoch_ == epoch_;
+}
+
+DesktopAppModel *DesktopAppModel::ThreadAction::end() {
+    if (std::exchange(ended_, true) || !alive_)
+        return nullptr;
+    return model_->shownThreads_.isWaiting(threadID_, edit_) ? model_ : nullptr;
+}
+
+void DesktopAppModel::ThreadAction::publish(DesktopAppModel &model) const {
+    const ThreadListBatch batch(model);
+    model.publishShownThread(threadID_);
+    model.reconcileSelection();
+}
+
+void DesktopAppModel::ThreadAction::confirm(const std::optional<ThreadSummary> &result) {
+    DesktopAppModel *model = end();
+    if (!model)
+        return;
+    const BackendWorkNumbers::Number acknowledged = model->backendWork_.acknowledge();
+    if (result)
+        model->shownThreads_.confirm(threadID_, edit_, *result, acknowledged);
+    else
+        model->shownThreads_.confirmEdit(threadID_, edit_, acknowledged);
+    publish(*model);
+}
+
+void DesktopAppModel::ThreadAction::withdraw() {
+    DesktopAppModel *model = end();
+    if (!model)
+        return;
+    model->shownThreads_.withdraw(threadID_, edit_);
+    publish(*model);
 }
 
 void DesktopAppModel::publishShownThread(const QString &threadID) {
@@ -91,15 +129,16 @@ void DesktopAppModel::publishShownThread(const QString &threadID) {
     setThreadHidden(threadID, shown.hidden);
 }
 
-void DesktopAppModel::abandonSignedOutEdit(const QString &threadID, quint64 action, quint64 epoch,
-                                           const UndoState &undo, const SessionLookup &lookup) {
-    withdrawAction(threadID, action);
-    dropUndo(undo);
+void DesktopAppModel::abandonSignedOutEdit(ThreadAction &action, const SessionLookup &lookup,
+                                           const std::optional<UndoState> &undo) {
+    action.withdraw();
+    if (undo)
+        dropUndo(*undo);
     // A lookup that failed says why; only one that ended the session signs out, after the
     // action left, which belongs to the session it ran in.
     if (lookup.failure)
         endFailedLookup(lookup);
-    else if (epoch == sessionEpoch_)
+    else if (action.sameSignIn())
         setStatusMessage(signInAgainText());
 }
 
@@ -193,7 +232,6 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         .providerUndo = reversingRequest(request),
         .scheduleCancel = std::nullopt,
     };
-    const quint64 epoch = sessionEpoch_;
     const auto outcome = std::make_shared<ActionOutcome>();
     outcome->leftAs = optimisticThread(*target, operation);
     outcome->action =
@@ -205,12 +243,12 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
                             .hides = hidesThread(operation) ? std::optional(true) : std::nullopt,
                             .undoes = std::nullopt},
                  neighbours);
-    const quint64 action = outcome->action;
     recordUndo(undo, outcome);
 
     const Alive self(this);
-    const ThreadActionLines::Place place = threadLines_.join(target->id, label);
-    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
+    ThreadAction action(*this, target->id, outcome->action, label);
+    const bool mayLeave = co_await action.turn();
+    if (!mayLeave)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
@@ -218,12 +256,12 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session) {
         if (keepsLocalChanges()) {
-            confirmAction(target->id, action);
+            action.confirm();
             setStatusMessage(QStringLiteral("Local demo: ") + label + QLatin1Char('.'));
             co_return;
         }
         // Nothing could reach Gmail: a change that only this window shows would be a lie.
-        abandonSignedOutEdit(target->id, action, epoch, undo, lookup);
+        abandonSignedOutEdit(action, lookup, undo);
         co_return;
     }
 
@@ -231,17 +269,18 @@ QCoro::Task<> DesktopAppModel::mutateThread(ThreadMutationOperation operation) {
         ThreadMutationResponse response =
             co_await controlPlaneClient_->mutateThread(*session, request);
         outcome->acted = true;
-        // Signed out meanwhile: the answer belongs to a session that is gone.
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        confirmAction(target->id, action, response.thread);
-        setStatusMessage(label + QStringLiteral(" synced to Gmail."));
+        action.confirm(response.thread);
+        if (action.sameSignIn())
+            setStatusMessage(label + QStringLiteral(" synced to Gmail."));
     } catch (const std::exception &error) {
-        if (!self || epoch != sessionEpoch_)
+        if (!self)
             co_return;
-        withdrawAction(target->id, action);
+        action.withdraw();
         dropUndo(undo);
-        setStatusMessage(describe(error));
+        if (action.sameSignIn())
+            setStatusMessage(describe(error));
     }
 }
 

@@ -95,15 +95,14 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
         undoOutcome_.first == undo ? undoOutcome_.second : nullptr;
     const std::optional<ThreadSummary> leftAs =
         outcome ? std::optional(outcome->leftAs) : std::nullopt;
-    const quint64 epoch = sessionEpoch_;
 
     // Shown at once, on top of whatever the thread's line still holds.
-    quint64 action = 0;
+    quint64 edit = 0;
     {
         const ThreadListBatch batch(*this);
         const std::optional<ThreadSummary> current = baseThread(undo.threadID);
         const ThreadSummary &shown = current ? *current : undo.originalThread;
-        action = shownThreads_.add(
+        edit = shownThreads_.add(
             shown, !threadOverrides_.contains(undo.threadID),
             hiddenThreadIDs_.contains(undo.threadID),
             ThreadEdit{.apply =
@@ -123,27 +122,23 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
             self->undoUnderWay_.reset();
     });
     // The inverse goes out behind the action itself, once it has answered, and ahead of
-    // whatever the user does to the thread next.
-    const ThreadActionLines::Place place =
-        threadLines_.join(undo.threadID, QStringLiteral("undo ") + undo.operationLabel);
-    if (!co_await place.turn() || !self || epoch != sessionEpoch_)
+    // whatever the user does to the thread next. Never sent, it leaves the action's state shown
+    // and the offer standing, for a retry once signed in again.
+    ThreadAction action(*this, undo.threadID, edit, QStringLiteral("undo ") + undo.operationLabel);
+    const bool mayLeave = co_await action.turn();
+    if (!mayLeave)
         co_return;
     const SessionLookup lookup = co_await lookUpSession();
     if (!self)
         co_return;
     const std::optional<SupabaseSession> &session = lookup.session;
     if (!session && !keepsLocalChanges()) {
-        // Nothing can be taken back on the server: the action's state stays, and so does the
-        // offer, for a retry once signed in again.
-        withdrawAction(undo.threadID, action);
-        if (lookup.failure)
-            endFailedLookup(lookup);
-        else if (epoch == sessionEpoch_)
-            setStatusMessage(signInAgainText());
+        // Nothing can be taken back on the server.
+        abandonSignedOutEdit(action, lookup);
         co_return;
     }
     if (!session) {
-        confirmAction(undo.threadID, action);
+        action.confirm();
         dropUndo(undo);
         setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
         co_return;
@@ -152,7 +147,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     // The action never acted on the server (it failed, or took itself back): there is nothing
     // to take back there. Its place was ahead of this one, so it has had its answer.
     if (outcome && !outcome->acted) {
-        withdrawAction(undo.threadID, action);
+        action.withdraw();
         dropUndo(undo);
         setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
         co_return;
@@ -184,17 +179,21 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
             co_return;
     }
     // A snooze or a pin lives in the thread's state row: the row goes back too, with the rest
-    // of the thread's own state as confirmed, every earlier action having answered.
-    if (!failure && (undo.scheduleCancel || !undo.providerUndo) && epoch == sessionEpoch_) {
-        const std::optional<ThreadSummary> result = shownThreads_.resultOf(undo.threadID, action);
-        const ThreadSummary &restored = result ? *result : undo.originalThread;
+    // of the thread's own state as confirmed, every earlier action having answered. Once the
+    // sign-in has ended the row never leaves, and the state row still holds the action.
+    if (!failure && (undo.scheduleCancel || !undo.providerUndo)) {
+        const std::optional<ThreadSummary> result = shownThreads_.resultOf(undo.threadID, edit);
+        if (!action.sameSignIn() || !result) {
+            action.withdraw();
+            co_return;
+        }
         // Named, not a temporary of the awaited call: g++ 12 may destroy such a temporary
         // twice.
         ThreadStateWriteRow row{
-            .pinned = restored.pinned,
-            .snoozedUntil = restored.snoozedUntil,
+            .pinned = result->pinned,
+            .snoozedUntil = result->snoozedUntil,
             .threadID = undo.threadID,
-            .triageStatus = restored.triageStatus,
+            .triageStatus = result->triageStatus,
             .userID = session->user.id,
         };
         try {
@@ -205,19 +204,20 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
         if (!self)
             co_return;
     }
-    if (epoch != sessionEpoch_)
-        co_return;
     if (failure) {
-        withdrawAction(undo.threadID, action);
-        setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
-                         QStringLiteral(": ") + isolatedName(*failure));
+        action.withdraw();
+        if (action.sameSignIn()) {
+            setStatusMessage(QStringLiteral("Could not undo ") + undo.operationLabel +
+                             QStringLiteral(": ") + isolatedName(*failure));
+        }
         co_return;
     }
-    confirmAction(undo.threadID, action, answered);
+    action.confirm(answered);
 
     // A newer action's undo, recorded while the requests ran, stays on offer.
     dropUndo(undo);
-    setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
+    if (action.sameSignIn())
+        setStatusMessage(QStringLiteral("Undid ") + undo.operationLabel + QLatin1Char('.'));
 }
 
 } // namespace kestrevale

@@ -32,9 +32,12 @@ ThreadShownStates::take(Conversations::iterator conversation, quint64 action) {
     return taken;
 }
 
+bool ThreadShownStates::isSettled(const Conversation &conversation) const {
+    return conversation.waiting.empty() && !work_->readRunningBefore(conversation.acknowledged);
+}
+
 bool ThreadShownStates::isPlain(const Conversation &conversation) const {
-    return conversation.waiting.empty() && conversation.isLoaded && !conversation.confirmedHidden &&
-           !work_->readRunningBefore(conversation.acknowledged);
+    return isSettled(conversation) && conversation.isLoaded && !conversation.confirmedHidden;
 }
 
 void ThreadShownStates::forgetIfPlain(Conversations::iterator conversation) {
@@ -44,6 +47,19 @@ void ThreadShownStates::forgetIfPlain(Conversations::iterator conversation) {
 
 void ThreadShownStates::prune() {
     conversations_.removeIf([this](const auto &entry) { return isPlain(entry.value()); });
+}
+
+QList<QString> ThreadShownStates::prune(const QSet<QString> &listed) {
+    QList<QString> unlisted;
+    conversations_.removeIf([&](const auto &entry) {
+        if (isPlain(entry.value()))
+            return true;
+        if (listed.contains(entry.key()) || !isSettled(entry.value()))
+            return false;
+        unlisted.append(entry.key());
+        return true;
+    });
+    return unlisted;
 }
 
 void ThreadShownStates::confirm(const QString &id, quint64 action, const ThreadSummary &result,
@@ -75,16 +91,15 @@ void ThreadShownStates::withdraw(const QString &id, quint64 action) {
     forgetIfPlain(conversation);
 }
 
-bool ThreadShownStates::readBack(const ThreadSummary &row, quint64 readBegan) {
+void ThreadShownStates::readBack(const ThreadSummary &row, quint64 readBegan) {
     const auto conversation = conversations_.find(row.id);
     if (conversation == conversations_.end())
-        return false;
+        return;
     if (!BackendWorkNumbers::readSees(readBegan, conversation->acknowledged)) {
         // Read before the answer: the row may be older than what the answer confirmed, which
         // shows in its place.
-        const bool shownAsLoaded = conversation->isLoaded;
         conversation->isLoaded = false;
-        return shownAsLoaded;
+        return;
     }
     // The read's row decides where the conversation is listed: taken out of the lists by an
     // action, it shows again wherever Gmail now files it.
@@ -92,7 +107,6 @@ bool ThreadShownStates::readBack(const ThreadSummary &row, quint64 readBegan) {
     conversation->confirmedHidden = false;
     conversation->isLoaded = true;
     forgetIfPlain(conversation);
-    return true;
 }
 
 bool ThreadShownStates::isWaiting(const QString &id, quint64 action) const {

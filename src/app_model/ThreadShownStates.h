@@ -4,6 +4,7 @@
 #include "model/ThreadSummary.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -58,15 +59,21 @@ public:
     void withdraw(const QString &id, quint64 action);
     // A read that began at `readBegan` brought the conversation as `row`, which the list now
     // holds as loaded; it replaces the confirmed state unless an answer acknowledged since the
-    // read began confirmed something newer, which is then shown in the row's place. True when
-    // what the list shows of the conversation may have changed.
-    bool readBack(const ThreadSummary &row, quint64 readBegan);
+    // read began confirmed something newer, which is then shown in the row's place.
+    void readBack(const ThreadSummary &row, quint64 readBegan);
     // Lets go of the conversations shown as loaded whose last answer no running read can
     // predate any more; until then a read begun before that answer may still bring an older row.
     void prune();
+    // The same, and lets go as well of the conversations that no list holds (`listed` names
+    // those that one does) once nothing waits in their lines and no running read predates their
+    // last answer: a conversation confirmed out of the lists, say, that the read brought no row
+    // of. Nothing is left to show their confirmed state over, and every read from now on
+    // brings what Gmail holds. Gives the ones let go that way.
+    QList<QString> prune(const QSet<QString> &listed);
     void clear() { conversations_.clear(); }
 
     bool isEmpty() const { return conversations_.isEmpty(); }
+    qsizetype size() const { return conversations_.size(); }
     bool holds(const QString &id) const { return conversations_.contains(id); }
     // Whether the action still waits in its conversation's line.
     bool isWaiting(const QString &id, quint64 action) const;
@@ -104,6 +111,8 @@ private:
     // before its last answer.
     void forgetIfPlain(Conversations::iterator conversation);
     bool isPlain(const Conversation &conversation) const;
+    // Nothing waits in its line, and no running read began before its last answer.
+    bool isSettled(const Conversation &conversation) const;
 
     const BackendWorkNumbers *work_;
     Conversations conversations_;

@@ -1,5 +1,7 @@
 #include "design/Accessibility.h"
 
+#include "design/AccessibilityBus.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -170,6 +172,19 @@ void sendAccessibleStateChange(QWidget *widget, const QAccessible::State &change
     QAccessible::updateAccessibility(&event);
 }
 
+void sendSelectionChange(QWidget *widget, bool selected) {
+    // A row that is not shown (one kept built for a longer list) changes unheard.
+    if (!widget->isVisible() || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    sendAccessibleStateChange(widget, changed);
+    // What the platform's bridge passes on as the item's selected state changing.
+    QAccessibleEvent selection(widget,
+                               selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&selection);
+}
+
 } // namespace
 
 void setAccessibilityHidden(QWidget *widget, bool hidden) {
@@ -200,18 +215,13 @@ void setAccessibleSelected(QWidget *widget, bool selected) {
     widget->setProperty(accessibleSelectedProperty, selected);
     if (first)
         adoptTraits(widget);
-    // A row that is not shown (one kept built for a longer list) changes unheard.
-    if (before.isValid() && before.toBool() != selected && widget->isVisible()) {
-        QAccessible::State changed;
-        changed.selected = true;
-        sendAccessibleStateChange(widget, changed);
-        // What the platform's bridge passes on as the item's selected state changing.
-        if (QAccessible::isActive()) {
-            QAccessibleEvent selection(widget, selected ? QAccessible::SelectionAdd
-                                                        : QAccessible::SelectionRemove);
-            QAccessible::updateAccessibility(&selection);
-        }
-    }
+    if (before.isValid() && before.toBool() != selected)
+        sendSelectionChange(widget, selected);
+}
+
+void announceAccessibleSelection(QWidget *widget) {
+    if (widget->property(accessibleSelectedProperty).toBool())
+        sendSelectionChange(widget, true);
 }
 
 void setAccessibleExpanded(QWidget *widget, bool expanded) {
@@ -225,6 +235,8 @@ void setAccessibleExpanded(QWidget *widget, bool expanded) {
         changed.expanded = true;
         changed.collapsed = true;
         sendAccessibleStateChange(widget, changed);
+        // The platform's bridge drops this change: it goes on the bus from here.
+        AccessibilityBus::sendStateChange(widget, QStringLiteral("expanded"), expanded);
     }
 }
 

@@ -22,6 +22,11 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 // selected one. A change is sent to screen readers as a state change.
 void setAccessibleSelected(QWidget *widget, bool selected);
 
+// Tells screen readers that the widget, selected before and still, now stands for another item (a
+// reused list row that shows a new top match): to them that item has just been selected. A
+// widget that is not shown says nothing.
+void announceAccessibleSelection(QWidget *widget);
+
 // Makes the widget a disclosure control and says whether what it discloses is open. A change is
 // sent to screen readers as a state change.
 void setAccessibleExpanded(QWidget *widget, bool expanded);

@@ -22,15 +22,9 @@ const AppSurfaceLook &cardLook() {
     return AppSurfaceLook::of(AppSurfaceLevel::overlay);
 }
 
-// The card's fill laid on the window ground: a popup window is opaque, so the translucent fill of
-// the overlay card is composited here once.
+// A popup window is opaque, as the overlay card's fill is.
 QColor cardFill(ColorScheme scheme) {
-    const QColor ground = AppPalette::workbench().resolve(scheme);
-    const QColor fill = cardLook().fillStart.resolve(scheme);
-    const qreal alpha = fill.alphaF();
-    return QColor::fromRgbF(float(fill.redF() * alpha + ground.redF() * (1 - alpha)),
-                            float(fill.greenF() * alpha + ground.greenF() * (1 - alpha)),
-                            float(fill.blueF() * alpha + ground.blueF() * (1 - alpha)));
+    return cardLook().fillStart.resolve(scheme);
 }
 
 QColor selectionFill(ColorScheme scheme) {

@@ -19,12 +19,24 @@ DynamicColor pair(const QColor &light, const QColor &dark) {
 
 const DynamicColor clear{QColor(0, 0, 0, 0), QColor(0, 0, 0, 0)};
 
+// `top` laid on the opaque `ground`: an opaque colour.
+QColor laidOn(const QColor &top, const QColor &ground) {
+    const float alpha = top.alphaF();
+    return QColor::fromRgbF(top.redF() * alpha + ground.redF() * (1 - alpha),
+                            top.greenF() * alpha + ground.greenF() * (1 - alpha),
+                            top.blueF() * alpha + ground.blueF() * (1 - alpha));
+}
+
 std::array<AppSurfaceLook, 5> makeLooks() {
     const DynamicColor softShadow = pair(rgb(0.45, 0.5, 0.61, 0.16), rgb(0, 0, 0, 0.16));
     const DynamicColor panelSheen =
         pair(rgb(1.0, 0.998, 0.996, 0.72), rgb(0.129, 0.141, 0.176, 0.94));
+    // The overlay card is opaque: nothing under a palette, a prompt or a toast shows through
+    // its rows, in either appearance. Its colour is the design's translucent card fill laid once
+    // on the window's ground, the colour menus and tooltips take too.
     const DynamicColor overlayFill =
-        pair(rgb(0.985, 0.988, 0.996, 0.94), rgb(0.104, 0.117, 0.149, 0.96));
+        pair(laidOn(rgb(0.985, 0.988, 0.996, 0.94), AppPalette::workbench().light),
+             laidOn(rgb(0.104, 0.117, 0.149, 0.96), AppPalette::workbench().dark));
     return {{
         // rail
         {26, pair(rgb(0.991, 0.993, 0.998, 0.78), rgb(0.085, 0.095, 0.12)),

@@ -130,12 +130,15 @@ PaletteRowList::PaletteRowList(OnSelect onSelect, QWidget *parent)
 
 namespace {
 
+qsizetype highlightedPosition(const QList<PaletteRowItem> &rows) {
+    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                    [](const PaletteRowItem &row) { return row.isSelected; });
+    return found == rows.cend() ? -1 : found - rows.cbegin();
+}
+
 std::optional<QString> highlightedID(const QList<PaletteRowItem> &rows) {
-    for (const PaletteRowItem &row : rows) {
-        if (row.isSelected)
-            return row.id;
-    }
-    return std::nullopt;
+    const qsizetype position = highlightedPosition(rows);
+    return position < 0 ? std::nullopt : std::optional(rows.at(position).id);
 }
 
 } // namespace
@@ -173,20 +176,22 @@ void PaletteRowList::setRows(const QList<PaletteRowItem> &rows) {
     setVisible(!rows.isEmpty());
     updateGeometry();
     // The field above keeps the keys, and the focus with them, so that a screen reader goes on
-    // echoing the typing; the list tells it its current item instead (the row's own selection
-    // change is sent as well). The rows the list opens with are not announced over the field
-    // that takes the focus then.
+    // echoing the typing; the list tells it its current item instead, and the row its selection.
+    // The rows the list opens with are not announced over the field that takes the focus then.
     const std::optional<QString> highlighted = highlightedID(rows);
     // A highlight that moves, or a list that opens, puts the list's position back in its hands.
     if (before.isEmpty() || highlighted != highlightedID(before))
         userScrolled_ = false;
     if (!before.isEmpty() && highlighted && highlighted != highlightedID(before)) {
-        for (qsizetype position = 0; position < shown_; ++position) {
-            if (PaletteRow *row = rows_.at(position); row->item().isSelected) {
-                announceActiveDescendant(content_, row);
-                break;
-            }
-        }
+        const qsizetype position = highlightedPosition(rows);
+        PaletteRow *const row = rows_.at(position);
+        announceActiveDescendant(content_, row);
+        // A highlight that moved to another row was sent as that row's selection. One that
+        // stayed on its row while the row took another item (typing changed the top match)
+        // changed no state: the new item's selection is sent all the same, since it is what
+        // Return now runs.
+        if (position == highlightedPosition(before))
+            announceAccessibleSelection(row);
     }
     revealSelection();
 }

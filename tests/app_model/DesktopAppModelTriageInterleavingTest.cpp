@@ -1,7 +1,9 @@
 // Random runs of what the keys do to conversations (archive, trash, star, read, label, move,
 // pin, snooze, undo, moving the selection and switching views) against a control plane and a
-// gateway that answer late, refuse some requests and lose some answers, with refreshes and
-// realtime notices between. The rules, once every action has had its answer:
+// gateway that answer late, refuse some requests and lose some answers, with refreshes, realtime
+// notices, sign-ins that lapse (the auth service refuses the refresh token, answers arrive while
+// signed out, then the same user signs in again) and another user's sign-in and back between.
+// The rules, once every action has had its answer and every line is empty:
 //   - a conversation none of whose answers was lost shows exactly what Gmail holds of it, and
 //     is taken out of the lists only when Gmail has it out of the inbox;
 //   - after a refresh, every list shows what a fresh sign-in shows.
@@ -31,6 +33,8 @@ const MailboxLabel receipts{QStringLiteral("L1"), account, QStringLiteral("Recei
 const MailboxLabel travel{QStringLiteral("L2"), account, QStringLiteral("Travel"),
                           QStringLiteral("user")};
 const QStringList conversations{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"};
+const FakeAuthServer::User otherUser{.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                                     .email = QStringLiteral("grace@example.com")};
 
 QList<MailboxView> comparedViews() {
     return {MailboxView::inbox(),   MailboxView::starred(),       MailboxView::reminders(),
@@ -94,7 +98,7 @@ public:
     const QStringList &log() const { return log_; }
 
     void step() {
-        switch (pick(steps_, 0, 17)) {
+        switch (pick(steps_, 0, 19)) {
         case 0:
         case 1:
             model().moveSelection(1);
@@ -169,11 +173,14 @@ public:
             harness_.realtime.broadcast(harness_.mailboxTopic(), QStringLiteral("invalidate"));
             note(QStringLiteral("notice"));
             break;
+        case 18:
+            lapseAndSignInAgain();
+            break;
+        case 19:
+            anotherUserAndBack();
+            break;
         }
-        // Lets answers arrive between the keys, sometimes none, sometimes several.
-        const int turns = pick(steps_, 0, 12);
-        for (int turn = 0; turn < turns; ++turn)
-            QTest::qWait(1);
+        letAnswersArrive();
     }
 
     // Waits until every action and refresh has ended and no notice's reload runs any more.
@@ -233,6 +240,54 @@ public:
 private:
     static int pick(std::mt19937 &random, int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
+    }
+
+    // Lets answers arrive between the keys, sometimes none, sometimes several.
+    void letAnswersArrive() {
+        const int turns = pick(steps_, 0, 12);
+        for (int turn = 0; turn < turns; ++turn)
+            QTest::qWait(1);
+    }
+
+    void signIn() {
+        model().signIn();
+        if (!waitUntil([&] { return model().session() && !model().isSigningIn(); }))
+            ADD_FAILURE() << "the sign-in did not end";
+    }
+
+    // The auth service refuses the refresh token at the next renewal, whoever asks for it first;
+    // answers arrive while signed out, then the same user signs in again.
+    void lapseAndSignInAgain() {
+        SupabaseAuth &auth = harness_.supabase->client()->auth();
+        auth.setClock([] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
+        harness_.auth.failNextToken(FakeHttpReply::json(
+            400,
+            QJsonObject{{QStringLiteral("code"), 400},
+                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
+        awaitTask(model().refreshMailbox());
+        auth.setClock([] { return QDateTime::currentDateTimeUtc(); });
+        if (model().session()) {
+            note(QStringLiteral("sign-in renewed"));
+            return;
+        }
+        note(QStringLiteral("sign-in lapsed"));
+        letAnswersArrive();
+        signIn();
+        note(QStringLiteral("signed in again"));
+    }
+
+    // Another user signs in, and out again; the first one signs back in.
+    void anotherUserAndBack() {
+        model().signOut();
+        harness_.auth.setUser(otherUser);
+        signIn();
+        note(QStringLiteral("another user"));
+        letAnswersArrive();
+        model().signOut();
+        harness_.auth.setUser({});
+        signIn();
+        note(QStringLiteral("back"));
     }
 
     // Notes the conversation the action is about to change, then starts it.

@@ -312,15 +312,43 @@ TEST_F(LiveTriageTest, AnUndoTheServerRefusesShowsTheServersStateAgainAndStaysOn
     }
 }
 
-TEST_F(LiveTriageTest, AReplyAfterSignOutReachesNothing) {
-    server.delay = 300ms;
-    const auto action = startTask(model().mutateThread(ThreadMutationOperation::star));
-    ASSERT_TRUE(harness.controlPlane.waitForRequests(1));
-    model().signOut();
-    ASSERT_TRUE(waitUntil([&] { return action->finished; }));
-    EXPECT_TRUE(model().threadOverrides().isEmpty());
-    EXPECT_TRUE(model().hiddenThreadIDs().isEmpty());
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out."));
+TEST(LiveTriage, AReplyAfterSignOutShowsNothingThenConcludesForItsOwnUserAlone) {
+    // The star's answer comes while signed out: nothing shows of it, and the status line keeps
+    // saying so. The same user's return shows what Gmail made of the star; another user's
+    // sign-in has dropped it, and its answer reaches nothing of theirs.
+    for (const bool sameUser : {true, false}) {
+        SCOPED_TRACE(sameUser ? "same user" : "another user");
+        LiveMailbox mailbox;
+        DesktopAppModel &model = mailbox.model();
+        const auto answer = std::make_shared<FakeHttpGate>();
+        mailbox.server.gate = answer;
+        const auto action = startTask(model.mutateThread(ThreadMutationOperation::star));
+        ASSERT_TRUE(mailbox.harness.controlPlane.waitForRequests(1));
+        model.signOut();
+        if (sameUser) {
+            answer->open();
+            ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+            EXPECT_TRUE(model.visibleThreads().isEmpty());
+            EXPECT_EQ(model.statusMessage(), QStringLiteral("Signed out."));
+        } else {
+            mailbox.harness.auth.setUser(
+                {.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                 .email = QStringLiteral("grace@example.com")});
+        }
+        model.signIn();
+        ASSERT_TRUE(waitUntil([&] { return model.session() && !model.isSigningIn(); }));
+        answer->open();
+        ASSERT_TRUE(waitUntil([&] { return action->finished; }));
+        if (!sameUser) {
+            EXPECT_TRUE(model.threadOverrides().isEmpty());
+            EXPECT_TRUE(model.hiddenThreadIDs().isEmpty());
+            EXPECT_EQ(model.statusMessage(), QStringLiteral("Signed in."));
+            continue;
+        }
+        EXPECT_EQ(model.baseThread(QStringLiteral("b")),
+                  mailbox.server.thread(QStringLiteral("b")));
+        EXPECT_EQ(model.visibleThreads(), mailbox.server.listAfterFullRefresh());
+    }
 }
 
 TEST_F(LiveTriageTest, WithoutASessionALiveBuildRollsBackAndAsksToSignInAgain) {
@@ -356,7 +384,10 @@ TEST_F(LiveTriageTest, AnUndoAfterTheSessionEndedChangesNothingAndStaysOnOffer) 
     ASSERT_TRUE(model().undoState());
 
     awaitTask(model().undoLastAction());
-    EXPECT_EQ(TriageState::of(model()), before);
+    // What the archive's answer confirmed is laid over the list again, which shows as before.
+    EXPECT_EQ(model().visibleThreads(), before.visible);
+    EXPECT_EQ(model().hiddenThreadIDs(), before.hidden);
+    EXPECT_EQ(model().baseThread(QStringLiteral("b")), server.thread(QStringLiteral("b")));
     EXPECT_TRUE(model().undoState());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
     EXPECT_EQ(harness.controlPlane.requestCount(), 0);
@@ -646,6 +677,57 @@ TEST(LiveTriage, AReadBegunBeforeAnAnswerThatLandsAfterANewerReadLeavesTheAnswer
                   mailbox.server.thread(QStringLiteral("b")));
         EXPECT_EQ(model.visibleThreads(), mailbox.server.listAfterFullRefresh());
     }
+}
+
+TEST(LiveTriage, ConversationsArchivedOutsideTheLoadedListAreLetGoOnceReadAfterTheirAnswers) {
+    // Five hundred old conversations, found by a search beyond the hundred newest that a
+    // refresh loads, are archived one by one. Confirmed out of the lists and brought by no read,
+    // each is held only while a read begun before its answer may still come; the refresh after
+    // the search lets every one of them go, and a new search shows them as Gmail holds them.
+    constexpr int recent = 100;
+    constexpr int archived = 500;
+    AppModelHarness harness{HarnessMode::live};
+    TriageServer server{harness};
+    QList<QJsonObject> rows;
+    for (int index = 0; index < recent; ++index)
+        rows.append(threadRow(QStringLiteral("r%1").arg(index, 3, 10, QLatin1Char('0')),
+                              minutesBefore(index + 1)));
+    for (int index = 0; index < archived; ++index)
+        rows.append(threadRow(QStringLiteral("n%1").arg(index, 3, 10, QLatin1Char('0')),
+                              minutesBefore(recent + index + 1)));
+    harness.gateway->setRows(QStringLiteral("linked_accounts"),
+                             {accountRow(QStringLiteral("acc-1"), 0)});
+    harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+    harness.storeSession();
+    awaitTask(harness.makeModel().bootstrap());
+    DesktopAppModel &model = *harness.model;
+    ASSERT_EQ(model.threads().size(), recent);
+
+    const QString query = QStringLiteral("of n");
+    model.setSearchQuery(query);
+    awaitTask(model.performSearch(query, std::nullopt, false));
+    while (model.searchNextCursor())
+        awaitTask(model.loadMoreSearchResults());
+    ASSERT_EQ(model.visibleThreads().size(), archived);
+    for (int index = 0; index < archived; ++index) {
+        ASSERT_TRUE(model.selectedThread());
+        awaitTask(model.mutateThread(ThreadMutationOperation::archive));
+    }
+    EXPECT_TRUE(model.visibleThreads().isEmpty());
+    EXPECT_EQ(model.statusMessage(), QStringLiteral("archive synced to Gmail."));
+
+    model.updateSearchQuery(QString());
+    awaitTask(model.refreshMailbox());
+    EXPECT_EQ(model.heldConversationCount(), 0);
+    EXPECT_TRUE(model.hiddenThreadIDs().isEmpty());
+    EXPECT_TRUE(model.threadOverrides().isEmpty());
+    EXPECT_EQ(model.visibleThreads(), server.listAfterFullRefresh());
+
+    model.setSearchQuery(query);
+    awaitTask(model.performSearch(query, std::nullopt, false));
+    ASSERT_TRUE(model.searchResults() && !model.searchResults()->isEmpty());
+    for (const ThreadSummary &found : *model.searchResults())
+        EXPECT_EQ(model.baseThread(found.id), server.thread(found.id));
 }
 
 TEST_F(LiveTriageTest, SnoozeSchedulesWritesTheRowAndListsTheThreadAmongReminders) {

@@ -22,7 +22,7 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     serveMutationsAt(mutatePath());
     harness.controlPlane.on("POST", labelPath(), [this](const FakeHttpRequest &request) {
         if (failure && !fate)
-            return failure->after(delay);
+            return held(failure->after(delay));
         return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
             const ThreadSummary updated =
@@ -33,7 +33,7 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     });
     harness.controlPlane.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         if (scheduleFailure && !fate)
-            return *scheduleFailure;
+            return held(*scheduleFailure);
         return decide(request, [this, request] {
             scheduled.insert(request.jsonBody()[QStringLiteral("threadId")].toString());
             return FakeHttpReply::json(200, QJsonObject{{QStringLiteral("ok"), true},
@@ -52,28 +52,32 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
     });
 }
 
+FakeHttpReply TriageServer::held(const FakeHttpReply &reply) const {
+    return gate ? reply.heldBy(gate) : reply;
+}
+
 FakeHttpReply TriageServer::decide(const FakeHttpRequest &request,
                                    const std::function<FakeHttpReply()> &act) {
     if (!fate)
-        return act();
+        return held(act());
     const Fate chosen = fate(request);
     switch (chosen.outcome) {
     case Outcome::refused:
-        return FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain")
-            .after(chosen.delay);
+        return held(
+            FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain").after(chosen.delay));
     case Outcome::lost:
         act();
-        return FakeHttpReply::dropConnection().after(chosen.delay);
+        return held(FakeHttpReply::dropConnection().after(chosen.delay));
     case Outcome::answered:
         break;
     }
-    return act().after(chosen.delay);
+    return held(act().after(chosen.delay));
 }
 
 void TriageServer::serveMutationsAt(const QString &path) {
     harness_.controlPlane.on("POST", path, [this](const FakeHttpRequest &request) {
         if (failure && !fate)
-            return failure->after(delay);
+            return held(failure->after(delay));
         return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
             const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);

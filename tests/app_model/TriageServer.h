@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrevale::testing {
@@ -46,6 +47,10 @@ public:
     // of `failure`, `scheduleFailure` and the delays below.
     std::function<Fate(const FakeHttpRequest &)> fate;
 
+    // When set, the answer to every thread, label, schedule and cancel request waits for it to
+    // open; what the request does to Gmail is done as it arrives.
+    std::shared_ptr<FakeHttpGate> gate;
+
     // When set, the thread and label actions answer with this and change nothing.
     std::optional<FakeHttpReply> failure;
     // When set, the schedule action answers with this and schedules nothing.
@@ -62,6 +67,8 @@ public:
 private:
     // The reply to an action that `act` carries out, as its fate (if any) decides.
     FakeHttpReply decide(const FakeHttpRequest &request, const std::function<FakeHttpReply()> &act);
+    // The reply, held by the gate when there is one.
+    FakeHttpReply held(const FakeHttpReply &reply) const;
 
     AppModelHarness &harness_;
 };

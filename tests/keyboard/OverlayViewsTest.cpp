@@ -9,6 +9,7 @@
 #include "design/AppOverlayContainer.h"
 #include "design/AppPanel.h"
 #include "design/AppSelectionCard.h"
+#include "design/AppSurfaceLevel.h"
 #include "design/AppText.h"
 #include "design/ColorScheme.h"
 #include "design/FocusableTextField.h"
@@ -23,6 +24,8 @@
 
 #include <QAccessible>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -40,6 +43,19 @@ using namespace std::chrono_literals;
 class ListStandIn final : public QWidget {
 public:
     explicit ListStandIn(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+};
+
+// Black and white stripes, finer than a line of text: what a reader's text puts under an overlay.
+class Stripes final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        for (int y = 0; y < height(); y += 2)
+            painter.fillRect(0, y, width(), 1, (y / 2) % 2 ? Qt::white : Qt::black);
+    }
 };
 
 class OverlayViewsTest : public ::testing::Test {
@@ -572,6 +588,70 @@ TEST_F(OverlayViewsTest, RendersOfThePaletteAndThePromptInBothAppearances) {
             type(QString::fromLatin1(shown.typed));
             saveRender(renderWidget(*prompt, window.centralWidget()->size(), canvas),
                        shown.name + suffix);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
+        }
+    }
+}
+
+TEST_F(OverlayViewsTest, NothingUnderThePaletteOrAPromptShowsThroughTheirRows) {
+    QWidget *host = window.centralWidget();
+    auto *under = new Stripes(host);
+    under->setGeometry(host->rect());
+    under->lower();
+    struct Case {
+        const char *overlay;
+        std::function<PaletteRowList *()> open;
+    };
+    const QList<Case> cases{
+        {"command palette",
+         [this] {
+             openPalette();
+             return palette->rowList();
+         }},
+        {"snooze prompt",
+         [this]() -> PaletteRowList * {
+             press(Qt::Key_H);
+             return waitUntil([&] { return prompt->inputField()->hasFocus(); }) ? prompt->rowList()
+                                                                                : nullptr;
+         }},
+    };
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        setPreferredColorScheme(&window, scheme);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.overlay) + (scheme == ColorScheme::dark ? " dark" : ""));
+            PaletteRowList *rows = c.open();
+            ASSERT_NE(rows, nullptr);
+            ASSERT_GT(rows->count(), 1);
+            under->show();
+            const QImage over = host->grab().toImage();
+            under->hide();
+            const QImage bare = host->grab().toImage();
+            // Every pixel of every row reads the same whatever lies under the card (its rounded
+            // corners aside, where the backdrop is meant to show).
+            QWidget *card = rows;
+            while (card && !qobject_cast<AppPanel *>(card))
+                card = card->parentWidget();
+            ASSERT_NE(card, nullptr);
+            const qreal radius = AppSurfaceLook::of(AppSurfaceLevel::overlay).cornerRadius;
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(card->mapTo(host, QPoint(0, 0)), card->size()), radius,
+                                 radius);
+            for (qsizetype position = 0; position < rows->count(); ++position) {
+                PaletteRow *row = rows->row(position);
+                const QRect area =
+                    QRect(row->mapTo(host, QPoint(0, 0)), row->size()) &
+                    QRect(rows->viewport()->mapTo(host, QPoint(0, 0)), rows->viewport()->size());
+                int differing = 0;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x) {
+                        if (shape.contains(QRectF(x, y, 1, 1)))
+                            differing +=
+                                colorNear(over.pixelColor(x, y), bare.pixelColor(x, y), 1) ? 0 : 1;
+                    }
+                }
+                EXPECT_EQ(differing, 0) << "row " << position;
+            }
             press(Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(focusBackOnList(), 5000);
         }

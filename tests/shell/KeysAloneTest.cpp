@@ -4,6 +4,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AppMenuButton.h"
 #include "design/AppPalette.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/AppSymbols.h"
 #include "design/AppText.h"
 #include "design/FocusableTextEditor.h"
@@ -25,7 +26,9 @@
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
 #include "workspace/list/ThreadTableView.h"
+#include "workspace/reader/MessageBodySection.h"
 #include "workspace/reader/MessageTextView.h"
+#include "workspace/reader/QuotedHistoryToggle.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -38,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -361,6 +365,116 @@ TEST_F(KeysAloneTest, TheLinkTheKeyboardIsOnIsRingedAndTheRingGoesWithTheKeyboar
         press(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
     }
+}
+
+TEST_F(KeysAloneTest, AQuotedHistoryOpenedByKeysComesIntoView) {
+    // A window short enough that the conversation's last toggle sits at the screen's foot once
+    // Tab has reached it, so the history opens below the edge.
+    app.mainWindow().resize(1100, 620);
+    const struct {
+        AppAppearanceMode mode;
+        Qt::Key key;
+    } cases[] = {{AppAppearanceMode::light, Qt::Key_Return},
+                 {AppAppearanceMode::dark, Qt::Key_Space}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.mode).toStdString());
+        app.appearance().setMode(c.mode);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+        auto *scroll = app.mainWindow().findChild<ReaderScroll *>();
+        ASSERT_NE(scroll, nullptr);
+        QuotedHistoryToggle *toggle = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QuotedHistoryToggle *each : scroll->findChildren<QuotedHistoryToggle *>()) {
+                if (each->isVisible())
+                    toggle = each;
+            }
+            return toggle != nullptr;
+        }));
+        for (int step = 0; step < 20 && !toggle->hasFocus(); ++step) {
+            press(Qt::Key_Tab);
+            waitUntil([&] { return toggle->hasFocus(); }, std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(toggle->hasFocus()) << describe(QApplication::focusWidget());
+        QWidget *viewport = scroll->viewport();
+        const auto inView = [&](const QWidget *widget) {
+            return viewport->rect().contains(
+                QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
+        };
+        ASSERT_TRUE(waitUntil([&] { return inView(toggle); }));
+        auto *section = qobject_cast<MessageBodySection *>(toggle->parentWidget());
+        ASSERT_NE(section, nullptr);
+
+        press(c.key);
+        ASSERT_TRUE(waitUntil([&] { return toggle->isExpanded(); }));
+        const QWidget *history = section->quotedHistoryBlock();
+        EXPECT_TRUE(waitUntil([&] { return inView(history) && inView(toggle); }))
+            << "history " << history->mapTo(viewport, QPoint(0, history->height())).y()
+            << " below a screen of " << viewport->height();
+        EXPECT_TRUE(toggle->hasFocus());
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("keys-quoted-history-opened-") + rawValue(c.mode));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !app.model().openThreadID(); }));
+    }
+}
+
+// The scroll areas of `window` shown now that can scroll whose bars are not the house's slim
+// ones (as wide as the house bar, no arrow buttons), by object name and class.
+std::string classicScrollBars(const QWidget &window) {
+    QStringList classic;
+    for (QAbstractScrollArea *area : window.findChildren<QAbstractScrollArea *>()) {
+        if (!area->isVisible())
+            continue;
+        for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+            const bool vertical = orientation == Qt::Vertical;
+            if ((vertical ? area->verticalScrollBarPolicy() : area->horizontalScrollBarPolicy()) ==
+                Qt::ScrollBarAlwaysOff)
+                continue;
+            QScrollBar *bar = vertical ? area->verticalScrollBar() : area->horizontalScrollBar();
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = orientation;
+            option.rect = vertical ? QRect(0, 0, AppScrollBarStyle::extent, 300)
+                                   : QRect(0, 0, 300, AppScrollBarStyle::extent);
+            option.maximum = 1000;
+            option.pageStep = 100;
+            const bool slim = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, &option, bar) ==
+                                  AppScrollBarStyle::extent &&
+                              bar->style()
+                                  ->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                   QStyle::SC_ScrollBarAddLine, bar)
+                                  .isEmpty();
+            if (!slim)
+                classic.append(area->objectName() + QLatin1Char('/') +
+                               QString::fromLatin1(area->metaObject()->className()));
+        }
+    }
+    return classic.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(KeysAloneTest, EveryScrollAreaOfEveryLayoutAndOfTheSettingsDrawsTheSlimBar) {
+    // Short windows, so the lists have something to scroll.
+    app.mainWindow().resize(1100, 480);
+    for (const AppAppearanceMode mode : {AppAppearanceMode::light, AppAppearanceMode::dark}) {
+        app.appearance().setMode(mode);
+        ASSERT_TRUE(waitUntil([&] { return app.mainWindow().findChild<ThreadTableView *>(); }));
+        EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "list";
+        saveRender(app.mainWindow().grab().toImage(),
+                   QStringLiteral("thread-list-scroll-bar-") + rawValue(mode));
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return app.model().openThreadID().has_value(); }));
+    EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "reader";
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] { return bodyHasKeyboard(); }));
+    EXPECT_EQ(classicScrollBars(app.mainWindow()), "") << "reply";
+    SettingsWindow *settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    settings->resize(760, 360);
+    ASSERT_TRUE(waitUntil([&] { return settingsView() && settingsView()->isVisible(); }));
+    EXPECT_EQ(classicScrollBars(*settings), "") << "settings";
+    saveRender(settings->grab().toImage(), QStringLiteral("settings-scroll-bars-dark"));
 }
 
 // Whether typing would land in `widget` as text.

@@ -3,6 +3,7 @@
 // sends them (focus, selection, state, name and alert).
 
 #include "app_model/DesktopAppModel.h"
+#include "design/AccessibilityBus.h"
 #include "design/AppButton.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
@@ -17,6 +18,7 @@
 #include "shell/settings/AppThemePicker.h"
 #include "shell/settings/SettingsWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/FakeAccessibilityBus.h"
 #include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
 #include "workspace/list/ThreadRowDisplay.h"
@@ -82,11 +84,14 @@ public slots:
 class ScreenReaderTest : public ::testing::Test {
 public:
     void SetUp() override {
+        AccessibilityBus::setConnectionOverride(bus_.connectClient());
         app_ = &harness_.startApp();
         ASSERT_TRUE(waitUntil([&] { return root().page() == RootPage::workspace; }));
         ASSERT_TRUE(waitUntil(
             [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
     }
+
+    void TearDown() override { AccessibilityBus::setConnectionOverride(std::nullopt); }
 
     DesktopAppModel &model() const { return app_->model(); }
     RootView &root() const { return app_->rootView(); }
@@ -162,6 +167,8 @@ public:
     ShellHarness harness_{ShellMode::demo};
     KestrevaleMacApp *app_ = nullptr;
     ScreenReaderProbe reader_;
+    // What reaches the accessibility bus beside Qt's bridge.
+    FakeAccessibilityBus bus_;
 };
 
 TEST_F(ScreenReaderTest, OpeningAThreadPutsTheFocusInTheReaderAndTabWalksIt) {
@@ -710,6 +717,124 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
         return shownPicker() &&
                accessible(shownPicker())->text(QAccessible::Value) == QStringLiteral("Dark");
     }));
+}
+
+TEST_F(ScreenReaderTest, TypingThatChangesTheTopMatchAnnouncesItAsTheListsSelectedItem) {
+    // The highlight stays on the first row while its item changes: what Return runs now is
+    // heard as the list's newly selected item, as a move by the arrows is.
+    struct Case {
+        const char *surface;
+        std::function<void(ScreenReaderTest &)> open;
+        std::function<PaletteRowList *(RootView &)> rows;
+        QString typed;
+    };
+    const QList<Case> cases{
+        {"command palette",
+         [](ScreenReaderTest &test) { test.press(Qt::Key_K, Qt::ControlModifier); },
+         [](RootView &root) {
+             auto *palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+             return palette && palette->queryField()->hasFocus() ? palette->rowList() : nullptr;
+         },
+         QStringLiteral("arch")},
+        {"label prompt",
+         [](ScreenReaderTest &test) {
+             test.press(Qt::Key_G);
+             test.press(Qt::Key_L);
+         },
+         [](RootView &root) {
+             auto *prompt = qobject_cast<ActionPromptView *>(root.overlayWidget());
+             return prompt && prompt->inputField()->hasFocus() && prompt->rowList()->count() > 1
+                        ? prompt->rowList()
+                        : nullptr;
+         },
+         QStringLiteral("inv")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.surface);
+        c.open(*this);
+        PaletteRowList *rows = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (rows = c.rows(root())) != nullptr; }));
+        QWidget *const field = focus();
+        PaletteRow *const top = rows->row(0);
+        ASSERT_TRUE(top->item().isSelected);
+        const QString before = top->item().title;
+        reader_.clear();
+        for (const QChar letter : c.typed)
+            press(letter.toUpper().unicode());
+        ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == c.typed; }));
+        ASSERT_EQ(rows->row(0), top);
+        ASSERT_TRUE(top->item().isSelected);
+        const QString after = top->item().title;
+        ASSERT_NE(after, before) << "the query must change the top match";
+        EXPECT_TRUE(reader_.hears([&](const HeardEvent &event) {
+            return event.type == QAccessible::SelectionAdd && event.object == top &&
+                   event.name == after && event.role == QAccessible::ListItem &&
+                   event.state.selected;
+        })) << reader_.transcript();
+        EXPECT_TRUE(reader_.heardAlready([&](const HeardEvent &event) {
+            return event.type == QAccessible::ActiveDescendantChanged && event.name == after;
+        })) << reader_.transcript();
+        // Still nothing takes the focus from the field.
+        EXPECT_FALSE(reader_.heardAlready([&](const HeardEvent &event) {
+            return event.type == QAccessible::Focus && event.object != field;
+        })) << reader_.transcript();
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return root().overlayWidget() == nullptr; }));
+    }
+}
+
+TEST_F(ScreenReaderTest, SpaceOnADisclosureSendsItsExpandedStateToTheBus) {
+    // Qt's bridge passes a name change on but no expanded state: a reader on the bus hears the
+    // state from the app itself, each way.
+    struct Case {
+        const char *toggle;
+        std::function<QAbstractButton *(ScreenReaderTest &)> reach;
+    };
+    const QList<Case> cases{
+        {"quoted history toggle",
+         [](ScreenReaderTest &test) -> QAbstractButton * {
+             ThreadDetailView *reader = test.openRichThread();
+             QuotedHistoryToggle *toggle = nullptr;
+             if (!reader ||
+                 !waitUntil([&] { return (toggle = shownChild<QuotedHistoryToggle>(reader)); }))
+                 return nullptr;
+             return test.tabUntil([&] { return focus() == toggle; }) ? toggle : nullptr;
+         }},
+        {"labels toggle",
+         [](ScreenReaderTest &test) -> QAbstractButton * {
+             // Back from the reader to the list, whose Right brings the rail out.
+             test.press(Qt::Key_Escape);
+             if (!waitUntil([&] { return !test.model().openThreadID().has_value(); }))
+                 return nullptr;
+             test.press(Qt::Key_Right);
+             MailboxRail *rail = nullptr;
+             if (!waitUntil([&] {
+                     rail = test.window().findChild<MailboxRail *>();
+                     return rail && rail->isVisible();
+                 }))
+                 return nullptr;
+             RailLabelsToggle *labels = rail->labelsToggle();
+             return test.tabUntil([&] { return focus() == labels; }) ? labels : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.toggle);
+        QAbstractButton *toggle = c.reach(*this);
+        ASSERT_NE(toggle, nullptr) << focusName().toStdString();
+        QAccessibleInterface *interface = accessible(toggle);
+        const QString path = AccessibilityBus::pathOf(toggle);
+        for (const bool expanded : {true, false}) {
+            bus_.clear();
+            press(Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&] { return interface->state().expanded == expanded; }));
+            EXPECT_TRUE(bus_.hears([&](const BusEvent &event) {
+                return event.path == path && event.member == QStringLiteral("StateChanged") &&
+                       event.detail == QStringLiteral("expanded") && event.detail1 == int(expanded);
+            })) << expanded
+                << "\n"
+                << bus_.transcript();
+        }
+    }
 }
 
 } // namespace screen_reader_test

@@ -494,13 +494,21 @@ TEST_F(LongConversationReaderTest, TheQuotedHistoryToggleIsATabStopThatReturnAnd
     };
     for (const Step step : {Step{Qt::Key_Space, true}, Step{Qt::Key_Return, false},
                             Step{Qt::Key_Return, true}, Step{Qt::Key_Space, false}}) {
+        const int before = bar().value();
         press(step.key);
         EXPECT_EQ(reader->expandedQuotedHistoryMessageIDs().contains(id), step.expanded);
         EXPECT_EQ(toggle->isExpanded(), step.expanded);
         EXPECT_EQ(section->quotedHistoryBlock()->isVisibleTo(section), step.expanded);
-        // The keys opened the history; they scrolled nothing.
-        EXPECT_EQ(bar().value(), scrolled);
+        // The keys opened the history and paged nothing: an opened history comes into view
+        // under its toggle, which stays on screen; a closed one moves nothing.
+        const QRect at(toggle->mapTo(scroll->viewport(), QPoint(0, 0)), toggle->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(at));
+        if (step.expanded)
+            EXPECT_GE(bar().value(), before);
+        else
+            EXPECT_EQ(bar().value(), before);
     }
+    EXPECT_GE(bar().value(), scrolled);
 
     // The ring shows where the focus is.
     // Grabbed as shown, once the rows are laid out again (a render off screen would take the

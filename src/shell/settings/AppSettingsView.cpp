@@ -216,6 +216,8 @@ void AppSettingsView::buildSidebar() {
     paneList_ = new QListWidget;
     paneList_->setFrameShape(QFrame::NoFrame);
     paneList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A short window scrolls the list with the house bar, as it does the pane beside it.
+    AppScrollBarStyle::apply(paneList_);
     paneList_->setSelectionMode(QAbstractItemView::SingleSelection);
     paneList_->setAttribute(Qt::WA_MacShowFocusRect, false);
     paneList_->setStyleSheet(

@@ -14,13 +14,16 @@ namespace {
 // cheaper than the runs.
 constexpr int maximumEditRuns = 32;
 
-// Marks the old rows that can stay where they are: the longest run of them, in order, whose
-// places in the new list increase. Every other old row leaves (and comes back when it moved).
-QList<bool> rowsThatStay(const QList<int> &target) {
-    const qsizetype count = target.size();
+// The old rows that can stay where they are, in order: the longest run of them whose places in
+// the new list increase. Every other old row leaves (and comes back when it moved). The lists
+// grow as the rows are read rather than being made at a size up front.
+QList<qsizetype> rowsThatStay(const QList<int> &target) {
     QList<qsizetype> tails;
-    QList<qsizetype> previous(count, -1);
-    for (qsizetype row = 0; row < count; ++row) {
+    // For each row, the one before it in the longest run that ends at it; -1 when none.
+    QList<qsizetype> previous;
+    previous.reserve(target.size());
+    for (qsizetype row = 0; row < target.size(); ++row) {
+        previous.append(-1);
         if (target[row] < 0)
             continue;
         const auto found =
@@ -28,15 +31,16 @@ QList<bool> rowsThatStay(const QList<int> &target) {
                              [&target](qsizetype tail, int value) { return target[tail] < value; });
         const qsizetype position = found - tails.begin();
         if (position > 0)
-            previous[row] = tails[position - 1];
+            previous.last() = tails[position - 1];
         if (position == tails.size())
             tails.append(row);
         else
             tails[position] = row;
     }
-    QList<bool> stays(count, false);
+    QList<qsizetype> stays;
     for (qsizetype row = tails.isEmpty() ? -1 : tails.last(); row >= 0; row = previous[row])
-        stays[row] = true;
+        stays.append(row);
+    std::reverse(stays.begin(), stays.end());
     return stays;
 }
 
@@ -215,12 +219,15 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
         resetTo(nextRows);
         return;
     }
-    const QList<bool> stays = rowsThatStay(*target);
-    QList<bool> leaves(threads.size(), false);
-    qsizetype staying = 0;
-    for (qsizetype row = 0; row < stays.size(); ++row) {
-        leaves[prefix + row] = !stays[row];
-        staying += stays[row] ? 1 : 0;
+    const QList<qsizetype> stays = rowsThatStay(*target);
+    const qsizetype staying = stays.size();
+    // Between the rows kept at both ends, every row leaves but those that stay.
+    QList<bool> leaves;
+    leaves.reserve(threads.size());
+    for (qsizetype row = 0, nextStay = 0; row < threads.size(); ++row) {
+        const bool stay = nextStay < staying && prefix + stays[nextStay] == row;
+        nextStay += stay ? 1 : 0;
+        leaves.append(row >= prefix && row < oldEnd && !stay);
     }
     // Rows arriving form at most as many runs as there are gaps between staying rows, plus one.
     const qsizetype arriving = (nextEnd - prefix) - staying;
@@ -230,7 +237,7 @@ void ThreadTableModel::setRows(const SharedThreadRows &nextRows, const ThreadLis
         return;
     }
     beginEditing();
-    removeRows(leaves);
+    removeMarkedRows(leaves);
     std::vector<qsizetype> removedRows;
     for (qsizetype old = prefix; old < oldEnd; ++old) {
         if (leaves[old])
@@ -419,7 +426,7 @@ void ThreadTableModel::resetTo(const SharedThreadRows &rows) {
     endResetModel();
 }
 
-void ThreadTableModel::removeRows(const QList<bool> &removed) {
+void ThreadTableModel::removeMarkedRows(const QList<bool> &removed) {
     // From the bottom up, so the rows still to remove keep their numbers.
     for (qsizetype last = removed.size() - 1; last >= 0;) {
         if (!removed[last]) {

@@ -100,7 +100,9 @@ private:
     // shown rows whose formatting changed.
     void finishEditing(const SharedThreadRows &next);
     void resetTo(const SharedThreadRows &rows);
-    void removeRows(const QList<bool> &removed);
+    // Removes the marked rows, a run at a time. Not named after the item model's own removeRows,
+    // which it would hide.
+    void removeMarkedRows(const QList<bool> &removed);
     bool lookupCurrent() const { return lookup_.current && lookup_.current(); }
     void rebuildOwnIndex(const ThreadRows &rows);
     // Moves the index of the rows shown to `next`, which they become by removing `removedRows`

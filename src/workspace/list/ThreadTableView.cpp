@@ -1,6 +1,7 @@
 #include "workspace/list/ThreadTableView.h"
 
 #include "design/AppFocusRing.h"
+#include "design/AppScrollBarStyle.h"
 #include "design/WindowFocusCoordinator.h"
 #include "keyboard/EventMonitor.h"
 #include "keyboard/KeyEventStroke.h"
@@ -64,6 +65,7 @@ ThreadTableView::ThreadTableView(QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AppScrollBarStyle::apply(this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);

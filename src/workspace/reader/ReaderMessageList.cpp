@@ -138,8 +138,43 @@ void ReaderMessageList::setMessages(const QList<ThreadMessage> &messages) {
 }
 
 void ReaderMessageList::setExpanded(const QString &messageID, bool expanded) {
-    if (MessageBodySection *section = bodySection(messageID))
-        section->setExpanded(expanded);
+    MessageBodySection *section = bodySection(messageID);
+    revealing_.reset();
+    if (!section)
+        return;
+    section->setExpanded(expanded);
+    if (!expanded)
+        return;
+    // The history opens under its toggle, often below the screen's edge, where a reader by keys
+    // would not see that anything happened: it comes into view once its row is measured again,
+    // now and at each later measure while its text is laid out.
+    revealing_ = messageID;
+    section->layout()->activate();
+    section->parentWidget()->layout()->activate();
+    updateRows();
+}
+
+void ReaderMessageList::revealOpenedHistory() {
+    MessageBodySection *section = revealing_ ? bodySection(*revealing_) : nullptr;
+    QScrollBar *bar = scrollArea() ? scrollArea_->verticalScrollBar() : nullptr;
+    if (!section || !section->isExpanded() || !bar) {
+        revealing_.reset();
+        return;
+    }
+    // As much of the history as the screen holds, but never so far that its toggle, where the
+    // keyboard is, leaves the top; the same margin as a control reached by Tab.
+    constexpr int margin = 48;
+    const Window shown = visibleWindow();
+    const QWidget *history = section->quotedHistoryBlock();
+    const qint64 toggleTop = section->quotedHistoryToggle()->mapTo(this, QPoint(0, 0)).y();
+    const qint64 historyBottom = history->mapTo(this, QPoint(0, history->height())).y();
+    const qint64 shift =
+        std::min(historyBottom + margin - shown.bottom, toggleTop - margin - shown.top);
+    if (shift <= 0)
+        return;
+    revealingScrolls_ = true;
+    bar->setValue(int(std::min<qint64>(bar->value() + shift, bar->maximum())));
+    revealingScrolls_ = false;
 }
 
 QList<MessageBodySection *> ReaderMessageList::bodySections() const {
@@ -194,6 +229,12 @@ void ReaderMessageList::followScrollArea() {
             continue;
         scrollArea_ = area;
         viewport_ = area->viewport();
+        // Scrolling of the user's own ends the following of an opened history (connected first:
+        // the update the scroll leads to must not bring it back).
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+            if (!updating_ && !revealingScrolls_)
+                revealing_.reset();
+        });
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
                 &ReaderMessageList::updateRows);
         area->viewport()->installEventFilter(this);
@@ -310,6 +351,8 @@ void ReaderMessageList::updateRows() {
             break;
     }
     updating_ = false;
+    if (revealing_)
+        revealOpenedHistory();
     margin_.start();
 }
 

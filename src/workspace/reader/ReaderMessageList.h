@@ -49,7 +49,9 @@ public:
     // The messages shown, each once: the very list given (no copy of the conversation) unless
     // it repeats an identifier.
     const QList<ThreadMessage> &messages() const { return messages_; }
-    // Brings a message's quoted history in or out, when its row exists.
+    // Brings a message's quoted history in or out, when its row exists. A history that opens is
+    // scrolled into view as far as its toggle stays on screen, and kept there while its text
+    // settles, until the user scrolls.
     void setExpanded(const QString &messageID, bool expanded);
 
     // The rows that show a message, in the list's order.
@@ -121,6 +123,7 @@ private:
     // scroll position can be set against the new range in the same turn.
     void applyHeight();
     void followScrollArea();
+    void revealOpenedHistory();
 
     DesktopAppModel &model_;
     const QSet<QString> &expanded_;
@@ -155,6 +158,9 @@ private:
     // Rows were built or messages came since the last update: heights were estimates.
     bool estimatesReplaced_ = false;
     int measuredWidth_ = -1;
+    // The message whose quoted history was just opened and is being kept in view.
+    std::optional<QString> revealing_;
+    bool revealingScrolls_ = false;
 };
 
 } // namespace kestrevale

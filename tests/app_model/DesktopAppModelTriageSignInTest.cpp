@@ -1,0 +1,238 @@
+// A conversation's action ends whatever the sign-in does meanwhile: an action whose request is
+// out when the sign-in lapses is concluded by its answer, and one still waiting for its turn,
+// whose request never left, withdraws. Once the same user is signed in again and the mailbox is
+// read afresh, the list shows what Gmail holds, and new mail in the conversation lists it again.
+
+#include "app_model/AppModelHarness.h"
+#include "app_model/TriageServer.h"
+
+#include "support/BackendRowFixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <string_view>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace desktop_app_model_triage_sign_in_test {
+
+const MailboxLabel receipts{QStringLiteral("L1"), QStringLiteral("acc-1"),
+                            QStringLiteral("Receipts"), QStringLiteral("user")};
+
+QList<MailboxView> comparedViews() {
+    return {MailboxView::inbox(), MailboxView::starred(), MailboxView::reminders(),
+            MailboxView::allMail(), MailboxView::label(receipts)};
+}
+
+QStringList idsOf(const QList<ThreadSummary> &threads) {
+    QStringList ids;
+    for (const ThreadSummary &thread : threads)
+        ids.append(thread.id);
+    return ids;
+}
+
+std::string text(const std::optional<ThreadSummary> &thread) {
+    if (!thread)
+        return "none";
+    return QJsonDocument(encodeJson(*thread).toObject())
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
+
+std::string text(const QList<ThreadSummary> &threads) {
+    std::string joined;
+    for (const ThreadSummary &thread : threads)
+        joined += text(thread) + "\n";
+    return joined;
+}
+
+// A signed-in model over four inbox conversations, a, b, c and d, with b selected; the control
+// plane and the gateway act as Gmail and the backend do.
+class SignInLapse {
+public:
+    SignInLapse() {
+        harness.gateway->setRows(QStringLiteral("linked_accounts"),
+                                 {accountRow(QStringLiteral("acc-1"), 0)});
+        harness.gateway->setRows(QStringLiteral("gmail_threads"),
+                                 {threadRow(QStringLiteral("a"), minutesBefore(1)),
+                                  threadRow(QStringLiteral("b"), minutesBefore(2)),
+                                  threadRow(QStringLiteral("c"), minutesBefore(3)),
+                                  threadRow(QStringLiteral("d"), minutesBefore(4))});
+        harness.storeSession();
+        awaitTask(harness.makeModel().bootstrap());
+        model().setSelectedThread(QStringLiteral("b"));
+    }
+
+    DesktopAppModel &model() { return *harness.model; }
+
+    int requestsOut() const {
+        int count = 0;
+        for (const QString &path :
+             {TriageServer::mutatePath(), TriageServer::labelPath(), TriageServer::schedulePath()})
+            count += int(harness.controlPlane.requestsTo(path).size());
+        for (const FakeHttpRequest &request :
+             harness.gateway->requestsTo(QStringLiteral("thread_state")))
+            count += request.method == "POST" ? 1 : 0;
+        return count;
+    }
+
+    // The auth service refuses the refresh token at the next renewal: the sign-in lapses.
+    void lapseSignIn() {
+        harness.supabase->client()->auth().setClock(
+            [] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
+        harness.auth.failNextToken(FakeHttpReply::json(
+            400,
+            QJsonObject{{QStringLiteral("code"), 400},
+                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
+        awaitTask(model().refreshMailbox());
+        harness.supabase->client()->auth().setClock([] { return QDateTime::currentDateTimeUtc(); });
+        ASSERT_FALSE(model().session());
+    }
+
+    void signInAgain() {
+        model().signIn();
+        ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
+    }
+
+    // New mail arrives in the conversation: Gmail files it in the inbox again.
+    void newMailIn(const QString &id) {
+        QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("gmail_threads"));
+        for (QJsonObject &row : rows) {
+            if (row[QStringLiteral("id")].toString() != id)
+                continue;
+            QStringList labels = row[QStringLiteral("label_ids")].toVariant().toStringList();
+            if (!labels.contains(QStringLiteral("INBOX")))
+                labels.append(QStringLiteral("INBOX"));
+            row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(labels);
+            row[QStringLiteral("last_message_at")] = minutesBefore(0);
+            row[QStringLiteral("message_count")] = row[QStringLiteral("message_count")].toInt() + 1;
+        }
+        harness.gateway->setRows(QStringLiteral("gmail_threads"), std::move(rows));
+    }
+
+    // What every compared view lists is what a fresh sign-in lists, and the conversation is
+    // Gmail's.
+    void expectGmailsState() {
+        const std::optional<ThreadSummary> shown = model().baseThread(QStringLiteral("b"));
+        const ThreadSummary held = server.thread(QStringLiteral("b"));
+        EXPECT_TRUE(shown == held) << "shown " << text(shown) << "\nGmail " << text(held);
+        const QList<MailboxView> views = comparedViews();
+        const QList<QList<ThreadSummary>> fresh = server.listsAfterFullRefresh(views);
+        for (qsizetype index = 0; index < views.size(); ++index) {
+            model().selectMailboxView(views[index]);
+            EXPECT_TRUE(model().visibleThreads() == fresh[index])
+                << "view " << index << " shows\n"
+                << text(model().visibleThreads()) << "a fresh sign-in\n"
+                << text(fresh[index]);
+        }
+        model().selectMailboxView(MailboxView::inbox());
+    }
+
+    AppModelHarness harness{HarnessMode::live};
+    TriageServer server{harness};
+};
+
+TEST(TriageSignIn, AnActionOutOrWaitingWhenTheSignInLapsesEndsAsGmailHoldsIt) {
+    using Act = std::function<QCoro::Task<>(SignInLapse &)>;
+    const Act archive = [](SignInLapse &run) {
+        return run.model().mutateThread(ThreadMutationOperation::archive);
+    };
+    const Act star = [](SignInLapse &run) { return run.model().toggleStar(); };
+    const Act read = [](SignInLapse &run) { return run.model().toggleRead(); };
+    const Act label = [](SignInLapse &run) { return run.model().applyLabelFromPrompt(receipts); };
+    const Act pin = [](SignInLapse &run) { return run.model().togglePin(); };
+    const Act snooze = [](SignInLapse &run) {
+        return run.model().snoozeThread(QStringLiteral("Tomorrow 9am"));
+    };
+    const Act undo = [](SignInLapse &run) { return run.model().undoLastAction(); };
+
+    enum class At { out, waiting };
+    const struct {
+        const char *name;
+        Act act;
+        At at;
+        // Out: whether Gmail refuses the action rather than carry it out.
+        bool refused;
+    } cases[] = {
+        {"archive", archive, At::out, false},
+        {"star", star, At::out, true},
+        {"read", read, At::out, true},
+        {"label", label, At::out, true},
+        {"pin", pin, At::out, true},
+        {"snooze", snooze, At::out, true},
+        {"undo", undo, At::out, true},
+        {"archive", archive, At::waiting, false},
+        {"star", star, At::waiting, false},
+        {"read", read, At::waiting, false},
+        {"label", label, At::waiting, false},
+        {"pin", pin, At::waiting, false},
+        {"snooze", snooze, At::waiting, false},
+        {"undo", undo, At::waiting, false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << row.name << (row.at == At::out ? " out" : " waiting") << " at the lapse");
+        SignInLapse run;
+        DesktopAppModel &model = run.model();
+        const bool undoes = std::string_view(row.name) == "undo";
+        // The undo takes back an archive Gmail carried out; waiting, it waits behind the
+        // archive itself. Every other action waits behind a star.
+        if (undoes && row.at == At::out)
+            awaitTask(archive(run));
+        const auto answers = std::make_shared<FakeHttpGate>();
+        run.server.gate = answers;
+        std::shared_ptr<FakeHttpGate> rows;
+        if (row.refused) {
+            run.server.failure = FakeHttpReply::status(503, "Gmail is unavailable.", "text/plain");
+            run.server.scheduleFailure = run.server.failure;
+            run.harness.gateway->failNext(
+                QStringLiteral("thread_state"),
+                gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database down"))
+                    .heldBy(answers),
+                1, "POST");
+        } else {
+            rows = run.harness.gateway->holdWrites(QStringLiteral("thread_state"), "POST");
+        }
+        const auto openAll = [&] {
+            answers->open();
+            if (rows)
+                rows->open();
+        };
+        QList<std::shared_ptr<TaskOutcome<void>>> tasks;
+        const int before = run.requestsOut();
+        if (row.at == At::waiting)
+            tasks.append(startTask((undoes ? archive : star)(run)));
+        tasks.append(startTask(row.act(run)));
+        ASSERT_TRUE(waitUntil([&] { return run.requestsOut() == before + 1; }));
+
+        run.lapseSignIn();
+        // A waiting action's request never leaves, and the one ahead of it answers while
+        // signed out; an action out answers once the same user is back.
+        if (row.at == At::waiting)
+            openAll();
+        run.signInAgain();
+        openAll();
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(tasks.cbegin(), tasks.cend(),
+                               [](const auto &task) { return task->finished; }) &&
+                   !model.threadActionLine(QStringLiteral("b"));
+        }));
+        EXPECT_EQ(run.requestsOut(), before + 1);
+        run.server.failure.reset();
+        run.server.scheduleFailure.reset();
+
+        awaitTask(model.refreshMailbox());
+        run.expectGmailsState();
+
+        run.newMailIn(QStringLiteral("b"));
+        awaitTask(model.refreshMailbox());
+        EXPECT_TRUE(idsOf(model.visibleThreads()).contains(QStringLiteral("b")));
+        run.expectGmailsState();
+    }
+}
+
+} // namespace desktop_app_model_triage_sign_in_test
+} // namespace kestrevale::testing
