@@ -21,7 +21,12 @@ const QString kindKey = QStringLiteral("kind");
 const QString startedKey = QStringLiteral("started");
 const QString startedAtKey = QStringLiteral("startedAt");
 const QString scheduleMayBeHeldKey = QStringLiteral("scheduleMayBeHeld");
+// What the second format wrote of a request that may be out: its time alone.
 const QString requestOutSinceKey = QStringLiteral("requestOutSince");
+const QString requestOutKey = QStringLiteral("requestOut");
+const QString sinceKey = QStringLiteral("since");
+const QString runKey = QStringLiteral("run");
+const QString textVersionKey = QStringLiteral("textVersion");
 const QString scheduleInputKey = QStringLiteral("scheduleInput");
 const QString timezoneKey = QStringLiteral("timezone");
 const QString accountKey = QStringLiteral("linkedAccountId");
@@ -52,6 +57,36 @@ std::optional<Kind> kindNamed(const QString &text) {
     return std::nullopt;
 }
 
+double secondsOf(const QDateTime &time) {
+    return time.toMSecsSinceEpoch() / 1000.0;
+}
+
+QDateTime timeOf(const QJsonValue &seconds) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds.toDouble() * 1000.0), Qt::UTC);
+}
+
+// Two requests that may both still be out, as one: the later time-out, and a save whose text is
+// known only when both carried the same.
+DraftRequestMayBeOut merged(const DraftRequestMayBeOut &first, const DraftRequestMayBeOut &second) {
+    const auto isSave = [](const DraftRequestMayBeOut &out) {
+        return out.kind && *out.kind == Kind::save;
+    };
+    DraftRequestMayBeOut both = first.since < second.since ? second : first;
+    both.since = std::max(first.since, second.since);
+    if (!first.kind || !second.kind) {
+        both.kind.reset();
+        both.version = 0;
+    } else if (isSave(first) && isSave(second)) {
+        both.version = first.version == second.version ? first.version : 0;
+    } else if (isSave(first) || isSave(second)) {
+        // Only the save can land over what follows.
+        const DraftRequestMayBeOut &save = isSave(first) ? first : second;
+        both.kind = save.kind;
+        both.version = save.version;
+    }
+    return both;
+}
+
 } // namespace
 
 DraftOperation DraftOperation::of(Kind kind) {
@@ -65,8 +100,34 @@ DraftLine::DraftLine(Draft newest) : newest_(std::move(newest)) {}
 bool DraftLine::hasUnacknowledgedWork() const {
     if (finished_)
         return false;
-    // A schedule the control plane may hold is kept in mind until it is called off or replaced.
-    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_;
+    // A schedule the control plane may hold is kept in mind until it is called off or replaced,
+    // and a request that may still land until its time-out has passed.
+    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_ || requestMayBeOut_;
+}
+
+bool DraftLine::nextWaitsForRequestMayBeOut() const {
+    if (!requestMayBeOut_)
+        return false;
+    const DraftRequestMayBeOut &out = *requestMayBeOut_;
+    // A send or schedule is settled before anything follows it; a delete or a cancellation
+    // landing late undoes nothing that can follow it.
+    if (out.kind && *out.kind != Kind::save)
+        return false;
+    const auto next = std::find_if(pending_.cbegin(), pending_.cend(), [&](const auto &operation) {
+        return operation.kind != Kind::save || (!ended() && version_ > acknowledgedVersion_);
+    });
+    if (next == pending_.cend())
+        return false;
+    if (!out.kind)
+        return true;
+    switch (next->kind) {
+    case Kind::save:
+        return out.version == 0 || out.version != version_;
+    case Kind::cancelSchedule:
+        return false;
+    default:
+        return true;
+    }
 }
 
 bool DraftLine::hasSendQueued() const {
@@ -127,7 +188,7 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     return dropped;
 }
 
-DraftOperation *DraftLine::startNext(quint64 number) {
+DraftOperation *DraftLine::startNext(quint64 number, const QString &run) {
     if (inFlight_ || settling_ || waitingToRetry_ || refusal_ || finished_)
         return nullptr;
     while (!pending_.isEmpty() && pending_.front().kind == Kind::save &&
@@ -139,9 +200,11 @@ DraftOperation *DraftLine::startNext(quint64 number) {
     requestNumber_ = number;
     queuedAtStart_ = pending_.size();
     DraftOperation &front = pending_.front();
+    front.run = run;
     if (front.kind == Kind::save) {
         savingVersion_ = version_;
         savingDraft_ = newest_;
+        front.version = version_;
     }
     if (front.isSendOrSchedule())
         front.started = true;
@@ -246,8 +309,12 @@ QJsonObject DraftLine::toJson() const {
         QJsonObject entry{{kindKey, kindName(operation.kind)}};
         if (operation.started)
             entry.insert(startedKey, true);
-        if (operation.startedAt.isValid())
-            entry.insert(startedAtKey, operation.startedAt.toMSecsSinceEpoch() / 1000.0);
+        if (operation.startedAt.isValid()) {
+            entry.insert(startedAtKey, secondsOf(operation.startedAt));
+            entry.insert(runKey, operation.run);
+            if (operation.kind == Kind::save)
+                entry.insert(textVersionKey, double(operation.version));
+        }
         if (operation.isSendOrSchedule() || operation.kind == Kind::cancelSchedule) {
             entry.insert(scheduleInputKey, operation.scheduleInput);
             entry.insert(timezoneKey, operation.timezone);
@@ -266,8 +333,15 @@ QJsonObject DraftLine::toJson() const {
     };
     if (scheduleMayBeHeld_)
         object.insert(scheduleMayBeHeldKey, true);
-    if (requestMayBeOutSince_.isValid())
-        object.insert(requestOutSinceKey, requestMayBeOutSince_.toMSecsSinceEpoch() / 1000.0);
+    if (requestMayBeOut_) {
+        QJsonObject out{{sinceKey, secondsOf(requestMayBeOut_->since)},
+                        {runKey, requestMayBeOut_->run}};
+        if (requestMayBeOut_->kind) {
+            out.insert(kindKey, kindName(*requestMayBeOut_->kind));
+            out.insert(textVersionKey, double(requestMayBeOut_->version));
+        }
+        object.insert(requestOutKey, out);
+    }
     return object;
 }
 
@@ -282,18 +356,38 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
         std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
     line.discarded_ = object[discardedKey].toBool();
     line.scheduleMayBeHeld_ = object[scheduleMayBeHeldKey].toBool();
-    if (object[requestOutSinceKey].isDouble())
-        line.requestMayBeOutSince_ = QDateTime::fromMSecsSinceEpoch(
-            qint64(object[requestOutSinceKey].toDouble() * 1000.0), Qt::UTC);
+    if (object[requestOutKey].isObject()) {
+        const QJsonValue out = object[requestOutKey];
+        if (!out[sinceKey].isDouble())
+            return std::nullopt;
+        DraftRequestMayBeOut request{.since = timeOf(out[sinceKey]),
+                                     .kind = std::nullopt,
+                                     .version = 0,
+                                     .run = out[runKey].toString()};
+        if (out[kindKey].isString()) {
+            request.kind = kindNamed(out[kindKey].toString());
+            if (!request.kind)
+                return std::nullopt;
+            request.version = quint64(std::max(0.0, out[textVersionKey].toDouble()));
+        }
+        line.requestMayBeOut_ = request;
+    } else if (object[requestOutSinceKey].isDouble()) {
+        line.requestMayBeOut_ = DraftRequestMayBeOut{.since = timeOf(object[requestOutSinceKey]),
+                                                     .kind = std::nullopt,
+                                                     .version = 0,
+                                                     .run = {}};
+    }
     for (const QJsonValue &value : object[operationsKey].toArray()) {
         const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
         if (!kind)
             return std::nullopt;
         DraftOperation operation = DraftOperation::of(*kind);
         operation.started = value[startedKey].toBool();
-        if (value[startedAtKey].isDouble())
-            operation.startedAt = QDateTime::fromMSecsSinceEpoch(
-                qint64(value[startedAtKey].toDouble() * 1000.0), Qt::UTC);
+        if (value[startedAtKey].isDouble()) {
+            operation.startedAt = timeOf(value[startedAtKey]);
+            operation.run = value[runKey].toString();
+            operation.version = quint64(std::max(0.0, value[textVersionKey].toDouble()));
+        }
         operation.scheduleInput = value[scheduleInputKey].toString();
         operation.timezone = value[timezoneKey].toString();
         operation.linkedAccountID = value[accountKey].toString();
@@ -311,7 +405,24 @@ DraftLine DraftLine::fromOlderCopy(const Draft &draft) {
     return line;
 }
 
-void DraftLine::resumeAfterRestart() {
+void DraftLine::resumeAfterRestart(const QString &run) {
+    // Sent by this run: the model knows whether it is out (it holds the draft's next request
+    // until it has answered).
+    if (requestMayBeOut_ && !run.isEmpty() && requestMayBeOut_->run == run)
+        requestMayBeOut_.reset();
+    if (!pending_.isEmpty() && pending_.front().startedAt.isValid()) {
+        DraftOperation &front = pending_.front();
+        if (run.isEmpty() || front.run != run) {
+            const DraftRequestMayBeOut out{.since = front.startedAt,
+                                           .kind = front.kind,
+                                           .version = front.version,
+                                           .run = front.run};
+            requestMayBeOut_ = requestMayBeOut_ ? merged(*requestMayBeOut_, out) : out;
+        }
+        // A send or schedule keeps its time for its verdict; the others go again as new.
+        if (!front.isSendOrSchedule())
+            front.startedAt = {};
+    }
     inFlight_ = false;
     waitingToRetry_ = false;
     failures_ = 0;
@@ -332,9 +443,6 @@ void DraftLine::resumeAfterRestart() {
     }
     pending_ = std::move(kept);
     settling_ = !pending_.isEmpty() && pending_.front().isSendOrSchedule();
-    if (!pending_.isEmpty() && pending_.front().startedAt.isValid() &&
-        (!requestMayBeOutSince_.isValid() || requestMayBeOutSince_ < pending_.front().startedAt))
-        requestMayBeOutSince_ = pending_.front().startedAt;
 }
 
 } // namespace kestrevale
