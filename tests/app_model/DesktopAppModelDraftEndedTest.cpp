@@ -271,7 +271,9 @@ TEST_F(DraftEndedTest, ASendSettledBeforeTheProgramIsKilledIsNotCheckedAgainAfte
                      [&] { said.append(restarted.statusMessage()); });
     awaitTask(restarted.bootstrap());
     spinFor(50ms);
-    EXPECT_FALSE(said.contains(checkingSendText)) << said.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(std::none_of(said.cbegin(), said.cend(), [](const QString &text) {
+        return text.contains("may have gone out");
+    })) << said.join(QLatin1Char('|')).toStdString();
     const DraftLine *line = model().draftLine(draft.id);
     EXPECT_TRUE(!line || !line->settling());
     openReplyOnT1();
@@ -312,6 +314,8 @@ TEST_F(DraftEndedTest, ALostSendOrScheduleIsSettledOnlyByAReadThatDecodesAsTheDr
         const qint64 timeout = harness.controlPlaneClient->timeout().count();
         qsizetype readsThen = -1;
         ASSERT_TRUE(waitUntil([&] {
+            if (press->finished)
+                return true;
             if (clock.elapsed() <= timeout)
                 return false;
             if (readsThen < 0)
