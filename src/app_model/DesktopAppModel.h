@@ -929,7 +929,7 @@ private:
     bool realtimeSearchQueued_ = false;
     int updateChecksRunning_ = 0;
     // One line per draft with backend work not acknowledged yet, and per draft sent or
-    // discarded in this run (ids are never reused), which nothing may bring back.
+    // discarded while a read begun before its end may still answer (ids are never reused).
     // A map: a line stays where it is while others come and go.
     std::map<QString, DraftLine> draftLines_;
     // The drafts of the lines' user that ended while the backend may still hold their rows.

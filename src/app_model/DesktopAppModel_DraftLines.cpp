@@ -190,20 +190,25 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
     // newer goes until it has answered or timed out, or it could land over what follows.
     if (!line.inFlight() && draftRequestsOut_.value(id) > 0)
         return;
-    // The same for a request the file says was out when the program last ended: the backend may
-    // still apply it until its time-out has passed, so what it would undo waits.
-    if (!line.inFlight() && line.requestMayBeOut()) {
-        const QDateTime until =
-            line.requestMayBeOut()->since.addMSecs(supabaseClient_->gatewayTimeout().count());
-        const qint64 wait = now().msecsTo(until);
-        if (wait <= 0) {
-            line.clearRequestMayBeOut();
-        } else if (line.nextWaitsForRequestMayBeOut()) {
-            sayDraftHeldByEarlierRequest(line);
+    // The same for a request the file says was out when the line was taken up again: sent by
+    // an earlier run, the backend may still apply it until its time-out has passed, so what it
+    // would undo waits; sent by this run, it has answered by now.
+    if (!line.inFlight() && !line.requestsMayBeOut().isEmpty()) {
+        const std::chrono::milliseconds timeout = supabaseClient_->gatewayTimeout();
+        line.forgetRequestsMayBeOut(runID_, now().addMSecs(-timeout.count()));
+        if (!line.requestsMayBeOut().isEmpty()) {
+            QDateTime until;
+            for (const DraftRequestMayBeOut &out : line.requestsMayBeOut()) {
+                if (!until.isValid() || out.since < until)
+                    until = out.since;
+            }
+            // Taken up again once the oldest can no longer land: what waits may go then, and a
+            // line that is done is let go.
             if (!draftRetryTimers_.contains(id)) {
                 const quint64 generation = ++draftRetryGenerations_;
                 draftRetryTimers_.insert(id, generation);
-                QTimer::singleShot(std::chrono::milliseconds(wait + 1), this,
+                const qint64 wait = now().msecsTo(until.addMSecs(timeout.count()));
+                QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(wait, 0) + 1), this,
                                    [this, id, generation] {
                                        if (draftRetryTimers_.value(id) != generation)
                                            return;
@@ -211,7 +216,10 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
                                        advanceDraftLine(id);
                                    });
             }
-            return;
+            if (line.nextWaitsForRequestMayBeOut()) {
+                sayDraftHeldByEarlierRequest(line);
+                return;
+            }
         }
     }
     const quint64 number = ++draftRequestNumbers_;
@@ -707,7 +715,7 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
             // What this run holds of the draft is at least as new as the copy.
             if (draftLines_.contains(line.id()) || endedDrafts_.contains(line.id()))
                 continue;
-            line.resumeAfterRestart(runID_);
+            line.resumeAfterRestart();
             if (line.hasUnsavedText())
                 upsertLocalDraft(line.newest());
             draftLines_.try_emplace(line.id(), line);

@@ -23,7 +23,7 @@ const QString startedAtKey = QStringLiteral("startedAt");
 const QString scheduleMayBeHeldKey = QStringLiteral("scheduleMayBeHeld");
 // What the second format wrote of a request that may be out: its time alone.
 const QString requestOutSinceKey = QStringLiteral("requestOutSince");
-const QString requestOutKey = QStringLiteral("requestOut");
+const QString requestsOutKey = QStringLiteral("requestsOut");
 const QString sinceKey = QStringLiteral("since");
 const QString runKey = QStringLiteral("run");
 const QString textVersionKey = QStringLiteral("textVersion");
@@ -65,28 +65,6 @@ QDateTime timeOf(const QJsonValue &seconds) {
     return QDateTime::fromMSecsSinceEpoch(qint64(seconds.toDouble() * 1000.0), Qt::UTC);
 }
 
-// Two requests that may both still be out, as one: the later time-out, and a save whose text is
-// known only when both carried the same.
-DraftRequestMayBeOut merged(const DraftRequestMayBeOut &first, const DraftRequestMayBeOut &second) {
-    const auto isSave = [](const DraftRequestMayBeOut &out) {
-        return out.kind && *out.kind == Kind::save;
-    };
-    DraftRequestMayBeOut both = first.since < second.since ? second : first;
-    both.since = std::max(first.since, second.since);
-    if (!first.kind || !second.kind) {
-        both.kind.reset();
-        both.version = 0;
-    } else if (isSave(first) && isSave(second)) {
-        both.version = first.version == second.version ? first.version : 0;
-    } else if (isSave(first) || isSave(second)) {
-        // Only the save can land over what follows.
-        const DraftRequestMayBeOut &save = isSave(first) ? first : second;
-        both.kind = save.kind;
-        both.version = save.version;
-    }
-    return both;
-}
-
 } // namespace
 
 DraftOperation DraftOperation::of(Kind kind) {
@@ -102,32 +80,40 @@ bool DraftLine::hasUnacknowledgedWork() const {
         return false;
     // A schedule the control plane may hold is kept in mind until it is called off or replaced,
     // and a request that may still land until its time-out has passed.
-    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_ || requestMayBeOut_;
+    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_ ||
+           !requestsMayBeOut_.isEmpty();
+}
+
+void DraftLine::forgetRequestsMayBeOut(const QString &answeredRun,
+                                       const QDateTime &timedOutBefore) {
+    requestsMayBeOut_.removeIf([&](const DraftRequestMayBeOut &out) {
+        return out.run == answeredRun || out.since < timedOutBefore;
+    });
 }
 
 bool DraftLine::nextWaitsForRequestMayBeOut() const {
-    if (!requestMayBeOut_)
-        return false;
-    const DraftRequestMayBeOut &out = *requestMayBeOut_;
-    // A send or schedule is settled before anything follows it; a delete or a cancellation
-    // landing late undoes nothing that can follow it.
-    if (out.kind && *out.kind != Kind::save)
-        return false;
     const auto next = std::find_if(pending_.cbegin(), pending_.cend(), [&](const auto &operation) {
         return operation.kind != Kind::save || (!ended() && version_ > acknowledgedVersion_);
     });
     if (next == pending_.cend())
         return false;
-    if (!out.kind)
-        return true;
-    switch (next->kind) {
-    case Kind::save:
-        return out.version == 0 || out.version != version_;
-    case Kind::cancelSchedule:
-        return false;
-    default:
-        return true;
-    }
+    return std::any_of(requestsMayBeOut_.cbegin(), requestsMayBeOut_.cend(), [&](const auto &out) {
+        // An older release did not say what it was: anything may be undone by it.
+        if (!out.kind)
+            return true;
+        // A send or schedule is settled before anything follows it; a delete or a cancellation
+        // landing late undoes nothing that can follow it.
+        if (*out.kind != Kind::save)
+            return false;
+        switch (next->kind) {
+        case Kind::save:
+            return out.version == 0 || out.version != version_;
+        case Kind::cancelSchedule:
+            return false;
+        default:
+            return true;
+        }
+    });
 }
 
 bool DraftLine::hasSendQueued() const {
@@ -333,14 +319,17 @@ QJsonObject DraftLine::toJson() const {
     };
     if (scheduleMayBeHeld_)
         object.insert(scheduleMayBeHeldKey, true);
-    if (requestMayBeOut_) {
-        QJsonObject out{{sinceKey, secondsOf(requestMayBeOut_->since)},
-                        {runKey, requestMayBeOut_->run}};
-        if (requestMayBeOut_->kind) {
-            out.insert(kindKey, kindName(*requestMayBeOut_->kind));
-            out.insert(textVersionKey, double(requestMayBeOut_->version));
+    if (!requestsMayBeOut_.isEmpty()) {
+        QJsonArray requests;
+        for (const DraftRequestMayBeOut &out : requestsMayBeOut_) {
+            QJsonObject entry{{sinceKey, secondsOf(out.since)}, {runKey, out.run}};
+            if (out.kind) {
+                entry.insert(kindKey, kindName(*out.kind));
+                entry.insert(textVersionKey, double(out.version));
+            }
+            requests.append(entry);
         }
-        object.insert(requestOutKey, out);
+        object.insert(requestsOutKey, requests);
     }
     return object;
 }
@@ -356,8 +345,7 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
         std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
     line.discarded_ = object[discardedKey].toBool();
     line.scheduleMayBeHeld_ = object[scheduleMayBeHeldKey].toBool();
-    if (object[requestOutKey].isObject()) {
-        const QJsonValue out = object[requestOutKey];
+    for (const QJsonValue &out : object[requestsOutKey].toArray()) {
         if (!out[sinceKey].isDouble())
             return std::nullopt;
         DraftRequestMayBeOut request{.since = timeOf(out[sinceKey]),
@@ -370,13 +358,14 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
                 return std::nullopt;
             request.version = quint64(std::max(0.0, out[textVersionKey].toDouble()));
         }
-        line.requestMayBeOut_ = request;
-    } else if (object[requestOutSinceKey].isDouble()) {
-        line.requestMayBeOut_ = DraftRequestMayBeOut{.since = timeOf(object[requestOutSinceKey]),
-                                                     .kind = std::nullopt,
-                                                     .version = 0,
-                                                     .run = {}};
+        line.requestsMayBeOut_.append(request);
     }
+    if (object[requestOutSinceKey].isDouble())
+        line.requestsMayBeOut_.append(
+            DraftRequestMayBeOut{.since = timeOf(object[requestOutSinceKey]),
+                                 .kind = std::nullopt,
+                                 .version = 0,
+                                 .run = {}});
     for (const QJsonValue &value : object[operationsKey].toArray()) {
         const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
         if (!kind)
@@ -405,20 +394,13 @@ DraftLine DraftLine::fromOlderCopy(const Draft &draft) {
     return line;
 }
 
-void DraftLine::resumeAfterRestart(const QString &run) {
-    // Sent by this run: the model knows whether it is out (it holds the draft's next request
-    // until it has answered).
-    if (requestMayBeOut_ && !run.isEmpty() && requestMayBeOut_->run == run)
-        requestMayBeOut_.reset();
+void DraftLine::resumeAfterRestart() {
     if (!pending_.isEmpty() && pending_.front().startedAt.isValid()) {
         DraftOperation &front = pending_.front();
-        if (run.isEmpty() || front.run != run) {
-            const DraftRequestMayBeOut out{.since = front.startedAt,
-                                           .kind = front.kind,
-                                           .version = front.version,
-                                           .run = front.run};
-            requestMayBeOut_ = requestMayBeOut_ ? merged(*requestMayBeOut_, out) : out;
-        }
+        requestsMayBeOut_.append(DraftRequestMayBeOut{.since = front.startedAt,
+                                                      .kind = front.kind,
+                                                      .version = front.version,
+                                                      .run = front.run});
         // A send or schedule keeps its time for its verdict; the others go again as new.
         if (!front.isSendOrSchedule())
             front.startedAt = {};

@@ -62,8 +62,9 @@ struct DraftOperationResult {
     QString executeAt;
 };
 
-// A request of a draft sent by an earlier run of the program, or before the line was put away,
-// that the backend may still apply until its time-out: nobody waits for its answer any more.
+// A request of a draft that went out before its line was last written down and taken up again
+// (after a restart, or at its user's sign-in after another user's): the backend may still apply
+// it until its time-out. The run that sent it follows its answer; no other run can.
 struct DraftRequestMayBeOut {
     QDateTime since;
     // What it was; none when an older release did not say.
@@ -162,15 +163,17 @@ public:
     QList<DraftOperation> dropUnstartedLeaving();
     // A sign-in (of this line's user) began: a refusal is asked again, a back-off ends.
     void resumeAtSignIn();
-    // A request of this draft that went out before the program last ended (or before the line
-    // was last put away), if the backend may still apply it (until its time-out has passed),
-    // whatever became of its operation since (a discard drops a save).
-    const std::optional<DraftRequestMayBeOut> &requestMayBeOut() const { return requestMayBeOut_; }
-    void clearRequestMayBeOut() { requestMayBeOut_.reset(); }
-    // The operation that would start next must wait for that request: landing after it, the
-    // request would undo it (an older text over a newer one, a row back after its delete or its
-    // send). A save of the very text the request carried, a call to stop a schedule, and what
-    // follows a delete or a cancellation need not wait.
+    // The requests of this draft that went out before the line was last taken up again and may
+    // still be applied by the backend, whatever became of their operations since (a discard
+    // drops a save).
+    const QList<DraftRequestMayBeOut> &requestsMayBeOut() const { return requestsMayBeOut_; }
+    // Forgets the requests sent by `answeredRun` (all of its requests of this draft have
+    // answered) and those sent before `timedOutBefore`.
+    void forgetRequestsMayBeOut(const QString &answeredRun, const QDateTime &timedOutBefore);
+    // The operation that would start next must wait for one of those requests: landing after
+    // it, the request would undo it (an older text over a newer one, a row back after its delete
+    // or its send). A save of the very text a request carried, a call to stop a schedule, and
+    // what follows a delete or a cancellation need not wait.
     bool nextWaitsForRequestMayBeOut() const;
     void waitToRetry() { waitingToRetry_ = true; }
     // The wait of this outage's back-off has passed.
@@ -185,9 +188,9 @@ public:
     static DraftLine fromOlderCopy(const Draft &draft);
     // A line read back at a start, or at its user's sign-in after another user's: nothing of it
     // is out. A send or schedule that had gone out waits to be settled; one that never went out
-    // is dropped: only the user sends. A request sent by another run than `run` may still be
-    // applied (requestMayBeOut()); one of `run` is the model's to follow.
-    void resumeAfterRestart(const QString &run = {});
+    // is dropped: only the user sends. A request that was out may still be applied
+    // (requestsMayBeOut()).
+    void resumeAfterRestart();
 
 private:
     Draft newest_;
@@ -208,7 +211,7 @@ private:
     quint64 requestNumber_ = 0;
     // How many operations were queued when the front one went out.
     qsizetype queuedAtStart_ = 0;
-    std::optional<DraftRequestMayBeOut> requestMayBeOut_;
+    QList<DraftRequestMayBeOut> requestsMayBeOut_;
 };
 
 } // namespace kestrevale

@@ -147,8 +147,10 @@ protected:
             FakeControlPlane::SendFault::none,
         };
         actions->setSendFault(faults[pick(4)], 1);
-        // The control plane removes a sent draft's row at once, or a while after it answers.
-        const auto linger = std::chrono::milliseconds(pick(3) == 0 ? 0 : 100 + pick(700));
+        // The control plane removes a sent draft's row at once, or a while after it answers (but
+        // within the send's own time-out, after which a read that finds the row says "not
+        // sent").
+        const auto linger = std::chrono::milliseconds(pick(3) == 0 ? 0 : 100 + pick(400));
         actions->setSentRowLinger(linger);
 
         tasks.push_back(startTask(model().sendNow()));
@@ -343,8 +345,8 @@ protected:
             if (it->discarded && actions->scheduledDrafts().contains(id))
                 violations.append(when + QStringLiteral(": %1 stays scheduled").arg(id));
             if (!gone && !holds(*it, storedText(id)))
-                violations.append(when + QStringLiteral(": %1 holds \"%2\", typed \"%3\"")
-                                             .arg(id, storedText(id), it->newest));
+                violations.append(when + QStringLiteral(": %1 holds \"%2\", typed \"%3\" (%4)")
+                                             .arg(id, storedText(id), it->newest, writesOf(id)));
             if (!gone && (!localDraft(id) || localDraft(id)->plainTextBody != storedText(id)))
                 violations.append(when + QStringLiteral(": %1 shows \"%2\", typed \"%3\"")
                                              .arg(id,

@@ -235,54 +235,60 @@ TEST(DraftLineState, TheFileReadsTheFirstFormatAndRefusesANewerOne) {
 
 TEST(DraftLineState, AfterARestartOnlyWhatARequestStillOutCouldUndoWaitsForIt) {
     const QDateTime wentOut = QDateTime::currentDateTimeUtc();
-    // Starts the line's front operation as the run `run` would, at `wentOut`.
-    const auto start = [&](DraftLine &line, const QString &run) {
-        DraftOperation *front = line.startNext(1, run);
+    // Starts the line's front operation as the run "a" would, at `wentOut`.
+    const auto start = [&](DraftLine &line) {
+        DraftOperation *front = line.startNext(1, QStringLiteral("a"));
         ASSERT_TRUE(front);
         front->startedAt = wentOut;
+    };
+    const auto newerText = [&](DraftLine &line) {
+        start(line);
+        line.edit(draftWith(QStringLiteral("one two")));
     };
     const struct {
         const char *name;
         std::function<void(DraftLine &)> beforeTheEnd;
-        // The run that takes the line up.
-        QString run;
+        // The run whose requests have all answered, and the time before which requests have
+        // timed out, when the line is taken up.
+        QString answeredRun;
+        QDateTime timedOutBefore;
         bool waits;
     } cases[] = {
-        {"a save of the text the request carried", [&](DraftLine &line) { start(line, "a"); },
-         QStringLiteral("b"), false},
-        {"newer text than the request carried",
-         [&](DraftLine &line) {
-             start(line, "a");
-             line.edit(draftWith(QStringLiteral("one two")));
-         },
-         QStringLiteral("b"), true},
+        {"a save of the text the request carried", start, {}, {}, false},
+        {"newer text than the request carried", newerText, {}, {}, true},
         {"a delete after the save",
          [&](DraftLine &line) {
-             start(line, "a");
+             start(line);
              line.discard(false);
          },
-         QStringLiteral("b"), true},
+         {},
+         {},
+         true},
         {"a send pressed while the save was out, dropped at the restart",
          [&](DraftLine &line) {
-             start(line, "a");
+             start(line);
              line.queueLeaving(DraftOperation::of(Kind::send));
          },
-         QStringLiteral("b"), false},
-        {"the cancellation of a schedule, then the delete, after a cancellation",
+         {},
+         {},
+         false},
+        {"the delete after a cancellation of a schedule",
          [&](DraftLine &line) {
              line.startNext();
              line.takeFront();
              line.acknowledgeSave(line.version());
              line.discard(true);
-             start(line, "a");
+             start(line);
          },
-         QStringLiteral("b"), false},
-        {"newer text, taken up by the run that sent the request",
-         [&](DraftLine &line) {
-             start(line, "a");
-             line.edit(draftWith(QStringLiteral("one two")));
-         },
-         QStringLiteral("a"), false},
+         {},
+         {},
+         false},
+        {"newer text, the request answered in the run that sent it",
+         newerText,
+         QStringLiteral("a"),
+         {},
+         false},
+        {"newer text, the request past its time-out", newerText, {}, wentOut.addSecs(1), false},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
@@ -291,12 +297,18 @@ TEST(DraftLineState, AfterARestartOnlyWhatARequestStillOutCouldUndoWaitsForIt) {
         row.beforeTheEnd(line);
         std::optional<DraftLine> kept = DraftLine::fromJson(line.toJson());
         ASSERT_TRUE(kept);
-        kept->resumeAfterRestart(row.run);
+        kept->resumeAfterRestart();
+        ASSERT_EQ(kept->requestsMayBeOut().size(), 1);
+        EXPECT_EQ(kept->requestsMayBeOut()[0].since, wentOut);
+        // What a later write of the file keeps, and the next start reads.
+        kept = DraftLine::fromJson(kept->toJson());
+        ASSERT_TRUE(kept);
+        kept->forgetRequestsMayBeOut(row.answeredRun, row.timedOutBefore.isValid()
+                                                          ? row.timedOutBefore
+                                                          : wentOut.addSecs(-60));
         EXPECT_EQ(kept->nextWaitsForRequestMayBeOut(), row.waits);
-        EXPECT_EQ(kept->requestMayBeOut().has_value(), row.run != QStringLiteral("a"));
-        if (kept->requestMayBeOut()) {
-            EXPECT_EQ(kept->requestMayBeOut()->since, wentOut);
-        }
+        EXPECT_EQ(kept->hasUnacknowledgedWork(),
+                  !kept->requestsMayBeOut().isEmpty() || !kept->pending().isEmpty());
     }
 
     // The second format said when, not what: whatever follows waits.
@@ -306,7 +318,7 @@ TEST(DraftLineState, AfterARestartOnlyWhatARequestStillOutCouldUndoWaitsForIt) {
     older.insert(QStringLiteral("requestOutSince"), wentOut.toMSecsSinceEpoch() / 1000.0);
     std::optional<DraftLine> kept = DraftLine::fromJson(older);
     ASSERT_TRUE(kept);
-    kept->resumeAfterRestart(QStringLiteral("b"));
+    kept->resumeAfterRestart();
     EXPECT_TRUE(kept->nextWaitsForRequestMayBeOut());
 }
 
