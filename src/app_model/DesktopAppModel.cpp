@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QUuid>
 
 #include <cstdio>
 
@@ -34,6 +35,7 @@ DesktopAppModel::DesktopAppModel(DesktopEnvironment environment, Services servic
     focusCoordinator_ = std::make_unique<WindowFocusCoordinator>();
     unsavedDraftFile_ = UnsavedDraftFile(services.dataDirectory.isEmpty() ? defaultDataDirectory()
                                                                           : services.dataDirectory);
+    runID_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     if (services.webAuthentication) {
         webAuthentication_ = services.webAuthentication;

@@ -8,6 +8,7 @@
 #include "app_model/DesktopAppModelServices.h"
 #include "app_model/DraftBuilder.h"
 #include "app_model/DraftLine.h"
+#include "app_model/EndedDrafts.h"
 #include "app_model/TaskToken.h"
 #include "app_model/ThreadActionLine.h"
 #include "app_model/ThreadShownStates.h"
@@ -520,8 +521,8 @@ public:
                              std::optional<qint64> selectionEnd, QString selectionText);
     // Throws away the open draft of any kind, here and on the backend, for good.
     void discardComposer();
-    // The backend work of a draft not acknowledged yet (or ended in this run); none when the
-    // backend holds all of it.
+    // The backend work of a draft not acknowledged yet (or ended while a read begun before its
+    // end may still answer); none when the backend holds all of it.
     const DraftLine *draftLine(const QString &id) const;
     // The backend's drafts with the local copies of those it has not received yet.
     // `read` is the number the read of `backend` began with: saves acknowledged since may be
@@ -708,7 +709,8 @@ private:
     void storeDraftVersion(const Draft &draft);
     // Stores a version in `drafts` and queues its save.
     void keepDraftVersion(const Draft &draft);
-    // Sent or discarded: nothing may bring it back.
+    // Sent or discarded: nothing may bring it back. Asked of the one record of ended drafts
+    // (kept in the user's local file) and of the lines still ending.
     bool isDraftGone(const QString &id) const;
 
     // The drafts' lines (DesktopAppModel_DraftLines.cpp).
@@ -741,6 +743,15 @@ private:
     quint64 watchUnansweredSave();
     void sayDraftSaveLanded();
     void finishSentDraft(const QString &id);
+    // The backend acknowledged the draft's send or delete (or a check found it sent): it is
+    // recorded as ended, on disk at once.
+    void endDraft(const QString &id);
+    // Lets go of ended drafts' records the backend no longer holds, and of ended lines no read
+    // begun before their end can still answer.
+    void pruneEndedDrafts();
+    // Nothing of the draft goes until a request of it from before the restart can no longer
+    // land: the status line says so.
+    void sayDraftHeldByEarlierRequest(const DraftLine &line);
     // The front operation of the line did not land: tries again after a wait that grows with
     // each failed try of this outage, not with each edit.
     void retryDraftLineLater(const QString &id);
@@ -964,9 +975,13 @@ private:
     bool realtimeSearchQueued_ = false;
     int updateChecksRunning_ = 0;
     // One line per draft with backend work not acknowledged yet, and per draft sent or
-    // discarded in this run (ids are never reused), which nothing may bring back.
+    // discarded while a read begun before its end may still answer (ids are never reused).
     // A map: a line stays where it is while others come and go.
     std::map<QString, DraftLine> draftLines_;
+    // The drafts of the lines' user that ended while the backend may still hold their rows.
+    EndedDrafts endedDrafts_;
+    // Names this run of the program in the local file: a request it sent is one it follows.
+    QString runID_;
     // The model's backend work in order, and the copy of each draft whose save was acknowledged
     // while a read that began earlier was still out: that read shows the copy, not its own.
     BackendWorkNumbers backendWork_;

@@ -46,11 +46,12 @@ void DesktopAppModel::openThreadComposer(ThreadComposerKind kind) {
     setSelectedThreadID(thread->id);
     setOpenThreadID(thread->id);
 
-    // A reply draft serves reply-all as well, kept exactly as the user left it.
+    // A reply draft serves reply-all as well, kept exactly as the user left it. One sent or
+    // discarded is never reopened: the conversation gets a new reply.
     const DraftMode wanted =
         kind == ThreadComposerKind::forward ? DraftMode::forward : DraftMode::reply;
     const auto stored = std::find_if(drafts_.cbegin(), drafts_.cend(), [&](const Draft &draft) {
-        return draft.threadID == thread->id && draft.mode == wanted;
+        return draft.threadID == thread->id && draft.mode == wanted && !isDraftGone(draft.id);
     });
     Draft draft = stored != drafts_.cend() ? *stored
                   : kind == ThreadComposerKind::forward

@@ -25,11 +25,56 @@ using Outcome = DraftOperationResult::Outcome;
 constexpr int failuresBeforeNotice = 3;
 
 const QString notSentText = QStringLiteral("The reply was not sent.");
-const QString checkingSendText =
-    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
 const QString notScheduledText = QStringLiteral("The reply was not scheduled.");
-const QString checkingScheduleText =
-    QStringLiteral("The reply may have been scheduled. Kestrevale is checking whether it was.");
+const QString parkedDraftText = QStringLiteral(
+    "The draft is not saved yet. It is kept on this computer and goes to the server at the next "
+    "sign-in.");
+
+// The subject a draft's conversation goes by: the draft's own, without the prefix its reply or
+// forward put before it.
+QString conversationSubject(const Draft &draft) {
+    const QString subject = draft.subject.trimmed();
+    const QString prefix = draft.mode == DraftMode::forward ? QStringLiteral("fwd:")
+                           : draft.mode == DraftMode::reply ? QStringLiteral("re:")
+                                                            : QString();
+    if (!prefix.isEmpty() && subject.startsWith(prefix, Qt::CaseInsensitive))
+        return subject.mid(prefix.size()).trimmed();
+    return subject;
+}
+
+// The draft as the status line names it: "The reply to Lunch on Friday". Several drafts may be
+// waiting, and a check may outlast the composer that was open on its draft.
+QString draftPhrase(const Draft &draft) {
+    const QString subject = conversationSubject(draft);
+    const bool named = !isBlankName(subject);
+    switch (draft.mode) {
+    case DraftMode::forward:
+        return named ? QStringLiteral("The forward of ") + isolatedName(subject)
+                     : QStringLiteral("The forward");
+    case DraftMode::compose:
+        return named ? QStringLiteral("The message ") + isolatedName(subject)
+                     : QStringLiteral("The message");
+    case DraftMode::reply:
+        break;
+    }
+    return named ? QStringLiteral("The reply to ") + isolatedName(subject)
+                 : QStringLiteral("The reply");
+}
+
+QString checkingSendText(const Draft &draft) {
+    return draftPhrase(draft) +
+           QStringLiteral(" may have gone out. Kestrevale is checking whether it was sent.");
+}
+
+QString checkingScheduleText(const Draft &draft) {
+    return draftPhrase(draft) +
+           QStringLiteral(" may have been scheduled. Kestrevale is checking whether it was.");
+}
+
+QString checkingText(const DraftLine &line) {
+    return line.settlingSend() ? checkingSendText(line.newest())
+                               : checkingScheduleText(line.newest());
+}
 
 // A status that says the request itself will not do, whenever it is sent: not an outage. An
 // expired token (401) is renewed by the next sign-in lookup, and 408 and 429 ask to come back.
@@ -145,17 +190,25 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
     // newer goes until it has answered or timed out, or it could land over what follows.
     if (!line.inFlight() && draftRequestsOut_.value(id) > 0)
         return;
-    // The same for a request the file says was out when the program last ended: the backend may
-    // still apply it until its time-out has passed.
-    if (!line.inFlight() && line.requestMayBeOutSince().isValid()) {
-        const QDateTime until =
-            line.requestMayBeOutSince().addMSecs(supabaseClient_->gatewayTimeout().count());
-        const qint64 wait = now().msecsTo(until);
-        if (wait > 0) {
+    // The same for a request the file says was out when the line was taken up again: sent by
+    // an earlier run, the backend may still apply it until its time-out has passed, so what it
+    // would undo waits; sent by this run, it has answered by now.
+    if (!line.inFlight() && !line.requestsMayBeOut().isEmpty()) {
+        const std::chrono::milliseconds timeout = supabaseClient_->gatewayTimeout();
+        line.forgetRequestsMayBeOut(runID_, now().addMSecs(-timeout.count()));
+        if (!line.requestsMayBeOut().isEmpty()) {
+            QDateTime until;
+            for (const DraftRequestMayBeOut &out : line.requestsMayBeOut()) {
+                if (!until.isValid() || out.since < until)
+                    until = out.since;
+            }
+            // Taken up again once the oldest can no longer land: what waits may go then, and a
+            // line that is done is let go.
             if (!draftRetryTimers_.contains(id)) {
                 const quint64 generation = ++draftRetryGenerations_;
                 draftRetryTimers_.insert(id, generation);
-                QTimer::singleShot(std::chrono::milliseconds(wait + 1), this,
+                const qint64 wait = now().msecsTo(until.addMSecs(timeout.count()));
+                QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(wait, 0) + 1), this,
                                    [this, id, generation] {
                                        if (draftRetryTimers_.value(id) != generation)
                                            return;
@@ -163,18 +216,23 @@ void DesktopAppModel::advanceDraftLine(const QString &id) {
                                        advanceDraftLine(id);
                                    });
             }
-            return;
+            if (line.nextWaitsForRequestMayBeOut()) {
+                sayDraftHeldByEarlierRequest(line);
+                return;
+            }
         }
-        line.clearRequestMayBeOut();
     }
     const quint64 number = ++draftRequestNumbers_;
-    DraftOperation *next = line.startNext(number);
+    DraftOperation *next = line.startNext(number, runID_);
     if (!next) {
-        // Everything acknowledged: the line has nothing more to carry. One that ended stays, so
-        // that nothing read before its end can bring the draft back in this run.
-        if (!line.hasUnacknowledgedWork() && !line.ended() && !line.inFlight())
+        // Everything acknowledged: the line has nothing more to carry. One that ended stays
+        // while a read begun before its end may still answer.
+        const bool ended = line.ended();
+        if (!line.hasUnacknowledgedWork() && !ended && !line.inFlight())
             draftLines_.erase(found);
         scheduleDraftFileWrite();
+        if (ended)
+            pruneEndedDrafts();
         return;
     }
     const SupabaseSession session = *session_;
@@ -263,10 +321,20 @@ QCoro::Task<> DesktopAppModel::runDraftOperation(QString id, DraftOperation oper
         draftRequestsOut_.remove(id);
     // Whatever became of the sign-in meanwhile, the answer concludes the operation: the line
     // belongs to its user, and parks until that user signs in again. A line put away since (for
-    // another user) or read back from the file takes its front operation up again now.
+    // another user) or read back from the file takes its front operation up again now, unless
+    // it is checking what became of this very send or schedule: the answer tells.
     const auto found = draftLines_.find(id);
-    if (found == draftLines_.end() || !found->second.inFlight() ||
-        found->second.requestNumber() != number) {
+    const auto answersCheck = [&] {
+        const DraftLine &line = found->second;
+        if (!line.settling() || result.outcome == Outcome::unknown)
+            return false;
+        const DraftOperation &front = line.pending().front();
+        return front.kind == operation.kind && front.run == runID_ &&
+               front.startedAt == operation.startedAt;
+    };
+    if (found == draftLines_.end() ||
+        (!(found->second.inFlight() && found->second.requestNumber() == number) &&
+         !answersCheck())) {
         advanceDraftLine(id);
         co_return;
     }
@@ -294,6 +362,8 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
             line.takeFront();
             if (front.kind == Kind::cancelSchedule)
                 line.clearScheduleMayBeHeld();
+            if (front.kind == Kind::remove && line.discarded())
+                endDraft(id);
             if (front.kind == Kind::save) {
                 line.acknowledgeSave(saved);
                 // A read still out that began before now may hold an older copy of the draft.
@@ -316,9 +386,12 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         } else {
             taken = false;
             const QList<DraftOperation> dropped = line.failFront();
+            // Signed out or lapsed, nothing is tried until the next sign-in.
             if (line.failures() == failuresBeforeNotice && front.kind == Kind::save)
                 sayDraftNotOnServer(
-                    QStringLiteral("The draft is not saved yet. Kestrevale keeps trying."));
+                    session_
+                        ? QStringLiteral("The draft is not saved yet. Kestrevale keeps trying.")
+                        : parkedDraftText);
             dropDraftOperations(dropped, result.reason);
             // A send pressed while this try was out is owed a try of its own now, not after
             // the outage's wait.
@@ -328,6 +401,8 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         break;
     case Kind::schedule:
     case Kind::send:
+        if (result.outcome != Outcome::unknown)
+            settleRuns_.remove(id);
         if (answered && front.kind == Kind::send) {
             finishSentDraft(id);
             return;
@@ -338,7 +413,7 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
             if (front.kind == Kind::schedule)
                 line.markScheduleMayBeHeld();
             line.beginSettling();
-            setStatusMessage(front.kind == Kind::send ? checkingSendText : checkingScheduleText);
+            setStatusMessage(checkingText(line));
             writeDraftFile();
             advanceDraftLine(id);
             return;
@@ -354,7 +429,11 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         resumeWaitingDraftLines();
     if (taken)
         openDone(front);
-    scheduleDraftFileWrite();
+    // A verdict on a send or schedule is on disk at once: a restart must not check it again.
+    if (front.isSendOrSchedule())
+        writeDraftFile();
+    else
+        scheduleDraftFileWrite();
     advanceDraftLine(id);
 }
 
@@ -402,6 +481,7 @@ QCoro::Task<> DesktopAppModel::settleLostAnswer(QString id, quint64 run) {
         co_return;
     }
     const bool send = line->pending().front().kind == DraftOperation::Kind::send;
+    const QString checking = checkingText(*line);
     // Until the request's own time-out has passed the control plane may still act on it: a read
     // that finds nothing done then says nothing yet.
     const QDateTime wentOut = line->pending().front().startedAt;
@@ -410,7 +490,7 @@ QCoro::Task<> DesktopAppModel::settleLostAnswer(QString id, quint64 run) {
     const QDateTime readAt = now();
     const bool conclusive = !verdictFrom.isValid() || readAt >= verdictFrom;
     // Said again on each read: an outage's own words must not hide that the reply may have gone.
-    setStatusMessage(send ? checkingSendText : checkingScheduleText);
+    setStatusMessage(checking);
     bool read = false;
     std::optional<HeldDraft> held;
     try {
@@ -443,7 +523,8 @@ QCoro::Task<> DesktopAppModel::settleLostAnswer(QString id, quint64 run) {
             setStatusMessage(notScheduledText);
         }
         openDone(front);
-        scheduleDraftFileWrite();
+        // On disk at once: a restart must not check it again.
+        writeDraftFile();
         advanceDraftLine(id);
         co_return;
     }
@@ -460,6 +541,10 @@ void DesktopAppModel::finishSentDraft(const QString &id) {
         return;
     const QList<DraftOperation> ended = found->second.finishSent();
     draftRetryTimers_.remove(id);
+    settleRuns_.remove(id);
+    // Recorded, on disk, before anything else: a read, a restart or another user's sign-in
+    // that follows must not bring it back while the backend still holds its row.
+    endDraft(id);
     // Sent: a copy left behind in the list could be opened and sent again before the refresh
     // brings the backend's list.
     QList<Draft> drafts = drafts_;
@@ -470,8 +555,47 @@ void DesktopAppModel::finishSentDraft(const QString &id) {
     setStatusMessage(QStringLiteral("Draft sent through the control plane."));
     for (const DraftOperation &operation : ended)
         openDone(operation);
-    writeDraftFile();
+    pruneEndedDrafts();
     refreshMailbox();
+}
+
+void DesktopAppModel::endDraft(const QString &id) {
+    endedDrafts_.end(id, now(), backendWork_.acknowledge());
+    acknowledgedDrafts_.forget(id);
+    writeDraftFile();
+}
+
+void DesktopAppModel::pruneEndedDrafts() {
+    if (endedDrafts_.prune(backendWork_, now()))
+        scheduleDraftFileWrite();
+    for (auto it = draftLines_.begin(); it != draftLines_.end();) {
+        const DraftLine &line = it->second;
+        const std::optional<EndedDrafts::Number> end = endedDrafts_.endedAt(it->first);
+        // With its record gone, no read can show the draft any more either.
+        const bool done = line.ended() && line.pending().isEmpty() && !line.inFlight() &&
+                          !draftRequestsOut_.contains(it->first) &&
+                          !(end && backendWork_.readRunningBefore(*end));
+        if (!done) {
+            ++it;
+            continue;
+        }
+        draftRetryTimers_.remove(it->first);
+        settleRuns_.remove(it->first);
+        it = draftLines_.erase(it);
+    }
+}
+
+void DesktopAppModel::sayDraftHeldByEarlierRequest(const DraftLine &line) {
+    const QString text =
+        draftPhrase(line.newest()) +
+        QStringLiteral(" is kept on this computer. It goes to the server once a request sent "
+                       "before Kestrevale restarted has timed out.");
+    // After the words of a sign-in that takes the line up, which come in this same turn.
+    QTimer::singleShot(0, this, [this, id = line.id(), text] {
+        const DraftLine *held = draftLine(id);
+        if (held && held->nextWaitsForRequestMayBeOut() && statusMessage_ != text)
+            sayDraftNotOnServer(text);
+    });
 }
 
 void DesktopAppModel::retryDraftLineLater(const QString &id) {
@@ -512,6 +636,8 @@ void DesktopAppModel::resumeWaitingDraftLines() {
 }
 
 QCoro::Task<> DesktopAppModel::queueAndWait(const Draft &draft, DraftOperation operation) {
+    if (isDraftGone(draft.id))
+        co_return;
     const std::shared_ptr<AsyncLatch> done = std::make_shared<AsyncLatch>();
     operation.done = done;
     DraftLine &line = draftLineFor(draft);
@@ -546,7 +672,7 @@ void DesktopAppModel::writeDraftFile(bool reportFailure) {
         if (line.hasUnacknowledgedWork())
             kept.append(line);
     }
-    if (unsavedDraftFile_.write(*userID, kept)) {
+    if (unsavedDraftFile_.write(*userID, kept, endedDrafts_)) {
         draftFileWriteReported_ = false;
         return;
     }
@@ -580,13 +706,14 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
         } else {
             draftFileOwner_ = userID;
         }
+        endedDrafts_ = kept.ended;
         if (notice) {
             // After the sign-in's own words, which come in this same turn.
             QTimer::singleShot(0, this, [this, text = *notice] { setStatusMessage(text); });
         }
         for (DraftLine line : kept.lines) {
             // What this run holds of the draft is at least as new as the copy.
-            if (draftLines_.contains(line.id()))
+            if (draftLines_.contains(line.id()) || endedDrafts_.contains(line.id()))
                 continue;
             line.resumeAfterRestart();
             if (line.hasUnsavedText())
@@ -605,6 +732,7 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
 void DesktopAppModel::releaseDraftLines() {
     writeDraftFile(false);
     const std::map<QString, DraftLine> lines = std::exchange(draftLines_, {});
+    endedDrafts_ = {};
     draftRetryTimers_.clear();
     settleRuns_.clear();
     acknowledgedDrafts_.clear();

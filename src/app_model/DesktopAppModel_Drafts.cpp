@@ -20,6 +20,9 @@ void DesktopAppModel::editComposerDraft(Draft draft) {
 }
 
 void DesktopAppModel::keepDraftVersion(const Draft &draft) {
+    // Sent or discarded: a copy of it still open somewhere must not make it a draft again.
+    if (isDraftGone(draft.id))
+        return;
     upsertLocalDraft(draft);
     // Only a configured backend takes drafts; the demo and UI-test workspaces keep them here.
     if (!isLive())
@@ -31,7 +34,14 @@ void DesktopAppModel::keepDraftVersion(const Draft &draft) {
 
 QList<Draft> DesktopAppModel::withUnsavedDrafts(QList<Draft> backend,
                                                 BackendWorkNumbers::Number read) {
-    // Sent or discarded here, the backend's copy is on its way out: it must not come back.
+    // A read begun after a draft ended that no longer holds its row tells it is gone for good.
+    QSet<QString> held;
+    held.reserve(backend.size());
+    for (const Draft &draft : std::as_const(backend))
+        held.insert(draft.id);
+    if (endedDrafts_.confirmGone(read, held, backendWork_, now()))
+        scheduleDraftFileWrite();
+    // Sent or discarded, the backend's copy is on its way out: it must not come back.
     backend.removeIf([this](const Draft &draft) { return isDraftGone(draft.id); });
     // Saved after the read began, a draft's copy in it may be older than the saved one, or
     // missing: the model's acknowledged copy stands.
@@ -130,6 +140,9 @@ void DesktopAppModel::storeDraftVersion(const Draft &draft) {
 }
 
 bool DesktopAppModel::isDraftGone(const QString &id) const {
+    if (endedDrafts_.contains(id))
+        return true;
+    // Discarded, its delete not acknowledged yet.
     const DraftLine *line = draftLine(id);
     return line && line->ended();
 }

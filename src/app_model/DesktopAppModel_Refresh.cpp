@@ -35,6 +35,7 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
     const auto endRead = [this, read] {
         backendWork_.endRead(read);
         acknowledgedDrafts_.prune(backendWork_);
+        pruneEndedDrafts();
     };
     ++liveRefreshesRunning_;
     setIsLoadingMailbox(true);

@@ -55,7 +55,7 @@ QCoro::Task<> DesktopAppModel::sendNow() {
         const DraftLine *line = draftLine(draft.id);
         if (line && line->settlingSend())
             setStatusMessage(QStringLiteral("The first send is still being checked."));
-        return line && (line->ended() || line->hasSendQueued());
+        return isDraftGone(draft.id) || (line && line->hasSendQueued());
     };
     if (isLive() && session_) {
         if (underWay())

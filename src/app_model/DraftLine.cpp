@@ -21,7 +21,12 @@ const QString kindKey = QStringLiteral("kind");
 const QString startedKey = QStringLiteral("started");
 const QString startedAtKey = QStringLiteral("startedAt");
 const QString scheduleMayBeHeldKey = QStringLiteral("scheduleMayBeHeld");
+// What the second format wrote of a request that may be out: its time alone.
 const QString requestOutSinceKey = QStringLiteral("requestOutSince");
+const QString requestsOutKey = QStringLiteral("requestsOut");
+const QString sinceKey = QStringLiteral("since");
+const QString runKey = QStringLiteral("run");
+const QString textVersionKey = QStringLiteral("textVersion");
 const QString scheduleInputKey = QStringLiteral("scheduleInput");
 const QString timezoneKey = QStringLiteral("timezone");
 const QString accountKey = QStringLiteral("linkedAccountId");
@@ -52,6 +57,14 @@ std::optional<Kind> kindNamed(const QString &text) {
     return std::nullopt;
 }
 
+double secondsOf(const QDateTime &time) {
+    return time.toMSecsSinceEpoch() / 1000.0;
+}
+
+QDateTime timeOf(const QJsonValue &seconds) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(seconds.toDouble() * 1000.0), Qt::UTC);
+}
+
 } // namespace
 
 DraftOperation DraftOperation::of(Kind kind) {
@@ -65,8 +78,42 @@ DraftLine::DraftLine(Draft newest) : newest_(std::move(newest)) {}
 bool DraftLine::hasUnacknowledgedWork() const {
     if (finished_)
         return false;
-    // A schedule the control plane may hold is kept in mind until it is called off or replaced.
-    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_;
+    // A schedule the control plane may hold is kept in mind until it is called off or replaced,
+    // and a request that may still land until its time-out has passed.
+    return !pending_.isEmpty() || hasUnsavedText() || scheduleMayBeHeld_ ||
+           !requestsMayBeOut_.isEmpty();
+}
+
+void DraftLine::forgetRequestsMayBeOut(const QString &answeredRun,
+                                       const QDateTime &timedOutBefore) {
+    requestsMayBeOut_.removeIf([&](const DraftRequestMayBeOut &out) {
+        return out.run == answeredRun || out.since < timedOutBefore;
+    });
+}
+
+bool DraftLine::nextWaitsForRequestMayBeOut() const {
+    const auto next = std::find_if(pending_.cbegin(), pending_.cend(), [&](const auto &operation) {
+        return operation.kind != Kind::save || (!ended() && version_ > acknowledgedVersion_);
+    });
+    if (next == pending_.cend())
+        return false;
+    return std::any_of(requestsMayBeOut_.cbegin(), requestsMayBeOut_.cend(), [&](const auto &out) {
+        // An older release did not say what it was: anything may be undone by it.
+        if (!out.kind)
+            return true;
+        // A send or schedule is settled before anything follows it; a delete or a cancellation
+        // landing late undoes nothing that can follow it.
+        if (*out.kind != Kind::save)
+            return false;
+        switch (next->kind) {
+        case Kind::save:
+            return out.version == 0 || out.version != version_;
+        case Kind::cancelSchedule:
+            return false;
+        default:
+            return true;
+        }
+    });
 }
 
 bool DraftLine::hasSendQueued() const {
@@ -127,7 +174,7 @@ QList<DraftOperation> DraftLine::discard(bool scheduled) {
     return dropped;
 }
 
-DraftOperation *DraftLine::startNext(quint64 number) {
+DraftOperation *DraftLine::startNext(quint64 number, const QString &run) {
     if (inFlight_ || settling_ || waitingToRetry_ || refusal_ || finished_)
         return nullptr;
     while (!pending_.isEmpty() && pending_.front().kind == Kind::save &&
@@ -139,9 +186,11 @@ DraftOperation *DraftLine::startNext(quint64 number) {
     requestNumber_ = number;
     queuedAtStart_ = pending_.size();
     DraftOperation &front = pending_.front();
+    front.run = run;
     if (front.kind == Kind::save) {
         savingVersion_ = version_;
         savingDraft_ = newest_;
+        front.version = version_;
     }
     if (front.isSendOrSchedule())
         front.started = true;
@@ -246,8 +295,12 @@ QJsonObject DraftLine::toJson() const {
         QJsonObject entry{{kindKey, kindName(operation.kind)}};
         if (operation.started)
             entry.insert(startedKey, true);
-        if (operation.startedAt.isValid())
-            entry.insert(startedAtKey, operation.startedAt.toMSecsSinceEpoch() / 1000.0);
+        if (operation.startedAt.isValid()) {
+            entry.insert(startedAtKey, secondsOf(operation.startedAt));
+            entry.insert(runKey, operation.run);
+            if (operation.kind == Kind::save)
+                entry.insert(textVersionKey, double(operation.version));
+        }
         if (operation.isSendOrSchedule() || operation.kind == Kind::cancelSchedule) {
             entry.insert(scheduleInputKey, operation.scheduleInput);
             entry.insert(timezoneKey, operation.timezone);
@@ -266,8 +319,18 @@ QJsonObject DraftLine::toJson() const {
     };
     if (scheduleMayBeHeld_)
         object.insert(scheduleMayBeHeldKey, true);
-    if (requestMayBeOutSince_.isValid())
-        object.insert(requestOutSinceKey, requestMayBeOutSince_.toMSecsSinceEpoch() / 1000.0);
+    if (!requestsMayBeOut_.isEmpty()) {
+        QJsonArray requests;
+        for (const DraftRequestMayBeOut &out : requestsMayBeOut_) {
+            QJsonObject entry{{sinceKey, secondsOf(out.since)}, {runKey, out.run}};
+            if (out.kind) {
+                entry.insert(kindKey, kindName(*out.kind));
+                entry.insert(textVersionKey, double(out.version));
+            }
+            requests.append(entry);
+        }
+        object.insert(requestsOutKey, requests);
+    }
     return object;
 }
 
@@ -282,18 +345,38 @@ std::optional<DraftLine> DraftLine::fromJson(const QJsonObject &object) {
         std::min(line.version_, quint64(std::max(0.0, object[acknowledgedKey].toDouble())));
     line.discarded_ = object[discardedKey].toBool();
     line.scheduleMayBeHeld_ = object[scheduleMayBeHeldKey].toBool();
+    for (const QJsonValue &out : object[requestsOutKey].toArray()) {
+        if (!out[sinceKey].isDouble())
+            return std::nullopt;
+        DraftRequestMayBeOut request{.since = timeOf(out[sinceKey]),
+                                     .kind = std::nullopt,
+                                     .version = 0,
+                                     .run = out[runKey].toString()};
+        if (out[kindKey].isString()) {
+            request.kind = kindNamed(out[kindKey].toString());
+            if (!request.kind)
+                return std::nullopt;
+            request.version = quint64(std::max(0.0, out[textVersionKey].toDouble()));
+        }
+        line.requestsMayBeOut_.append(request);
+    }
     if (object[requestOutSinceKey].isDouble())
-        line.requestMayBeOutSince_ = QDateTime::fromMSecsSinceEpoch(
-            qint64(object[requestOutSinceKey].toDouble() * 1000.0), Qt::UTC);
+        line.requestsMayBeOut_.append(
+            DraftRequestMayBeOut{.since = timeOf(object[requestOutSinceKey]),
+                                 .kind = std::nullopt,
+                                 .version = 0,
+                                 .run = {}});
     for (const QJsonValue &value : object[operationsKey].toArray()) {
         const std::optional<Kind> kind = kindNamed(value[kindKey].toString());
         if (!kind)
             return std::nullopt;
         DraftOperation operation = DraftOperation::of(*kind);
         operation.started = value[startedKey].toBool();
-        if (value[startedAtKey].isDouble())
-            operation.startedAt = QDateTime::fromMSecsSinceEpoch(
-                qint64(value[startedAtKey].toDouble() * 1000.0), Qt::UTC);
+        if (value[startedAtKey].isDouble()) {
+            operation.startedAt = timeOf(value[startedAtKey]);
+            operation.run = value[runKey].toString();
+            operation.version = quint64(std::max(0.0, value[textVersionKey].toDouble()));
+        }
         operation.scheduleInput = value[scheduleInputKey].toString();
         operation.timezone = value[timezoneKey].toString();
         operation.linkedAccountID = value[accountKey].toString();
@@ -312,6 +395,16 @@ DraftLine DraftLine::fromOlderCopy(const Draft &draft) {
 }
 
 void DraftLine::resumeAfterRestart() {
+    if (!pending_.isEmpty() && pending_.front().startedAt.isValid()) {
+        DraftOperation &front = pending_.front();
+        requestsMayBeOut_.append(DraftRequestMayBeOut{.since = front.startedAt,
+                                                      .kind = front.kind,
+                                                      .version = front.version,
+                                                      .run = front.run});
+        // A send or schedule keeps its time for its verdict; the others go again as new.
+        if (!front.isSendOrSchedule())
+            front.startedAt = {};
+    }
     inFlight_ = false;
     waitingToRetry_ = false;
     failures_ = 0;
@@ -332,9 +425,6 @@ void DraftLine::resumeAfterRestart() {
     }
     pending_ = std::move(kept);
     settling_ = !pending_.isEmpty() && pending_.front().isSendOrSchedule();
-    if (!pending_.isEmpty() && pending_.front().startedAt.isValid() &&
-        (!requestMayBeOutSince_.isValid() || requestMayBeOutSince_ < pending_.front().startedAt))
-        requestMayBeOutSince_ = pending_.front().startedAt;
 }
 
 } // namespace kestrevale

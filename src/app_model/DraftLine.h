@@ -28,9 +28,13 @@ struct DraftOperation {
     // A send or a schedule that went out: until it answers nobody knows whether it acted, and
     // it is never sent again by itself.
     bool started = false;
-    // When a send or schedule went out: until its own time-out has passed, the control plane may
-    // still act on it, so a read before then cannot say it did not.
+    // When it went out: until its own time-out has passed, the backend may still act on it (for
+    // a send or schedule, a read before then cannot say it did not).
     QDateTime startedAt;
+    // The program run that sent it: within that run the model knows whether it is still out.
+    QString run;
+    // A save that went out: the version of the text it carried.
+    quint64 version = 0;
     // Opened when the operation has ended, one way or another; whoever asked for it may wait.
     // Not part of what is kept on disk.
     std::shared_ptr<AsyncLatch> done;
@@ -56,6 +60,19 @@ struct DraftOperationResult {
     QString reason;
     // schedule: the time the control plane will send at.
     QString executeAt;
+};
+
+// A request of a draft that went out before its line was last written down and taken up again
+// (after a restart, or at its user's sign-in after another user's): the backend may still apply
+// it until its time-out. The run that sent it follows its answer; no other run can.
+struct DraftRequestMayBeOut {
+    QDateTime since;
+    // What it was; none when an older release did not say.
+    std::optional<DraftOperation::Kind> kind;
+    // A save: the version of the text it carried; zero when it is not known.
+    quint64 version = 0;
+    // The program run that sent it.
+    QString run;
 };
 
 // The ordered backend work of one draft and the newest text it carries. Operations go out one at
@@ -121,7 +138,7 @@ public:
     // The operation to start now, when one may: nothing is out, no retry is waited for, nothing
     // was refused. A save whose text already landed is dropped on the way.
     // `number` names the request, so that only its own answer concludes it.
-    DraftOperation *startNext(quint64 number = 0);
+    DraftOperation *startNext(quint64 number = 0, const QString &run = {});
     // The front operation answered.
     DraftOperation takeFront();
     // The front save landed with the text of `version`.
@@ -146,11 +163,18 @@ public:
     QList<DraftOperation> dropUnstartedLeaving();
     // A sign-in (of this line's user) began: a refusal is asked again, a back-off ends.
     void resumeAtSignIn();
-    // When a request of this draft went out before the program last ended, if one may still be
-    // applied by the backend (until its time-out has passed), whatever became of its operation
-    // since (a discard drops a save).
-    const QDateTime &requestMayBeOutSince() const { return requestMayBeOutSince_; }
-    void clearRequestMayBeOut() { requestMayBeOutSince_ = {}; }
+    // The requests of this draft that went out before the line was last taken up again and may
+    // still be applied by the backend, whatever became of their operations since (a discard
+    // drops a save).
+    const QList<DraftRequestMayBeOut> &requestsMayBeOut() const { return requestsMayBeOut_; }
+    // Forgets the requests sent by `answeredRun` (all of its requests of this draft have
+    // answered) and those sent before `timedOutBefore`.
+    void forgetRequestsMayBeOut(const QString &answeredRun, const QDateTime &timedOutBefore);
+    // The operation that would start next must wait for one of those requests: landing after
+    // it, the request would undo it (an older text over a newer one, a row back after its delete
+    // or its send). A save of the very text a request carried, a call to stop a schedule, and
+    // what follows a delete or a cancellation need not wait.
+    bool nextWaitsForRequestMayBeOut() const;
     void waitToRetry() { waitingToRetry_ = true; }
     // The wait of this outage's back-off has passed.
     void endWait() { waitingToRetry_ = false; }
@@ -162,8 +186,10 @@ public:
     static std::optional<DraftLine> fromJson(const QJsonObject &object);
     // A draft the first format kept: its text had not landed, so it is saved.
     static DraftLine fromOlderCopy(const Draft &draft);
-    // A line read back at a start: nothing of it is out. A send or schedule that had gone out
-    // waits to be settled; one that never went out is dropped: only the user sends.
+    // A line read back at a start, or at its user's sign-in after another user's: nothing of it
+    // is out. A send or schedule that had gone out waits to be settled; one that never went out
+    // is dropped: only the user sends. A request that was out may still be applied
+    // (requestsMayBeOut()).
     void resumeAfterRestart();
 
 private:
@@ -185,7 +211,7 @@ private:
     quint64 requestNumber_ = 0;
     // How many operations were queued when the front one went out.
     qsizetype queuedAtStart_ = 0;
-    QDateTime requestMayBeOutSince_;
+    QList<DraftRequestMayBeOut> requestsMayBeOut_;
 };
 
 } // namespace kestrevale

@@ -17,13 +17,15 @@ namespace {
 const QString formatKey = QStringLiteral("format");
 const QString userKey = QStringLiteral("userId");
 const QString linesKey = QStringLiteral("lines");
+// From the third format on.
+const QString endedKey = QStringLiteral("ended");
 // The first format: the drafts whose newest text had not landed, nothing else.
 const QString draftsKey = QStringLiteral("drafts");
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 UnsavedDraftFile::Contents unusable() {
-    return {.lines = {}, .drafts = {}, .unusable = true};
+    return {.lines = {}, .drafts = {}, .ended = {}, .unusable = true};
 }
 
 } // namespace
@@ -37,7 +39,8 @@ QString UnsavedDraftFile::path(const QString &userID) const {
                   QString::fromLatin1(QUrl::toPercentEncoding(userID)) + QStringLiteral(".json"));
 }
 
-UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID) const {
+UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID,
+                                                  const QDateTime &now) const {
     QFile file(path(userID));
     if (!file.exists())
         return {};
@@ -63,6 +66,15 @@ UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID) const {
                     return unusable();
                 contents.lines.append(std::move(*line));
             }
+            if (root[endedKey].isArray()) {
+                std::optional<EndedDrafts> ended =
+                    EndedDrafts::fromJson(root[endedKey].toArray(), now);
+                if (!ended)
+                    return unusable();
+                contents.ended = std::move(*ended);
+            } else if (!root[endedKey].isUndefined()) {
+                return unusable();
+            }
         }
         for (const DraftLine &line : std::as_const(contents.lines)) {
             if (!line.discarded())
@@ -74,9 +86,10 @@ UnsavedDraftFile::Contents UnsavedDraftFile::read(const QString &userID) const {
     }
 }
 
-bool UnsavedDraftFile::write(const QString &userID, const QList<DraftLine> &lines) const {
+bool UnsavedDraftFile::write(const QString &userID, const QList<DraftLine> &lines,
+                             const EndedDrafts &ended) const {
     const QString target = path(userID);
-    if (lines.isEmpty())
+    if (lines.isEmpty() && ended.isEmpty())
         return !QFile::exists(target) || QFile::remove(target);
 
     // The folder too, so that nobody else can even list whose drafts are kept.
@@ -91,8 +104,10 @@ bool UnsavedDraftFile::write(const QString &userID, const QList<DraftLine> &line
     // temporary file that replaces the old one.
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly))
         return false;
-    file.write(serializeJson(
-        QJsonObject{{formatKey, formatVersion}, {userKey, userID}, {linesKey, list}}));
+    QJsonObject root{{formatKey, formatVersion}, {userKey, userID}, {linesKey, list}};
+    if (!ended.isEmpty())
+        root.insert(endedKey, ended.toJson());
+    file.write(serializeJson(root));
     return file.commit();
 }
 

@@ -212,8 +212,9 @@ TEST_F(DraftHoldsTest, ASendLaterWhoseAnswerWasLostIsSettledByTheBackendsRowOfTh
         const auto schedule = startTask(model().scheduleDraft());
         ASSERT_TRUE(waitUntil([&] { return schedule->finished; }));
         QObject::disconnect(watch);
-        EXPECT_TRUE(said.contains(QStringLiteral(
-            "The reply may have been scheduled. Kestrevale is checking whether it was.")))
+        EXPECT_TRUE(said.contains(
+            QStringLiteral("The reply to ") + isolatedName(QStringLiteral("Subject of t1")) +
+            QStringLiteral(" may have been scheduled. Kestrevale is checking whether it was.")))
             << said.join(QLatin1Char('|')).toStdString();
         ASSERT_TRUE(model().composerDraft());
 

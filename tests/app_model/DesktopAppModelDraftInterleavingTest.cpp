@@ -1,9 +1,10 @@
 // One reply driven by random steps over the loopback fakes (keys; saves answered, slow, failing,
-// hung or applied late; send; send later; discard; a lapsed sign-in; sign-out and sign-in; quit,
-// and a crash, and a start from the local file), then the rules checked once everything is let
-// through: the newest text typed into a draft neither sent nor discarded is on the backend; a
-// reopened draft shows it; no draft is sent twice; nothing discarded or sent comes back; nothing
-// discarded stays scheduled.
+// hung or applied late; send, with the sent row removed at once or a while later; send later;
+// discard; a lapsed sign-in; sign-out and sign-in; another user's sign-in and the first user's
+// return; quit, and a crash, and a start from the local file), then the rules checked once
+// everything is let through: the newest text typed into a draft neither sent nor discarded is on
+// the backend; a reopened draft shows it; no draft is sent twice; nothing discarded or sent
+// comes back; nothing discarded stays scheduled.
 //
 // A few seeds run by default. KESTREVALE_SEEDS="first:count" runs others (see
 // scripts/interleavings drafts).
@@ -146,9 +147,14 @@ protected:
             FakeControlPlane::SendFault::none,
         };
         actions->setSendFault(faults[pick(4)], 1);
+        // The control plane removes a sent draft's row at once, or a while after it answers (but
+        // within the send's own time-out, after which a read that finds the row says "not
+        // sent").
+        const auto linger = std::chrono::milliseconds(pick(3) == 0 ? 0 : 100 + pick(400));
+        actions->setSentRowLinger(linger);
 
         tasks.push_back(startTask(model().sendNow()));
-        note(QStringLiteral("send"));
+        note(QStringLiteral("send, row lingers %1 ms").arg(linger.count()));
     }
 
     void discard() {
@@ -190,8 +196,28 @@ protected:
         note(crash ? QStringLiteral("crash and start") : QStringLiteral("quit and start"));
     }
 
+    // Someone else signs in (after a sign-out or a lapse) and out; the first user signs in again.
+    void otherUserSignsInAndOut() {
+        if (signedIn()) {
+            if (pick(2) == 0) {
+                model().signOut();
+            } else {
+                lapseSignIn();
+            }
+        }
+        harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                              .email = QStringLiteral("grace@example.com")});
+        signInAgain();
+        const auto wait = std::chrono::milliseconds(pick(150));
+        spinFor(wait);
+        model().signOut();
+        harness.auth.setUser({});
+        signInAgain();
+        note(QStringLiteral("another user in for %1 ms, then the first again").arg(wait.count()));
+    }
+
     void step() {
-        switch (pick(14)) {
+        switch (pick(15)) {
         case 0:
         case 1:
         case 2:
@@ -237,6 +263,9 @@ protected:
             openReply();
             note(QStringLiteral("reopen"));
             break;
+        case 12:
+            otherUserSignsInAndOut();
+            break;
         default: {
             const auto wait = std::chrono::milliseconds(pick(250));
             spinFor(wait);
@@ -255,6 +284,8 @@ protected:
         actions->setScheduleFault(FakeControlPlane::ScheduleFault::none);
         actions->setSentRowLinger(0ms);
         ensureSignedIn();
+        if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
+            violations.append(QStringLiteral("a sent row was never removed"));
         const bool quiet = waitUntil(
             [&] {
                 for (auto it = tracked.cbegin(); it != tracked.cend(); ++it) {
@@ -314,8 +345,8 @@ protected:
             if (it->discarded && actions->scheduledDrafts().contains(id))
                 violations.append(when + QStringLiteral(": %1 stays scheduled").arg(id));
             if (!gone && !holds(*it, storedText(id)))
-                violations.append(when + QStringLiteral(": %1 holds \"%2\", typed \"%3\"")
-                                             .arg(id, storedText(id), it->newest));
+                violations.append(when + QStringLiteral(": %1 holds \"%2\", typed \"%3\" (%4)")
+                                             .arg(id, storedText(id), it->newest, writesOf(id)));
             if (!gone && (!localDraft(id) || localDraft(id)->plainTextBody != storedText(id)))
                 violations.append(when + QStringLiteral(": %1 shows \"%2\", typed \"%3\"")
                                              .arg(id,

@@ -21,8 +21,10 @@ namespace desktop_app_model_draft_line_test {
 const QString sent = QStringLiteral("Draft sent through the control plane.");
 const QString notSent = QStringLiteral("The reply was not sent.");
 const QString connectionLost = QStringLiteral("The network connection was lost.");
-const QString checkingSend =
-    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+const QString checkingSend = QStringLiteral("The reply to ") +
+                             isolatedName(QStringLiteral("Subject of t1")) +
+                             QStringLiteral(" may have gone out. Kestrevale is checking whether "
+                                            "it was sent.");
 
 class DraftLineTest : public DraftLineFixture {};
 

@@ -437,7 +437,8 @@ TEST_F(DraftSafetyTest, EditsTypedWhileTheSendIsOutDoNotBringTheSentDraftBack) {
     EXPECT_TRUE(storedDraft(draft.id).isEmpty());
     EXPECT_FALSE(localDraft(draft.id));
     EXPECT_FALSE(model().composerDraft());
-    EXPECT_FALSE(QFile::exists(localFile().path(userID())));
+    // The file keeps no work of it, only that it ended.
+    EXPECT_TRUE(localFile().read(userID()).lines.isEmpty());
 }
 
 TEST_F(DraftSafetyTest, EditsHeldDuringAFailedSendAreSavedAfterIt) {

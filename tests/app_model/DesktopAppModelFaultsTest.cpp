@@ -15,8 +15,11 @@ namespace desktop_app_model_faults_test {
 
 const QString connectionLost = QStringLiteral("The network connection was lost.");
 const QString timedOut = QStringLiteral("The request timed out.");
-const QString checkingSend =
-    QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+// Of a reply in the conversation "the plan".
+const QString checkingSend = QStringLiteral("The reply to ") +
+                             isolatedName(QStringLiteral("the plan")) +
+                             QStringLiteral(" may have gone out. Kestrevale is checking whether "
+                                            "it was sent.");
 
 class FaultsTest : public SignedInComposeFixture {
 protected:

@@ -3,6 +3,7 @@
 #include "app_model/SignedInComposeFixture.h"
 
 #include "app_model/UnsavedDraftFile.h"
+#include "model/DisplayFormatting.h"
 #include "support/BackendRowFixtures.h"
 #include "support/FakeControlPlane.h"
 
@@ -16,8 +17,15 @@ class DraftLineFixture : public SignedInComposeFixture {
 protected:
     static inline const QString sentText = QStringLiteral("Draft sent through the control plane.");
     static inline const QString notSentText = QStringLiteral("The reply was not sent.");
+    // What the status line says while a lost send of a reply in the conversation `subject` is
+    // checked.
+    static QString checkingSendTextFor(const QString &subject) {
+        return QStringLiteral("The reply to ") + isolatedName(subject) +
+               QStringLiteral(" may have gone out. Kestrevale is checking whether it was sent.");
+    }
+    // The seeded conversation "t1".
     static inline const QString checkingSendText =
-        QStringLiteral("The reply may have gone out. Kestrevale is checking whether it was sent.");
+        checkingSendTextFor(QStringLiteral("Subject of t1"));
 
     DraftLineFixture() {
         using namespace std::chrono_literals;

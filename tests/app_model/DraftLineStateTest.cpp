@@ -2,6 +2,7 @@
 // and a failure do to the queue, and what of it survives the local file and a restart.
 
 #include "app_model/DraftLine.h"
+#include "app_model/EndedDrafts.h"
 #include "app_model/UnsavedDraftFile.h"
 #include "model/Json.h"
 
@@ -230,6 +231,140 @@ TEST(DraftLineState, TheFileReadsTheFirstFormatAndRefusesANewerOne) {
                     {QStringLiteral("userId"), QStringLiteral("u1")},
                     {QStringLiteral("lines"), QJsonArray{}}});
     EXPECT_TRUE(file.read(QStringLiteral("u1")).unusable);
+}
+
+TEST(DraftLineState, AfterARestartOnlyWhatARequestStillOutCouldUndoWaitsForIt) {
+    const QDateTime wentOut = QDateTime::currentDateTimeUtc();
+    // Starts the line's front operation as the run "a" would, at `wentOut`.
+    const auto start = [&](DraftLine &line) {
+        DraftOperation *front = line.startNext(1, QStringLiteral("a"));
+        ASSERT_TRUE(front);
+        front->startedAt = wentOut;
+    };
+    const auto newerText = [&](DraftLine &line) {
+        start(line);
+        line.edit(draftWith(QStringLiteral("one two")));
+    };
+    const struct {
+        const char *name;
+        std::function<void(DraftLine &)> beforeTheEnd;
+        // The run whose requests have all answered, and the time before which requests have
+        // timed out, when the line is taken up.
+        QString answeredRun;
+        QDateTime timedOutBefore;
+        bool waits;
+    } cases[] = {
+        {"a save of the text the request carried", start, {}, {}, false},
+        {"newer text than the request carried", newerText, {}, {}, true},
+        {"a delete after the save",
+         [&](DraftLine &line) {
+             start(line);
+             line.discard(false);
+         },
+         {},
+         {},
+         true},
+        {"a send pressed while the save was out, dropped at the restart",
+         [&](DraftLine &line) {
+             start(line);
+             line.queueLeaving(DraftOperation::of(Kind::send));
+         },
+         {},
+         {},
+         false},
+        {"the delete after a cancellation of a schedule",
+         [&](DraftLine &line) {
+             line.startNext();
+             line.takeFront();
+             line.acknowledgeSave(line.version());
+             line.discard(true);
+             start(line);
+         },
+         {},
+         {},
+         false},
+        {"newer text, the request answered in the run that sent it",
+         newerText,
+         QStringLiteral("a"),
+         {},
+         false},
+        {"newer text, the request past its time-out", newerText, {}, wentOut.addSecs(1), false},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        DraftLine line(draftWith(QStringLiteral("one")));
+        line.edit(draftWith(QStringLiteral("one")));
+        row.beforeTheEnd(line);
+        std::optional<DraftLine> kept = DraftLine::fromJson(line.toJson());
+        ASSERT_TRUE(kept);
+        kept->resumeAfterRestart();
+        ASSERT_EQ(kept->requestsMayBeOut().size(), 1);
+        EXPECT_EQ(kept->requestsMayBeOut()[0].since, wentOut);
+        // What a later write of the file keeps, and the next start reads.
+        kept = DraftLine::fromJson(kept->toJson());
+        ASSERT_TRUE(kept);
+        kept->forgetRequestsMayBeOut(row.answeredRun, row.timedOutBefore.isValid()
+                                                          ? row.timedOutBefore
+                                                          : wentOut.addSecs(-60));
+        EXPECT_EQ(kept->nextWaitsForRequestMayBeOut(), row.waits);
+        EXPECT_EQ(kept->hasUnacknowledgedWork(),
+                  !kept->requestsMayBeOut().isEmpty() || !kept->pending().isEmpty());
+    }
+
+    // The second format said when, not what: whatever follows waits.
+    DraftLine line(draftWith(QStringLiteral("one")));
+    line.edit(draftWith(QStringLiteral("one")));
+    QJsonObject older = line.toJson();
+    older.insert(QStringLiteral("requestOutSince"), wentOut.toMSecsSinceEpoch() / 1000.0);
+    std::optional<DraftLine> kept = DraftLine::fromJson(older);
+    ASSERT_TRUE(kept);
+    kept->resumeAfterRestart();
+    EXPECT_TRUE(kept->nextWaitsForRequestMayBeOut());
+}
+
+TEST(DraftLineState, EndedDraftsAreKeptUntilAReadBegunAfterTheirEndNoLongerHoldsThem) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    BackendWorkNumbers work;
+    EndedDrafts ended;
+    const BackendWorkNumbers::Number before = work.beginRead();
+    ended.end(QStringLiteral("sent"), now, work.acknowledge());
+    ended.end(QStringLiteral("lingering"), now, work.acknowledge());
+    // A read begun before the ends says nothing of them.
+    EXPECT_FALSE(ended.confirmGone(before, {}, work, now));
+    const BackendWorkNumbers::Number after = work.beginRead();
+    ended.confirmGone(after, {QStringLiteral("lingering")}, work, now);
+    work.endRead(after);
+    // Confirmed gone, but the earlier read may still show it.
+    EXPECT_TRUE(ended.contains(QStringLiteral("sent")));
+    work.endRead(before);
+    EXPECT_TRUE(ended.prune(work, now));
+    EXPECT_FALSE(ended.contains(QStringLiteral("sent")));
+    EXPECT_TRUE(ended.contains(QStringLiteral("lingering")));
+    // Past the bound, even a row the backend keeps shows again.
+    EXPECT_TRUE(ended.prune(work, now.addDays(EndedDrafts::keptDays + 1)));
+    EXPECT_TRUE(ended.isEmpty());
+}
+
+TEST(DraftLineState, TheFileKeepsEndedDraftsPerUserWithinTheirBound) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const UnsavedDraftFile file(dir.path());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EndedDrafts ended;
+    ended.end(QStringLiteral("yesterday"), now.addDays(-1), 7);
+    ended.end(QStringLiteral("long ago"), now.addDays(-EndedDrafts::keptDays - 1), 8);
+    ASSERT_TRUE(file.write(QStringLiteral("u1"), {}, ended));
+
+    const UnsavedDraftFile::Contents kept = file.read(QStringLiteral("u1"), now);
+    ASSERT_FALSE(kept.unusable);
+    EXPECT_TRUE(kept.lines.isEmpty());
+    EXPECT_TRUE(kept.ended.contains(QStringLiteral("yesterday")));
+    EXPECT_EQ(kept.ended.endedAt(QStringLiteral("yesterday")), 0u);
+    EXPECT_FALSE(kept.ended.contains(QStringLiteral("long ago")));
+    EXPECT_TRUE(file.read(QStringLiteral("u2"), now).ended.isEmpty());
+    // Nothing left to keep: the file goes.
+    ASSERT_TRUE(file.write(QStringLiteral("u1"), {}, {}));
+    EXPECT_FALSE(QFile::exists(file.path(QStringLiteral("u1"))));
 }
 
 } // namespace draft_line_state_test

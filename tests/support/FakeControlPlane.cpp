@@ -59,6 +59,8 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
         sendFault_ = SendFault::none;
     if (fault == SendFault::refuse)
         return FakeHttpReply::status(500, "Gmail refused the message.", "text/plain");
+    if (fault == SendFault::loseConnectionBeforeSending)
+        return FakeHttpReply::dropConnection();
 
     const QString id = draftIDOf(request);
     QList<QJsonObject> rows = gateway_->rows(draftsTable);
@@ -69,9 +71,13 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
         return FakeHttpReply::json(404, R"({"error":"Draft not found."})");
     sentMails_.append(*row);
     scheduled_.remove(id);
-    if (sentRowLinger_.count() > 0)
-        QTimer::singleShot(sentRowLinger_, server_, [this, id] { removeDraftRow(id); });
-    else
+    if (sentRowLinger_.count() > 0) {
+        ++lingeringRows_;
+        QTimer::singleShot(sentRowLinger_, server_, [this, id] {
+            --lingeringRows_;
+            removeDraftRow(id);
+        });
+    } else
         removeDraftRow(id);
     if (afterSend_)
         afterSend_();

@@ -15,7 +15,8 @@
 //   ... EXPECT_EQ(actions.sentMails().size(), 1);
 //
 // Faults strike the next sends (or all of them): the mail goes out and the connection closes
-// before any reply byte, the mail goes out and no reply ever comes, or the send is refused. A
+// before any reply byte, the mail goes out and no reply ever comes, the send is refused, or the
+// connection closes before the mail goes out. A
 // schedule's connection may close before any reply byte, after the send was planned or before.
 
 #include "support/FakeHttpServer.h"
@@ -32,7 +33,14 @@ namespace kestrevale::testing {
 
 class FakeControlPlane {
 public:
-    enum class SendFault { none, loseConnectionAfterSending, hangAfterSending, refuse };
+    enum class SendFault {
+        none,
+        loseConnectionAfterSending,
+        hangAfterSending,
+        refuse,
+        // The connection closes before anything is sent: the mail does not go.
+        loseConnectionBeforeSending
+    };
     enum class ScheduleFault {
         none,
         loseConnectionAfterScheduling,
@@ -49,6 +57,8 @@ public:
     void setScheduleFault(ScheduleFault fault) { scheduleFault_ = fault; }
     // A sent draft's row stays on the backend this long before the control plane removes it.
     void setSentRowLinger(std::chrono::milliseconds linger) { sentRowLinger_ = linger; }
+    // Sent drafts whose rows are still to be removed.
+    int lingeringRows() const { return lingeringRows_; }
     // Answers to sends wait this long (the mail goes out at once).
     void setSendDelay(std::chrono::milliseconds delay) { sendDelay_ = delay; }
     // Runs right after each mail goes out, before any reply.
@@ -82,6 +92,7 @@ private:
     QList<QJsonObject> sentMails_;
     QSet<QString> scheduled_;
     int cancellations_ = 0;
+    int lingeringRows_ = 0;
 };
 
 } // namespace kestrevale::testing

@@ -24,7 +24,21 @@ QCoro::Task<QJsonValue> deleteDraftRow(const PostgrestClient &rest, const QStrin
                        PostgrestReturning::representation);
 }
 
+// The columns of a draft's row that tell what became of its send.
+struct HeldDraftRow {
+    QString id;
+    std::optional<QString> scheduledFor;
+};
+
 } // namespace
+
+template <> struct JsonCodec<HeldDraftRow> {
+    static HeldDraftRow decode(const QJsonValue &value, const JsonPath &path) {
+        const JsonObjectReader reader(value, path);
+        return HeldDraftRow{.id = reader.required<QString>("id"),
+                            .scheduledFor = reader.optional<QString>("scheduledFor")};
+    }
+};
 
 // Neither write looks at what the gateway sends back.
 QCoro::Task<> SupabaseClient::saveDraft(SupabaseSession session, Draft draft) const {
@@ -37,18 +51,22 @@ QCoro::Task<> SupabaseClient::deleteDraft(QString id) const {
     co_await deleteDraftRow(rest, id);
 }
 
+// Its answer settles whether a send acted: a reply that is not a list of such rows is a failed
+// read, never "no such draft".
 QCoro::Task<std::optional<HeldDraft>> SupabaseClient::heldDraft(QString id) const {
     const PostgrestClient &rest = requireClient().rest();
-    const QJsonValue rows = co_await rest.select(PostgrestQuery(QStringLiteral("drafts"))
-                                                     .select(QStringLiteral("id,scheduled_for"))
-                                                     .eq(QStringLiteral("id"), id));
-    if (!rows.isArray() || rows.toArray().isEmpty())
-        co_return std::nullopt;
-    const QJsonValue scheduledFor = rows.toArray().first()[QStringLiteral("scheduled_for")];
-    HeldDraft held;
-    if (scheduledFor.isString() && !scheduledFor.toString().isEmpty())
-        held.scheduledFor = scheduledFor.toString();
-    co_return held;
+    const QJsonValue reply = co_await rest.select(PostgrestQuery(QStringLiteral("drafts"))
+                                                      .select(QStringLiteral("id,scheduled_for"))
+                                                      .eq(QStringLiteral("id"), id));
+    for (const HeldDraftRow &row : decodeRows<HeldDraftRow>(reply)) {
+        if (row.id != id)
+            continue;
+        HeldDraft held;
+        if (row.scheduledFor && !row.scheduledFor->isEmpty())
+            held.scheduledFor = row.scheduledFor;
+        co_return held;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace kestrevale

@@ -17,6 +17,11 @@
 //   /send/lose-connection-after   the next send goes out, then its connection closes
 //   /send/hang      the next send goes out and is never answered
 //   /send/answer    sends are answered again
+//   /send/linger    {"ms": N}: a sent draft's row stays N ms before the control plane removes
+//                   it (0, the default, removes it at once)
+//   /auth/user      {"id": "...", "email": "..."}: whoever signs in next is this user (the
+//                   fake's own user when the body is empty); draft rows are not kept apart
+//                   by user
 //   /search/too-much  the next search is answered with more bytes than a reply may hold
 //   GET /state      the backend's drafts, the mails sent, the planned sends and how many
 //                   times the mailbox was read, as JSON
@@ -132,8 +137,18 @@ int main(int argc, char **argv) {
         actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
         return done();
     });
-    admin.on("POST", QStringLiteral("/send/hang"), [&](const FakeHttpRequest &) {
-        actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
+    admin.on("POST", QStringLiteral("/send/linger"), [&](const FakeHttpRequest &request) {
+        actions.setSentRowLinger(
+            std::chrono::milliseconds(request.jsonBody()[QStringLiteral("ms")].toInteger()));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/auth/user"), [&](const FakeHttpRequest &request) {
+        const QJsonObject body = request.jsonBody().toObject();
+        FakeAuthServer::User user;
+        if (body[QStringLiteral("id")].isString())
+            user = {.id = body[QStringLiteral("id")].toString(),
+                    .email = body[QStringLiteral("email")].toString()};
+        auth.setUser(user);
         return done();
     });
     admin.on("POST", QStringLiteral("/send/answer"), [&](const FakeHttpRequest &) {
