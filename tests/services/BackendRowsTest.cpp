@@ -57,9 +57,15 @@ TEST_F(BackendRowsTest, RowsDecodeStrictlyAndMapAsTheRecordsNeed) {
          threads,
          [](QJsonObject &row) { row.remove(QStringLiteral("subject")); },
          {}},
-        {"message with a null send time",
-         messages,
+        {"message with a null send time", messages,
          [](QJsonObject &row) { set(row, "sent_at", QJsonValue::Null); },
+         [](const MailboxSnapshot &snapshot) {
+             EXPECT_EQ(onlyMessage(snapshot).sentAt, std::nullopt);
+             EXPECT_EQ(onlyMessage(snapshot).id, QStringLiteral("m1"));
+         }},
+        {"message with a send time that is no text",
+         messages,
+         [](QJsonObject &row) { set(row, "sent_at", 1772359200); },
          {}},
         {"count sent as text",
          threads,

@@ -94,7 +94,7 @@ protected:
         thread.id = QStringLiteral("long");
         thread.messageCount = count;
         messages = conversation(thread.id, accountID, count);
-        thread.lastMessageAt = messages.last().sentAt;
+        thread.lastMessageAt = *messages.last().sentAt;
         model().applyMailboxData(data.linkedAccounts, data.drafts, {{thread.id, messages}},
                                  {thread});
         open(thread.id);
@@ -242,7 +242,7 @@ TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRo
         QStringList texts;
         for (AppText *text : rowOf(section)->findChildren<AppText *>())
             texts.append(text->text());
-        EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
+        EXPECT_TRUE(texts.contains(formatTimestamp(*messages.at(index).sentAt)));
     }
     saveRender(window.grab().toImage(), QStringLiteral("reader-rows-filled-again"));
     list.removeEventFilter(&made);

@@ -141,7 +141,7 @@ TEST(ThreadContextSummary, MailboxLineAndActivity) {
 
     const QList<ThreadContextSummary::ActivityItem> expected{
         {QStringLiteral("m5"), QStringLiteral("S5"), QStringLiteral("snippet 5")},
-        {QStringLiteral("m4"), QStringLiteral("S4"), formatTimeOfDay(messages[3].sentAt)},
+        {QStringLiteral("m4"), QStringLiteral("S4"), formatTimeOfDay(*messages[3].sentAt)},
         {QStringLiteral("m3"), QStringLiteral("S3"), QStringLiteral("yesterday-ish")},
     };
     EXPECT_EQ(named.activityItems, expected);

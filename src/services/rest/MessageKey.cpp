@@ -6,7 +6,7 @@ namespace kestrevale {
 
 MessageKey MessageKey::of(const ThreadMessage &message) {
     return MessageKey{
-        .sentAt = message.sentAt.isEmpty() ? std::nullopt : std::optional<QString>(message.sentAt),
+        .sentAt = message.sentAt,
         .id = message.id,
     };
 }
