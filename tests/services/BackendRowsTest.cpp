@@ -1,6 +1,7 @@
 #include "BackendDataFixture.h"
 
 #include "services/rest/GmailMessageRow.h"
+#include "services/rest/MessageKey.h"
 
 #include <QJsonArray>
 
@@ -60,7 +61,7 @@ TEST_F(BackendRowsTest, RowsDecodeStrictlyAndMapAsTheRecordsNeed) {
         {"message with a null send time", messages,
          [](QJsonObject &row) { set(row, "sent_at", QJsonValue::Null); },
          [](const MailboxSnapshot &snapshot) {
-             EXPECT_EQ(onlyMessage(snapshot).sentAt, std::nullopt);
+             EXPECT_FALSE(MessageKey::of(onlyMessage(snapshot)).sentAt.has_value());
              EXPECT_EQ(onlyMessage(snapshot).id, QStringLiteral("m1"));
          }},
         {"message with a send time that is no text",

@@ -250,7 +250,7 @@ TEST_F(ThreadSearchTest, PagesOfAThreadsMessagesNeitherSkipNorRepeatMessagesSent
     }
     const QList<ThreadMessage> whole = awaitTask(client->fetchMessages(QStringLiteral("t1")));
     ASSERT_EQ(whole.size(), 9);
-    EXPECT_EQ(whole.at(7).sentAt, std::nullopt);
+    EXPECT_FALSE(MessageKey::of(whole.at(7)).sentAt.has_value());
     EXPECT_EQ(MessageKey::of(whole.at(8)), (MessageKey{std::nullopt, QStringLiteral("n8")}));
 
     // The page after a key asks for what follows it in the gateway's own terms.
