@@ -993,11 +993,21 @@ private:
         quint64 run = 0;
         bool running = false;
         bool complete = false;
+        // The last pass of pages ended before the conversation's end: only its pages are shown.
+        bool stoppedShort = false;
     };
     QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    // refreshMailbox(); the sync's reloads leave the shown conversation's check to the notice.
+    QCoro::Task<> reloadMailbox(bool checkShownConversation);
     // The thread's conversation is shown now: it goes first among those kept, and the ones past
     // the bounds let go of what they read.
     void keepConversation(const QString &threadID);
+    // The conversation may have changed since it was read (a mailbox notice, a refresh, opening
+    // it again): it is read on from its last message and its keys checked, at once when it is
+    // shown, else when it is shown next.
+    void markConversationChanged(const QString &threadID);
+    // The conversation is shown again or refreshed: when it was read whole, it is checked.
+    void checkConversationReadWhole(const QString &threadID);
     void releaseConversations();
     // Conversations read, the most recently shown last.
     QStringList recentConversations_;

@@ -21,6 +21,26 @@ constexpr qsizetype idsPerRequest = 100;
 QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, quint64 epoch) {
     const Alive self(this);
     setIncompleteMessageThread(threadID, false);
+    // However the read ends (a failed page, another session, let go of), it is over: the next
+    // showing goes on from where it stopped. A pass of pages that stopped short leaves only the
+    // pages it read: what the conversation holds between them and the messages a refresh
+    // brought is not known, and a list with a hole in it is no conversation.
+    const auto ended = qScopeGuard([this, &self, &threadID, run] {
+        if (!self)
+            return;
+        const auto read = conversationReads_.find(threadID);
+        if (read == conversationReads_.end() || read->run != run)
+            return;
+        read->running = false;
+        if (read->complete || read->pass != ConversationRead::Pass::pages)
+            return;
+        read->stoppedShort = true;
+        const auto shown = messagesByThread_.find(threadID);
+        if (shown != messagesByThread_.end() && shown->size() > read->confirmed) {
+            shown->resize(read->confirmed);
+            emit messagesByThreadChanged();
+        }
+    });
     // Only this read of the thread, in the session it started in, may go on or write.
     const auto current = [this, &threadID, run, epoch]() -> ConversationRead * {
         if (epoch != sessionEpoch_)
@@ -34,6 +54,7 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         const QList<ThreadMessage> &shown = messagesByThread_[threadID];
         read.running = false;
         read.complete = true;
+        read.stoppedShort = false;
         read.changed = false;
         read.pass = ConversationRead::Pass::pages;
         read.pagesRead = 0;
@@ -64,6 +85,7 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
                     co_return;
                 }
                 read->pass = ConversationRead::Pass::keys;
+                read->stoppedShort = false;
                 continue;
             }
 
@@ -116,7 +138,6 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
             if (!failed)
                 co_return;
             // What arrived stays; the rest is read when the user asks again, never by itself.
-            failed->running = false;
             setIncompleteMessageThread(threadID, true);
             setStatusMessage(QStringLiteral("Some messages could not be loaded. ") +
                              describe(error));
@@ -232,6 +253,10 @@ bool DesktopAppModel::mergeNewestMessages(const QString &threadID, QList<ThreadM
         qsizetype at = shown.size();
         while (at > 0 && MessageKey::precedes(key, MessageKey::of(shown.at(at - 1))))
             --at;
+        // Past the pages of a read that stopped short lies what is not known yet: the message
+        // comes with the rest when the read goes on.
+        if (read.stoppedShort && !read.running && at >= read.confirmed)
+            continue;
         shown.insert(at, *message);
         // Behind what this pass of pages has read: the pass of keys that follows places it.
         if (at < read.confirmed) {
@@ -240,6 +265,14 @@ bool DesktopAppModel::mergeNewestMessages(const QString &threadID, QList<ThreadM
         }
     }
     return !unknown.isEmpty();
+}
+
+void DesktopAppModel::markConversationChanged(const QString &threadID) {
+    const auto read = conversationReads_.find(threadID);
+    if (read == conversationReads_.end())
+        return;
+    read->changed = true;
+    read->complete = false;
 }
 
 void DesktopAppModel::keepConversation(const QString &threadID) {
