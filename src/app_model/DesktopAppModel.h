@@ -1029,6 +1029,9 @@ private:
     // is still what the status line shows.
     quint64 statusRevision_ = 0;
     std::optional<quint64> refreshFailureStatusRevision_;
+    // The last failed page of a conversation's read, as the status line told of it.
+    std::optional<quint64> conversationFailureStatusRevision_;
+    QString conversationFailureThreadID_;
     // A failed search's text, and the search it belongs to: once the list no longer shows that
     // search, a successful refresh answers it as it answers a refresh's own failure.
     struct SearchFailure {

@@ -52,6 +52,10 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         // Its length is known now: it may be past the bounds of what is kept.
         const auto released = qScopeGuard([this] { releaseConversations(); });
         const QList<ThreadMessage> &shown = messagesByThread_[threadID];
+        // The status line no longer holds when it still tells of this read's failed page.
+        if (conversationFailureStatusRevision_ == statusRevision_ &&
+            conversationFailureThreadID_ == threadID)
+            setStatusMessage(QStringLiteral("Inbox updated."));
         read.running = false;
         read.complete = true;
         read.stoppedShort = false;
@@ -141,6 +145,8 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
             setIncompleteMessageThread(threadID, true);
             setStatusMessage(QStringLiteral("Some messages could not be loaded. ") +
                              describe(error));
+            conversationFailureStatusRevision_ = statusRevision_;
+            conversationFailureThreadID_ = threadID;
             co_return;
         }
     }
@@ -284,14 +290,23 @@ void DesktopAppModel::keepConversation(const QString &threadID) {
 }
 
 void DesktopAppModel::releaseConversations() {
-    const std::optional<ThreadSummary> shown = triageTarget();
+    // The conversations on screen keep what was read of them, whatever the list derived from
+    // the mailbox says at this moment: the open one, the selected one and the one they resolve
+    // to. Were one let go, its read would start again from the first message.
+    QSet<QString> shown;
+    for (const std::optional<QString> &id : {openThreadID_, selectedThreadID_}) {
+        if (id)
+            shown.insert(*id);
+    }
+    if (const std::optional<ThreadSummary> target = triageTarget())
+        shown.insert(target->id);
     qsizetype kept = 0;
     qsizetype keptMessages = 0;
     bool full = false;
     QStringList released;
     for (qsizetype index = recentConversations_.size() - 1; index >= 0; --index) {
         const QString &threadID = recentConversations_.at(index);
-        if (shown && shown->id == threadID)
+        if (shown.contains(threadID))
             continue;
         const qsizetype messages = messagesByThread_.value(threadID).size();
         full =

@@ -240,10 +240,13 @@ TEST_F(ConversationReadTest, APageThatFailsLeavesThePagesReadAloneAndTheRetryGoe
         ASSERT_TRUE(waitUntil([&] { return model().incompleteMessageThreadIDs().contains("t1"); }));
         EXPECT_EQ(shown(), pages);
     }
+    EXPECT_EQ(model().statusMessage(), failure);
     model().retryThreadMessages();
     ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t1"); }));
     EXPECT_EQ(shown(), backendOrder(*harness.gateway, "t1"));
     EXPECT_EQ(shown().last(), QStringLiteral("reply"));
+    // The failure no longer holds.
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
     const QList<FakeHttpRequest> reads = harness.gateway->requestsTo(messagesTable).mid(before);
     ASSERT_GE(reads.size(), 3);
     for (const FakeHttpRequest &read : reads.first(3))

@@ -119,11 +119,17 @@ void addConversationAdmin(FakeHttpServer &admin, FakeRestGateway &gateway,
             break;
         }
     });
-    // Counted by the reads that were answered; a failed page is listed as such.
-    const auto failed = [reads](const FakeHttpRequest &request) {
+    // Counted by the reads that were answered; a failed page is listed as such. The pages to
+    // let through first are counted down here.
+    const auto passFirst = std::make_shared<int>(0);
+    const auto failed = [reads, passFirst](const FakeHttpRequest &request) {
         const QString thread = threadOf(request);
         if (thread.isEmpty() || kindOf(request) != ReadKind::page)
             return false;
+        if (*passFirst > 0) {
+            --*passFirst;
+            return false;
+        }
         reads->reads.append(thread + QStringLiteral(" page failed"));
         return true;
     };
@@ -169,7 +175,8 @@ void addConversationAdmin(FakeHttpServer &admin, FakeRestGateway &gateway,
     admin.on("POST", QStringLiteral("/messages/without-time"),
              [arrive](const FakeHttpRequest &request) { return arrive(request, false); });
     admin.on("POST", QStringLiteral("/messages/fail-pages"),
-             [&gateway, failed](const FakeHttpRequest &request) {
+             [&gateway, failed, passFirst](const FakeHttpRequest &request) {
+                 *passFirst = queryItem(request, QStringLiteral("after")).toInt();
                  gateway.failReads(messagesTable, failed,
                                    gatewayError(503, QStringLiteral("53300"),
                                                 QStringLiteral("too many connections")),

@@ -6,7 +6,9 @@
 //   /messages/remove?id=<id>          the message goes
 //   /messages/import-older?thread=<t> a message older than every other of the thread arrives
 //   /messages/without-time?thread=<t> a message the sync stored without a time arrives
-//   /messages/fail-pages?count=<n>    the next n reads of a conversation's whole messages get 503
+//   /messages/fail-pages?count=<n>[&after=<m>]
+//                                     the next n reads of a conversation's whole messages get 503
+//                                     (after m more were answered)
 //   /threads/pin?id=<t>               the user's state row of the thread says it is pinned
 //   /notice/mailbox                   the user's mailbox channel hears "invalidate"
 //   GET /conversations                how many whole messages and keys the reads of each
