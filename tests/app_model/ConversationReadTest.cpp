@@ -48,6 +48,11 @@ QStringList backendOrder(const FakeRestGateway &gateway, const QString &threadID
     return ids;
 }
 
+// A list of identifiers as one line, so that a failure shows which differ.
+std::string text(const QStringList &ids) {
+    return ids.join(u' ').toStdString();
+}
+
 QStringList idsOf(const QList<ThreadMessage> &messages) {
     QStringList ids;
     for (const ThreadMessage &message : messages)
@@ -217,8 +222,8 @@ TEST_F(ConversationReadTest, APageThatFailsLeavesThePagesReadAloneAndTheRetryGoe
     // The two pages read, in order, and nothing after them: not the snapshot's newest, which
     // lie past what was not read.
     const QStringList pages = backendOrder(*harness.gateway, "t1").first(200);
-    EXPECT_EQ(shown(), pages);
-    EXPECT_EQ(idsOf(model().openThreadMessages()), pages);
+    EXPECT_EQ(text(shown()), text(pages));
+    EXPECT_EQ(text(idsOf(model().openThreadMessages())), text(pages));
 
     // The sync's notice brings a reply meanwhile: its reload leaves the read where it stopped
     // and shows nothing past it.
@@ -229,7 +234,7 @@ TEST_F(ConversationReadTest, APageThatFailsLeavesThePagesReadAloneAndTheRetryGoe
     harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
     ASSERT_TRUE(waitUntil(
         [&] { return harness.snapshotReads() > snapshots && !model().isLoadingMailbox(); }));
-    EXPECT_EQ(shown(), pages);
+    EXPECT_EQ(text(shown()), text(pages));
     EXPECT_TRUE(model().incompleteMessageThreadIDs().contains("t1"));
 
     // Each try goes on after the last message read; the third failure is the last.
@@ -238,12 +243,12 @@ TEST_F(ConversationReadTest, APageThatFailsLeavesThePagesReadAloneAndTheRetryGoe
         model().retryThreadMessages();
         ASSERT_TRUE(waitUntil([&] { return messageReads() > before + retry; }));
         ASSERT_TRUE(waitUntil([&] { return model().incompleteMessageThreadIDs().contains("t1"); }));
-        EXPECT_EQ(shown(), pages);
+        EXPECT_EQ(text(shown()), text(pages));
     }
     EXPECT_EQ(model().statusMessage(), failure);
     model().retryThreadMessages();
     ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t1"); }));
-    EXPECT_EQ(shown(), backendOrder(*harness.gateway, "t1"));
+    EXPECT_EQ(text(shown()), text(backendOrder(*harness.gateway, "t1")));
     EXPECT_EQ(shown().last(), QStringLiteral("reply"));
     // The failure no longer holds.
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Inbox updated."));
@@ -277,7 +282,7 @@ TEST_F(ConversationReadTest, AMessageWithoutATimeIsReadLastAndFailsNeitherTheRea
 
     openAndReadWhole();
     EXPECT_FALSE(model().incompleteMessageThreadIDs().contains("t1"));
-    EXPECT_EQ(shown(), backendOrder(*harness.gateway, "t1"));
+    EXPECT_EQ(text(shown()), text(backendOrder(*harness.gateway, "t1")));
     EXPECT_EQ(shown().last(), QStringLiteral("c0100"));
     EXPECT_EQ(shown().size(), 150);
     // A reply answers the latest message with a time, not the one read last.
@@ -334,7 +339,7 @@ TEST_F(ConversationReadTest, AConversationReadWholeIsCheckedWhenOpenedAgainOrRef
 TEST_F(ConversationReadTest, ANoticeHasEveryConversationReadCheckedWhereverTheSelectionStood) {
     // Three conversations around t1, t3 pinned above it. The selection crosses t1 on its way
     // to the row above, comes back and opens it; a notice then comes while the reader shows
-    // it, and another while it shows t2.
+    // it, and others while it shows the row above or the row below.
     harness.seedMailbox();
     QList<QJsonObject> threads = harness.gateway->rows(QStringLiteral("gmail_threads"));
     threads.append(threadRow(QStringLiteral("t3"), minutesBefore(15)));
@@ -378,15 +383,26 @@ TEST_F(ConversationReadTest, ANoticeHasEveryConversationReadCheckedWhereverTheSe
     })) << shown().first(3).join(u' ').toStdString();
     EXPECT_EQ(shown().first(), QStringLiteral("imported"));
 
-    // While the reader shows t2, t1 changes again: shown again, it is brought in line.
-    model().moveSelection(+1);
-    ASSERT_EQ(model().openThreadID(), QStringLiteral("t2"));
-    changeAndNotify(QStringLiteral("c0600"), QStringLiteral("imported-again"));
-    model().moveSelection(-1);
-    ASSERT_TRUE(waitUntil([&] {
-        return model().isConversationComplete("t1") &&
-               shown() == backendOrder(*harness.gateway, "t1");
-    })) << shown().first(3).join(u' ').toStdString();
+    // While the reader shows the pinned row above, then the row below, t1 changes again and
+    // the notice comes: shown again, it is brought in line.
+    const struct {
+        int away;
+        const char *shows;
+        const char *removed;
+    } elsewhere[] = {{-1, "t3", "c0600"}, {+1, "t2", "c0700"}};
+    for (const auto &entry : elsewhere) {
+        SCOPED_TRACE(entry.shows);
+        model().moveSelection(entry.away);
+        ASSERT_EQ(model().openThreadID(), QString::fromLatin1(entry.shows));
+        changeAndNotify(QString::fromLatin1(entry.removed),
+                        QStringLiteral("imported-") + QString::fromLatin1(entry.shows));
+        model().moveSelection(-entry.away);
+        ASSERT_EQ(model().openThreadID(), QStringLiteral("t1"));
+        ASSERT_TRUE(waitUntil([&] {
+            return model().isConversationComplete("t1") &&
+                   shown() == backendOrder(*harness.gateway, "t1");
+        })) << shown().first(3).join(u' ').toStdString();
+    }
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }
 
