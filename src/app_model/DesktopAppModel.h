@@ -336,8 +336,9 @@ public:
     // The user's "try again" after a page failed: goes on reading the open thread's messages.
     void retryThreadMessages();
     // Conversations read, besides the one shown, stay for when they are shown again: the most
-    // recently shown first, at most this many and this many messages together. The others keep
-    // only their newest messages and are read again when shown.
+    // recently shown first, at most this many and this many messages together (the one shown
+    // just before stays whole whatever its length). The others keep only their newest messages
+    // and are read again when shown.
     static constexpr qsizetype keptConversations = 3;
     static constexpr qsizetype keptConversationMessages = 5000;
     static constexpr qsizetype newestMessagesOfConversationsLeft = 20;

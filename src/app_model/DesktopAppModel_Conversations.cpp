@@ -309,8 +309,11 @@ void DesktopAppModel::releaseConversations() {
         if (shown.contains(threadID))
             continue;
         const qsizetype messages = messagesByThread_.value(threadID).size();
-        full =
-            full || kept == keptConversations || keptMessages + messages > keptConversationMessages;
+        // The one shown just before stays whole however long it is, its read going on: going
+        // back to it, as the reader does from the next conversation, finds it where it was.
+        const bool justLeft = kept == 0;
+        full = full || kept == keptConversations ||
+               (!justLeft && keptMessages + messages > keptConversationMessages);
         if (!full) {
             ++kept;
             keptMessages += messages;

@@ -406,6 +406,39 @@ TEST_F(ConversationReadTest, ANoticeHasEveryConversationReadCheckedWhereverTheSe
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }
 
+TEST_F(ConversationReadTest, ALongConversationLeftForTheNextAndBackIsNotReadAgainFromItsStart) {
+    // Longer than what conversations left may hold together: the reader goes on to t2 while
+    // its read is under way, past that bound, and comes back.
+    const int count = int(DesktopAppModel::keptConversationMessages) + 1000;
+    start(count, 1);
+    harness.gateway->addRow(messagesTable, message(QStringLiteral("t2-0"), 10, "t2"));
+    int pages = 0;
+    int fromStart = 0;
+    qsizetype served = 0;
+    harness.gateway->afterEachRead(
+        messagesTable, [&](const FakeHttpRequest &request, qsizetype rows) {
+            const QByteArray query = request.rawQuery;
+            if (!query.startsWith("select=%2A&thread_id=eq.t1") || query.contains("&id="))
+                return;
+            served += rows;
+            fromStart += !query.contains("&or=");
+            // Past the bound: the reader goes on to the next conversation.
+            if (++pages == int(DesktopAppModel::keptConversationMessages / 100) + 5)
+                model().moveSelection(+1);
+        });
+    openAndReadWhole(QStringLiteral("t1"));
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID() == u"t2"; }));
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t2"); }));
+    model().moveSelection(-1);
+    ASSERT_EQ(model().openThreadID(), QStringLiteral("t1"));
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete("t1"); }, 60s));
+    EXPECT_EQ(text(shown()), text(backendOrder(*harness.gateway, "t1")));
+    // Each message was read once, the first page once: nothing started again from the start.
+    EXPECT_EQ(fromStart, 1);
+    EXPECT_EQ(served, count);
+    EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
+}
+
 TEST_F(ConversationReadTest, TwoConversationsOpenedInTurnWhileTheFirstStillLoadsEachEndWhole) {
     start(350);
     QList<QJsonObject> rows = harness.gateway->rows(messagesTable);

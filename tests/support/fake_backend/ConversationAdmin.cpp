@@ -183,6 +183,13 @@ void addConversationAdmin(FakeHttpServer &admin, FakeRestGateway &gateway,
                                    queryItem(request, QStringLiteral("count")).toInt());
                  return done();
              });
+    admin.on("POST", QStringLiteral("/messages/slow"), [&gateway](const FakeHttpRequest &request) {
+        const std::chrono::milliseconds delay(queryItem(request, QStringLiteral("ms")).toInt());
+        gateway.delayTable(messagesTable, [delay](const FakeHttpRequest &read) {
+            return threadOf(read).isEmpty() ? std::chrono::milliseconds(0) : delay;
+        });
+        return done();
+    });
     admin.on("POST", QStringLiteral("/threads/pin"), [&gateway](const FakeHttpRequest &request) {
         const QString threadID = queryItem(request, QStringLiteral("id"));
         QList<QJsonObject> states = gateway.rows(QStringLiteral("thread_state"));

@@ -9,6 +9,7 @@
 //   /messages/fail-pages?count=<n>[&after=<m>]
 //                                     the next n reads of a conversation's whole messages get 503
 //                                     (after m more were answered)
+//   /messages/slow?ms=<n>             each read of a conversation is answered n ms late
 //   /threads/pin?id=<t>               the user's state row of the thread says it is pinned
 //   /notice/mailbox                   the user's mailbox channel hears "invalidate"
 //   GET /conversations                how many whole messages and keys the reads of each
