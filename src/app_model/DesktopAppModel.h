@@ -341,8 +341,9 @@ public:
     // The user's "try again" after a page failed: goes on reading the open thread's messages.
     void retryThreadMessages();
     // Conversations read, besides the one shown, stay for when they are shown again: the most
-    // recently shown first, at most this many and this many messages together. The others keep
-    // only their newest messages and are read again when shown.
+    // recently shown first, at most this many and this many messages together (the one shown
+    // just before stays whole whatever its length). The others keep only their newest messages
+    // and are read again when shown.
     static constexpr qsizetype keptConversations = 3;
     static constexpr qsizetype keptConversationMessages = 5000;
     static constexpr qsizetype newestMessagesOfConversationsLeft = 20;
@@ -1054,11 +1055,21 @@ private:
         quint64 run = 0;
         bool running = false;
         bool complete = false;
+        // The last pass of pages ended before the conversation's end: only its pages are shown.
+        bool stoppedShort = false;
     };
     QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    // refreshMailbox(); the sync's reloads leave the shown conversation's check to the notice.
+    QCoro::Task<> reloadMailbox(bool checkShownConversation);
     // The thread's conversation is shown now: it goes first among those kept, and the ones past
     // the bounds let go of what they read.
     void keepConversation(const QString &threadID);
+    // The conversation may have changed since it was read (a mailbox notice, a refresh, opening
+    // it again): it is read on from its last message and its keys checked, at once when it is
+    // shown, else when it is shown next.
+    void markConversationChanged(const QString &threadID);
+    // The conversation is shown again or refreshed: when it was read whole, it is checked.
+    void checkConversationReadWhole(const QString &threadID);
     void releaseConversations();
     // Conversations read, the most recently shown last.
     QStringList recentConversations_;
@@ -1080,6 +1091,9 @@ private:
     // is still what the status line shows.
     quint64 statusRevision_ = 0;
     std::optional<quint64> refreshFailureStatusRevision_;
+    // The last failed page of a conversation's read, as the status line told of it.
+    std::optional<quint64> conversationFailureStatusRevision_;
+    QString conversationFailureThreadID_;
     // A failed search's text, and the search it belongs to: once the list no longer shows that
     // search, a successful refresh answers it as it answers a refresh's own failure.
     struct SearchFailure {
