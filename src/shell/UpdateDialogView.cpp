@@ -8,6 +8,7 @@
 #include "design/AppScrollBarStyle.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/KeyboardOwner.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/shell/DeferredSync.h"
 
@@ -60,6 +61,7 @@ UpdateDialogView::UpdateDialogView(DesktopAppModel &model, const DesktopUpdateIn
                                    QWidget *parent)
     : QWidget(parent), model_(model), viewSync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QStringLiteral("shell.updateDialog"));
+    KeyboardOwner::markTransient(*this);
     container_ = new AppOverlayContainer([this] { model_.dismissUpdateDialog(); }, width,
                                          buildContent(update), this);
     auto *layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "design/AppChromePane.h"
 #include "design/AppFonts.h"
 #include "design/FocusableTextEditor.h"
+#include "design/KeyboardOwner.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerHeaderView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
@@ -54,6 +55,7 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
     const Draft blank;
     auto cancel = [this] { model_.handleEscape(); };
     WindowFocusCoordinator *coordinator = &model_.focusCoordinator();
+    KeyboardOwner::markTransient(*this);
 
     header_ = new ComposerHeaderView(model_, model_.composerDraft().value_or(blank));
     recipientsRow_ = new ComposerFieldRow(

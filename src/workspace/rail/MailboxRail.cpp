@@ -10,6 +10,7 @@
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/TabOrder.h"
 #include "model/AutomationIdentifiers.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/common/CatalogShortcutHover.h"
@@ -289,6 +290,7 @@ void MailboxRail::rebuildLabelRows() {
         labelRows_.append(row);
         shownLabels_.append(label);
     }
+    followShownOrder(*content_);
 }
 
 void MailboxRail::animateLabelRows(bool expanding) {

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,11 +96,11 @@ void MainColumn::sync() {
 }
 
 void MainColumn::buildLayout(InboxLayoutMode mode) {
-    // The old layout goes first, so its composer has unregistered its inputs before a new one
-    // registers the same targets. What its message bodies hold is freed over the turns that
-    // follow, not in this one.
-    MessageTextColumn::retireEachIn(layout_);
-    delete layout_;
+    // The old layout goes once the new one shows: the keyboard it holds then passes straight to
+    // where it belongs in the new one (the list asked for, the reader), with no stop on the way
+    // and nothing focused as it is destroyed. An input registered anew replaces the old one's
+    // registration, which the old input's going then leaves alone.
+    QPointer<QWidget> old = layout_;
     layout_ = nullptr;
     threadList_ = nullptr;
     readerColumn_ = nullptr;
@@ -129,6 +130,12 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     // Shown in this turn, not in a later one the layout would queue: the repaint the old layout's
     // removal asked for would otherwise come first and show the column empty for a frame.
     layout_->show();
+    if (old) {
+        old->hide();
+        // What its message bodies hold is freed over the turns that follow, not in this one.
+        MessageTextColumn::retireEachIn(old);
+        delete old;
+    }
     if (mode == InboxLayoutMode::reader)
         model_.setFocusedZone(FocusedZone::reader);
 }

@@ -1,0 +1,83 @@
+#pragma once
+
+// Where the keyboard of a window goes, and what a focused button does with Return and Enter. when
+// what holds it goes away. Every surface that comes up over the window for a while (the undo toast,
+// an overlay, a prompt, the composer, a dialog) is marked transient where it is built; the owner
+// hears each one show and hide, records what had the keyboard as it came up and, when it hides with
+// the keyboard inside, hands the keyboard on in one step: to the input the model asked for since
+// the surface came up, else to what had it before, else to the window's home (the thread list, or
+// the reader while a conversation is open). A new surface gets this by being marked, not by code of
+// its own.
+//
+// The hand-over happens as the surface hides, before Qt would pass the keyboard to whatever
+// comes next in the Tab chain (the search field, for the toast at the window's foot), so a
+// screen reader hears one focus change, onto the control that ends up with the keyboard, and
+// none on the control that is going away.
+
+#include <QKeyEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace kestrevale {
+
+class WindowFocusCoordinator;
+
+class KeyboardOwner final : public QObject {
+    Q_OBJECT
+
+public:
+    // The control that takes the keyboard when nothing that had it is left; none leaves it to
+    // the window.
+    using Home = std::function<QWidget *()>;
+
+    // Keeps the keyboard for the transient surfaces shown inside `scope`. `coordinator` (may be
+    // none) tells which input the model asked for.
+    KeyboardOwner(QWidget &scope, WindowFocusCoordinator *coordinator, Home home,
+                  QObject *parent = nullptr);
+    ~KeyboardOwner() override;
+
+    // Marks a surface that comes and goes over its window.
+    static void markTransient(QWidget &surface);
+    static bool isTransient(const QWidget &surface);
+
+    // Whether `widget` can take the keyboard now: it exists, shows, is enabled and lies in
+    // `window` outside `leaving` (which may be none).
+    static bool canTake(const QWidget *widget, const QWidget *window,
+                        const QWidget *leaving = nullptr);
+
+    // A part of a view is built again: the keyboard, when it is inside `before`, moves to the
+    // control of `after` that stands where it stood (same kind, name and place among its like)
+    // or, when that cannot take it, to `otherwise` (may be none). Call it while both are shown,
+    // before `before` goes. Returns the control that took the keyboard, or none.
+    static QWidget *handOver(QWidget &before, QWidget &after, QWidget *otherwise);
+    // The control of `root` that stands where `control` stood in its own view `from`.
+    static QWidget *twinOf(const QWidget &control, const QWidget &from, const QWidget &root);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Opening {
+        QPointer<QWidget> surface;
+        QPointer<QWidget> returnTo;
+        quint64 requestsBefore = 0;
+    };
+
+    // Runs the focused button on Return or Enter, keypad or not, as Space runs it.
+    static bool activatesButton(QObject *watched, const QKeyEvent &event);
+    void opened(QWidget &surface);
+    void closing(QWidget &surface);
+    Opening *openingOf(const QWidget &surface);
+    QWidget *nextHolder(const Opening &opening, const QWidget &leaving);
+
+    QPointer<QWidget> scope_;
+    QPointer<WindowFocusCoordinator> coordinator_;
+    Home home_;
+    std::vector<Opening> openings_;
+};
+
+} // namespace kestrevale

@@ -1,0 +1,388 @@
+// The keyboard stays where the user put it: the demo application driven by keys through its
+// windows' own windows, and what a screen reader hears of it. Surfaces that come and go give the
+// keyboard back; a view built again keeps it on the same control; a field gives it up on Escape;
+// arrows, Return and Enter belong to the control that has it.
+#include "app_model/DesktopAppModel.h"
+#include "design/AppButton.h"
+#include "design/AppMenuButton.h"
+#include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
+#include "keyboard/ActionPromptView.h"
+#include "keyboard/CommandPaletteView.h"
+#include "shell/MainWindow.h"
+#include "shell/RootView.h"
+#include "shell/SettingsViewHarness.h"
+#include "shell/ShellHarness.h"
+#include "shell/UndoToastView.h"
+#include "shell/settings/AppSettingsView.h"
+#include "shell/settings/SettingsWindow.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/FocusRing.h"
+#include "support/ScreenReaderProbe.h"
+#include "support/WidgetRender.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/composer/ScheduledDraftBanner.h"
+#include "workspace/context/ThreadContextRailView.h"
+#include "workspace/list/ThreadTableView.h"
+#include "workspace/rail/AccountMenuButton.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailLabelsToggle.h"
+#include "workspace/rail/RailPlainButton.h"
+#include "workspace/rail/RailRowButton.h"
+#include "workspace/reader/ThreadDetailView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace keyboard_stays_test {
+
+QWidget *focus() {
+    return QApplication::focusWidget();
+}
+
+std::string focusText() {
+    return describe(focus()) + " '" + (focus() ? focus()->accessibleName().toStdString() : "") +
+           "'";
+}
+
+// A shown widget of the kind whose accessible name is `name`.
+template <typename Widget> Widget *shownNamed(const QWidget &root, const QString &name) {
+    for (Widget *each : root.findChildren<Widget *>()) {
+        if (each->isVisible() && each->accessibleName() == name)
+            return each;
+    }
+    return nullptr;
+}
+
+AppButton *shownButton(const QWidget &root, const QString &label) {
+    for (AppButton *button : root.findChildren<AppButton *>()) {
+        if (button->isVisible() && button->label().text == label)
+            return button;
+    }
+    return nullptr;
+}
+
+class KeyboardStaysTest : public ::testing::Test {
+protected:
+    KeyboardStaysTest() : harness(ShellMode::demo), app(harness.startApp()) {
+        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
+        EXPECT_TRUE(waitUntil([&] { return listHasKeyboard(); }));
+    }
+
+    DesktopAppModel &model() { return app.model(); }
+    QWidget &window() { return app.mainWindow(); }
+    QWindow *handle() { return app.mainWindow().windowHandle(); }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               QWindow *target = nullptr) {
+        QTest::keyClick(target ? target : handle(), key, modifiers);
+    }
+
+    ThreadTableView *list() { return window().findChild<ThreadTableView *>(); }
+    bool listHasKeyboard() {
+        return list() && list()->hasFocus() &&
+               model().activeFocusTarget() == DesktopFocusTarget::threadList;
+    }
+    ThreadDetailView *reader() {
+        for (ThreadDetailView *each : window().findChildren<ThreadDetailView *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+
+    // Presses Tab until `reached` holds, at most `limit` times.
+    bool tabUntil(const std::function<bool()> &reached, int limit = 40,
+                  Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWindow *target = nullptr) {
+        for (int count = 0; count < limit && !reached(); ++count)
+            press(Qt::Key_Tab, modifiers, target);
+        return reached();
+    }
+
+    bool openThreadByKeys() {
+        press(Qt::Key_Return);
+        return waitUntil(
+            [&] { return model().openThreadID() && reader() && reader()->hasFocus(); });
+    }
+
+    void revealRail() {
+        model().revealMailboxRail();
+        ASSERT_TRUE(waitUntil([&] {
+            auto *rail = window().findChild<MailboxRail *>();
+            return rail && rail->isVisible() && rail->x() + rail->width() > 0;
+        }));
+    }
+
+    SettingsWindow *openSettings() {
+        app.mainWindow().activateWindow();
+        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        SettingsWindow *settings = app.settingsWindow();
+        EXPECT_TRUE(settings && waitForWindowActive(settings));
+        return settings;
+    }
+
+    AppSettingsView *settingsView() {
+        return app.settingsWindow() ? app.settingsWindow()->findChild<AppSettingsView *>()
+                                    : nullptr;
+    }
+
+    // Down the pane list, which has the keyboard, to `pane`.
+    void showPaneByKeys(AppSettingsPane pane) {
+        AppSettingsView *view = settingsView();
+        QWindow *settings = app.settingsWindow()->windowHandle();
+        view->paneList()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return view->paneList()->hasFocus(); }));
+        const QList<AppSettingsPane> panes = allCases<AppSettingsPane>();
+        for (int step = 0; step < panes.size() && view->selectedPane() != pane; ++step)
+            press(panes.indexOf(view->selectedPane()) < panes.indexOf(pane) ? Qt::Key_Down
+                                                                            : Qt::Key_Up,
+                  Qt::NoModifier, settings);
+        ASSERT_EQ(view->selectedPane(), pane);
+    }
+
+    ShellHarness harness;
+    KestrevaleMacApp &app;
+};
+
+TEST_F(KeyboardStaysTest, TheUndoToastsButtonGivesTheKeyboardBackToTheList) {
+    const std::optional<QString> first = model().selectedThreadID();
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitUntil([&] { return app.rootView().undoToast() != nullptr; }));
+    AppButton *undo = shownButton(*app.rootView().undoToast(), QStringLiteral("Undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(tabUntil([&] { return focus() == undo; })) << focusText();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !model().undoState(); }));
+    EXPECT_TRUE(waitUntil([&] { return listHasKeyboard(); })) << focusText();
+
+    // The next key is a command again, not a search that filters every view.
+    press(Qt::Key_K);
+    EXPECT_TRUE(model().searchQuery().isEmpty()) << model().searchQuery().toStdString();
+    EXPECT_EQ(model().selectedThreadID(), first);
+    EXPECT_TRUE(listHasKeyboard()) << focusText();
+}
+
+TEST_F(KeyboardStaysTest, EscapeLeavesTheSearchFieldAlsoInAnEmptyView) {
+    // `g #` goes to the trash, which the demo keeps empty.
+    press(Qt::Key_G);
+    press(Qt::Key_NumberSign, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return model().selectedMailboxView() == MailboxView::trash(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().visibleThreads().isEmpty(); }));
+    press(Qt::Key_Slash);
+    ASSERT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::searchField; }));
+    press(Qt::Key_X);
+    press(Qt::Key_Backspace);
+    ASSERT_TRUE(model().searchQuery().isEmpty());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return focus() && !qobject_cast<QLineEdit *>(focus()); }))
+        << focusText();
+    press(Qt::Key_G);
+    press(Qt::Key_I);
+    EXPECT_TRUE(waitUntil([&] { return model().selectedMailboxView() == MailboxView::inbox(); }));
+    EXPECT_TRUE(model().searchQuery().isEmpty()) << model().searchQuery().toStdString();
+}
+
+TEST_F(KeyboardStaysTest, ArrowsOnARailRowMoveThroughTheRailAndLeaveTheListAlone) {
+    revealRail();
+    const std::optional<QString> selected = model().selectedThreadID();
+    auto *drafts = shownNamed<RailRowButton>(window(), QStringLiteral("Drafts"));
+    ASSERT_TRUE(drafts);
+    ASSERT_TRUE(tabUntil([&] { return focus() == drafts; })) << focusText();
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(model().selectedThreadID(), selected);
+    EXPECT_TRUE(qobject_cast<RailRowButton *>(focus()) || qobject_cast<RailPlainButton *>(focus()))
+        << focusText();
+    EXPECT_NE(focus(), drafts);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    EXPECT_EQ(focus(), drafts) << focusText();
+    EXPECT_EQ(model().selectedThreadID(), selected);
+}
+
+TEST_F(KeyboardStaysTest, APromptOpenedFromTheReadersMoreMenuGivesTheKeyboardBackToMore) {
+    ASSERT_TRUE(openThreadByKeys());
+    const QString open = *model().openThreadID();
+    auto *more = shownNamed<AppMenuButton>(*reader(), QStringLiteral("More"));
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(tabUntil([&] { return focus() == more; })) << focusText();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return more->menu()->isVisible(); }));
+    for (int step = 0; step < 6 && (!more->menu()->activeAction() ||
+                                    more->menu()->activeAction()->text() != "Remind me");
+         ++step)
+        QTest::keyClick(more->menu(), Qt::Key_Down);
+    QTest::keyClick(more->menu(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().actionPromptKind() == ActionPromptKind::snooze; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::actionPromptInput; }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !model().actionPromptKind(); }));
+    EXPECT_TRUE(waitUntil([&] { return focus() == more; })) << focusText();
+
+    // Tab goes on from More, never from the title bar: nothing is archived by counting on.
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(focus() && reader() && reader()->isAncestorOf(focus())) << focusText();
+    EXPECT_EQ(model().openThreadID(), open);
+}
+
+TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) {
+    SettingsWindow *settings = openSettings();
+    ASSERT_TRUE(settings);
+    showPaneByKeys(AppSettingsPane::advanced);
+    const auto checkForUpdates = [&] {
+        return shownButton(*settings, QStringLiteral("Check for Updates\u2026"));
+    };
+    ASSERT_TRUE(checkForUpdates());
+    ASSERT_TRUE(tabUntil([&] { return focus() == checkForUpdates(); }, 20, Qt::NoModifier,
+                         settings->windowHandle()))
+        << focusText();
+
+    // Its own press rebuilds the pane (busy, then done).
+    QWidget *before = checkForUpdates();
+    press(Qt::Key_Space, Qt::NoModifier, settings->windowHandle());
+    ASSERT_TRUE(waitUntil([&] {
+        return checkForUpdates() != before && !model().isCheckingUpdates() &&
+               checkForUpdates()->isEnabled();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return focus() == checkForUpdates(); })) << focusText();
+
+    // A change made in the main window rebuilds it while that window has the keyboard.
+    before = checkForUpdates();
+    app.mainWindow().activateWindow();
+    ASSERT_TRUE(waitForWindowActive(&app.mainWindow()));
+    const QString status = model().statusMessage();
+    press(Qt::Key_S);
+    ASSERT_TRUE(waitUntil([&] { return model().statusMessage() != status; }));
+    ASSERT_TRUE(waitUntil([&] { return checkForUpdates() != before; }));
+    EXPECT_EQ(settings->focusWidget(), checkForUpdates()) << describe(settings->focusWidget());
+    settings->activateWindow();
+    ASSERT_TRUE(waitForWindowActive(settings));
+    EXPECT_EQ(focus(), checkForUpdates()) << focusText();
+}
+
+// Each focused control of a kind that once ignored Return and Enter, by each of the keys that
+// press a button; the press must do what Space does, and never reach the list behind it.
+class ActivationKeysTest : public KeyboardStaysTest,
+                           public ::testing::WithParamInterface<std::tuple<int, int>> {
+public:
+    struct Pressable {
+        const char *name;
+        QWidget *(ActivationKeysTest::*reach)();
+        bool (ActivationKeysTest::*pressed)();
+    };
+    struct Key {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    static const Pressable controls[4];
+    static constexpr Key keys[]{{"Return", Qt::Key_Return, Qt::NoModifier},
+                                {"Enter", Qt::Key_Enter, Qt::NoModifier},
+                                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+
+    // Puts the keyboard on "Clear search" with a search typed.
+    QWidget *clearSearch() {
+        press(Qt::Key_Slash);
+        if (!waitUntil(
+                [&] { return model().activeFocusTarget() == DesktopFocusTarget::searchField; }))
+            return nullptr;
+        press(Qt::Key_Q);
+        QAbstractButton *button = nullptr;
+        if (!waitUntil([&] {
+                button = shownNamed<QAbstractButton>(window(), QStringLiteral("Clear search"));
+                return button != nullptr;
+            }))
+            return nullptr;
+        tabUntil([&] { return focus() == button; }, 10);
+        return focus() == button ? button : nullptr;
+    }
+    bool searchCleared() { return model().searchQuery().isEmpty(); }
+
+    QWidget *draftsRow() {
+        revealRail();
+        QWidget *row = shownNamed<RailRowButton>(window(), QStringLiteral("Drafts"));
+        tabUntil([&] { return row && focus() == row; });
+        return row && focus() == row ? row : nullptr;
+    }
+    bool showsDrafts() {
+        return model().selectedMailboxView() == MailboxView::drafts() && !model().openThreadID();
+    }
+
+    QWidget *accountMenu() {
+        revealRail();
+        QWidget *button = window().findChild<AccountMenuButton *>();
+        tabUntil([&] { return button && focus() == button; });
+        return button && focus() == button ? button : nullptr;
+    }
+    bool accountMenuOpen() {
+        auto *button = window().findChild<AccountMenuButton *>();
+        const bool open = button->menu()->isVisible() && !model().openThreadID();
+        if (open)
+            button->menu()->close();
+        return open;
+    }
+
+    QWidget *sendNowInstead() {
+        if (!openThreadByKeys())
+            return nullptr;
+        press(Qt::Key_R);
+        ComposerView *composer = nullptr;
+        if (!waitUntil([&] {
+                composer = window().findChild<ComposerView *>();
+                return composer && composer->bodyEditor()->hasFocus();
+            }))
+            return nullptr;
+        Draft scheduled = *model().composerDraft();
+        scheduled.scheduledFor = QStringLiteral("2030-01-01T09:00:00Z");
+        model().setComposerDraft(scheduled);
+        QAbstractButton *button = nullptr;
+        if (!waitUntil([&] {
+                button = shownNamed<QAbstractButton>(window(), QStringLiteral("Send now instead"));
+                return button != nullptr;
+            }))
+            return nullptr;
+        tabUntil([&] { return focus() == button; }, 20, Qt::ShiftModifier);
+        return focus() == button ? button : nullptr;
+    }
+    bool scheduleDropped() {
+        return model().composerDraft() && !model().composerDraft()->scheduledFor;
+    }
+};
+
+const ActivationKeysTest::Pressable ActivationKeysTest::controls[4]{
+    {"Clear search", &ActivationKeysTest::clearSearch, &ActivationKeysTest::searchCleared},
+    {"a rail row", &ActivationKeysTest::draftsRow, &ActivationKeysTest::showsDrafts},
+    {"the account menu button", &ActivationKeysTest::accountMenu,
+     &ActivationKeysTest::accountMenuOpen},
+    {"Send now instead", &ActivationKeysTest::sendNowInstead, &ActivationKeysTest::scheduleDropped},
+};
+
+TEST_P(ActivationKeysTest, PressesTheFocusedControlAsSpaceDoes) {
+    const Pressable &control = controls[std::get<0>(GetParam())];
+    const Key &key = keys[std::get<1>(GetParam())];
+    SCOPED_TRACE(std::string(control.name) + " by " + key.name);
+    ASSERT_TRUE((this->*control.reach)()) << focusText();
+    press(key.key, key.modifiers);
+    EXPECT_TRUE(waitUntil([&] { return (this->*control.pressed)(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachControlAndKey, ActivationKeysTest,
+                         ::testing::Combine(::testing::Range(0, 4), ::testing::Range(0, 3)));
+
+} // namespace keyboard_stays_test
