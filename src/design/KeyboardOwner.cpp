@@ -178,6 +178,34 @@ QWidget *KeyboardOwner::nextHolder(const Opening &opening, const QWidget &leavin
     return canTake(home, window, &leaving) ? home : nullptr;
 }
 
+QWidget *KeyboardOwner::nextStopInOpenSurface(const QWidget &leaving) const {
+    const QWidget *const window = leaving.window();
+    const auto open = std::find_if(openings_.begin(), openings_.end(), [&](const Opening &each) {
+        return each.surface && each.surface->isVisible() && each.surface->isAncestorOf(&leaving);
+    });
+    if (open == openings_.end())
+        return nullptr;
+    const QWidget &surface = *open->surface;
+    // The chain is walked once round from the part that goes, as Tab would.
+    QWidget *first = nullptr;
+    bool after = false;
+    for (QWidget *widget = surface.nextInFocusChain(); widget != &surface;
+         widget = widget->nextInFocusChain()) {
+        if (widget == &leaving || leaving.isAncestorOf(widget)) {
+            after = true;
+            continue;
+        }
+        if (!surface.isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) ||
+            !canTake(widget, window, &leaving))
+            continue;
+        if (after)
+            return widget;
+        if (!first)
+            first = widget;
+    }
+    return first;
+}
+
 void KeyboardOwner::closing(QWidget &surface) {
     QWidget *const window = surface.window();
     QWidget *const focus = window->focusWidget();
@@ -186,6 +214,14 @@ void KeyboardOwner::closing(QWidget &surface) {
     if (!contains(surface, focus))
         return;
     const Opening *const opening = openingOf(surface);
+    if (!opening) {
+        // A part of a surface that stays (the composer's scheduled-send line once it is
+        // dropped): the keyboard stays in that surface, on its next stop.
+        if (QWidget *const next = nextStopInOpenSurface(surface)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     // A part of a view that goes (the reader as the list comes back, a pane built anew) has no
     // record: the model's request, else the window's home, takes the keyboard.
     const Opening record = opening ? *opening : Opening{&surface, nullptr, 0};

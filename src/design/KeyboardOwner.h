@@ -73,6 +73,8 @@ private:
     void closing(QWidget &surface);
     Opening *openingOf(const QWidget &surface);
     QWidget *nextHolder(const Opening &opening, const QWidget &leaving);
+    // The Tab stop after `leaving` in the open surface that holds it, if any.
+    QWidget *nextStopInOpenSurface(const QWidget &leaving) const;
 
     QPointer<QWidget> scope_;
     QPointer<WindowFocusCoordinator> coordinator_;

@@ -76,7 +76,7 @@ AppButton *shownButton(const QWidget &root, const QString &label) {
 }
 
 class KeyboardStaysTest : public ::testing::Test {
-protected:
+public:
     KeyboardStaysTest() : harness(ShellMode::demo), app(harness.startApp()) {
         EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
         EXPECT_TRUE(waitUntil([&] { return listHasKeyboard(); }));
@@ -276,6 +276,454 @@ TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) 
     EXPECT_EQ(focus(), checkForUpdates()) << focusText();
 }
 
+TEST_F(KeyboardStaysTest, TabWalksTheRailAndItsLabelsInTheOrderShownAndReachesTheContextLinks) {
+    revealRail();
+    // Labels arrive after the rail is built, as a mailbox's labels do.
+    model().setMailboxLabels({{QStringLiteral("l1"), QStringLiteral("acct"),
+                               QStringLiteral("Clients"), QStringLiteral("user")},
+                              {QStringLiteral("l2"), QStringLiteral("acct"),
+                               QStringLiteral("Receipts"), QStringLiteral("user")}});
+    model().setMailboxLabelsExpanded(true);
+    auto *rail = window().findChild<MailboxRail *>();
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownNamed<RailRowButton>(*rail, QStringLiteral("Receipts")) != nullptr; }));
+    auto *toggle = rail->findChild<RailLabelsToggle *>();
+    ASSERT_TRUE(toggle && toggle->isVisible());
+    ASSERT_TRUE(tabUntil([&] { return focus() == toggle; })) << focusText();
+    QStringList walked;
+    for (int step = 0; step < 3; ++step) {
+        press(Qt::Key_Tab);
+        walked.append(focus() ? focus()->accessibleName() : QString());
+    }
+    EXPECT_EQ(walked, (QStringList{"Clients", "Receipts", "Refresh"}));
+
+    // The context rail's link is a stop, and shows it has the keyboard.
+    auto *context = window().findChild<ThreadContextRailView *>();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(waitUntil([&] { return !context->linkRows().isEmpty(); }));
+    QWidget *link = context->linkRows().first();
+    EXPECT_TRUE(tabUntil([&] { return focus() == link; }, 60)) << focusText();
+    EXPECT_TRUE(showsFocus(link));
+}
+
+TEST_F(KeyboardStaysTest, LabelsArrivingAgainKeepTheKeyboardOnTheSameLabel) {
+    revealRail();
+    const auto label = [](const char *id, const char *name) {
+        return MailboxLabel{QString::fromLatin1(id), QStringLiteral("acct"),
+                            QString::fromLatin1(name), QStringLiteral("user")};
+    };
+    model().setMailboxLabels({label("l1", "Clients"), label("l2", "Receipts")});
+    model().setMailboxLabelsExpanded(true);
+    auto *rail = window().findChild<MailboxRail *>();
+    RailRowButton *receipts = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        receipts = shownNamed<RailRowButton>(*rail, QStringLiteral("Receipts"));
+        return receipts != nullptr;
+    }));
+    ASSERT_TRUE(tabUntil([&] { return focus() == receipts; })) << focusText();
+
+    // A refresh brings one more label: the rows are built again.
+    model().setMailboxLabels(
+        {label("l0", "Archive"), label("l1", "Clients"), label("l2", "Receipts")});
+    ASSERT_TRUE(waitUntil(
+        [&] { return shownNamed<RailRowButton>(*rail, QStringLiteral("Archive")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return focus() && focus()->accessibleName() == QStringLiteral("Receipts");
+    })) << focusText();
+
+    // Its label gone, the keyboard stays in the labels, on their toggle.
+    model().setMailboxLabels({label("l0", "Archive"), label("l1", "Clients")});
+    EXPECT_TRUE(waitUntil([&] { return focus() == rail->findChild<RailLabelsToggle *>(); }))
+        << focusText();
+}
+
+TEST_F(KeyboardStaysTest, EveryPaneTallerThanTheWindowScrollsByKeys) {
+    SettingsWindow *settings = openSettings();
+    ASSERT_TRUE(settings);
+    settings->resize(AppSettingsView::minimumWindowSize);
+    AppSettingsView *view = settingsView();
+    for (const AppSettingsPane pane : allCases<AppSettingsPane>()) {
+        SCOPED_TRACE(rawValue(pane).toStdString());
+        showPaneByKeys(pane);
+        QScrollBar *bar = view->detailScroll()->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return view->paneContent()->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (bar->maximum() == 0)
+            continue;
+        // Tab leaves the pane list for the pane, and Page Down scrolls the pane, not the list.
+        bar->setValue(0);
+        press(Qt::Key_Tab, Qt::NoModifier, settings->windowHandle());
+        ASSERT_NE(focus(), view->paneList());
+        ASSERT_TRUE(view->detailScroll()->isAncestorOf(focus()) || focus() == view->detailScroll())
+            << focusText();
+        press(Qt::Key_PageDown, Qt::NoModifier, settings->windowHandle());
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(view->selectedPane(), pane);
+    }
+}
+
+// Where a screen reader's focus goes as a surface opened by keys closes by keys: one focus
+// event, on the control that ends up with the keyboard, and none on what closes.
+struct Closing {
+    const char *name;
+    std::function<void(KeyboardStaysTest &)> open;
+};
+
+class ScreenReaderFocusTest : public KeyboardStaysTest,
+                              public ::testing::WithParamInterface<Closing> {
+protected:
+    ScreenReaderProbe reader_;
+};
+
+TEST_P(ScreenReaderFocusTest, EscapeAnnouncesOnlyWhereTheKeyboardLands) {
+    GetParam().open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    QPointer<QWidget> closing = focus();
+    ASSERT_TRUE(closing);
+    reader_.clear();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] {
+        return !model().commandPaletteOpen() && !model().actionPromptKind() &&
+               !model().composerDraft() && focus() && focus() != closing;
+    }));
+    QWidget *landed = focus();
+    ASSERT_TRUE(waitUntil([&] {
+        return reader_.heardAlready([&](const HeardEvent &event) {
+            return event.type == QAccessible::Focus && event.object == landed;
+        });
+    })) << reader_.transcript();
+    QTest::qWait(0);
+    for (const HeardEvent &event : reader_.heard) {
+        if (event.type != QAccessible::Focus)
+            continue;
+        EXPECT_TRUE(ScreenReaderProbe::stillAnswers(event)) << reader_.transcript();
+        EXPECT_EQ(event.object, landed) << reader_.transcript();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSurface, ScreenReaderFocusTest,
+    ::testing::Values(Closing{"palette",
+                              [](KeyboardStaysTest &t) {
+                                  t.press(Qt::Key_K, Qt::ControlModifier);
+                                  ASSERT_TRUE(waitUntil([&] {
+                                      return t.model().activeFocusTarget() ==
+                                             DesktopFocusTarget::commandPaletteQuery;
+                                  }));
+                              }},
+                      Closing{"prompt",
+                              [](KeyboardStaysTest &t) {
+                                  t.press(Qt::Key_H);
+                                  ASSERT_TRUE(waitUntil([&] {
+                                      return t.model().activeFocusTarget() ==
+                                             DesktopFocusTarget::actionPromptInput;
+                                  }));
+                              }},
+                      Closing{"composer",
+                              [](KeyboardStaysTest &t) {
+                                  t.press(Qt::Key_C);
+                                  ASSERT_TRUE(waitUntil([&] {
+                                      return t.model().composerDraft() &&
+                                             QApplication::focusWidget() &&
+                                             t.model().activeFocusTarget().has_value();
+                                  }));
+                              }},
+                      Closing{"reply",
+                              [](KeyboardStaysTest &t) {
+                                  ASSERT_TRUE(t.openThreadByKeys());
+                                  t.press(Qt::Key_R);
+                                  ASSERT_TRUE(waitUntil([&] {
+                                      return t.model().activeFocusTarget() ==
+                                             DesktopFocusTarget::composerBody;
+                                  }));
+                              }}),
+    [](const ::testing::TestParamInfo<Closing> &info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardStaysTest, AClosedSettingsWindowReportsNoFocusedItem) {
+    ScreenReaderProbe reader;
+    SettingsWindow *settings = openSettings();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitUntil([&] { return settings->focusWidget() != nullptr; }));
+    press(Qt::Key_Escape, Qt::NoModifier, settings->windowHandle());
+    ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(settings);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->focusChild(), nullptr);
+    EXPECT_FALSE(window->state().focused);
+}
+
+// Every surface that comes and goes, opened by keys and closed by keys: the keyboard is back on
+// what had it before. A new surface is covered by a row here.
+struct Surface {
+    const char *name;
+    // Opens the surface from the list, which has the keyboard; gives what should have the
+    // keyboard once it closes (none: the thread list).
+    QWidget *(*open)(KeyboardStaysTest &);
+    void (*close)(KeyboardStaysTest &);
+};
+
+class SurfaceWalkTest : public KeyboardStaysTest, public ::testing::WithParamInterface<Surface> {
+public:
+    // Opens the menu of the menu button that has the keyboard, by Return.
+    static QMenu *openMenu(KeyboardStaysTest &t) {
+        auto *button = qobject_cast<QAbstractButton *>(focus());
+        QMenu *menu = nullptr;
+        if (auto *app = qobject_cast<AppMenuButton *>(button))
+            menu = app->menu();
+        else if (auto *account = qobject_cast<AccountMenuButton *>(button))
+            menu = account->menu();
+        if (!menu)
+            return nullptr;
+        t.press(Qt::Key_Return);
+        return waitUntil([&] { return menu->isVisible(); }) ? menu : nullptr;
+    }
+    static void escapeMenu(KeyboardStaysTest &) {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    }
+    static void escape(KeyboardStaysTest &t) {
+        t.press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !t.model().commandPaletteOpen() && !t.model().actionPromptKind(); }));
+    }
+    static QWidget *more(KeyboardStaysTest &t, QWidget &in, Qt::KeyboardModifiers direction) {
+        auto *button = shownNamed<AppMenuButton>(in, QStringLiteral("More"));
+        t.tabUntil([&] { return button && focus() == button; }, 40, direction);
+        return button && focus() == button ? button : nullptr;
+    }
+    static bool promptOpen(KeyboardStaysTest &t) {
+        return waitUntil(
+            [&] { return t.model().activeFocusTarget() == DesktopFocusTarget::actionPromptInput; });
+    }
+    static ComposerView *composerWithKeyboard(KeyboardStaysTest &t) {
+        ComposerView *composer = nullptr;
+        waitUntil([&] {
+            composer = t.window().findChild<ComposerView *>();
+            return composer && composer->isAncestorOf(focus());
+        });
+        return composer && composer->isAncestorOf(focus()) ? composer : nullptr;
+    }
+    static QWidget *settingsPane(KeyboardStaysTest &t, AppSettingsPane pane) {
+        if (!t.openSettings())
+            return nullptr;
+        t.showPaneByKeys(pane);
+        // Into the pane, when it has anything to take the keyboard.
+        t.press(Qt::Key_Tab, Qt::NoModifier, t.app.settingsWindow()->windowHandle());
+        return nullptr;
+    }
+    static void closeSettings(KeyboardStaysTest &t) {
+        SettingsWindow *settings = t.app.settingsWindow();
+        t.press(Qt::Key_Escape, Qt::NoModifier, settings->windowHandle());
+        ASSERT_TRUE(waitUntil([&] { return !settings->isVisible(); }));
+        // The desktop gives the keyboard back to the window beneath.
+        t.app.mainWindow().activateWindow();
+        ASSERT_TRUE(waitForWindowActive(&t.app.mainWindow()));
+    }
+};
+
+TEST_P(SurfaceWalkTest, TheKeyboardComesBackToWhatHadIt) {
+    // A label of the selected conversation's mailbox, for the prompts that offer labels.
+    ASSERT_TRUE(model().selectedThread());
+    model().setMailboxLabels({{QStringLiteral("l1"), model().selectedThread()->linkedAccountID,
+                               QStringLiteral("Clients"), QStringLiteral("user")}});
+    QPointer<QWidget> before = GetParam().open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    GetParam().close(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    if (before)
+        EXPECT_TRUE(waitUntil([&] { return focus() == before; })) << focusText();
+    else
+        EXPECT_TRUE(waitUntil([&] { return listHasKeyboard(); })) << focusText();
+}
+
+const Surface surfaces[]{
+    {"undoToast",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_E);
+         if (!waitUntil([&] { return t.app.rootView().undoToast() != nullptr; }))
+             return nullptr;
+         AppButton *undo = shownButton(*t.app.rootView().undoToast(), QStringLiteral("Undo"));
+         EXPECT_TRUE(t.tabUntil([&] { return undo && focus() == undo; }));
+         return nullptr;
+     },
+     [](KeyboardStaysTest &t) {
+         t.press(Qt::Key_Return);
+         ASSERT_TRUE(waitUntil([&] { return !t.model().undoState(); }));
+     }},
+    {"readerMoreMenu",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         EXPECT_TRUE(t.openThreadByKeys());
+         QWidget *button = SurfaceWalkTest::more(t, *t.reader(), Qt::NoModifier);
+         EXPECT_TRUE(button && SurfaceWalkTest::openMenu(t));
+         return button;
+     },
+     &SurfaceWalkTest::escapeMenu},
+    {"composerMoreMenu",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_C);
+         ComposerView *composer = SurfaceWalkTest::composerWithKeyboard(t);
+         EXPECT_TRUE(composer);
+         QWidget *button =
+             composer ? SurfaceWalkTest::more(t, *composer, Qt::ShiftModifier) : nullptr;
+         EXPECT_TRUE(button && SurfaceWalkTest::openMenu(t));
+         return button;
+     },
+     &SurfaceWalkTest::escapeMenu},
+    {"accountMenu",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.revealRail();
+         QWidget *button = t.window().findChild<AccountMenuButton *>();
+         EXPECT_TRUE(t.tabUntil([&] { return button && focus() == button; }));
+         EXPECT_TRUE(SurfaceWalkTest::openMenu(t));
+         return button;
+     },
+     &SurfaceWalkTest::escapeMenu},
+    {"palette",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_K, Qt::ControlModifier);
+         EXPECT_TRUE(waitUntil([&] {
+             return t.model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery;
+         }));
+         return nullptr;
+     },
+     &SurfaceWalkTest::escape},
+    {"paletteOverTheReadersMore",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         EXPECT_TRUE(t.openThreadByKeys());
+         QWidget *button = SurfaceWalkTest::more(t, *t.reader(), Qt::NoModifier);
+         t.press(Qt::Key_K, Qt::ControlModifier);
+         EXPECT_TRUE(waitUntil([&] {
+             return t.model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery;
+         }));
+         return button;
+     },
+     &SurfaceWalkTest::escape},
+    {"remindMePrompt",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_H);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return nullptr;
+     },
+     &SurfaceWalkTest::escape},
+    {"labelPrompt",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_L);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return nullptr;
+     },
+     &SurfaceWalkTest::escape},
+    {"movePrompt",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_V);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return nullptr;
+     },
+     &SurfaceWalkTest::escape},
+    {"goToLabelPrompt",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_G);
+         t.press(Qt::Key_L);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return nullptr;
+     },
+     &SurfaceWalkTest::escape},
+    {"sendLaterPrompt",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_C);
+         EXPECT_TRUE(SurfaceWalkTest::composerWithKeyboard(t));
+         QWidget *field = focus();
+         t.press(Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return field;
+     },
+     &SurfaceWalkTest::escape},
+    {"remindMePromptFromTheReadersMore",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         EXPECT_TRUE(t.openThreadByKeys());
+         QWidget *button = SurfaceWalkTest::more(t, *t.reader(), Qt::NoModifier);
+         QMenu *menu = SurfaceWalkTest::openMenu(t);
+         EXPECT_TRUE(menu);
+         if (!menu)
+             return button;
+         for (int step = 0;
+              step < 6 && (!menu->activeAction() || menu->activeAction()->text() != "Remind me");
+              ++step)
+             QTest::keyClick(menu, Qt::Key_Down);
+         QTest::keyClick(menu, Qt::Key_Return);
+         EXPECT_TRUE(SurfaceWalkTest::promptOpen(t));
+         return button;
+     },
+     &SurfaceWalkTest::escape},
+    {"newMessage",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         t.press(Qt::Key_C);
+         EXPECT_TRUE(SurfaceWalkTest::composerWithKeyboard(t));
+         return nullptr;
+     },
+     [](KeyboardStaysTest &t) {
+         t.press(Qt::Key_Escape);
+         ASSERT_TRUE(waitUntil([&] { return !t.model().composerDraft(); }));
+     }},
+    {"reply",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         EXPECT_TRUE(t.openThreadByKeys());
+         QWidget *reader = t.reader();
+         t.press(Qt::Key_R);
+         EXPECT_TRUE(SurfaceWalkTest::composerWithKeyboard(t));
+         return reader;
+     },
+     [](KeyboardStaysTest &t) {
+         t.press(Qt::Key_Escape);
+         ASSERT_TRUE(waitUntil([&] { return !t.model().composerDraft(); }));
+     }},
+    {"settingsWindow",
+     [](KeyboardStaysTest &t) -> QWidget * {
+         EXPECT_TRUE(t.openSettings());
+         return nullptr;
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"accountsPane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::accounts);
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"appearancePane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::appearance);
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"readingPane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::reading);
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"composePane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::compose);
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"shortcutsPane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::shortcuts);
+     },
+     &SurfaceWalkTest::closeSettings},
+    {"aiPane",
+     [](KeyboardStaysTest &t) { return SurfaceWalkTest::settingsPane(t, AppSettingsPane::ai); },
+     &SurfaceWalkTest::closeSettings},
+    {"advancedPane",
+     [](KeyboardStaysTest &t) {
+         return SurfaceWalkTest::settingsPane(t, AppSettingsPane::advanced);
+     },
+     &SurfaceWalkTest::closeSettings},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachSurface, SurfaceWalkTest, ::testing::ValuesIn(surfaces),
+                         [](const ::testing::TestParamInfo<Surface> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // Each focused control of a kind that once ignored Return and Enter, by each of the keys that
 // press a button; the press must do what Space does, and never reach the list behind it.
 class ActivationKeysTest : public KeyboardStaysTest,
@@ -360,8 +808,11 @@ public:
         tabUntil([&] { return focus() == button; }, 20, Qt::ShiftModifier);
         return focus() == button ? button : nullptr;
     }
+    // The line goes with the schedule; the keyboard stays in the composer.
     bool scheduleDropped() {
-        return model().composerDraft() && !model().composerDraft()->scheduledFor;
+        auto *composer = window().findChild<ComposerView *>();
+        return model().composerDraft() && !model().composerDraft()->scheduledFor && composer &&
+               composer->isAncestorOf(focus());
     }
 };
 

@@ -28,6 +28,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <utility>
+
 namespace kestrevale {
 
 namespace {
@@ -268,13 +271,32 @@ void MailboxRail::syncLabels() {
 }
 
 void MailboxRail::rebuildLabelRows() {
-    for (RailRowButton *row : std::as_const(labelRows_))
-        delete row;
-    labelRows_.clear();
+    // The old rows go once the new ones stand: a row that has the keyboard hands it to the row
+    // of the same label, or to the labels toggle when its label is gone, and none is destroyed
+    // holding it.
+    const QList<RailRowButton *> old = std::exchange(labelRows_, {});
+    const auto retireOld = [&] {
+        QWidget *const focus = window()->focusWidget();
+        if (const auto held = std::find(old.cbegin(), old.cend(), focus); held != old.cend()) {
+            const auto twin = std::find_if(labelRows_.cbegin(), labelRows_.cend(), [&](auto *row) {
+                return row->objectName() == (*held)->objectName();
+            });
+            QWidget *const next =
+                twin != labelRows_.cend() ? static_cast<QWidget *>(*twin) : labelsToggle_;
+            if (next->isVisible())
+                next->setFocus(Qt::OtherFocusReason);
+        }
+        for (RailRowButton *row : old) {
+            row->hide();
+            delete row;
+        }
+    };
     shownLabels_.clear();
     shownLabelsScope_ = model_.selectedAccountID();
-    if (!model_.mailboxLabelsExpanded())
+    if (!model_.mailboxLabelsExpanded()) {
+        retireOld();
         return;
+    }
     const bool allAccounts = shownLabelsScope_ == QLatin1String("all");
     for (const MailboxLabel &label : model_.mailboxLabels()) {
         std::optional<QString> subtitle;
@@ -287,9 +309,12 @@ void MailboxRail::rebuildLabelRows() {
         connect(row, &QAbstractButton::clicked, this,
                 [this, label] { model_.selectMailboxView(MailboxView::label(label)); });
         labelRowsLayout_->addWidget(row);
+        // Shown now rather than on the next turn, so that it can take the keyboard at once.
+        row->show();
         labelRows_.append(row);
         shownLabels_.append(label);
     }
+    retireOld();
     followShownOrder(*content_);
 }
 

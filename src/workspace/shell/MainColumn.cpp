@@ -130,14 +130,18 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     // Shown in this turn, not in a later one the layout would queue: the repaint the old layout's
     // removal asked for would otherwise come first and show the column empty for a frame.
     layout_->show();
+    // Before the keyboard moves: an input of the new layout that takes it (a reply's body) then
+    // sets the zone of its own.
+    if (mode == InboxLayoutMode::reader)
+        model_.setFocusedZone(FocusedZone::reader);
     if (old) {
         old->hide();
         // What its message bodies hold is freed over the turns that follow, not in this one.
         MessageTextColumn::retireEachIn(old);
         delete old;
+        // Laid out again now without it, so nothing paints the row with both in it.
+        rowLayout_->activate();
     }
-    if (mode == InboxLayoutMode::reader)
-        model_.setFocusedZone(FocusedZone::reader);
 }
 
 QWidget *MainColumn::buildListLayout() {
