@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include <algorithm>
 #include <cstring>
@@ -90,27 +91,94 @@ QWidget *KeyboardOwner::handOver(QWidget &before, QWidget &after, QWidget *other
     return twin;
 }
 
+bool KeyboardOwner::tabWithin(QWidget &surface, bool next) {
+    QList<QWidget *> stops;
+    for (QWidget *widget = surface.nextInFocusChain(); widget != &surface;
+         widget = widget->nextInFocusChain()) {
+        if (surface.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
+            canTake(widget, surface.window()) && !widget->focusProxy())
+            stops.append(widget);
+    }
+    if (stops.isEmpty())
+        return true;
+    const qsizetype at = stops.indexOf(surface.window()->focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    if (stops.at(to) != surface.window()->focusWidget())
+        stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 KeyboardOwner::Opening *KeyboardOwner::openingOf(const QWidget &surface) {
     const auto found = std::find_if(openings_.begin(), openings_.end(),
                                     [&](const Opening &each) { return each.surface == &surface; });
     return found == openings_.end() ? nullptr : &*found;
 }
 
-bool KeyboardOwner::activatesButton(QObject *watched, const QKeyEvent &event) {
+namespace {
+
+bool isTextField(const QWidget *widget) {
+    return widget && widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+bool isArrow(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
+
+// Presses `button` as Space does: down on the press, clicked on the release (a menu button opens
+// its menu on the press).
+void pressAsSpace(QAbstractButton &button) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(&button, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    if (button.hasFocus())
+        QCoreApplication::sendEvent(&button, &release);
+}
+
+} // namespace
+
+QWidget *KeyboardOwner::neighbourStop(QWidget &control, bool forward) const {
+    const QWidget *const window = control.window();
+    const auto surface = std::find_if(openings_.begin(), openings_.end(), [&](const Opening &o) {
+        return o.surface && o.surface->isVisible() && o.surface->isAncestorOf(&control);
+    });
+    for (QWidget *widget = forward ? control.nextInFocusChain() : control.previousInFocusChain();
+         widget && widget != &control;
+         widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
+        if (!(widget->focusPolicy() & Qt::TabFocus) || !canTake(widget, window) ||
+            widget->focusProxy())
+            continue;
+        // An open surface keeps its arrows inside; a field is never reached by an arrow.
+        if (surface != openings_.end() && !surface->surface->isAncestorOf(widget))
+            continue;
+        return isTextField(widget) ? nullptr : widget;
+    }
+    return nullptr;
+}
+
+bool KeyboardOwner::handlesButtonKey(QObject *watched, const QKeyEvent &event) {
     auto *const button = qobject_cast<QAbstractButton *>(watched);
     const int key = event.key();
-    if (!button || !button->hasFocus() || (key != Qt::Key_Return && key != Qt::Key_Enter) ||
+    if (!button || !button->hasFocus() ||
         (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
-    // Return and Enter do what Space does on every button, whichever kind it is (a menu button
-    // opens its menu); a held key presses it once.
-    if (!event.isAutoRepeat()) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        QCoreApplication::sendEvent(button, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        if (button->hasFocus())
-            QCoreApplication::sendEvent(button, &release);
+    // A button with a menu of its own opens it on Down, as on Return and Space.
+    const bool opensMenu =
+        key == Qt::Key_Down && button->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || opensMenu) {
+        // Return and Enter do what Space does on every button, whichever kind it is; a held key
+        // presses it once.
+        if (!event.isAutoRepeat())
+            pressAsSpace(*button);
+        return true;
     }
+    if (!isArrow(key))
+        return false;
+    // The arrows walk from a button to the next or previous one, as Tab does, but never into a
+    // text field: only a writing key, Tab or a click puts the keyboard there.
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (QWidget *const next = neighbourStop(*button, forward))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
@@ -118,7 +186,7 @@ bool KeyboardOwner::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && scope_ && watched->isWidgetType() &&
         scope_->isAncestorOf(static_cast<QWidget *>(watched)))
-        return activatesButton(watched, *static_cast<QKeyEvent *>(event));
+        return handlesButtonKey(watched, *static_cast<QKeyEvent *>(event));
     if ((type != QEvent::Show && type != QEvent::Hide) || !watched->isWidgetType() || !scope_)
         return false;
     auto *widget = static_cast<QWidget *>(watched);

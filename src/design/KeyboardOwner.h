@@ -1,6 +1,7 @@
 #pragma once
 
-// Where the keyboard of a window goes, and what a focused button does with Return and Enter. when
+// Where the keyboard of a window goes, and what a focused button does with Return, Enter and the
+// arrows. when
 // what holds it goes away. Every surface that comes up over the window for a while (the undo toast,
 // an overlay, a prompt, the composer, a dialog) is marked transient where it is built; the owner
 // hears each one show and hide, records what had the keyboard as it came up and, when it hides with
@@ -54,6 +55,9 @@ public:
     // or, when that cannot take it, to `otherwise` (may be none). Call it while both are shown,
     // before `before` goes. Returns the control that took the keyboard, or none.
     static QWidget *handOver(QWidget &before, QWidget &after, QWidget *otherwise);
+    // Tab and Shift+Tab inside a surface that covers the window (an overlay, a dialog): they go
+    // round its own stops and never to the controls beneath it. For `focusNextPrevChild`.
+    static bool tabWithin(QWidget &surface, bool next);
     // The control of `root` that stands where `control` stood in its own view `from`.
     static QWidget *twinOf(const QWidget &control, const QWidget &from, const QWidget &root);
 
@@ -67,8 +71,11 @@ private:
         quint64 requestsBefore = 0;
     };
 
-    // Runs the focused button on Return or Enter, keypad or not, as Space runs it.
-    static bool activatesButton(QObject *watched, const QKeyEvent &event);
+    // The keys of a focused button: Return and Enter (keypad or not) run it as Space does, Down
+    // opens its menu, the arrows move to the next or previous button.
+    bool handlesButtonKey(QObject *watched, const QKeyEvent &event);
+    // The Tab stop next to `control` (after it or before it) that an arrow may move to.
+    QWidget *neighbourStop(QWidget &control, bool forward) const;
     void opened(QWidget &surface);
     void closing(QWidget &surface);
     Opening *openingOf(const QWidget &surface);

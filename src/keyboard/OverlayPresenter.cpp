@@ -184,6 +184,10 @@ bool OverlayPresenter::event(QEvent *event) {
     return QWidget::event(event);
 }
 
+bool OverlayPresenter::focusNextPrevChild(bool next) {
+    return KeyboardOwner::tabWithin(*this, next);
+}
+
 void OverlayPresenter::followParent() {
     if (QWidget *const parent = parentWidget())
         setGeometry(parent->rect());

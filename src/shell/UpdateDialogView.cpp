@@ -142,4 +142,8 @@ void UpdateDialogView::sync() {
     install_->setEnabled(state == UpdateInstallState::idle);
 }
 
+bool UpdateDialogView::focusNextPrevChild(bool next) {
+    return KeyboardOwner::tabWithin(*this, next);
+}
+
 } // namespace kestrevale
