@@ -385,8 +385,6 @@ public:
     // An overlay closes with focus hand-back: asks for the remembered target and forgets it; for
     // a control, only the zone goes back, and the view hands the keyboard to the control.
     void restoreOverlayReturnFocus();
-    // Whether the open overlay gives the keyboard back to a control rather than a target.
-    bool overlayReturnsToControl() const { return overlayReturnZone_.has_value(); }
     void closeCommandPalette(bool restoreFocus);
     void closeActionPrompt(bool restoreFocus);
     // Closes the composer; the draft stays in `drafts`, as last saved.
