@@ -30,6 +30,7 @@
 #include "workspace/rail/RailPlainButton.h"
 #include "workspace/rail/RailRowButton.h"
 #include "workspace/reader/ThreadDetailView.h"
+#include "workspace/shell/InboxShellView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QWindow>
 
 #include <functional>
@@ -304,6 +306,36 @@ TEST_F(KeyboardStaysTest, TabWalksTheRailAndItsLabelsInTheOrderShownAndReachesTh
     QWidget *link = context->linkRows().first();
     EXPECT_TRUE(tabUntil([&] { return focus() == link; }, 60)) << focusText();
     EXPECT_TRUE(showsFocus(link));
+}
+
+TEST_F(KeyboardStaysTest, ARailSlidingAwayIsNoTabStopAndOneBroughtBackIs) {
+    revealRail();
+    // Escape from the list hides the rail, which slides away while the keys go on; the slide is
+    // held half-way so that the keys surely come while it shows.
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(model().navRailExpanded());
+    QPointer<MailboxRail> leaving = window().findChild<MailboxRail *>();
+    ASSERT_TRUE(leaving && leaving->isVisible());
+    auto *shell = window().findChild<InboxShellView *>();
+    QVariantAnimation *slide =
+        shell->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(slide && slide->state() == QAbstractAnimation::Running);
+    slide->pause();
+    EXPECT_FALSE(
+        tabUntil([&] { return leaving && leaving->isAncestorOf(focus()); }, 40, Qt::ShiftModifier))
+        << focusText();
+    slide->resume();
+    ASSERT_TRUE(waitUntil([&] { return !leaving; }));
+    EXPECT_TRUE(focus() && focus()->isVisible()) << focusText();
+
+    // Brought back before it is gone, the rail is walked again.
+    ASSERT_TRUE(waitUntil([&] { return listHasKeyboard(); }));
+    press(Qt::Key_Escape);
+    press(Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return model().navRailExpanded() && listHasKeyboard(); }));
+    auto *drafts = shownNamed<RailRowButton>(window(), QStringLiteral("Drafts"));
+    ASSERT_TRUE(drafts);
+    EXPECT_TRUE(tabUntil([&] { return focus() == drafts; })) << focusText();
 }
 
 TEST_F(KeyboardStaysTest, LabelsArrivingAgainKeepTheKeyboardOnTheSameLabel) {

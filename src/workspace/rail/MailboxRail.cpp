@@ -177,7 +177,12 @@ void MailboxRail::syncNow() {
 }
 
 void MailboxRail::setLeaving() {
+    leaving_ = true;
     setAccessibilityHidden(this);
+    // Still shown while it slides away, it is no Tab stop any more: the keyboard would be lost
+    // with it at the end of the slide.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
 }
 
 void MailboxRail::mousePressEvent(QMouseEvent *event) {
