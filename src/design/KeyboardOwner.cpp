@@ -76,21 +76,6 @@ QWidget *KeyboardOwner::twinOf(const QWidget &control, const QWidget &from, cons
     return place < twins.size() ? twins.at(place) : nullptr;
 }
 
-QWidget *KeyboardOwner::handOver(QWidget &before, QWidget &after, QWidget *otherwise) {
-    // The window's own focus widget, also while another window is active: the keyboard comes
-    // back there when the window does.
-    QWidget *const window = before.window();
-    QWidget *const focus = window->focusWidget();
-    if (!contains(before, focus))
-        return nullptr;
-    QWidget *twin = twinOf(*focus, before, after);
-    if (!canTake(twin, window, &before))
-        twin = canTake(otherwise, window, &before) ? otherwise : nullptr;
-    if (twin)
-        twin->setFocus(Qt::OtherFocusReason);
-    return twin;
-}
-
 bool KeyboardOwner::tabWithin(QWidget &surface, bool next) {
     QList<QWidget *> stops;
     for (QWidget *widget = surface.nextInFocusChain(); widget != &surface;

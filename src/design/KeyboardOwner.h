@@ -1,19 +1,21 @@
 #pragma once
 
-// Where the keyboard of a window goes, and what a focused button does with Return, Enter and the
-// arrows. when
-// what holds it goes away. Every surface that comes up over the window for a while (the undo toast,
-// an overlay, a prompt, the composer, a dialog) is marked transient where it is built; the owner
-// hears each one show and hide, records what had the keyboard as it came up and, when it hides with
-// the keyboard inside, hands the keyboard on in one step: to the input the model asked for since
-// the surface came up, else to what had it before, else to the window's home (the thread list, or
-// the reader while a conversation is open). A new surface gets this by being marked, not by code of
-// its own.
+// Where the keyboard of a window goes when what holds it goes away, and what a focused button
+// does with Return, Enter and the arrows.
 //
-// The hand-over happens as the surface hides, before Qt would pass the keyboard to whatever
-// comes next in the Tab chain (the search field, for the toast at the window's foot), so a
-// screen reader hears one focus change, onto the control that ends up with the keyboard, and
-// none on the control that is going away.
+// Every surface that comes up over the window for a while (the undo toast, an overlay, a prompt,
+// the composer, a dialog) is marked transient where it is built; the owner hears each one show
+// and hide, records what had the keyboard as it came up and, when it hides with the keyboard
+// inside, hands the keyboard on in one step: to the input the model asked for since the surface
+// came up, else to what had it before, else to the window's home (the thread list, or the reader
+// while a conversation is open). Any other part that goes with the keyboard (a layout swapped
+// for another, a line of a surface that stays) hands it on the same way. A new surface gets this
+// by being marked, not by code of its own.
+//
+// The hand-over happens as the part hides, before Qt would pass the keyboard to whatever comes
+// next in the Tab chain (the search field, for the toast at the window's foot), so a screen
+// reader hears one focus change, onto the control that ends up with the keyboard, and none on
+// the control that is going away.
 
 #include <QKeyEvent>
 #include <QObject>
@@ -50,15 +52,12 @@ public:
     static bool canTake(const QWidget *widget, const QWidget *window,
                         const QWidget *leaving = nullptr);
 
-    // A part of a view is built again: the keyboard, when it is inside `before`, moves to the
-    // control of `after` that stands where it stood (same kind, name and place among its like)
-    // or, when that cannot take it, to `otherwise` (may be none). Call it while both are shown,
-    // before `before` goes. Returns the control that took the keyboard, or none.
-    static QWidget *handOver(QWidget &before, QWidget &after, QWidget *otherwise);
     // Tab and Shift+Tab inside a surface that covers the window (an overlay, a dialog): they go
     // round its own stops and never to the controls beneath it. For `focusNextPrevChild`.
     static bool tabWithin(QWidget &surface, bool next);
-    // The control of `root` that stands where `control` stood in its own view `from`.
+    // A part of a view is built again: the control of `root` that stands where `control` stood
+    // in its own view `from` (same kind, name and place among its like), so that the keyboard
+    // can move from one to the other.
     static QWidget *twinOf(const QWidget &control, const QWidget &from, const QWidget &root);
 
 protected:
