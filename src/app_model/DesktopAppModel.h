@@ -381,9 +381,15 @@ public:
     void requestFocus(DesktopFocusTarget target);
     // The composer's body while a draft is open, else the thread list.
     DesktopFocusTarget defaultFocusTarget() const;
-    // An overlay (the palette or a prompt) opens: remembers where focus goes back to.
+    // Where the keys belong when nothing else claims them: the reader while a conversation is
+    // open, else the thread list.
+    FocusedZone homeZone() const;
+    // An overlay (the palette or a prompt) opens: remembers where focus goes back to. When a
+    // control that is none of the targets has the keyboard (a button, a rail row, the reader),
+    // nothing is remembered: the window's keyboard owner gives the keyboard back to it.
     void rememberOverlayReturnFocus();
-    // An overlay closes with focus hand-back: asks for the remembered target and forgets it.
+    // An overlay closes with focus hand-back: asks for the remembered target and forgets it; for
+    // a control, only the zone goes back, and the view hands the keyboard to the control.
     void restoreOverlayReturnFocus();
     void closeCommandPalette(bool restoreFocus);
     void closeActionPrompt(bool restoreFocus);
@@ -962,6 +968,8 @@ private:
     std::optional<TaskToken> undoTask_;
     std::optional<RealtimeInvalidationSubscription> realtimeSubscription_;
     std::optional<DesktopFocusTarget> overlayReturnFocusZone_;
+    // The zone to go back to with the control that had the keyboard as an overlay opened.
+    std::optional<FocusedZone> overlayReturnZone_;
     QStringList automationRecentEventsBuffer_;
 
     // Bookkeeping of the tasks above.
