@@ -122,7 +122,7 @@ Conversation conversation(DesktopAppModel &model, int count, int run) {
     const ThreadMessage last = sampleMessage(thread.id, accountID, count - 1);
     made.firstID = first.id;
     made.lastID = last.id;
-    thread.lastMessageAt = last.sentAt;
+    thread.lastMessageAt = *last.sentAt;
     return made;
 }
 

@@ -341,8 +341,9 @@ public:
     // The user's "try again" after a page failed: goes on reading the open thread's messages.
     void retryThreadMessages();
     // Conversations read, besides the one shown, stay for when they are shown again: the most
-    // recently shown first, at most this many and this many messages together. The others keep
-    // only their newest messages and are read again when shown.
+    // recently shown first, at most this many and this many messages together (the one shown
+    // just before stays whole whatever its length). The others keep only their newest messages
+    // and are read again when shown.
     static constexpr qsizetype keptConversations = 3;
     static constexpr qsizetype keptConversationMessages = 5000;
     static constexpr qsizetype newestMessagesOfConversationsLeft = 20;
@@ -380,9 +381,15 @@ public:
     void requestFocus(DesktopFocusTarget target);
     // The composer's body while a draft is open, else the thread list.
     DesktopFocusTarget defaultFocusTarget() const;
-    // An overlay (the palette or a prompt) opens: remembers where focus goes back to.
+    // Where the keys belong when nothing else claims them: the reader while a conversation is
+    // open, else the thread list.
+    FocusedZone homeZone() const;
+    // An overlay (the palette or a prompt) opens: remembers where focus goes back to. When a
+    // control that is none of the targets has the keyboard (a button, a rail row, the reader),
+    // nothing is remembered: the window's keyboard owner gives the keyboard back to it.
     void rememberOverlayReturnFocus();
-    // An overlay closes with focus hand-back: asks for the remembered target and forgets it.
+    // An overlay closes with focus hand-back: asks for the remembered target and forgets it; for
+    // a control, only the zone goes back, and the view hands the keyboard to the control.
     void restoreOverlayReturnFocus();
     void closeCommandPalette(bool restoreFocus);
     void closeActionPrompt(bool restoreFocus);
@@ -961,6 +968,8 @@ private:
     std::optional<TaskToken> undoTask_;
     std::optional<RealtimeInvalidationSubscription> realtimeSubscription_;
     std::optional<DesktopFocusTarget> overlayReturnFocusZone_;
+    // The zone to go back to with the control that had the keyboard as an overlay opened.
+    std::optional<FocusedZone> overlayReturnZone_;
     QStringList automationRecentEventsBuffer_;
 
     // Bookkeeping of the tasks above.
@@ -1054,11 +1063,21 @@ private:
         quint64 run = 0;
         bool running = false;
         bool complete = false;
+        // The last pass of pages ended before the conversation's end: only its pages are shown.
+        bool stoppedShort = false;
     };
     QCoro::Task<> readConversation(QString threadID, quint64 run, quint64 epoch);
+    // refreshMailbox(); the sync's reloads leave the shown conversation's check to the notice.
+    QCoro::Task<> reloadMailbox(bool checkShownConversation);
     // The thread's conversation is shown now: it goes first among those kept, and the ones past
     // the bounds let go of what they read.
     void keepConversation(const QString &threadID);
+    // The conversation may have changed since it was read (a mailbox notice, a refresh, opening
+    // it again): it is read on from its last message and its keys checked, at once when it is
+    // shown, else when it is shown next.
+    void markConversationChanged(const QString &threadID);
+    // The conversation is shown again or refreshed: when it was read whole, it is checked.
+    void checkConversationReadWhole(const QString &threadID);
     void releaseConversations();
     // Conversations read, the most recently shown last.
     QStringList recentConversations_;
@@ -1080,6 +1099,9 @@ private:
     // is still what the status line shows.
     quint64 statusRevision_ = 0;
     std::optional<quint64> refreshFailureStatusRevision_;
+    // The last failed page of a conversation's read, as the status line told of it.
+    std::optional<quint64> conversationFailureStatusRevision_;
+    QString conversationFailureThreadID_;
     // A failed search's text, and the search it belongs to: once the list no longer shows that
     // search, a successful refresh answers it as it answers a refresh's own failure.
     struct SearchFailure {

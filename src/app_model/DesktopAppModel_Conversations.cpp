@@ -21,6 +21,26 @@ constexpr qsizetype idsPerRequest = 100;
 QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, quint64 epoch) {
     const Alive self(this);
     setIncompleteMessageThread(threadID, false);
+    // However the read ends (a failed page, another session, let go of), it is over: the next
+    // showing goes on from where it stopped. A pass of pages that stopped short leaves only the
+    // pages it read: what the conversation holds between them and the messages a refresh
+    // brought is not known, and a list with a hole in it is no conversation.
+    const auto ended = qScopeGuard([this, &self, &threadID, run] {
+        if (!self)
+            return;
+        const auto read = conversationReads_.find(threadID);
+        if (read == conversationReads_.end() || read->run != run)
+            return;
+        read->running = false;
+        if (read->complete || read->pass != ConversationRead::Pass::pages)
+            return;
+        read->stoppedShort = true;
+        const auto shown = messagesByThread_.find(threadID);
+        if (shown != messagesByThread_.end() && shown->size() > read->confirmed) {
+            shown->resize(read->confirmed);
+            emit messagesByThreadChanged();
+        }
+    });
     // Only this read of the thread, in the session it started in, may go on or write.
     const auto current = [this, &threadID, run, epoch]() -> ConversationRead * {
         if (epoch != sessionEpoch_)
@@ -32,8 +52,13 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
         // Its length is known now: it may be past the bounds of what is kept.
         const auto released = qScopeGuard([this] { releaseConversations(); });
         const QList<ThreadMessage> &shown = messagesByThread_[threadID];
+        // The status line no longer holds when it still tells of this read's failed page.
+        if (conversationFailureStatusRevision_ == statusRevision_ &&
+            conversationFailureThreadID_ == threadID)
+            setStatusMessage(QStringLiteral("Inbox updated."));
         read.running = false;
         read.complete = true;
+        read.stoppedShort = false;
         read.changed = false;
         read.pass = ConversationRead::Pass::pages;
         read.pagesRead = 0;
@@ -64,6 +89,7 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
                     co_return;
                 }
                 read->pass = ConversationRead::Pass::keys;
+                read->stoppedShort = false;
                 continue;
             }
 
@@ -116,10 +142,11 @@ QCoro::Task<> DesktopAppModel::readConversation(QString threadID, quint64 run, q
             if (!failed)
                 co_return;
             // What arrived stays; the rest is read when the user asks again, never by itself.
-            failed->running = false;
             setIncompleteMessageThread(threadID, true);
             setStatusMessage(QStringLiteral("Some messages could not be loaded. ") +
                              describe(error));
+            conversationFailureStatusRevision_ = statusRevision_;
+            conversationFailureThreadID_ = threadID;
             co_return;
         }
     }
@@ -232,6 +259,10 @@ bool DesktopAppModel::mergeNewestMessages(const QString &threadID, QList<ThreadM
         qsizetype at = shown.size();
         while (at > 0 && MessageKey::precedes(key, MessageKey::of(shown.at(at - 1))))
             --at;
+        // Past the pages of a read that stopped short lies what is not known yet: the message
+        // comes with the rest when the read goes on.
+        if (read.stoppedShort && !read.running && at >= read.confirmed)
+            continue;
         shown.insert(at, *message);
         // Behind what this pass of pages has read: the pass of keys that follows places it.
         if (at < read.confirmed) {
@@ -240,6 +271,14 @@ bool DesktopAppModel::mergeNewestMessages(const QString &threadID, QList<ThreadM
         }
     }
     return !unknown.isEmpty();
+}
+
+void DesktopAppModel::markConversationChanged(const QString &threadID) {
+    const auto read = conversationReads_.find(threadID);
+    if (read == conversationReads_.end())
+        return;
+    read->changed = true;
+    read->complete = false;
 }
 
 void DesktopAppModel::keepConversation(const QString &threadID) {
@@ -251,18 +290,30 @@ void DesktopAppModel::keepConversation(const QString &threadID) {
 }
 
 void DesktopAppModel::releaseConversations() {
-    const std::optional<ThreadSummary> shown = triageTarget();
+    // The conversations on screen keep what was read of them, whatever the list derived from
+    // the mailbox says at this moment: the open one, the selected one and the one they resolve
+    // to. Were one let go, its read would start again from the first message.
+    QSet<QString> shown;
+    for (const std::optional<QString> &id : {openThreadID_, selectedThreadID_}) {
+        if (id)
+            shown.insert(*id);
+    }
+    if (const std::optional<ThreadSummary> target = triageTarget())
+        shown.insert(target->id);
     qsizetype kept = 0;
     qsizetype keptMessages = 0;
     bool full = false;
     QStringList released;
     for (qsizetype index = recentConversations_.size() - 1; index >= 0; --index) {
         const QString &threadID = recentConversations_.at(index);
-        if (shown && shown->id == threadID)
+        if (shown.contains(threadID))
             continue;
         const qsizetype messages = messagesByThread_.value(threadID).size();
-        full =
-            full || kept == keptConversations || keptMessages + messages > keptConversationMessages;
+        // The one shown just before stays whole however long it is, its read going on: going
+        // back to it, as the reader does from the next conversation, finds it where it was.
+        const bool justLeft = kept == 0;
+        full = full || kept == keptConversations ||
+               (!justLeft && keptMessages + messages > keptConversationMessages);
         if (!full) {
             ++kept;
             keptMessages += messages;

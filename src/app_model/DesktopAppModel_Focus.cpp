@@ -12,6 +12,10 @@ bool isOverlayInput(DesktopFocusTarget target) {
            target == DesktopFocusTarget::actionPromptInput;
 }
 
+bool isOverlayZone(FocusedZone zone) {
+    return zone == FocusedZone::commandPalette || zone == FocusedZone::actionPrompt;
+}
+
 } // namespace
 
 void DesktopAppModel::handleFocusChange(std::optional<DesktopFocusTarget> target) {
@@ -44,15 +48,42 @@ void DesktopAppModel::rememberOverlayReturnFocus() {
         // command, or opened over a prompt). That input will be gone when this overlay closes:
         // focus goes back where the first overlay was sending it, or where it came from.
         const std::optional<DesktopFocusTarget> pending = focusCoordinator_->pendingTarget();
-        target = pending && !isOverlayInput(*pending) ? pending : overlayReturnFocusZone_;
+        if (pending && !isOverlayInput(*pending)) {
+            target = pending;
+            overlayReturnZone_.reset();
+        } else {
+            target = overlayReturnFocusZone_;
+        }
+        // Going back to a control: that stays as the first overlay recorded it.
+        if (!target && overlayReturnZone_)
+            return;
+    } else if (!target && focusCoordinator_->controlHoldsKeyboard()) {
+        // A control the model has no target for: asking for the list or the composer would take
+        // the keyboard away from it.
+        overlayReturnFocusZone_.reset();
+        overlayReturnZone_ = isOverlayZone(focusedZone_) ? homeZone() : focusedZone_;
+        return;
     }
+    overlayReturnZone_.reset();
     overlayReturnFocusZone_ = target.value_or(defaultFocusTarget());
 }
 
 void DesktopAppModel::restoreOverlayReturnFocus() {
+    if (overlayReturnZone_ && !overlayReturnFocusZone_) {
+        // The keyboard owner of the window gives the control the keyboard as the overlay hides;
+        // the keys belong where they did before it opened.
+        setFocusedZone(*overlayReturnZone_);
+        overlayReturnZone_.reset();
+        return;
+    }
     const DesktopFocusTarget target = overlayReturnFocusZone_.value_or(defaultFocusTarget());
     overlayReturnFocusZone_.reset();
+    overlayReturnZone_.reset();
     requestFocus(target);
+}
+
+FocusedZone DesktopAppModel::homeZone() const {
+    return openThreadID_ ? FocusedZone::reader : FocusedZone::threadList;
 }
 
 void DesktopAppModel::closeCommandPalette(bool restoreFocus) {

@@ -47,8 +47,10 @@ void DesktopAppModel::setSelectedThread(std::optional<QString> id) {
     setSelectedThreadID(id);
     // While a draft is open the reader stays on the thread it answers.
     if (openThreadID_ && !composerDraft_) {
-        setOpenThreadID(std::move(id));
+        setOpenThreadID(id);
         updateDerivedModeState();
+        if (id)
+            checkConversationReadWhole(*id);
     }
     loadThreadMessagesIfNeeded();
 }
@@ -71,8 +73,10 @@ void DesktopAppModel::moveSelection(int delta) {
     }
     setSelectedThreadID(next);
     recordAutomationRoute(QStringLiteral("model:moveSelection:") + next);
-    if (openThreadID_ && !composerDraft_)
+    if (openThreadID_ && !composerDraft_) {
         setOpenThreadID(next);
+        checkConversationReadWhole(next);
+    }
     loadThreadMessagesIfNeeded();
 }
 
@@ -88,7 +92,15 @@ void DesktopAppModel::openSelectedThread() {
     setActiveFocusTarget(std::nullopt);
     setFocusedZone(FocusedZone::reader);
     updateDerivedModeState();
+    checkConversationReadWhole(thread->id);
     loadThreadMessagesIfNeeded();
+}
+
+void DesktopAppModel::checkConversationReadWhole(const QString &threadID) {
+    // Read whole before, it may have changed since in ways no notice told of (or one told of
+    // while it was not shown): it is checked as after a notice.
+    if (isConversationComplete(threadID))
+        markConversationChanged(threadID);
 }
 
 void DesktopAppModel::returnToInbox() {

@@ -10,6 +10,10 @@
 namespace kestrevale {
 
 QCoro::Task<> DesktopAppModel::refreshMailbox() {
+    return reloadMailbox(true);
+}
+
+QCoro::Task<> DesktopAppModel::reloadMailbox(bool checkShownConversation) {
     if (isUITest()) {
         loadUITestScenario();
         co_return;
@@ -111,6 +115,9 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
         for (auto it = snapshot.messagesByThread.begin(); it != snapshot.messagesByThread.end();
              ++it) {
             if (!conversationReads_.contains(it.key())) {
+                // Kept in the conversation's order, as every list of messages is: the reader
+                // shows them as they stand.
+                MessageKey::sortInReadingOrder(it.value());
                 messages.insert(it.key(), std::move(it.value()));
                 continue;
             }
@@ -150,11 +157,16 @@ QCoro::Task<> DesktopAppModel::refreshMailbox() {
                 .arg(accountCount)
                 .arg(threadCount));
     reconcileSelection();
-    // The open conversation is brought in line at once; others when they are shown again.
+    // The open conversation is brought in line at once; others when they are shown again. A
+    // refresh asked for checks it, whatever its count and last message say (one message gone
+    // and another come leave both as they were), and takes up a read that stopped at a failed
+    // page; the reloads of the sync's notices leave that to the user.
     if (const std::optional<ThreadSummary> shown = triageTarget()) {
+        if (checkShownConversation)
+            checkConversationReadWhole(shown->id);
         const auto read = conversationReads_.constFind(shown->id);
         if (read != conversationReads_.cend() && !read->complete && !read->running &&
-            !incompleteMessageThreadIDs_.contains(shown->id))
+            (checkShownConversation || !incompleteMessageThreadIDs_.contains(shown->id)))
             loadThreadMessagesIfNeeded();
     }
     // An earlier read's failure no longer holds; any other text is someone else's to keep.
@@ -203,16 +215,12 @@ QCoro::Task<> completed() {
 void DesktopAppModel::handleInvalidation(bool mailbox) {
     if (mailbox) {
         setStatusMessage(QStringLiteral("Inbox updated."));
-        // The sync changed mail, perhaps the open conversation, in ways its thread's count and
-        // last message need not show (one message gone, another come): the reload that follows
-        // checks what it holds.
-        if (const std::optional<ThreadSummary> shown = triageTarget()) {
-            if (const auto read = conversationReads_.find(shown->id);
-                read != conversationReads_.end()) {
-                read->changed = true;
-                read->complete = false;
-            }
-        }
+        // The sync changed mail, perhaps any conversation read, in ways its thread's count and
+        // last message need not show (one message gone, another come). Each is checked: the
+        // one shown by the reload that follows, the others when they are shown again, so that
+        // which one the selection stood on when the notice came makes no difference.
+        for (auto read = conversationReads_.begin(); read != conversationReads_.end(); ++read)
+            markConversationChanged(read.key());
     }
     // The handler returns at once: the reload it asks for is coalesced with the others.
     requestRealtimeReload(mailbox);
@@ -292,7 +300,8 @@ QCoro::Task<> DesktopAppModel::runRealtimeReloads() {
     do {
         realtimeReloadQueued_ = false;
         const bool search = std::exchange(realtimeSearchQueued_, false);
-        co_await refreshMailbox();
+        // A mailbox notice has already had every conversation read checked.
+        co_await reloadMailbox(false);
         if (!self)
             co_return;
         if (search) {

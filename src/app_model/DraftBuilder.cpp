@@ -70,7 +70,8 @@ std::optional<ThreadMessage> DraftBuilder::latestMessage(const QList<ThreadMessa
     std::optional<qint64> latestTime;
     for (const ThreadMessage &message : messages) {
         const std::optional<QDateTime> sent =
-            parseInternetDateTime(message.sentAt, FractionalSeconds::accepted);
+            message.sentAt ? parseInternetDateTime(*message.sentAt, FractionalSeconds::accepted)
+                           : std::nullopt;
         const std::optional<qint64> time =
             sent ? std::optional<qint64>(sent->toMSecsSinceEpoch()) : std::nullopt;
         // An unreadable time loses to any readable one, and ties go to the later entry.

@@ -92,6 +92,14 @@ public:
         return state;
     }
 
+    QAccessibleInterface *focusChild() const override {
+        // Qt answers with the last control that had the keyboard inside, also once the widget
+        // (a closed window) is hidden: a screen reader would still find it focused there.
+        if (!widget()->isVisible())
+            return nullptr;
+        return QAccessibleWidget::focusChild();
+    }
+
     QString text(QAccessible::Text kind) const override {
         const QVariant value = widget()->property(accessibleValueProperty);
         if (kind == QAccessible::Value && value.isValid())

@@ -69,9 +69,10 @@ void AppButton::paintEvent(QPaintEvent *) {
 }
 
 void AppButton::keyPressEvent(QKeyEvent *event) {
-    // Return runs a focused button, as it does a focused push button of the desktop.
+    // Return runs a focused button, as it does a focused push button of the desktop; so does the
+    // keypad's Enter.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && isEnabled()) {
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
         event->accept();
         animateClick();
         return;

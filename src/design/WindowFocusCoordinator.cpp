@@ -49,7 +49,26 @@ void WindowFocusCoordinator::requestFocus(DesktopFocusTarget target) {
     assertMainThread(this);
     pendingRequestID_ = QUuid::createUuid();
     pendingTarget_ = target;
+    ++requestCount_;
     scheduleFocusAttempt(target, pendingRequestID_, 0);
+}
+
+bool WindowFocusCoordinator::controlHoldsKeyboard() const {
+    QWidget *const window = window_;
+    QWidget *const focus = window ? window->focusWidget() : nullptr;
+    if (!focus || focus == window || !focus->isVisible())
+        return false;
+    for (const auto &[target, registration] : registrations_) {
+        if (registration.owner &&
+            registration.matchesFirstResponder(focus, window, registration.owner))
+            return false;
+    }
+    return true;
+}
+
+QWidget *WindowFocusCoordinator::registeredInput(DesktopFocusTarget target) const {
+    const auto found = registrations_.find(target);
+    return found == registrations_.end() ? nullptr : found->second.owner.data();
 }
 
 void WindowFocusCoordinator::registerInput(DesktopFocusTarget target, QWidget *owner,

@@ -57,6 +57,14 @@ public:
     std::optional<DesktopFocusTarget> pendingTarget() const { return pendingTarget_; }
     QWidget *window() const { return window_; }
     bool isRegistered(DesktopFocusTarget target) const { return registrations_.contains(target); }
+    // True while the window's keyboard is on a shown control that is none of the registered
+    // inputs (a button, a rail row, the reader): what had the keyboard is then no target.
+    bool controlHoldsKeyboard() const;
+    // The input registered under the target, if it still exists.
+    QWidget *registeredInput(DesktopFocusTarget target) const;
+    // How many requests were made so far: a request whose number is higher than one read earlier
+    // was made since then.
+    quint64 requestCount() const { return requestCount_; }
 
     // Tests shorten the pause between attempts.
     void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
@@ -80,6 +88,7 @@ private:
     std::optional<DesktopFocusTarget> currentTarget_;
     FocusChangeCallback onFocusChange_;
     std::chrono::milliseconds retryInterval_ = defaultRetryInterval;
+    quint64 requestCount_ = 0;
 };
 
 } // namespace kestrevale

@@ -85,7 +85,7 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (!routes(watched))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (isModifierKey(key->key()) || isButtonPress(*key))
+    if (isModifierKey(key->key()) || belongsToFocusedControl(*key))
         return false;
 
     if (type == QEvent::ShortcutOverride) {
@@ -110,9 +110,25 @@ bool EventMonitor::isButtonPress(const QKeyEvent &event) {
     const int key = event.key();
     const QWidget *focus = QApplication::focusWidget();
     return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
-           event.modifiers() == Qt::NoModifier && focus &&
+           (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focus &&
            (qobject_cast<const QAbstractButton *>(focus) ||
             focus->property("holdsActivationKeys").toBool());
+}
+
+bool EventMonitor::belongsToFocusedControl(const QKeyEvent &event) {
+    if (isButtonPress(event))
+        return true;
+    const int key = event.key();
+    const bool arrow =
+        key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+    if (!arrow || (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // Text fields keep to the catalog's own rule (only commands allowed while editing, such as
+    // the palette's highlight, take their arrows); the reader and the list give theirs to the
+    // catalog, which moves the selection.
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && !isEditableTextFocused() && (focus->focusPolicy() & Qt::TabFocus) &&
+           !focus->property(arrowsAreCommandsProperty).toBool();
 }
 
 bool EventMonitor::routes(const QObject *watched) const {

@@ -57,9 +57,15 @@ public:
     static int diagnosticKeyCode(const QKeyEvent &event);
     // True while the focused widget takes typed text.
     static bool isEditableTextFocused();
-    // Return, Enter or Space while a button holds the keyboard (and Down on a menu button): the
-    // button's own keys.
+    // Return, Enter (the keypad's too) or Space while a button holds the keyboard (and Down on a
+    // menu button): the button's own keys.
     static bool isButtonPress(const QKeyEvent &event);
+    // A press that belongs to the control holding the keyboard rather than to the catalog: a
+    // button's own keys, and the arrows on any Tab stop but the thread list (a rail row, a
+    // button, a link), which move through or act on that control.
+    static bool belongsToFocusedControl(const QKeyEvent &event);
+    // Set on a control whose arrows are the catalog's (the thread list): they move the selection.
+    static constexpr const char *arrowsAreCommandsProperty = "kestrevaleArrowsAreCommands";
 
     // The strokes of an unfinished sequence, oldest first.
     const QStringList &pendingStrokes() const { return pendingStrokes_; }

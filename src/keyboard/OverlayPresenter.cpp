@@ -2,6 +2,7 @@
 
 #include "design/AppFocusRing.h"
 #include "design/AppOverlayContainer.h"
+#include "design/KeyboardOwner.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -16,6 +17,7 @@ namespace kestrevale {
 
 OverlayPresenter::OverlayPresenter(QObject &model, QWidget *parent)
     : QWidget(parent), model_(model) {
+    KeyboardOwner::markTransient(*this);
     QWidget::setVisible(false);
     if (parent)
         parent->installEventFilter(this);
@@ -180,6 +182,10 @@ bool OverlayPresenter::event(QEvent *event) {
         followParent();
     }
     return QWidget::event(event);
+}
+
+bool OverlayPresenter::focusNextPrevChild(bool next) {
+    return KeyboardOwner::tabWithin(*this, next);
 }
 
 void OverlayPresenter::followParent() {

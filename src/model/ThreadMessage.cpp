@@ -41,7 +41,7 @@ ThreadMessage JsonCodec<ThreadMessage>::decode(const QJsonValue &value, const Js
         .to = reader.required<QList<MessageParticipant>>("to"),
         .cc = reader.required<QList<MessageParticipant>>("cc"),
         .bcc = reader.required<QList<MessageParticipant>>("bcc"),
-        .sentAt = reader.required<QString>("sentAt"),
+        .sentAt = reader.optional<QString>("sentAt"),
         .plainTextBody = reader.required<QString>("plainTextBody"),
         .htmlBody = reader.required<QString>("htmlBody"),
         .attachments = reader.defaulted<QList<MessageAttachment>>("attachments", {}),

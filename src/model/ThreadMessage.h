@@ -20,7 +20,9 @@ struct ThreadMessage {
     QList<MessageParticipant> to;
     QList<MessageParticipant> cc;
     QList<MessageParticipant> bcc;
-    QString sentAt;
+    // None when the sync stored the message without a time: it is read after every message
+    // with one and shown without a time.
+    std::optional<QString> sentAt;
     QString plainTextBody;
     QString htmlBody;
     QList<MessageAttachment> attachments;

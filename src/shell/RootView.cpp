@@ -5,6 +5,8 @@
 #include "design/AppChromeWorkbenchBackground.h"
 #include "design/AppEmptyStateView.h"
 #include "design/AppShadow.h"
+#include "design/KeyboardOwner.h"
+#include "design/WindowFocusCoordinator.h"
 #include "keyboard/OverlayPresenter.h"
 #include "shell/DesktopAutomationProbeView.h"
 #include "shell/UndoToastView.h"
@@ -25,6 +27,8 @@ RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, Shell
                    QWidget *parent)
     : QWidget(parent), model_(model), chrome_(chrome), views_(std::move(views)),
       backdrop_(new AppBackdrop(this)), workbench_(new AppChromeWorkbenchBackground(this)),
+      keyboardOwner_(new KeyboardOwner(
+          *this, &model.focusCoordinator(), [this] { return keyboardHome(); }, this)),
       viewSync_(new DeferredSync([this] { applyModel(); }, this)) {
     setObjectName(QStringLiteral("shell.root"));
     nextPiece_.setSingleShot(true);
@@ -41,6 +45,20 @@ RootView::RootView(DesktopAppModel &model, WindowChromeController &chrome, Shell
 }
 
 RootView::~RootView() = default;
+
+QWidget *RootView::keyboardHome() const {
+    if (page_ != RootPage::workspace || !pageWidget_)
+        return nullptr;
+    if (model_.openThreadID()) {
+        for (QWidget *reader :
+             pageWidget_->findChildren<QWidget *>(QStringLiteral("inbox.reader"))) {
+            if (reader->isVisible())
+                return reader;
+        }
+        return nullptr;
+    }
+    return model_.focusCoordinator().registeredInput(DesktopFocusTarget::threadList);
+}
 
 OverlayPresenter *RootView::preparedPalette() const {
     return palette_;

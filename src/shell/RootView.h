@@ -21,6 +21,7 @@ class DesktopAppModel;
 class DesktopAutomationProbeView;
 class OverlayPresenter;
 class DeferredSync;
+class KeyboardOwner;
 class WindowChromeController;
 
 // The whole content of the main window, back to front: the backdrop, the page (loading, sign-in
@@ -53,6 +54,11 @@ public:
     // model's current focus zone and mode. Once; later calls do nothing.
     void installKeyRouter(QWidget &window, EventMonitor::CommandsProvider commands);
     EventMonitor *keyRouter() const { return keyRouter_; }
+    // Where the keyboard goes when a surface over the workspace closes.
+    KeyboardOwner *keyboardOwner() const { return keyboardOwner_; }
+    // The control that takes the keyboard when nothing that had it is left: the reader while a
+    // conversation is open, else the thread list.
+    QWidget *keyboardHome() const;
 
     // The key router's notes: in UI-test mode each becomes the model's last key event or route
     // and one of its recent events; otherwise they change nothing.
@@ -128,6 +134,7 @@ private:
     QTimer nextPiece_;
     DesktopAutomationProbeView *probes_ = nullptr;
     EventMonitor *keyRouter_ = nullptr;
+    KeyboardOwner *keyboardOwner_;
     DeferredSync *viewSync_;
 };
 

@@ -6,6 +6,7 @@
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/KeyboardOwner.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -47,6 +48,7 @@ UndoToastView::UndoToastView(const Parts &parts, std::function<void()> onUndo, Q
     : AppPanel(AppSurfaceLevel::overlay, 14, parts.row, parent), message_(parts.message),
       button_(parts.button) {
     setObjectName(QStringLiteral("shell.undoToast"));
+    KeyboardOwner::markTransient(*this);
     // An alert named by its message: screen readers read it out when it shows and when it changes.
     setAccessibleRole(this, QAccessible::AlertMessage);
     setAccessibleName(message_->text());

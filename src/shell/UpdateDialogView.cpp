@@ -8,6 +8,7 @@
 #include "design/AppScrollBarStyle.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/KeyboardOwner.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/shell/DeferredSync.h"
 
@@ -60,6 +61,7 @@ UpdateDialogView::UpdateDialogView(DesktopAppModel &model, const DesktopUpdateIn
                                    QWidget *parent)
     : QWidget(parent), model_(model), viewSync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QStringLiteral("shell.updateDialog"));
+    KeyboardOwner::markTransient(*this);
     container_ = new AppOverlayContainer([this] { model_.dismissUpdateDialog(); }, width,
                                          buildContent(update), this);
     auto *layout = new QVBoxLayout(this);
@@ -138,6 +140,10 @@ void UpdateDialogView::sync() {
     if (install_->label().text != installText)
         install_->setLabel(AppButtonLabel{installText, {}});
     install_->setEnabled(state == UpdateInstallState::idle);
+}
+
+bool UpdateDialogView::focusNextPrevChild(bool next) {
+    return KeyboardOwner::tabWithin(*this, next);
 }
 
 } // namespace kestrevale

@@ -41,6 +41,10 @@ public:
 
     void sync();
 
+protected:
+    // Tab goes round the dialog's own buttons, never to the window beneath it.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QWidget *buildContent(const DesktopUpdateInfo &update);
 

@@ -451,7 +451,7 @@ TEST_F(LiveNavigationTest, AConversationIsReadInPagesEachUnderTheReplyCap) {
               QStringLiteral("id,sent_at"));
 }
 
-TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasShownStays) {
+TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndNoneOfTheRestShows) {
     const QList<ThreadMessage> snapshot = model().messagesByThread().value("t1");
     ASSERT_FALSE(snapshot.isEmpty());
     for (int number = 0; number < 120; ++number) {
@@ -468,7 +468,9 @@ TEST_F(LiveNavigationTest, APageLostWithItsConnectionIsNotSentAgainAndWhatWasSho
         QStringLiteral("Some messages could not be loaded. The network connection was lost.");
     ASSERT_TRUE(waitUntil([&] { return model().statusMessage() == lost; }));
     EXPECT_EQ(messageReads(), before + 1);
-    EXPECT_EQ(model().messagesByThread().value("t1"), snapshot);
+    // No page arrived: the snapshot's newest message alone, with the 120 before it unread, is
+    // not what the conversation holds.
+    EXPECT_TRUE(model().messagesByThread().value("t1").isEmpty());
 
     // Asked again by the user, the read goes on.
     awaitTask(model().loadThreadMessagesIfNeeded());

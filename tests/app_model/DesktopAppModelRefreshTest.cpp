@@ -133,12 +133,16 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWho
     EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).first().id,
               QStringLiteral("long-4999"));
 
-    // Shown again, it is not fetched again.
+    // Shown again, its messages are not fetched again; opened, it is checked: what follows its
+    // last message, and its keys.
     model().setSelectedThread(QStringLiteral("t2"));
     ASSERT_TRUE(
         waitUntil([&] { return model().messagesByThread().contains(QStringLiteral("t2")); }));
     model().setSelectedThread(QStringLiteral("t1"));
     model().openSelectedThread();
+    ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete(QStringLiteral("t1")); }));
+    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1 + 1);
+    EXPECT_EQ(fetchesOf("t1", true), 2 * (5000 / 1000 + 1));
     // A refresh merges its newest messages in: the conversation stays whole, the new one last.
     harness.gateway->addRow(
         QStringLiteral("gmail_messages"),
@@ -154,8 +158,8 @@ TEST_F(RefreshTest, AConversationLongerThanTheSnapshotIsReadWholeOnceAndStaysWho
     // empty) one after the last.
     ASSERT_TRUE(waitUntil([&] { return model().isConversationComplete(QStringLiteral("t1")); }));
     EXPECT_EQ(model().messagesByThread().value(QStringLiteral("t1")).size(), 5001);
-    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1 + 1);
-    EXPECT_EQ(fetchesOf("t1", true), 2 * (5000 / 1000 + 1));
+    EXPECT_EQ(fetchesOf("t1"), 5000 / 100 + 1 + 1 + 1);
+    EXPECT_EQ(fetchesOf("t1", true), 3 * (5000 / 1000 + 1));
     EXPECT_EQ(fetchesOf("t2"), 1);
 }
 

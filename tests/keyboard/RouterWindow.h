@@ -20,6 +20,8 @@ class KeyRecorder final : public QWidget {
 public:
     explicit KeyRecorder(QWidget *parent = nullptr) : QWidget(parent) {
         setFocusPolicy(Qt::StrongFocus);
+        // Its arrows move the selection through the catalog, as the list's do.
+        setProperty(EventMonitor::arrowsAreCommandsProperty, true);
     }
     QList<int> keys;
 

@@ -134,10 +134,26 @@ TEST(ThreadMessage, DefaultedAndRequiredKeys) {
              QJsonArray{QJsonObject{{QStringLiteral("size"), QStringLiteral("10")}}}),
         with(base, "referenceMessageIds", QStringLiteral("<a@b>")),
         with(base, "internetMessageId", 12),
+        with(base, "sentAt", 1772359200),
     };
     for (const QJsonObject &candidate : broken)
         EXPECT_THROW(decodeJson<ThreadMessage>(QJsonValue(candidate)), JsonDecodingError)
             << serializeJson(candidate).constData();
+}
+
+TEST(ThreadMessage, AMessageWithoutATimeDecodesWithNone) {
+    // The sync stores some messages without a time: such a message is still a message.
+    const QJsonObject base = object(messageJson);
+    for (const QJsonObject &candidate :
+         {with(base, "sentAt", QJsonValue()), without(base, "sentAt")}) {
+        const auto message = decodeJson<ThreadMessage>(QJsonValue(candidate));
+        EXPECT_EQ(message.sentAt, std::nullopt);
+        EXPECT_EQ(message.id, QStringLiteral("m1"));
+        // Written back without the key, never as null, and read back the same.
+        const QJsonObject encoded = encodeJson(message).toObject();
+        EXPECT_FALSE(encoded.contains(QStringLiteral("sentAt")));
+        EXPECT_EQ(roundTrip(message), message);
+    }
 }
 
 TEST(MessageAttachment, EmptyObjectGetsDefaults) {

@@ -1,6 +1,7 @@
 #include "BackendDataFixture.h"
 
 #include "services/rest/GmailMessageRow.h"
+#include "services/rest/MessageKey.h"
 
 #include <QJsonArray>
 
@@ -57,9 +58,15 @@ TEST_F(BackendRowsTest, RowsDecodeStrictlyAndMapAsTheRecordsNeed) {
          threads,
          [](QJsonObject &row) { row.remove(QStringLiteral("subject")); },
          {}},
-        {"message with a null send time",
-         messages,
+        {"message with a null send time", messages,
          [](QJsonObject &row) { set(row, "sent_at", QJsonValue::Null); },
+         [](const MailboxSnapshot &snapshot) {
+             EXPECT_FALSE(MessageKey::of(onlyMessage(snapshot)).sentAt.has_value());
+             EXPECT_EQ(onlyMessage(snapshot).id, QStringLiteral("m1"));
+         }},
+        {"message with a send time that is no text",
+         messages,
+         [](QJsonObject &row) { set(row, "sent_at", 1772359200); },
          {}},
         {"count sent as text",
          threads,

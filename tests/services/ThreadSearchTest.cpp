@@ -232,7 +232,7 @@ TEST_F(ThreadSearchTest, PagesOfAThreadsMessagesNeitherSkipNorRepeatMessagesSent
     }
     gateway.setRows(QStringLiteral("gmail_messages"), rows);
     const QStringList order{"m0", "m1", "m2", "m3", "m4", "m5", "m6", "n7", "n8"};
-    // Keys only, as the full rows' decoding needs a time.
+    // Keys, and whole messages: those without a time are read as well, with none.
     for (const qint64 size : {1, 2, 3, 100}) {
         SCOPED_TRACE(size);
         EXPECT_EQ(readInPages(size,
@@ -241,28 +241,42 @@ TEST_F(ThreadSearchTest, PagesOfAThreadsMessagesNeitherSkipNorRepeatMessagesSent
                                       client->fetchMessageKeys(QStringLiteral("t1"), after, limit));
                               }),
                   order);
+        EXPECT_EQ(readInPages(size,
+                              [&](const std::optional<MessageKey> &after, qint64 limit) {
+                                  return awaitTask(client->fetchMessagesPage(QStringLiteral("t1"),
+                                                                             after, limit));
+                              }),
+                  order);
     }
-    rows.removeIf(
-        [](const QJsonObject &row) { return row.value(QStringLiteral("sent_at")).isNull(); });
+    const QList<ThreadMessage> whole = awaitTask(client->fetchMessages(QStringLiteral("t1")));
+    ASSERT_EQ(whole.size(), 9);
+    EXPECT_FALSE(MessageKey::of(whole.at(7)).sentAt.has_value());
+    EXPECT_EQ(MessageKey::of(whole.at(8)), (MessageKey{std::nullopt, QStringLiteral("n8")}));
+
+    // The page after a key asks for what follows it in the gateway's own terms.
     QString lastTime;
     for (const QJsonObject &row : std::as_const(rows)) {
         if (row.value(QStringLiteral("id")).toString() == u"m5")
             lastTime = row.value(QStringLiteral("sent_at")).toString();
     }
-    gateway.setRows(QStringLiteral("gmail_messages"), rows);
-    EXPECT_EQ(readInPages(2,
-                          [&](const std::optional<MessageKey> &after, qint64 limit) {
-                              return awaitTask(
-                                  client->fetchMessagesPage(QStringLiteral("t1"), after, limit));
-                          }),
-              order.first(7));
-    // The page after a key asks for what follows it in the gateway's own terms.
-    const FakeHttpRequest sent = gateway.requestsTo(QStringLiteral("gmail_messages")).last();
-    const QString filter = QUrlQuery(QString::fromLatin1(sent.rawQuery))
-                               .queryItemValue(QStringLiteral("or"), QUrl::FullyDecoded);
-    EXPECT_EQ(filter, QStringLiteral("(sent_at.gt.\"%1\",and(sent_at.eq.\"%1\",id.gt.\"m5\"),"
-                                     "sent_at.is.null)")
-                          .arg(lastTime));
+    const auto lastQuery = [&] {
+        return QUrlQuery(QString::fromLatin1(
+            gateway.requestsTo(QStringLiteral("gmail_messages")).last().rawQuery));
+    };
+    awaitTask(client->fetchMessagesPage(QStringLiteral("t1"),
+                                        MessageKey{lastTime, QStringLiteral("m5")}, 2));
+    EXPECT_EQ(lastQuery().queryItemValue(QStringLiteral("or"), QUrl::FullyDecoded),
+              QStringLiteral("(sent_at.gt.\"%1\",and(sent_at.eq.\"%1\",id.gt.\"m5\"),"
+                             "sent_at.is.null)")
+                  .arg(lastTime));
+    // After one without a time, only those without one follow.
+    const QList<ThreadMessage> last = awaitTask(client->fetchMessagesPage(
+        QStringLiteral("t1"), MessageKey{std::nullopt, QStringLiteral("n7")}, 2));
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.first().id, QStringLiteral("n8"));
+    EXPECT_EQ(lastQuery().queryItemValue(QStringLiteral("sent_at")), QStringLiteral("is.null"));
+    EXPECT_EQ(lastQuery().queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded),
+              QStringLiteral("gt.n7"));
 }
 
 TEST_F(ThreadSearchTest, AConversationReadWholeWhileItChangesKeepsEveryMessageThatStayed) {
@@ -338,9 +352,8 @@ TEST_F(ThreadSearchTest, BothFailUnconfiguredWithoutARequest) {
         awaitTask(unconfigured->fetchMessagesPage(QStringLiteral("t1"), std::nullopt, 100)),
         DesktopError);
     EXPECT_THROW(awaitTask(unconfigured->fetchMessages(QStringLiteral("t1"))), DesktopError);
-    EXPECT_THROW(
-        awaitTask(unconfigured->fetchMessageKeys(QStringLiteral("t1"), std::nullopt, 100)),
-        DesktopError);
+    EXPECT_THROW(awaitTask(unconfigured->fetchMessageKeys(QStringLiteral("t1"), std::nullopt, 100)),
+                 DesktopError);
     EXPECT_EQ(gateway.server().requestCount(), 0);
 }
 

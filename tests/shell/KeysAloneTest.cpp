@@ -206,6 +206,7 @@ QImage shownArea(QWidget &window, const QRect &area) {
     const QImage shown = shownArea(window, row);
     list->clearFocus();
     const QImage bare = shownArea(window, row);
+
     list->setFocus(Qt::OtherFocusReason);
     waitUntil([&] { return list->hasFocus(); });
     const QImage ringed = shownArea(window, row);
@@ -861,8 +862,9 @@ TEST_F(KeysAloneTest, EveryStopOfTheSettingsWindowShowsTheKeyboardAndNoSymbolIsT
     for (int step = 0; step < 3; ++step)
         QTest::keyClick(window->windowHandle(), Qt::Key_Down);
     ASSERT_EQ(view->selectedPane(), AppSettingsPane::shortcuts);
-    for (QWidget *stop : tabStops(*window, 6))
-        EXPECT_TRUE(showsFocus(stop)) << "in the shortcuts pane";
+    // Each stop is looked at as Tab reaches it.
+    for (int press = 0; press < 6; ++press)
+        EXPECT_TRUE(showsFocus(tabStops(*window, 1).value(0))) << "in the shortcuts pane";
 
     // The command key is a Mac key: on this desktop no pane shows it, neither as a symbol nor in
     // a key cap.

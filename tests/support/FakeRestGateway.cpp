@@ -566,6 +566,17 @@ void FakeRestGateway::failNext(const QString &table, FakeHttpReply reply, int co
     server_->failNext(method, restPrefix + table, std::move(reply), count);
 }
 
+void FakeRestGateway::failReads(const QString &table,
+                                std::function<bool(const FakeHttpRequest &)> which,
+                                FakeHttpReply reply, int count) {
+    route(table);
+    if (count <= 0) {
+        failingReads_.remove(table);
+        return;
+    }
+    failingReads_.insert(table, FailingReads{std::move(which), std::move(reply), count});
+}
+
 void FakeRestGateway::route(const QString &table) {
     if (routed_.contains(table))
         return;
@@ -616,7 +627,18 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
         // The table may change between two reads of it, as a database does under its sync.
         if (const auto change = beforeReads_.constFind(table); change != beforeReads_.cend())
             (*change)(request);
-        return read(table, request, caller).after(delay);
+        if (const auto failing = failingReads_.find(table);
+            failing != failingReads_.end() && failing->which(request)) {
+            const FakeHttpReply reply = failing->reply;
+            if (--failing->count <= 0)
+                failingReads_.erase(failing);
+            return delay.count() > 0 ? reply.after(delay) : reply;
+        }
+        qsizetype served = 0;
+        FakeHttpReply reply = read(table, request, caller, &served);
+        if (const auto after = afterReads_.constFind(table); after != afterReads_.cend())
+            (*after)(request, served);
+        return reply.after(delay);
     }
     if (caller == Caller::anonymous) {
         return gatewayError(401, QStringLiteral("42501"),
@@ -658,7 +680,7 @@ const QMultiHash<QString, qsizetype> &FakeRestGateway::indexOf(const QString &ta
 }
 
 FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest &request,
-                                    Caller caller) const {
+                                    Caller caller, qsizetype *served) const {
     const RowSelection selection = parseSelection(request);
     if (selection.error)
         return *selection.error;
@@ -696,6 +718,8 @@ FakeHttpReply FakeRestGateway::read(const QString &table, const FakeHttpRequest 
     QList<QJsonObject> projected;
     for (const QJsonObject &row : rows)
         projected.append(project(row, selection.columns));
+    if (served)
+        *served = projected.size();
     const QString range = projected.isEmpty() ? QStringLiteral("*/*")
                                               : QStringLiteral("%1-%2/*")
                                                     .arg(selection.offset)

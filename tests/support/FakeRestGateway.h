@@ -102,6 +102,21 @@ public:
             beforeReads_.remove(table);
     }
 
+    // The next `count` reads of `table` that `which` picks get `reply` instead of their rows;
+    // the reads it passes over are served as usual.
+    void failReads(const QString &table, std::function<bool(const FakeHttpRequest &)> which,
+                   FakeHttpReply reply, int count);
+    // Runs `served` after each read of `table` that was given rows, with how many it was given.
+    // None stops it.
+    void afterEachRead(const QString &table,
+                       std::function<void(const FakeHttpRequest &, qsizetype rows)> served) {
+        route(table);
+        if (served)
+            afterReads_.insert(table, std::move(served));
+        else
+            afterReads_.remove(table);
+    }
+
     // The requests of one table ("drafts") or function ("rpc/search_threads"), in arrival order.
     QList<FakeHttpRequest> requestsTo(const QString &table) const;
     FakeHttpServer &server() { return *server_; }
@@ -112,7 +127,8 @@ private:
     void addRoutes();
     void route(const QString &table);
     FakeHttpReply handle(const QString &table, const FakeHttpRequest &request);
-    FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller) const;
+    FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller,
+                       qsizetype *served = nullptr) const;
     // When a write takes effect: after its table's delay, once its gate (if any) is open.
     struct Landing {
         std::chrono::milliseconds delay{0};
@@ -143,6 +159,13 @@ private:
     QHash<QString, Delay> delays_;
     QHash<QString, QList<std::pair<QByteArray, std::shared_ptr<FakeHttpGate>>>> holds_;
     QHash<QString, std::function<void(const FakeHttpRequest &)>> beforeReads_;
+    QHash<QString, std::function<void(const FakeHttpRequest &, qsizetype)>> afterReads_;
+    struct FailingReads {
+        std::function<bool(const FakeHttpRequest &)> which;
+        FakeHttpReply reply;
+        int count = 0;
+    };
+    QHash<QString, FailingReads> failingReads_;
     QSet<QString> routed_;
     std::optional<qsizetype> maxRows_;
     QHash<QString, std::chrono::milliseconds> lateWrites_;

@@ -372,7 +372,8 @@ TEST_F(ComposerViewTest, EscapeInAnyInputClosesTheComposerAndKeepsTheDraft) {
 
         window.press(Qt::Key_Escape);
         EXPECT_FALSE(model().composerDraft()) << rawValue(target).toStdString();
-        EXPECT_TRUE(composer.pane()->isHidden());
+        // Holding the keyboard, it goes on the next turn.
+        EXPECT_TRUE(waitUntil([&] { return composer.pane()->isHidden(); }));
         ASSERT_FALSE(model().drafts().isEmpty());
         EXPECT_EQ(model().drafts().first(), edited);
         ASSERT_TRUE(waitUntil([&] {
@@ -393,7 +394,7 @@ TEST_F(ComposerViewTest, DiscardInTheMoreMenuDeletesTheDraftHereAndOnTheBackend)
 
     composer.header()->discardAction()->trigger();
     EXPECT_FALSE(model().composerDraft());
-    EXPECT_TRUE(composer.pane()->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return composer.pane()->isHidden(); }));
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft discarded."));
     EXPECT_TRUE(std::none_of(model().drafts().cbegin(), model().drafts().cend(),
                              [&](const Draft &draft) { return draft.id == id; }));

@@ -94,7 +94,7 @@ protected:
         thread.id = QStringLiteral("long");
         thread.messageCount = count;
         messages = conversation(thread.id, accountID, count);
-        thread.lastMessageAt = messages.last().sentAt;
+        thread.lastMessageAt = *messages.last().sentAt;
         model().applyMailboxData(data.linkedAccounts, data.drafts, {{thread.id, messages}},
                                  {thread});
         open(thread.id);
@@ -242,7 +242,7 @@ TEST_F(LongConversationReaderTest, ScrollingThroughMakesNoRowOnceAFewScreensOfRo
         QStringList texts;
         for (AppText *text : rowOf(section)->findChildren<AppText *>())
             texts.append(text->text());
-        EXPECT_TRUE(texts.contains(formatTimestamp(messages.at(index).sentAt)));
+        EXPECT_TRUE(texts.contains(formatTimestamp(*messages.at(index).sentAt)));
     }
     saveRender(window.grab().toImage(), QStringLiteral("reader-rows-filled-again"));
     list.removeEventFilter(&made);
@@ -578,7 +578,11 @@ TEST_F(PagedReaderTest, AFailedPageSaysSoUnderWhatArrivedAndTryAgainReadsTheRest
                                QStringLiteral("t1"), minutesBefore(100 + number)));
     }
     harness.gateway->setRows(QStringLiteral("gmail_messages"), rows);
-    harness.gateway->failNext(QStringLiteral("gmail_messages"), FakeHttpReply::dropConnection());
+    // The second page's connection is lost.
+    harness.gateway->failReads(
+        QStringLiteral("gmail_messages"),
+        [](const FakeHttpRequest &request) { return request.rawQuery.contains("&or="); },
+        FakeHttpReply::dropConnection(), 1);
 
     model().setSelectedThread(QStringLiteral("t1"));
     model().openSelectedThread();
@@ -597,17 +601,22 @@ TEST_F(PagedReaderTest, AFailedPageSaysSoUnderWhatArrivedAndTryAgainReadsTheRest
               QStringLiteral("Some messages could not be loaded."));
     EXPECT_TRUE(
         model().statusMessage().startsWith(QStringLiteral("Some messages could not be loaded.")));
-    // What the mailbox had already shown stays.
-    EXPECT_EQ(model().openThreadMessages().size(), 1);
-    EXPECT_EQ(reader->bodySections().size(), 1);
+    // The first page stays, the oldest hundred, and nothing after it: the mailbox's newest
+    // message lies past the fifty not read.
+    const QList<ThreadMessage> shown = model().openThreadMessages();
+    ASSERT_EQ(shown.size(), 100);
+    EXPECT_EQ(shown.first().id, QStringLiteral("older-149"));
+    EXPECT_EQ(shown.last().id, QStringLiteral("older-050"));
+    EXPECT_EQ(reader->bodySection(QStringLiteral("m1")), nullptr);
 
     auto *retry = line->findChild<PlainButton *>(QStringLiteral("inbox.reader.incomplete.retry"));
     ASSERT_TRUE(retry);
     QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
     ASSERT_TRUE(waitUntil([&] { return model().openThreadMessages().size() == seeded + 150; }));
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
-    // The failed page went out once; the retry went on with two pages.
-    EXPECT_EQ(harness.gateway->requestsTo(QStringLiteral("gmail_messages")).size(), 1 + 1 + 2);
+    // The failed page went out once; the retry went on after the first page, then the keys
+    // told nothing changed meanwhile.
+    EXPECT_EQ(harness.gateway->requestsTo(QStringLiteral("gmail_messages")).size(), 1 + 1 + 1 + 1);
 }
 
 TEST_F(PagedReaderTest, APageOfALongConversationCostsThePageNotTheConversation) {

@@ -12,6 +12,7 @@
 #include "rendering/LockedTextDocument.h"
 #include "rendering/StyledTextDocument.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/BackendRowFixtures.h"
 #include "support/HitCountingServer.h"
 #include "support/WidgetRender.h"
 #include "workspace/common/PlainButton.h"
@@ -1114,6 +1115,52 @@ TEST_F(ReaderTest, StaleRendersWriteNothing) {
     EXPECT_EQ(section.displayedBody().authored.plainText,
               QStringLiteral("The second version of the checklist."));
     EXPECT_EQ(text(section.authoredView()), QStringLiteral("The second version of the checklist."));
+}
+
+// The texts of a message's sender line as shown: name, address and, when it has one, its time.
+QStringList senderLine(MessageBodySection *section) {
+    QStringList shown;
+    for (AppText *text :
+         section->parentWidget()->findChildren<AppText *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (text->isVisibleTo(section->parentWidget()))
+            shown.append(text->text());
+    }
+    return shown;
+}
+
+TEST(ReaderOverTheBackend, AMessageTheSyncStoredWithoutATimeShowsLastWithNone) {
+    AppModelHarness harness;
+    harness.seedMailbox();
+    QJsonObject untimed = messageRow(QStringLiteral("m0"), QStringLiteral("t1"), minutesBefore(60));
+    untimed.insert(QStringLiteral("sent_at"), QJsonValue::Null);
+    untimed.insert(QStringLiteral("from_participant"),
+                   QJsonObject{{QStringLiteral("name"), QStringLiteral("Ada Lovelace")},
+                               {QStringLiteral("email"), QStringLiteral("ada@example.com")}});
+    harness.gateway->addRow(QStringLiteral("gmail_messages"), untimed);
+    harness.storeSession();
+    DesktopAppModel &model = harness.makeModel();
+    awaitTask(model.bootstrap());
+    model.setSelectedThread(QStringLiteral("t1"));
+    model.openSelectedThread();
+    ASSERT_TRUE(waitUntil([&] { return model.isConversationComplete(QStringLiteral("t1")); }));
+
+    QWidget window;
+    window.resize(900, 700);
+    auto *layout = new QVBoxLayout(&window);
+    auto *reader = new ThreadDetailView(model, [] {});
+    layout->addWidget(reader);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return reader->bodySections().size() == 2; }));
+    const QList<MessageBodySection *> sections = reader->bodySections();
+    // Read after every message with a time, and shown with its sender alone.
+    EXPECT_EQ(sections.at(0)->message().id, QStringLiteral("m1"));
+    EXPECT_EQ(sections.at(1)->message().id, QStringLiteral("m0"));
+    EXPECT_EQ(senderLine(sections.at(0)),
+              (QStringList{QStringLiteral("Grace Hopper"), QStringLiteral("grace@example.com"),
+                           formatTimestamp(minutesBefore(5))}));
+    EXPECT_EQ(senderLine(sections.at(1)),
+              (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")}));
+    EXPECT_FALSE(model.incompleteMessageThreadIDs().contains(QStringLiteral("t1")));
 }
 
 TEST(ContextLineItemTexts, DetailStopsAfterTwoLines) {

@@ -141,10 +141,17 @@ TEST(ThreadContextSummary, MailboxLineAndActivity) {
 
     const QList<ThreadContextSummary::ActivityItem> expected{
         {QStringLiteral("m5"), QStringLiteral("S5"), QStringLiteral("snippet 5")},
-        {QStringLiteral("m4"), QStringLiteral("S4"), formatTimeOfDay(messages[3].sentAt)},
+        {QStringLiteral("m4"), QStringLiteral("S4"), formatTimeOfDay(*messages[3].sentAt)},
         {QStringLiteral("m3"), QStringLiteral("S3"), QStringLiteral("yesterday-ish")},
     };
     EXPECT_EQ(named.activityItems, expected);
+
+    // A message without a time and without a snippet has no detail to show.
+    messages[4].snippet.clear();
+    messages[4].sentAt = std::nullopt;
+    EXPECT_EQ(ThreadContextSummary::make(thread, messages, account("Ops")).activityItems.first(),
+              (ThreadContextSummary::ActivityItem{QStringLiteral("m5"), QStringLiteral("S5"),
+                                                  QString()}));
 }
 
 TEST(ThreadContextSummary, LinksComeFromAuthoredTextOnly) {

@@ -4,6 +4,7 @@
 // UI-test scenario), as the shell shows it.
 
 #include "app_model/AppModelHarness.h"
+#include "design/KeyboardOwner.h"
 #include "design/WindowChromeController.h"
 #include "design/WindowFocusCoordinator.h"
 #include "support/AsyncTestHelpers.h"
@@ -32,6 +33,11 @@ protected:
                 model(), chrome, primaryMailboxDestinations(), WorkspaceViewFactories::standard(),
                 [this] { return catalog; }, hoverTiming);
             window.setCentralWidget(shell);
+            // The keyboard is kept as the shell's root view keeps it: what goes with it hands it
+            // to the model's choice or the list.
+            keyboard = std::make_unique<KeyboardOwner>(window, &model().focusCoordinator(), [this] {
+                return model().focusCoordinator().registeredInput(DesktopFocusTarget::threadList);
+            });
             chrome.attach(&window);
             chrome.setCustomTitlebarEnabled(true);
         }
@@ -63,6 +69,7 @@ protected:
     WindowChromeController chrome;
     QMainWindow window;
     InboxShellView *shell = nullptr;
+    std::unique_ptr<KeyboardOwner> keyboard;
 };
 
 } // namespace kestrevale::testing

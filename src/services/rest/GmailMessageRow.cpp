@@ -47,7 +47,7 @@ GmailMessageRow JsonCodec<GmailMessageRow>::decode(const QJsonValue &value, cons
         .plainTextBody = reader.optional<QString>("plainTextBody"),
         .providerMessageID = reader.required<QString>("providerMessageId"),
         .referenceMessageIDs = reader.optional<QStringList>("referenceMessageIds"),
-        .sentAt = reader.required<QString>("sentAt"),
+        .sentAt = reader.optional<QString>("sentAt"),
         .snippet = reader.optional<QString>("snippet"),
         .subject = reader.required<QString>("subject"),
         .threadID = reader.required<QString>("threadId"),

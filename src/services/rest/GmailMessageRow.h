@@ -19,7 +19,7 @@ struct GmailMessageRow {
     std::optional<QString> plainTextBody;
     QString providerMessageID;
     std::optional<QStringList> referenceMessageIDs;
-    QString sentAt;
+    std::optional<QString> sentAt;
     std::optional<QString> snippet;
     QString subject;
     QString threadID;

@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace kestrevale {
 
 MessageKey MessageKey::of(const ThreadMessage &message) {
     return MessageKey{
-        .sentAt = message.sentAt.isEmpty() ? std::nullopt : std::optional<QString>(message.sentAt),
+        .sentAt = message.sentAt,
         .id = message.id,
     };
 }
@@ -23,6 +25,13 @@ bool MessageKey::precedes(const MessageKey &left, const MessageKey &right) {
             return *left.sentAt < *right.sentAt;
     }
     return left.id < right.id;
+}
+
+void MessageKey::sortInReadingOrder(QList<ThreadMessage> &messages) {
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const ThreadMessage &left, const ThreadMessage &right) {
+                         return precedes(of(left), of(right));
+                     });
 }
 
 } // namespace kestrevale

@@ -20,6 +20,8 @@ struct MessageKey {
     // The backend orders; this is for placing a message the backend has not placed yet (one a
     // refresh brought) among those it has. Times compare as times.
     static bool precedes(const MessageKey &left, const MessageKey &right);
+    // Puts messages that came in another order (the snapshot's, newest first) in reading order.
+    static void sortInReadingOrder(QList<ThreadMessage> &messages);
 
     bool operator==(const MessageKey &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "app_model/DesktopAppModel.h"
 #include "design/AppBackdrop.h"
+#include "design/AppFocusRing.h"
 #include "design/AppPalette.h"
 #include "design/AppPanel.h"
 #include "design/AppScrollBarStyle.h"
@@ -9,6 +10,7 @@
 #include "design/AppSurfaceLevel.h"
 #include "design/AppText.h"
 #include "design/AppearanceState.h"
+#include "design/KeyboardOwner.h"
 #include "shell/settings/AppSettingsAIPane.h"
 #include "shell/settings/AppSettingsAccountsPane.h"
 #include "shell/settings/AppSettingsAdvancedPane.h"
@@ -124,18 +126,6 @@ protected:
         QPainter(this).fillRect(rect(), Colors::sidebarBase().resolve(this));
     }
 };
-
-// The controls of `root` that Tab stops at, in the order it does.
-QList<QWidget *> focusStops(QWidget *root) {
-    QList<QWidget *> stops;
-    for (QWidget *widget = root->nextInFocusChain(); widget != root && root->isAncestorOf(widget);
-         widget = widget->nextInFocusChain()) {
-        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(root) &&
-            widget->isEnabled())
-            stops.append(widget);
-    }
-    return stops;
-}
 
 void paintRadialGlow(QPainter &painter, const QRectF &rect, QPointF unitCenter, qreal startRadius,
                      qreal endRadius, const QColor &color) {
@@ -266,9 +256,13 @@ void AppSettingsView::buildDetail() {
     detailScroll_->setWidgetResizable(true);
     detailScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not a Tab stop of its own: it has nothing to show the keyboard is on it, and Tab into a
-    // pane's controls brings each of them into view.
+    // A Tab stop only while the pane is taller than the window, so that its content, controls
+    // or not, can be scrolled by keys (arrows, Page Up and Page Down); its ring shows it then.
+    // Tab into a pane's controls brings each of them into view.
     detailScroll_->setFocusPolicy(Qt::NoFocus);
+    AppFocusRing::attach(detailScroll_, AppSurfaceLook::of(AppSurfaceLevel::panel).cornerRadius);
+    connect(detailScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &AppSettingsView::syncDetailKeys);
     detailScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     // A long pane shows where it is; the bar keeps clear of the panel's rounded corners.
     AppScrollBarStyle::apply(detailScroll_,
@@ -424,22 +418,58 @@ void AppSettingsView::sync() {
         static_cast<AppSettingsAppearancePane *>(paneContent_)->setMode(current.appearanceMode);
         return;
     }
-    const qsizetype focused =
-        samePane ? focusStops(paneContent_).indexOf(QApplication::focusWidget()) : -1;
-    if (paneContent_) {
-        paneContent_->hide();
-        paneColumn_->removeWidget(paneContent_);
-        paneContent_->deleteLater();
-    }
+    QWidget *const before = paneContent_;
     paneContent_ = makePane(pane, current);
     shownPane_ = pane;
     paneColumn_->addWidget(paneContent_);
     paneContent_->show();
-    if (focused >= 0) {
-        const QList<QWidget *> stops = focusStops(paneContent_);
-        if (focused < stops.size())
-            stops.at(focused)->setFocus(Qt::OtherFocusReason);
+    if (before) {
+        // The new pane shows before the old one goes, so the keyboard passes straight from one
+        // control to its twin, and Qt never hands it to the pane list meanwhile.
+        if (samePane)
+            keepKeyboardAcross(*before, *paneContent_);
+        else
+            awaitedControl_ = nullptr;
+        before->hide();
+        paneColumn_->removeWidget(before);
+        before->deleteLater();
+        // Showing the new pane laid the column out with the old one still in it; the column is
+        // laid out again now, as showing it would have, so the pane is where it shows before
+        // the next event reaches it.
+        for (QWidget *widget = paneContent_->parentWidget(); widget && widget->layout();
+             widget = widget->parentWidget()) {
+            widget->layout()->activate();
+            if (widget == this)
+                break;
+        }
     }
+}
+
+void AppSettingsView::keepKeyboardAcross(QWidget &before, QWidget &after) {
+    // The window's own focus widget, also while the main window is the active one (a change
+    // made there rebuilt this pane): the keyboard is found where it was when the user comes back.
+    QWidget *const window = this->window();
+    QWidget *const focus = window->focusWidget();
+    const bool inside = focus && before.isAncestorOf(focus);
+    const bool waiting = awaitedControl_ && before.isAncestorOf(awaitedControl_) &&
+                         (!focus || focus == detailScroll_);
+    if (!inside && !waiting)
+        return;
+    QWidget *const twin =
+        KeyboardOwner::twinOf(inside ? *focus : *awaitedControl_.data(), before, after);
+    if (KeyboardOwner::canTake(twin, window)) {
+        awaitedControl_ = nullptr;
+        twin->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    awaitedControl_ = twin;
+    if (inside)
+        detailScroll_->setFocus(Qt::OtherFocusReason);
+}
+
+void AppSettingsView::syncDetailKeys() {
+    const bool overflows = detailScroll_->verticalScrollBar()->maximum() > 0;
+    detailScroll_->setFocusPolicy(overflows ? Qt::TabFocus : Qt::NoFocus);
 }
 
 bool AppSettingsView::eventFilter(QObject *watched, QEvent *event) {

@@ -4,6 +4,7 @@
 #include "shell/settings/AppSettingsPane.h"
 #include "shell/settings/AppSettingsValues.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -72,6 +73,12 @@ private:
     void scheduleSync();
     void sync();
     QWidget *makePane(AppSettingsPane pane, const AppSettingsFacts &facts);
+    // Moves the keyboard from the pane `before` to the same control of `after`, the pane built
+    // again; while that control cannot take it (a button busy with what it started), the pane's
+    // content holds the keyboard and the control gets it back once it can.
+    void keepKeyboardAcross(QWidget &before, QWidget &after);
+    // A pane taller than the window scrolls by keys: its content is then a Tab stop.
+    void syncDetailKeys();
 
     DesktopAppModel &model_;
     AppearanceState &appearance_;
@@ -95,6 +102,8 @@ private:
     QVBoxLayout *paneColumn_ = nullptr;
     QWidget *paneContent_ = nullptr;
     AppSettingsPane shownPane_ = AppSettingsPane::appearance;
+    // The control of the shown pane that the keyboard waits for, while the content holds it.
+    QPointer<QWidget> awaitedControl_;
 };
 
 } // namespace kestrevale

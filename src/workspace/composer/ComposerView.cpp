@@ -5,6 +5,7 @@
 #include "design/AppChromePane.h"
 #include "design/AppFonts.h"
 #include "design/FocusableTextEditor.h"
+#include "design/KeyboardOwner.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerHeaderView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
@@ -12,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -54,6 +56,7 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
     const Draft blank;
     auto cancel = [this] { model_.handleEscape(); };
     WindowFocusCoordinator *coordinator = &model_.focusCoordinator();
+    KeyboardOwner::markTransient(*this);
 
     header_ = new ComposerHeaderView(model_, model_.composerDraft().value_or(blank));
     recipientsRow_ = new ComposerFieldRow(
@@ -255,11 +258,18 @@ void ComposerView::draftChanged() {
 void ComposerView::showDraft() {
     const std::optional<Draft> &draft = model_.composerDraft();
     if (!draft) {
-        // Qt hands the keyboard of a control being hidden to the next one in the window's chain,
-        // which after the composer is the title band. The composer lets go of it instead, and the
-        // view it closes into takes it back (the reader, or the list the model asks for).
-        if (QWidget *const held = window()->focusWidget(); held && pane_->isAncestorOf(held))
-            held->clearFocus();
+        // The composer is closing while it holds the keyboard. The view around it takes it down
+        // on the next turn, and the window's keyboard owner then hands the keyboard straight to
+        // where it goes (the list the model asks for, or the reader the reply was opened from).
+        // Hidden at once, its field would first lose the keyboard to whatever comes next in
+        // the window, with nothing yet there to take it.
+        if (QWidget *const held = window()->focusWidget(); held && pane_->isAncestorOf(held)) {
+            QTimer::singleShot(0, this, [this] {
+                if (!model_.composerDraft())
+                    pane_->hide();
+            });
+            return;
+        }
     }
     pane_->setVisible(draft.has_value());
     if (!draft)

@@ -1,5 +1,6 @@
 #include "workspace/context/ThreadContextRailView.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
@@ -62,7 +63,9 @@ ContextLinkRow::ContextLinkRow(const ThreadContextSummary::LinkItem &item,
     setObjectName(contextLinkAutomationID(item.title));
     setAccessibleName(item.title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop like every control a pointer can reach; the ring shows the keyboard is on it.
+    setFocusPolicy(Qt::TabFocus);
+    AppFocusRing::attach(this, 6);
     line_->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

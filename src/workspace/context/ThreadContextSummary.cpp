@@ -68,11 +68,12 @@ ThreadContextSummary ThreadContextSummary::make(const ThreadSummary &thread,
     for (qsizetype index = messages.size() - 1; index >= 0 && index >= messages.size() - 3;
          --index) {
         const ThreadMessage &message = messages.at(index);
-        summary.activityItems.append({.id = message.id,
-                                      .title = plainName(message.subject),
-                                      .detail = message.snippet.isEmpty()
-                                                    ? formatTimeOfDay(message.sentAt)
-                                                    : message.snippet});
+        summary.activityItems.append(
+            {.id = message.id,
+             .title = plainName(message.subject),
+             .detail = message.snippet.isEmpty()
+                           ? formatTimeOfDay(message.sentAt.value_or(QString()))
+                           : message.snippet});
     }
 
     for (const QUrl &link : links) {

@@ -34,7 +34,13 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
         TextBinding{[this] { return model_.searchQuery(); },
                     [this](const QString &text) { model_.updateSearchQuery(text); }});
     header_->setClearSearch([this] { model_.updateSearchQuery(QString()); });
-    header_->setOnCancelSearch([this] { model_.requestFocus(DesktopFocusTarget::threadList); });
+    header_->setOnCancelSearch([this] {
+        model_.requestFocus(DesktopFocusTarget::threadList);
+        // Escape always leaves the field. With no list to take the keyboard (an empty view) the
+        // pane holds it, as it does when the list empties, and the keys are commands again.
+        if (table_->isHidden())
+            setFocus(Qt::OtherFocusReason);
+    });
     header_->setFocusCoordinator(&model_.focusCoordinator());
 
     auto *syncing = new QHBoxLayout(syncingRow_);

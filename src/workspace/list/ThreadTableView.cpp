@@ -68,6 +68,8 @@ ThreadTableView::ThreadTableView(QWidget *parent)
     AppScrollBarStyle::apply(this);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    // Up and Down move the selection through the catalog, as j and k do.
+    setProperty(EventMonitor::arrowsAreCommandsProperty, true);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     // The rows paint their own backgrounds over whatever the pane shows behind the list.
     setAutoFillBackground(false);

@@ -10,6 +10,7 @@
 #include "design/AppPalette.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/TabOrder.h"
 #include "model/AutomationIdentifiers.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/common/CatalogShortcutHover.h"
@@ -26,6 +27,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <utility>
 
 namespace kestrevale {
 
@@ -173,7 +177,12 @@ void MailboxRail::syncNow() {
 }
 
 void MailboxRail::setLeaving() {
+    leaving_ = true;
     setAccessibilityHidden(this);
+    // Still shown while it slides away, it is no Tab stop any more: the keyboard would be lost
+    // with it at the end of the slide.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->setFocusPolicy(Qt::NoFocus);
 }
 
 void MailboxRail::mousePressEvent(QMouseEvent *event) {
@@ -267,13 +276,32 @@ void MailboxRail::syncLabels() {
 }
 
 void MailboxRail::rebuildLabelRows() {
-    for (RailRowButton *row : std::as_const(labelRows_))
-        delete row;
-    labelRows_.clear();
+    // The old rows go once the new ones stand: a row that has the keyboard hands it to the row
+    // of the same label, or to the labels toggle when its label is gone, and none is destroyed
+    // holding it.
+    const QList<RailRowButton *> old = std::exchange(labelRows_, {});
+    const auto retireOld = [&] {
+        QWidget *const focus = window()->focusWidget();
+        if (const auto held = std::find(old.cbegin(), old.cend(), focus); held != old.cend()) {
+            const auto twin = std::find_if(labelRows_.cbegin(), labelRows_.cend(), [&](auto *row) {
+                return row->objectName() == (*held)->objectName();
+            });
+            QWidget *const next =
+                twin != labelRows_.cend() ? static_cast<QWidget *>(*twin) : labelsToggle_;
+            if (next->isVisible())
+                next->setFocus(Qt::OtherFocusReason);
+        }
+        for (RailRowButton *row : old) {
+            row->hide();
+            delete row;
+        }
+    };
     shownLabels_.clear();
     shownLabelsScope_ = model_.selectedAccountID();
-    if (!model_.mailboxLabelsExpanded())
+    if (!model_.mailboxLabelsExpanded()) {
+        retireOld();
         return;
+    }
     const bool allAccounts = shownLabelsScope_ == QLatin1String("all");
     for (const MailboxLabel &label : model_.mailboxLabels()) {
         std::optional<QString> subtitle;
@@ -286,9 +314,13 @@ void MailboxRail::rebuildLabelRows() {
         connect(row, &QAbstractButton::clicked, this,
                 [this, label] { model_.selectMailboxView(MailboxView::label(label)); });
         labelRowsLayout_->addWidget(row);
+        // Shown now rather than on the next turn, so that it can take the keyboard at once.
+        row->show();
         labelRows_.append(row);
         shownLabels_.append(label);
     }
+    retireOld();
+    followShownOrder(*content_);
 }
 
 void MailboxRail::animateLabelRows(bool expanding) {

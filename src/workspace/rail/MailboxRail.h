@@ -59,8 +59,9 @@ public:
 
     // Brings the rail in step with the model now rather than on the next turn.
     void syncNow();
-    // The rail is on its way out: screen readers no longer see it.
+    // The rail is on its way out: screen readers no longer see it, and Tab no longer stops in it.
     void setLeaving();
+    bool isLeaving() const { return leaving_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -97,6 +98,7 @@ private:
     RailPlainButton *updates_ = nullptr;
     RailPlainButton *signOut_ = nullptr;
     AppText *footer_ = nullptr;
+    bool leaving_ = false;
 };
 
 } // namespace kestrevale

@@ -467,7 +467,9 @@ ReaderMessageList::Row ReaderMessageList::makeRow(const ThreadMessage &message) 
 void ReaderMessageList::fillRow(Row &row, const ThreadMessage &message, bool last) {
     row.name->setText(plainName(message.from.name.value_or(message.from.email)));
     row.address->setText(message.from.email);
-    row.time->setText(formatTimestamp(message.sentAt));
+    // A message the sync stored without a time shows none rather than a made-up one.
+    row.time->setText(message.sentAt ? formatTimestamp(*message.sentAt) : QString());
+    row.time->setVisible(message.sentAt.has_value());
     row.body->showMessage(message, expanded_.contains(message.id));
     row.separator->setVisible(!last);
 }

@@ -78,6 +78,9 @@ void ReaderScroll::syncComposer() {
     if (wanted == (composer_ != nullptr))
         return;
     if (!wanted) {
+        // Hidden first: the keyboard it holds goes where the window's keyboard owner sends it
+        // rather than dying with it.
+        composer_->hide();
         delete composer_;
         composer_ = nullptr;
         return;

@@ -47,6 +47,9 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
             [this](const QVariant &value) { setRailProgress(value.toDouble()); });
     connect(railAnimation_, &QVariantAnimation::finished, this, [this] {
         if (!railExpanded_ && rail_) {
+            // Hidden first: a control of it that still has the keyboard hands it on (to the
+            // list the model asked for) rather than dying with it.
+            rail_->hide();
             delete rail_;
             rail_ = nullptr;
             railFade_ = nullptr;
@@ -104,9 +107,18 @@ void InboxShellView::railExpandedChanged() {
                           (expanded ? QStringLiteral("true") : QStringLiteral("false"));
     if (model_.environment().uiTestMode)
         model_.recordAutomationEvent(event);
-    if (expanded)
+    if (expanded) {
+        // One still sliding away is neither read nor walked any more: a fresh one comes back.
+        if (rail_ && rail_->isLeaving()) {
+            rail_->hide();
+            delete rail_;
+            rail_ = nullptr;
+            railFade_ = nullptr;
+        }
         ensureRail();
-    else {
+        // Where the slide has got to, from the first frame.
+        setRailProgress(railProgress_);
+    } else {
         if (rail_)
             rail_->setLeaving();
         if (model_.focusedZone() == FocusedZone::mailboxRail)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,11 +96,11 @@ void MainColumn::sync() {
 }
 
 void MainColumn::buildLayout(InboxLayoutMode mode) {
-    // The old layout goes first, so its composer has unregistered its inputs before a new one
-    // registers the same targets. What its message bodies hold is freed over the turns that
-    // follow, not in this one.
-    MessageTextColumn::retireEachIn(layout_);
-    delete layout_;
+    // The old layout goes once the new one shows: the keyboard it holds then passes straight to
+    // where it belongs in the new one (the list asked for, the reader), with no stop on the way
+    // and nothing focused as it is destroyed. An input registered anew replaces the old one's
+    // registration, which the old input's going then leaves alone.
+    QPointer<QWidget> old = layout_;
     layout_ = nullptr;
     threadList_ = nullptr;
     readerColumn_ = nullptr;
@@ -129,8 +130,18 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     // Shown in this turn, not in a later one the layout would queue: the repaint the old layout's
     // removal asked for would otherwise come first and show the column empty for a frame.
     layout_->show();
+    // Before the keyboard moves: an input of the new layout that takes it (a reply's body) then
+    // sets the zone of its own.
     if (mode == InboxLayoutMode::reader)
         model_.setFocusedZone(FocusedZone::reader);
+    if (old) {
+        old->hide();
+        // What its message bodies hold is freed over the turns that follow, not in this one.
+        MessageTextColumn::retireEachIn(old);
+        delete old;
+        // Laid out again now without it, so nothing paints the row with both in it.
+        rowLayout_->activate();
+    }
 }
 
 QWidget *MainColumn::buildListLayout() {

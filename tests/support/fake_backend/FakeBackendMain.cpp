@@ -25,6 +25,8 @@
 //   /search/too-much  the next search is answered with more bytes than a reply may hold
 //   GET /state      the backend's drafts, the mails sent, the planned sends and how many
 //                   times the mailbox was read, as JSON
+//   and the conversations' switches of ConversationAdmin.h (a message removed, an older one
+//   imported, pages failed, a mailbox notice).
 
 #include "support/BackendRowFixtures.h"
 #include "support/FakeAuthServer.h"
@@ -33,6 +35,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FakeRealtimeServer.h"
 #include "support/FakeRestGateway.h"
+#include "support/fake_backend/ConversationAdmin.h"
 
 #include "services/ReplySizeLimit.h"
 
@@ -181,6 +184,8 @@ int main(int argc, char **argv) {
                       int(gateway.requestsTo(QStringLiteral("gmail_threads")).size())},
                  });
     });
+
+    addConversationAdmin(admin, gateway, realtime);
 
     QTextStream out(stdout);
     out << "KESTREVALE_SUPABASE_URL=" << router.url().toString() << '\n'
