@@ -220,7 +220,10 @@ protected:
     }
 
     // Every fault ends and everything still carried is let through; then refreshes until one
-    // ran alone, since a reload a notice asked for may still start.
+    // ran alone and nothing is shown over what the reads brought. A read begun before an
+    // answer may land after a later one (a notice's reload, slow in an outage): what the answer
+    // confirmed rightly shows over its older rows until a read begun after it lands; an edit
+    // that a run of refreshes never clears is stuck.
     void heal() {
         server->fate = {};
         healReplies();
@@ -232,10 +235,11 @@ protected:
             awaitTask(model().refreshMailbox());
             if (!waitUntil([&] { return !model().isLoadingMailbox(); }, 20s))
                 break;
-            if (harness.snapshotReads() == reads + 1)
+            if (harness.snapshotReads() == reads + 1 && model().threadOverrides().isEmpty() &&
+                model().hiddenThreadIDs().isEmpty())
                 return;
         }
-        violations.append(QStringLiteral("the refreshes never ran alone"));
+        violations.append(QStringLiteral("the refreshes never ran alone, or left edits shown"));
     }
 
     // Each conversation shows what the fake mailbox holds, and every list is what a fresh
