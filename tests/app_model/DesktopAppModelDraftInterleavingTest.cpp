@@ -9,211 +9,45 @@
 // A few seeds run by default. KESTREVALE_SEEDS="first:count" runs others (see
 // scripts/interleavings drafts).
 
-#include "app_model/DraftLineFixture.h"
+#include "app_model/ReplyInterleavingFixture.h"
 #include "support/SeedRange.h"
-
-#include <QFile>
-#include <QRandomGenerator>
 
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
 namespace desktop_app_model_draft_interleaving_test {
 
-const QString drafts = QStringLiteral("drafts");
-// Saves alone meet the faults: a read that fails is an outage of its own, not a save's.
-const QString savePath = QStringLiteral("/rest/v1/drafts");
-
-class DraftInterleavingTest : public DraftLineFixture,
-                              public ::testing::WithParamInterface<quint32> {
+class DraftInterleavingTest : public ReplyInterleavingFixture {
 protected:
-    DraftInterleavingTest() {
-        // A hung save is given up on soon, as a silent gateway is in use.
-        gatewayTimeout = 600ms;
-    }
-
-    // Typing only adds words, so a longer text of a draft is a newer one.
-    struct Tracked {
-        // What the user last typed into it.
-        QString newest;
-        // What must survive: the newest text, or after a crash what the file or the backend held
-        // then (keys typed within the file's delay before a crash may be lost).
-        QString floor;
-        bool discarded = false;
-    };
-
-    // Whether `text` is the draft's: no older than what must survive, and nothing but typed.
-    static bool holds(const Tracked &draft, const QString &text) {
-        return draft.newest.startsWith(text) && text.size() >= draft.floor.size();
-    }
-
-    int pick(int bound) { return int(random.bounded(quint32(bound))); }
-
-    void note(const QString &step) {
-        steps.append(step);
-        if (steps.size() > 60)
-            steps.removeFirst();
-    }
-
-    bool signedIn() const { return harness.model && harness.model->session().has_value(); }
-
-    void ensureSignedIn() {
-        if (!signedIn())
-            signInAgain();
-    }
-
     // Opens the reply on "t1": the draft the model holds for it, else a new one.
     void openReply() {
         model().setSelectedThreadID(QStringLiteral("t1"));
         model().setOpenThreadID(QStringLiteral("t1"));
         model().openReply();
-        if (!model().composerDraft())
-            return;
-        const Draft &open = *model().composerDraft();
-        const auto known = tracked.constFind(open.id);
-        if (known != tracked.cend() && !known->discarded && !actions->mailsSentOf(open.id) &&
-            !holds(*known, open.plainTextBody)) {
-            QStringList listed;
-            for (const Draft &draft : model().drafts())
-                listed.append(draft.id.left(4) + QLatin1Char(':') + draft.plainTextBody);
-            violations.append(QStringLiteral("reopened %1 shows \"%2\", typed \"%3\" [%4]")
-                                  .arg(open.id, open.plainTextBody, known->newest,
-                                       listed.join(QLatin1Char('|'))));
-        }
+        if (model().composerDraft())
+            checkReopened();
     }
 
     void typeWords() {
         if (!model().composerDraft())
             openReply();
-        if (!model().composerDraft())
-            return;
-        QStringList words;
-        for (int i = pick(3) + 1; i > 0; --i)
-            words.append(QStringLiteral("w%1").arg(++wordCount));
-        const Draft draft = type(words);
-        tracked[draft.id].newest = draft.plainTextBody;
-        tracked[draft.id].floor = draft.plainTextBody;
-        note(QStringLiteral("type ") + words.join(QLatin1Char(' ')));
-    }
-
-    void setSaves() {
-        harness.gateway->clearFailure(drafts);
-        harness.gateway->delayTable(drafts, 0ms);
-        harness.gateway->setLateWrites(drafts, std::nullopt);
-        switch (pick(5)) {
-        case 0:
-            note(QStringLiteral("saves answered"));
-            break;
-        case 1: {
-            const auto delay = std::chrono::milliseconds(50 + pick(300));
-            harness.gateway->delayTable(drafts, delay);
-            note(QStringLiteral("saves slow %1 ms").arg(delay.count()));
-            break;
-        }
-        case 2:
-            harness.gateway->server().failNext(
-                "POST", savePath,
-                gatewayError(503, QStringLiteral("XX000"), QStringLiteral("database asleep")),
-                1 + pick(3));
-            note(QStringLiteral("saves failing"));
-            break;
-        case 3:
-            harness.gateway->server().failNext("POST", savePath, FakeHttpReply::never(), 1);
-            note(QStringLiteral("next save hung"));
-            break;
-        case 4:
-            harness.gateway->setLateWrites(drafts, std::chrono::milliseconds(100 + pick(400)));
-            note(QStringLiteral("saves applied late"));
-            break;
-        }
+        if (model().composerDraft())
+            typeWordsIntoComposer();
     }
 
     void press(bool later) {
         if (!model().composerDraft())
             return;
-        if (later) {
-            actions->setScheduleFault(
-                pick(3) == 0 ? FakeControlPlane::ScheduleFault::loseConnectionAfterScheduling
-                             : FakeControlPlane::ScheduleFault::none);
-            model().setScheduleInput(QStringLiteral("tomorrow 9am"));
-            tasks.push_back(startTask(model().scheduleDraft()));
-            note(QStringLiteral("send later"));
+        if (!later) {
+            send();
             return;
         }
-        const FakeControlPlane::SendFault faults[] = {
-            FakeControlPlane::SendFault::none,
-            FakeControlPlane::SendFault::loseConnectionAfterSending,
-            FakeControlPlane::SendFault::refuse,
-            FakeControlPlane::SendFault::none,
-        };
-        actions->setSendFault(faults[pick(4)], 1);
-        // The control plane removes a sent draft's row at once, or a while after it answers (but
-        // within the send's own time-out, after which a read that finds the row says "not
-        // sent").
-        const auto linger = std::chrono::milliseconds(pick(3) == 0 ? 0 : 100 + pick(400));
-        actions->setSentRowLinger(linger);
-
-        tasks.push_back(startTask(model().sendNow()));
-        note(QStringLiteral("send, row lingers %1 ms").arg(linger.count()));
-    }
-
-    void discard() {
-        if (!model().composerDraft())
-            return;
-        tracked[model().composerDraft()->id].discarded = true;
-        model().discardComposer();
-        note(QStringLiteral("discard"));
-    }
-
-    // The program ends, cleanly or killed (nothing more reaches the disk), and starts again.
-    void restart(bool crash) {
-        const QString path = localFile().path(userID());
-        QByteArray atKill;
-        bool existed = false;
-        if (QFile file(path); crash && file.open(QIODevice::ReadOnly)) {
-            existed = true;
-            atKill = file.readAll();
-        }
-        if (crash) {
-            for (auto it = tracked.begin(); it != tracked.end(); ++it) {
-                const QString kept = keptText(it.key());
-                const QString stored = storedText(it.key());
-                const QString survivor = kept.size() > stored.size() ? kept : stored;
-                if (survivor.size() < it->floor.size())
-                    it->floor = survivor;
-            }
-        }
-        harness.destroyModel();
-        if (crash) {
-            QFile::remove(path);
-            if (existed) {
-                QFile file(path);
-                file.open(QIODevice::WriteOnly);
-                file.write(atKill);
-            }
-        }
-        awaitTask(harness.makeModel().bootstrap());
-        note(crash ? QStringLiteral("crash and start") : QStringLiteral("quit and start"));
-    }
-
-    // Someone else signs in (after a sign-out or a lapse) and out; the first user signs in again.
-    void otherUserSignsInAndOut() {
-        if (signedIn()) {
-            if (pick(2) == 0) {
-                model().signOut();
-            } else {
-                lapseSignIn();
-            }
-        }
-        harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                              .email = QStringLiteral("grace@example.com")});
-        signInAgain();
-        const auto wait = std::chrono::milliseconds(pick(150));
-        spinFor(wait);
-        model().signOut();
-        harness.auth.setUser({});
-        signInAgain();
-        note(QStringLiteral("another user in for %1 ms, then the first again").arg(wait.count()));
+        actions->setScheduleFault(
+            pick(3) == 0 ? FakeControlPlane::ScheduleFault::loseConnectionAfterScheduling
+                         : FakeControlPlane::ScheduleFault::none);
+        model().setScheduleInput(QStringLiteral("tomorrow 9am"));
+        tasks.push_back(startTask(model().scheduleDraft()));
+        note(QStringLiteral("send later"));
     }
 
     void step() {
@@ -277,91 +111,9 @@ protected:
 
     // Every fault ends; the user signs in; everything still carried is let through.
     void heal() {
-        harness.gateway->clearFailure(drafts);
-        harness.gateway->delayTable(drafts, 0ms);
-        harness.gateway->setLateWrites(drafts, std::nullopt);
-        actions->setSendFault(FakeControlPlane::SendFault::none);
-        actions->setScheduleFault(FakeControlPlane::ScheduleFault::none);
-        actions->setSentRowLinger(0ms);
-        ensureSignedIn();
-        if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
-            violations.append(QStringLiteral("a sent row was never removed"));
-        const bool quiet = waitUntil(
-            [&] {
-                for (auto it = tracked.cbegin(); it != tracked.cend(); ++it) {
-                    if (!settled(it.key()))
-                        return false;
-                }
-                return true;
-            },
-            30s);
-        if (!quiet)
-            violations.append(QStringLiteral("the lines never settled"));
-        for (const auto &task : tasks) {
-            if (!waitUntil([&] { return task->finished; }, 5s))
-                violations.append(QStringLiteral("a press never ended"));
-        }
+        healReplies();
         awaitTask(model().refreshMailbox());
     }
-
-    // The gateway's writes of one draft, in arrival order.
-    QString writesOf(const QString &id) const {
-        QStringList writes;
-        for (const FakeHttpRequest &request : harness.gateway->requestsTo(drafts)) {
-            if (request.method == "POST" &&
-                request.jsonBody()[QStringLiteral("id")].toString() == id)
-                writes.append(QStringLiteral("save \"") +
-                              request.jsonBody()[QStringLiteral("plain_text_body")].toString() +
-                              QLatin1Char('"'));
-            else if (request.method == "DELETE" && QString::fromUtf8(request.target).contains(id))
-                writes.append(QStringLiteral("delete"));
-        }
-        writes.append(QStringLiteral("mails %1, sends %2, row %3")
-                          .arg(actions->mailsSentOf(id))
-                          .arg(harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).size())
-                          .arg(QString::fromUtf8(
-                              QJsonDocument(storedDraft(id)).toJson(QJsonDocument::Compact))));
-        return writes.join(QStringLiteral(", "));
-    }
-
-    void checkRules(const QString &when) {
-        for (auto it = tracked.cbegin(); it != tracked.cend(); ++it) {
-            const QString &id = it.key();
-            const qsizetype mails = actions->mailsSentOf(id);
-            if (mails > 1)
-                violations.append(when + QStringLiteral(": %1 sent %2 times").arg(id).arg(mails));
-            // Typed and lost in a crash before any of it was kept anywhere: nothing to hold.
-            const bool neverKept =
-                it->floor.isEmpty() && storedText(id).isEmpty() && !localDraft(id);
-            const bool gone = it->discarded || mails > 0 || neverKept;
-            if (gone && !storedDraft(id).isEmpty())
-                violations.append(
-                    when +
-                    QStringLiteral(": %1 is back on the backend (%2)")
-                        .arg(id, writesOf(id) + (it->discarded ? QStringLiteral("; discarded")
-                                                               : QStringLiteral("; sent"))));
-            if (gone && localDraft(id))
-                violations.append(when + QStringLiteral(": %1 is back in the drafts").arg(id));
-            if (it->discarded && actions->scheduledDrafts().contains(id))
-                violations.append(when + QStringLiteral(": %1 stays scheduled").arg(id));
-            if (!gone && !holds(*it, storedText(id)))
-                violations.append(when + QStringLiteral(": %1 holds \"%2\", typed \"%3\" (%4)")
-                                             .arg(id, storedText(id), it->newest, writesOf(id)));
-            if (!gone && (!localDraft(id) || localDraft(id)->plainTextBody != storedText(id)))
-                violations.append(when + QStringLiteral(": %1 shows \"%2\", typed \"%3\"")
-                                             .arg(id,
-                                                  localDraft(id) ? localDraft(id)->plainTextBody
-                                                                 : QStringLiteral("nothing"),
-                                                  it->newest));
-        }
-    }
-
-    QRandomGenerator random;
-    QHash<QString, Tracked> tracked;
-    std::vector<std::shared_ptr<TaskOutcome<void>>> tasks;
-    QStringList steps;
-    QStringList violations;
-    int wordCount = 0;
 };
 
 TEST_P(DraftInterleavingTest, RandomStepsKeepEveryRule) {
@@ -369,13 +121,11 @@ TEST_P(DraftInterleavingTest, RandomStepsKeepEveryRule) {
     for (int i = 0; i < 24; ++i)
         step();
     heal();
-    checkRules(QStringLiteral("after the steps"));
+    checkReplies(QStringLiteral("after the steps"));
     restart(false);
     heal();
-    checkRules(QStringLiteral("after a restart"));
-    EXPECT_TRUE(violations.isEmpty())
-        << "seed " << GetParam() << ":\n  " << violations.join(QStringLiteral("\n  ")).toStdString()
-        << "\nlast steps:\n  " << steps.join(QStringLiteral("\n  ")).toStdString();
+    checkReplies(QStringLiteral("after a restart"));
+    EXPECT_TRUE(violations.isEmpty()) << report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DraftInterleavingTest, ::testing::ValuesIn(seedRange(4).seeds()));
