@@ -2,48 +2,17 @@
 
 #include "support/AsyncTestHelpers.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QUuid>
-
 #include <algorithm>
 
 namespace kestrevale::testing {
 
-FakeAccessibilityBus::FakeAccessibilityBus(QObject *parent) : QObject(parent) {
-    server_ =
-        std::make_unique<QDBusServer>(QStringLiteral("unix:tmpdir=%1").arg(directory_.path()));
-    server_->setAnonymousAuthenticationAllowed(true);
-    connect(server_.get(), &QDBusServer::newConnection, this,
-            [this](const QDBusConnection &connection) {
-                QDBusConnection serverSide = connection;
-                // Every object event, whichever object it comes from.
-                serverSide.connect(QString(), QString(),
-                                   QStringLiteral("org.a11y.atspi.Event.Object"), QString(), this,
-                                   SLOT(record(QDBusMessage)));
-                serverSide_.append(serverSide);
-            });
-}
-
-FakeAccessibilityBus::~FakeAccessibilityBus() {
-    for (const QString &name : clientNames_)
-        QDBusConnection::disconnectFromPeer(name);
-    for (const QDBusConnection &connection : serverSide_)
-        QDBusConnection::disconnectFromPeer(connection.name());
-}
-
-QDBusConnection FakeAccessibilityBus::connectClient() {
-    const QString name = QStringLiteral("fake-accessibility-bus-%1")
-                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    clientNames_.append(name);
-    QDBusConnection client = QDBusConnection::connectToPeer(server_->address(), name);
-    // The server side listens once it sees the connection; an event sent before would be lost.
-    const QDeadlineTimer deadline(scaledDeadline(std::chrono::seconds(5)));
-    const qsizetype before = serverSide_.size();
-    while (serverSide_.size() == before && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return client;
-}
+FakeAccessibilityBus::FakeAccessibilityBus(QObject *parent)
+    : QObject(parent),
+      peer_(QStringLiteral("fake-accessibility-bus"), [this](QDBusConnection &serverSide) {
+          // Every object event, whichever object it comes from.
+          serverSide.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                             QString(), this, SLOT(record(QDBusMessage)));
+      }) {}
 
 void FakeAccessibilityBus::record(const QDBusMessage &message) {
     const QList<QVariant> arguments = message.arguments();

@@ -4,13 +4,12 @@
 // Qt's bridge: the real AT-SPI event signals over a private peer-to-peer D-Bus socket (no bus
 // daemon, no session of the user's).
 
+#include "support/FakeDBusPeer.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusServer>
 #include <QList>
 #include <QObject>
-#include <QStringList>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -30,10 +29,9 @@ class FakeAccessibilityBus : public QObject {
     Q_OBJECT
 public:
     explicit FakeAccessibilityBus(QObject *parent = nullptr);
-    ~FakeAccessibilityBus() override;
 
     // A connection to the bus, as the app's bridge holds one.
-    QDBusConnection connectClient();
+    QDBusConnection connectClient() { return peer_.connectClient(); }
 
     void clear() { heard.clear(); }
     // Waits until an event that `matches` arrives, or has arrived since the last clear.
@@ -47,10 +45,7 @@ private slots:
     void record(const QDBusMessage &message);
 
 private:
-    QTemporaryDir directory_;
-    std::unique_ptr<QDBusServer> server_;
-    QList<QDBusConnection> serverSide_;
-    QStringList clientNames_;
+    FakeDBusPeer peer_;
 };
 
 } // namespace kestrevale::testing

@@ -1,10 +1,7 @@
 #include "support/FakeDesktopPortal.h"
 #include "support/AsyncTestHelpers.h"
 
-#include <QCoreApplication>
 #include <QDBusError>
-#include <QDeadlineTimer>
-#include <QUuid>
 
 namespace kestrevale::testing {
 
@@ -36,39 +33,13 @@ QDBusVariant FakePortalSettings::Read(const QString &nameSpace, const QString &k
     return {};
 }
 
-FakeDesktopPortal::FakeDesktopPortal(QObject *parent) : QObject(parent) {
-    server_ =
-        std::make_unique<QDBusServer>(QStringLiteral("unix:tmpdir=%1").arg(directory_.path()));
-    server_->setAnonymousAuthenticationAllowed(true);
-    auto *settings = new FakePortalSettings(*this);
-    connect(server_.get(), &QDBusServer::newConnection, this,
-            [this, settings](const QDBusConnection &connection) {
-                QDBusConnection serverSide = connection;
-                serverSide.registerObject(QLatin1StringView(portalPath), settings,
-                                          QDBusConnection::ExportAllSlots);
-                serverSide_.append(serverSide);
-            });
-}
-
-FakeDesktopPortal::~FakeDesktopPortal() {
-    for (const QString &name : clientNames_)
-        QDBusConnection::disconnectFromPeer(name);
-    for (const QDBusConnection &connection : serverSide_)
-        QDBusConnection::disconnectFromPeer(connection.name());
-}
-
-QDBusConnection FakeDesktopPortal::connectClient() {
-    const QString name = QStringLiteral("fake-portal-client-%1")
-                             .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    clientNames_.append(name);
-    QDBusConnection client = QDBusConnection::connectToPeer(server_->address(), name);
-    // The server side registers its object when it sees the connection; wait for that, so the
-    // first call cannot outrun it.
-    const QDeadlineTimer deadline(scaledDeadline(std::chrono::seconds(5)));
-    const qsizetype before = serverSide_.size();
-    while (serverSide_.size() == before && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return client;
+FakeDesktopPortal::FakeDesktopPortal(QObject *parent)
+    : QObject(parent),
+      peer_(QStringLiteral("fake-portal-client"), [this](QDBusConnection &serverSide) {
+          serverSide.registerObject(QLatin1StringView(portalPath), settings_,
+                                    QDBusConnection::ExportAllSlots);
+      }) {
+    settings_ = new FakePortalSettings(*this);
 }
 
 void FakeDesktopPortal::announce(const QString &nameSpace, const QString &key, uint value) {
@@ -85,7 +56,7 @@ void FakeDesktopPortal::announceValue(const QString &nameSpace, const QString &k
                                                      QLatin1StringView(settingsInterface),
                                                      QStringLiteral("SettingChanged"));
     signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
-    for (QDBusConnection &connection : serverSide_)
+    for (QDBusConnection &connection : peer_.serverSide())
         connection.send(signal);
 }
 

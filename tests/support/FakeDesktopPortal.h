@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/FakeDBusPeer.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusServer>
 #include <QDBusVariant>
 #include <QObject>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -38,10 +38,9 @@ class FakeDesktopPortal : public QObject {
     Q_OBJECT
 public:
     explicit FakeDesktopPortal(QObject *parent = nullptr);
-    ~FakeDesktopPortal() override;
 
     // A client connection to the fake, as the code under test would hold for the session bus.
-    QDBusConnection connectClient();
+    QDBusConnection connectClient() { return peer_.connectClient(); }
 
     // The value Read reports; none answers with org.freedesktop.portal.Error.NotFound.
     void setColorScheme(std::optional<uint> value) { colorScheme_ = value; }
@@ -58,10 +57,9 @@ public:
 private:
     friend class FakePortalSettings;
 
-    QTemporaryDir directory_;
-    std::unique_ptr<QDBusServer> server_;
-    QList<QDBusConnection> serverSide_;
-    QStringList clientNames_;
+    // Exported on every client connection; made once the peer is.
+    FakePortalSettings *settings_ = nullptr;
+    FakeDBusPeer peer_;
     void announceValue(const QString &nameSpace, const QString &key, const QVariant &value);
 
     std::optional<uint> colorScheme_;
