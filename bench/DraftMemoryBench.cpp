@@ -6,6 +6,7 @@
 // lines and their bytes should stay near zero however many replies were sent. Numbers are
 // tracked, not asserted.
 #include "BenchSupport.h"
+#include "SignedInSession.h"
 
 #include "app_model/DesktopAppModel.h"
 #include "platform/MemorySecretStore.h"
@@ -58,18 +59,7 @@ public:
                                               testing::minutesBefore(5))});
         controlPlane_.on("POST", QStringLiteral("/api/actions/mailbox-labels"),
                          FakeHttpReply::json(200, R"({"ok":true,"labels":[]})"));
-        const SupabaseSession session{
-            .accessToken = QStringLiteral("access-token-of-ada"),
-            .refreshToken = QStringLiteral("refresh-token-of-ada"),
-            .expiresAt = QDateTime::currentSecsSinceEpoch() + 86'400,
-            .expiresIn = 86'400,
-            .tokenType = QStringLiteral("bearer"),
-            .user = SupabaseUser{.id = QStringLiteral("8d5f7c1e-2b4a-4f0e-9a1d-3c6b7e8f9012"),
-                                 .email = QStringLiteral("ada@example.com")},
-        };
-        gateway_.acceptAccessToken(session.accessToken);
-        awaitTask(store_.write(QString::fromLatin1(SupabaseClient::defaultStorageKey),
-                               encodeJsonBytes(session)));
+        bench::storeSignedInSession(gateway_, store_);
 
         DesktopEnvironment environment;
         environment.supabaseURL = gateway_.url();

@@ -6,6 +6,7 @@
 // 100-row loads, kept at or under 1.2. Both run in every iteration, alternating, so that clock
 // changes and cache state affect them alike. Numbers are tracked, not asserted.
 #include "BenchSupport.h"
+#include "SignedInSession.h"
 
 #include "platform/MemorySecretStore.h"
 #include "services/auth/NativeWebAuthenticationSession.h"
@@ -45,18 +46,7 @@ public:
         }
         gateway_.setRows(QStringLiteral("thread_state"), states);
 
-        const SupabaseSession session{
-            .accessToken = QStringLiteral("access-token-of-ada"),
-            .refreshToken = QStringLiteral("refresh-token-of-ada"),
-            .expiresAt = QDateTime::currentSecsSinceEpoch() + 86'400,
-            .expiresIn = 86'400,
-            .tokenType = QStringLiteral("bearer"),
-            .user = SupabaseUser{.id = QStringLiteral("8d5f7c1e-2b4a-4f0e-9a1d-3c6b7e8f9012"),
-                                 .email = QStringLiteral("ada@example.com")},
-        };
-        gateway_.acceptAccessToken(session.accessToken);
-        awaitTask(store_.write(QString::fromLatin1(SupabaseClient::defaultStorageKey),
-                               encodeJsonBytes(session)));
+        bench::storeSignedInSession(gateway_, store_);
         DesktopEnvironment environment;
         environment.supabaseURL = gateway_.url();
         environment.supabaseAnonKey = gateway_.publicKey();
