@@ -179,6 +179,23 @@ void AppModelHarness::seedMailbox() {
                                                    QStringLiteral("archive"))}}}));
 }
 
+bool AppModelHarness::lapseSignIn() {
+    SupabaseAuth &authClient = supabase->client()->auth();
+    authClient.setClock([] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
+    auth.failNextToken(FakeHttpReply::json(
+        400, QJsonObject{{QStringLiteral("code"), 400},
+                         {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
+                         {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
+    awaitTask(model->refreshMailbox());
+    authClient.setClock([] { return QDateTime::currentDateTimeUtc(); });
+    return !model->session();
+}
+
+bool AppModelHarness::signInAgain() {
+    model->signIn();
+    return waitUntil([&] { return model->session() && !model->isSigningIn(); });
+}
+
 QString AppModelHarness::mailboxTopic() const {
     return QStringLiteral("realtime:mailbox:") + FakeAuthServer::User().id;
 }

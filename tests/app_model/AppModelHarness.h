@@ -57,6 +57,12 @@ public:
 
     // Signs in through the data layer alone, leaving a stored session for the model to restore.
     SupabaseSession storeSession();
+    // The auth service refuses the refresh token at the next renewal, which a refresh of the
+    // model's mailbox asks for at once: the sign-in lapses. False when the model is still
+    // signed in.
+    bool lapseSignIn();
+    // The model's user signs in again through the browser; false when no session came.
+    bool signInAgain();
     // One linked account, a thread with a message and a draft on the gateway; two labels on the
     // control plane.
     void seedMailbox();

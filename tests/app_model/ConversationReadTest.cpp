@@ -94,6 +94,13 @@ protected:
         return idsOf(model().messagesByThread().value(threadID));
     }
     int messageReads() const { return int(harness.gateway->requestsTo(messagesTable).size()); }
+    // Waits until t1 is read whole and shows what the backend holds, in its order.
+    bool readsAsTheBackendHoldsIt() {
+        return waitUntil([&] {
+            return model().isConversationComplete("t1") &&
+                   shown() == backendOrder(*harness.gateway, "t1");
+        });
+    }
 
     // Runs `change` on the gateway's rows as the conversation's read number `read` arrives
     // (1 is its first page).
@@ -328,10 +335,7 @@ TEST_F(ConversationReadTest, AConversationReadWholeIsCheckedWhenOpenedAgainOrRef
         ++number;
         entry.again();
         ASSERT_EQ(model().openThreadID(), QStringLiteral("t1"));
-        ASSERT_TRUE(waitUntil([&] {
-            return model().isConversationComplete("t1") &&
-                   shown() == backendOrder(*harness.gateway, "t1");
-        })) << shown().first(3).join(u' ').toStdString();
+        ASSERT_TRUE(readsAsTheBackendHoldsIt()) << shown().first(3).join(u' ').toStdString();
     }
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }
@@ -377,10 +381,7 @@ TEST_F(ConversationReadTest, ANoticeHasEveryConversationReadCheckedWhereverTheSe
             [&] { return harness.snapshotReads() > snapshots && !model().isLoadingMailbox(); }));
     };
     changeAndNotify(QStringLiteral("c0500"), QStringLiteral("imported"));
-    ASSERT_TRUE(waitUntil([&] {
-        return model().isConversationComplete("t1") &&
-               shown() == backendOrder(*harness.gateway, "t1");
-    })) << shown().first(3).join(u' ').toStdString();
+    ASSERT_TRUE(readsAsTheBackendHoldsIt()) << shown().first(3).join(u' ').toStdString();
     EXPECT_EQ(shown().first(), QStringLiteral("imported"));
 
     // While the reader shows the pinned row above, then the row below, t1 changes again and
@@ -398,10 +399,7 @@ TEST_F(ConversationReadTest, ANoticeHasEveryConversationReadCheckedWhereverTheSe
                         QStringLiteral("imported-") + QString::fromLatin1(entry.shows));
         model().moveSelection(-entry.away);
         ASSERT_EQ(model().openThreadID(), QStringLiteral("t1"));
-        ASSERT_TRUE(waitUntil([&] {
-            return model().isConversationComplete("t1") &&
-                   shown() == backendOrder(*harness.gateway, "t1");
-        })) << shown().first(3).join(u' ').toStdString();
+        ASSERT_TRUE(readsAsTheBackendHoldsIt()) << shown().first(3).join(u' ').toStdString();
     }
     EXPECT_TRUE(repeats.isEmpty()) << repeats.join(u' ').toStdString();
 }

@@ -250,24 +250,14 @@ private:
     }
 
     void signIn() {
-        model().signIn();
-        if (!waitUntil([&] { return model().session() && !model().isSigningIn(); }))
+        if (!harness_.signInAgain())
             ADD_FAILURE() << "the sign-in did not end";
     }
 
     // The auth service refuses the refresh token at the next renewal, whoever asks for it first;
     // answers arrive while signed out, then the same user signs in again.
     void lapseAndSignInAgain() {
-        SupabaseAuth &auth = harness_.supabase->client()->auth();
-        auth.setClock([] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
-        harness_.auth.failNextToken(FakeHttpReply::json(
-            400,
-            QJsonObject{{QStringLiteral("code"), 400},
-                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
-                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
-        awaitTask(model().refreshMailbox());
-        auth.setClock([] { return QDateTime::currentDateTimeUtc(); });
-        if (model().session()) {
+        if (!harness_.lapseSignIn()) {
             note(QStringLiteral("sign-in renewed"));
             return;
         }

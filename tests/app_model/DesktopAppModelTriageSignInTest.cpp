@@ -3,10 +3,7 @@
 // whose request never left, withdraws. Once the same user is signed in again and the mailbox is
 // read afresh, the list shows what Gmail holds, and new mail in the conversation lists it again.
 
-#include "app_model/AppModelHarness.h"
-#include "app_model/TriageServer.h"
-
-#include "support/BackendRowFixtures.h"
+#include "app_model/LiveMailbox.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,13 +23,6 @@ QList<MailboxView> comparedViews() {
             MailboxView::allMail(), MailboxView::label(receipts)};
 }
 
-QStringList idsOf(const QList<ThreadSummary> &threads) {
-    QStringList ids;
-    for (const ThreadSummary &thread : threads)
-        ids.append(thread.id);
-    return ids;
-}
-
 std::string text(const std::optional<ThreadSummary> &thread) {
     if (!thread)
         return "none";
@@ -48,25 +38,9 @@ std::string text(const QList<ThreadSummary> &threads) {
     return joined;
 }
 
-// A signed-in model over four inbox conversations, a, b, c and d, with b selected; the control
-// plane and the gateway act as Gmail and the backend do.
-class SignInLapse {
+// The live mailbox, with the sign-in lapsing under its actions.
+class SignInLapse : public LiveMailbox {
 public:
-    SignInLapse() {
-        harness.gateway->setRows(QStringLiteral("linked_accounts"),
-                                 {accountRow(QStringLiteral("acc-1"), 0)});
-        harness.gateway->setRows(QStringLiteral("gmail_threads"),
-                                 {threadRow(QStringLiteral("a"), minutesBefore(1)),
-                                  threadRow(QStringLiteral("b"), minutesBefore(2)),
-                                  threadRow(QStringLiteral("c"), minutesBefore(3)),
-                                  threadRow(QStringLiteral("d"), minutesBefore(4))});
-        harness.storeSession();
-        awaitTask(harness.makeModel().bootstrap());
-        model().setSelectedThread(QStringLiteral("b"));
-    }
-
-    DesktopAppModel &model() { return *harness.model; }
-
     int requestsOut() const {
         int count = 0;
         for (const QString &path :
@@ -78,24 +52,8 @@ public:
         return count;
     }
 
-    // The auth service refuses the refresh token at the next renewal: the sign-in lapses.
-    void lapseSignIn() {
-        harness.supabase->client()->auth().setClock(
-            [] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
-        harness.auth.failNextToken(FakeHttpReply::json(
-            400,
-            QJsonObject{{QStringLiteral("code"), 400},
-                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
-                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
-        awaitTask(model().refreshMailbox());
-        harness.supabase->client()->auth().setClock([] { return QDateTime::currentDateTimeUtc(); });
-        ASSERT_FALSE(model().session());
-    }
-
-    void signInAgain() {
-        model().signIn();
-        ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
-    }
+    void lapseSignIn() { ASSERT_TRUE(harness.lapseSignIn()); }
+    void signInAgain() { ASSERT_TRUE(harness.signInAgain()); }
 
     // New mail arrives in the conversation: Gmail files it in the inbox again.
     void newMailIn(const QString &id) {
@@ -130,9 +88,6 @@ public:
         }
         model().selectMailboxView(MailboxView::inbox());
     }
-
-    AppModelHarness harness{HarnessMode::live};
-    TriageServer server{harness};
 };
 
 TEST(TriageSignIn, AnActionOutOrWaitingWhenTheSignInLapsesEndsAsGmailHoldsIt) {

@@ -83,25 +83,8 @@ protected:
         ASSERT_TRUE(model().session());
     }
 
-    // The auth service refuses the refresh token at the next renewal: the sign-in lapses.
-    void lapseSignIn() {
-        harness.supabase->client()->auth().setClock(
-            [] { return QDateTime::currentDateTimeUtc().addSecs(7200); });
-        harness.auth.failNextToken(FakeHttpReply::json(
-            400,
-            QJsonObject{{QStringLiteral("code"), 400},
-                        {QStringLiteral("error_code"), QStringLiteral("refresh_token_not_found")},
-                        {QStringLiteral("msg"), QStringLiteral("Invalid Refresh Token")}}));
-        awaitTask(model().refreshMailbox());
-        harness.supabase->client()->auth().setClock([] { return QDateTime::currentDateTimeUtc(); });
-        ASSERT_FALSE(model().session());
-    }
-
-    // The same user signs in again through the browser.
-    void signInAgain() {
-        model().signIn();
-        ASSERT_TRUE(waitUntil([&] { return model().session() && !model().isSigningIn(); }));
-    }
+    void lapseSignIn() { ASSERT_TRUE(harness.lapseSignIn()); }
+    void signInAgain() { ASSERT_TRUE(harness.signInAgain()); }
 
     // Nothing of the draft is left to carry.
     bool settled(const QString &id) const {

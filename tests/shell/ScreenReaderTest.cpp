@@ -210,19 +210,24 @@ TEST_F(ScreenReaderTest, OpeningAThreadPutsTheFocusInTheReaderAndTabWalksIt) {
     EXPECT_FALSE(model().activeFocusTarget().has_value());
 }
 
-TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) {
-    struct Case {
-        const char *surface;
-        std::function<void(ScreenReaderTest &)> open;
-        std::function<PaletteRowList *(RootView &)> rows;
-    };
-    const QList<Case> cases{
+// The overlays whose rows are a list that typing filters: how each opens by keys, its row list
+// once the field has the keyboard, and a query that changes its top match.
+struct RowListSurface {
+    const char *surface;
+    std::function<void(ScreenReaderTest &)> open;
+    std::function<PaletteRowList *(RootView &)> rows;
+    QString typed;
+};
+
+QList<RowListSurface> rowListSurfaces() {
+    return {
         {"command palette",
          [](ScreenReaderTest &test) { test.press(Qt::Key_K, Qt::ControlModifier); },
          [](RootView &root) {
              auto *palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
              return palette && palette->queryField()->hasFocus() ? palette->rowList() : nullptr;
-         }},
+         },
+         QStringLiteral("arch")},
         {"label prompt",
          [](ScreenReaderTest &test) {
              test.press(Qt::Key_G);
@@ -233,9 +238,13 @@ TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) 
              return prompt && prompt->inputField()->hasFocus() && prompt->rowList()->count() > 1
                         ? prompt->rowList()
                         : nullptr;
-         }},
+         },
+         QStringLiteral("inv")},
     };
-    for (const Case &c : cases) {
+}
+
+TEST_F(ScreenReaderTest, TheHighlightedRowIsTheListsSelectedItemAndIsAnnounced) {
+    for (const RowListSurface &c : rowListSurfaces()) {
         SCOPED_TRACE(c.surface);
         c.open(*this);
         PaletteRowList *rows = nullptr;
@@ -722,34 +731,7 @@ TEST_F(ScreenReaderTest, TogglesPickersAndTheRailSayTheirState) {
 TEST_F(ScreenReaderTest, TypingThatChangesTheTopMatchAnnouncesItAsTheListsSelectedItem) {
     // The highlight stays on the first row while its item changes: what Return runs now is
     // heard as the list's newly selected item, as a move by the arrows is.
-    struct Case {
-        const char *surface;
-        std::function<void(ScreenReaderTest &)> open;
-        std::function<PaletteRowList *(RootView &)> rows;
-        QString typed;
-    };
-    const QList<Case> cases{
-        {"command palette",
-         [](ScreenReaderTest &test) { test.press(Qt::Key_K, Qt::ControlModifier); },
-         [](RootView &root) {
-             auto *palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
-             return palette && palette->queryField()->hasFocus() ? palette->rowList() : nullptr;
-         },
-         QStringLiteral("arch")},
-        {"label prompt",
-         [](ScreenReaderTest &test) {
-             test.press(Qt::Key_G);
-             test.press(Qt::Key_L);
-         },
-         [](RootView &root) {
-             auto *prompt = qobject_cast<ActionPromptView *>(root.overlayWidget());
-             return prompt && prompt->inputField()->hasFocus() && prompt->rowList()->count() > 1
-                        ? prompt->rowList()
-                        : nullptr;
-         },
-         QStringLiteral("inv")},
-    };
-    for (const Case &c : cases) {
+    for (const RowListSurface &c : rowListSurfaces()) {
         SCOPED_TRACE(c.surface);
         c.open(*this);
         PaletteRowList *rows = nullptr;
