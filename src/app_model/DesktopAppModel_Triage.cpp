@@ -63,6 +63,7 @@ quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
 DesktopAppModel::ThreadAction::ThreadAction(DesktopAppModel &model, const QString &threadID,
                                             quint64 edit, QString name)
     : model_(&model), alive_(&model), threadID_(threadID), edit_(edit), epoch_(model.sessionEpoch_),
+      owner_(model.threadWorkOwner_), handovers_(model.threadWorkHandovers_),
       place_(model.threadLines_.join(threadID, std::move(name))) {}
 
 DesktopAppModel::ThreadAction::~ThreadAction() {
@@ -97,9 +98,16 @@ void DesktopAppModel::ThreadAction::publish(DesktopAppModel &model) const {
 }
 
 void DesktopAppModel::ThreadAction::confirm(const std::optional<ThreadSummary> &result) {
+    const bool answersNow = !ended_;
     DesktopAppModel *model = end();
-    if (!model)
+    if (!model) {
+        // Gmail carried out an edit dropped when another user signed in. With its user back,
+        // the mailbox may have been read before it landed and nothing shows it: read it again.
+        if (answersNow && alive_ && model_->threadWorkHandovers_ != handovers_ &&
+            model_->threadWorkOwner_ == owner_ && model_->session_)
+            model_->requestRealtimeReload(false);
         return;
+    }
     const BackendWorkNumbers::Number acknowledged = model->backendWork_.acknowledge();
     if (result)
         model->shownThreads_.confirm(threadID_, edit_, *result, acknowledged);

@@ -232,9 +232,11 @@ public:
         }
     }
 
-    // Settles the lines first, as the rules are about the state they leave.
+    // Settles the lines and the reads still out first, as the rules are about the state they
+    // leave: an answer that lands after its user came back asks for a read of its own.
     void finishActions() {
-        ASSERT_TRUE(waitUntil([&] { return allFinished(); }, 60s));
+        ASSERT_TRUE(
+            waitUntil([&] { return allFinished() && !model().isLoadingMailbox(); }, 60s));
     }
 
 private:

@@ -189,5 +189,35 @@ TEST(TriageSignIn, AnActionOutOrWaitingWhenTheSignInLapsesEndsAsGmailHoldsIt) {
     }
 }
 
+// A pin's write still out while another user signs in and out again lands once its user is back
+// and the mailbox was read without it: the list comes to show what the backend then holds.
+TEST(TriageSignIn, APinLandingAfterAnotherUserCameAndWentShowsOnceItsUserIsBack) {
+    const FakeAuthServer::User other{.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                                     .email = QStringLiteral("grace@example.com")};
+    SignInLapse run;
+    DesktopAppModel &model = run.model();
+    const auto landing = run.harness.gateway->holdWrites(QStringLiteral("thread_state"), "POST");
+    const int before = run.requestsOut();
+    const auto task = startTask(model.togglePin());
+    ASSERT_TRUE(waitUntil([&] { return run.requestsOut() == before + 1; }));
+
+    model.signOut();
+    run.harness.auth.setUser(other);
+    run.signInAgain();
+    model.signOut();
+    run.harness.auth.setUser({});
+    run.signInAgain();
+    ASSERT_TRUE(waitUntil([&] { return !model.isLoadingMailbox(); }));
+    EXPECT_FALSE(run.server.thread(QStringLiteral("b")).pinned);
+
+    landing->open();
+    ASSERT_TRUE(waitUntil([&] { return task->finished; }));
+    ASSERT_TRUE(run.server.thread(QStringLiteral("b")).pinned);
+    EXPECT_TRUE(waitUntil([&] {
+        return model.baseThread(QStringLiteral("b")) == run.server.thread(QStringLiteral("b"));
+    })) << "shown " << text(model.baseThread(QStringLiteral("b"))) << "\nbackend "
+        << text(run.server.thread(QStringLiteral("b")));
+}
+
 } // namespace desktop_app_model_triage_sign_in_test
 } // namespace kestrevale::testing
