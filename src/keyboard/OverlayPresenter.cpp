@@ -125,10 +125,15 @@ void OverlayPresenter::showEvent(QShowEvent *event) {
 
 void OverlayPresenter::paintEvent(QPaintEvent *event) {
     QWidget::paintEvent(event);
-    // Once this frame is out.
-    if (overWindowImage_)
+    if (overWindowImage_) {
+        // Only this frame lies over the window's last image. Any later one, even of a view
+        // beneath repainting before the queued call below, composes what lies beneath: laid
+        // over the frame just made, the dimming would blend over itself.
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // Once this frame is out.
         QMetaObject::invokeMethod(
             this, [this] { composeBeneathAsUsual(); }, Qt::QueuedConnection);
+    }
 }
 
 void OverlayPresenter::resizeEvent(QResizeEvent *event) {

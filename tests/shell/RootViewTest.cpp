@@ -382,6 +382,50 @@ TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
     saveRender(shown, QStringLiteral("root-palette-opened-over-the-windows-image"));
 }
 
+// A part of the palette's layer repainted right after its first frame (the card's shadow as its
+// field takes the keyboard, the window coming back to the front as a menu closes) is dimmed once,
+// as a frame of the whole window dims it.
+TEST(RootView, APartRepaintedAfterThePalettesFirstFrameIsDimmedOnce) {
+    ShellHarness harness(ShellMode::uiTest);
+    KestrevaleMacApp &app = harness.startApp();
+    DesktopAppModel &model = app.model();
+    RootView &root = app.rootView();
+    MainWindow &window = app.mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    auto *const list = root.findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+    ASSERT_NE(list, nullptr);
+    // Low in the list and left of where the palette's card comes.
+    const QPoint spot =
+        list->viewport()->mapTo(&window, QPoint(12, list->viewport()->height() - 12));
+
+    QWidget *layer = nullptr;
+    EventWatch watch([&](QObject *watched, QEvent *event) {
+        if (event->type() != QEvent::Paint || watched != root.overlayWidget() || layer)
+            return;
+        layer = root.overlayWidget();
+        // Queued now, it runs after this frame and before anything the frame queues itself.
+        QMetaObject::invokeMethod(
+            layer,
+            [layer, spot] {
+                layer->repaint(QRect(layer->mapFrom(layer->window(), spot), QSize(24, 24)));
+            },
+            Qt::QueuedConnection);
+    });
+    QTest::keyClick(window.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    auto *const palette = qobject_cast<CommandPaletteView *>(root.overlayWidget());
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return layer && palette->queryField()->hasFocus(); }));
+    QCoreApplication::processEvents();
+    const QColor shown = windowImage(window).pixelColor(spot + QPoint(12, 12));
+
+    window.repaint();
+    const QColor whole = windowImage(window).pixelColor(spot + QPoint(12, 12));
+    EXPECT_EQ(shown.name().toStdString(), whole.name().toStdString())
+        << "dimmed again over the palette's first frame";
+}
+
 // The tallest stretch of a hidden widget painted in one event (what the idle preparation paints
 // ahead, off screen).
 class PaintsAhead final : public QObject {
