@@ -42,14 +42,6 @@ QList<MailboxView> comparedViews() {
             MailboxView::trash(),   MailboxView::spam()};
 }
 
-std::string text(const std::optional<ThreadSummary> &thread) {
-    if (!thread)
-        return "none";
-    return QJsonDocument(encodeJson(*thread).toObject())
-        .toJson(QJsonDocument::Compact)
-        .toStdString();
-}
-
 std::string text(const QList<ThreadSummary> &threads) {
     std::string joined;
     for (const ThreadSummary &thread : threads)
@@ -211,7 +203,8 @@ public:
             SCOPED_TRACE(id.toStdString());
             const ThreadSummary held = server_.thread(id);
             const std::optional<ThreadSummary> shown = model().baseThread(id);
-            EXPECT_EQ(shown, held) << "shown " << text(shown) << "\nGmail " << text(held);
+            EXPECT_EQ(shown, held)
+                << "shown " << threadText(shown) << "\nGmail " << threadText(held);
             if (model().hiddenThreadIDs().contains(id)) {
                 EXPECT_FALSE(held.labels.contains(QStringLiteral("INBOX")));
             }
@@ -235,8 +228,7 @@ public:
     // Settles the lines and the reads still out first, as the rules are about the state they
     // leave: an answer that lands after its user came back asks for a read of its own.
     void finishActions() {
-        ASSERT_TRUE(
-            waitUntil([&] { return allFinished() && !model().isLoadingMailbox(); }, 60s));
+        ASSERT_TRUE(waitUntil([&] { return allFinished() && !model().isLoadingMailbox(); }, 60s));
     }
 
 private:

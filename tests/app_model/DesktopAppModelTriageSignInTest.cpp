@@ -23,18 +23,10 @@ QList<MailboxView> comparedViews() {
             MailboxView::allMail(), MailboxView::label(receipts)};
 }
 
-std::string text(const std::optional<ThreadSummary> &thread) {
-    if (!thread)
-        return "none";
-    return QJsonDocument(encodeJson(*thread).toObject())
-        .toJson(QJsonDocument::Compact)
-        .toStdString();
-}
-
 std::string text(const QList<ThreadSummary> &threads) {
     std::string joined;
     for (const ThreadSummary &thread : threads)
-        joined += text(thread) + "\n";
+        joined += threadText(thread) + "\n";
     return joined;
 }
 
@@ -76,7 +68,8 @@ public:
     void expectGmailsState() {
         const std::optional<ThreadSummary> shown = model().baseThread(QStringLiteral("b"));
         const ThreadSummary held = server.thread(QStringLiteral("b"));
-        EXPECT_TRUE(shown == held) << "shown " << text(shown) << "\nGmail " << text(held);
+        EXPECT_TRUE(shown == held)
+            << "shown " << threadText(shown) << "\nGmail " << threadText(held);
         const QList<MailboxView> views = comparedViews();
         const QList<QList<ThreadSummary>> fresh = server.listsAfterFullRefresh(views);
         for (qsizetype index = 0; index < views.size(); ++index) {
@@ -215,8 +208,9 @@ TEST(TriageSignIn, APinLandingAfterAnotherUserCameAndWentShowsOnceItsUserIsBack)
     ASSERT_TRUE(run.server.thread(QStringLiteral("b")).pinned);
     EXPECT_TRUE(waitUntil([&] {
         return model.baseThread(QStringLiteral("b")) == run.server.thread(QStringLiteral("b"));
-    })) << "shown " << text(model.baseThread(QStringLiteral("b"))) << "\nbackend "
-        << text(run.server.thread(QStringLiteral("b")));
+    })) << "shown "
+        << threadText(model.baseThread(QStringLiteral("b"))) << "\nbackend "
+        << threadText(run.server.thread(QStringLiteral("b")));
 }
 
 } // namespace desktop_app_model_triage_sign_in_test

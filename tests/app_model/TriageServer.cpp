@@ -6,8 +6,17 @@
 #include "support/BackendRowFixtures.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace kestrevale::testing {
+
+std::string threadText(const std::optional<ThreadSummary> &thread) {
+    if (!thread)
+        return "none";
+    return QJsonDocument(encodeJson(*thread).toObject())
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
 
 namespace {
 

@@ -10,8 +10,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kestrevale::testing {
+
+// The thread as one line of JSON, for a failure's message; "none" without one.
+std::string threadText(const std::optional<ThreadSummary> &thread);
 
 class TriageServer {
 public:

@@ -308,19 +308,26 @@ QImage windowImage(QWidget &window) {
     return static_cast<QImage *>(device)->copy();
 }
 
+// Waits until the window was prepared ahead and the thread list has the keyboard, as the palette
+// finds them when it comes up: the list, or none when it never came to that.
+QAbstractItemView *threadListReadyForThePalette(KestrevaleMacApp &app) {
+    RootView &root = app.rootView();
+    if (!waitUntil([&] { return root.isPreparedAhead(); }) || !waitUntil([&] {
+            return app.model().activeFocusTarget() == DesktopFocusTarget::threadList;
+        }))
+        return nullptr;
+    return root.findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+}
+
 // Nothing beneath the palette changes as it comes up but the list's ring, which goes with the
 // keyboard: the frame that shows the palette dims what lies beneath where it is, repainting none
 // of it, and the ring is gone from the screen right after.
 TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();
-    DesktopAppModel &model = app.model();
     RootView &root = app.rootView();
     MainWindow &window = app.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
-    ASSERT_TRUE(
-        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
-    auto *const list = root.findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+    QAbstractItemView *const list = threadListReadyForThePalette(app);
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(waitUntil([&] { return list->hasFocus(); }));
     const QRect row = list->visualRect(list->currentIndex());
@@ -388,13 +395,9 @@ TEST(RootView, ThePaletteComesUpOverTheWindowsLastFrameAndTheListsRingGoes) {
 TEST(RootView, APartRepaintedAfterThePalettesFirstFrameIsDimmedOnce) {
     ShellHarness harness(ShellMode::uiTest);
     KestrevaleMacApp &app = harness.startApp();
-    DesktopAppModel &model = app.model();
     RootView &root = app.rootView();
     MainWindow &window = app.mainWindow();
-    ASSERT_TRUE(waitUntil([&] { return root.isPreparedAhead(); }));
-    ASSERT_TRUE(
-        waitUntil([&] { return model.activeFocusTarget() == DesktopFocusTarget::threadList; }));
-    auto *const list = root.findChild<QAbstractItemView *>(QStringLiteral("inbox.threadList"));
+    QAbstractItemView *const list = threadListReadyForThePalette(app);
     ASSERT_NE(list, nullptr);
     // Low in the list and left of where the palette's card comes.
     const QPoint spot =
