@@ -826,9 +826,8 @@ private:
         QString threadID_;
         quint64 edit_ = 0;
         quint64 epoch_ = 0;
-        // Whose conversations' work it is, and how many times another user's took over before.
+        // Whose conversations' work it is.
         std::optional<QString> owner_;
-        quint64 handovers_ = 0;
         bool ended_ = false;
         ThreadActionLines::Place place_;
     };
@@ -1125,8 +1124,6 @@ private:
     ThreadShownStates shownThreads_{backendWork_};
     // The user whose conversations' lines and shown states the model holds.
     std::optional<QString> threadWorkOwner_;
-    // How many times another user's work took over the conversations' lines and shown states.
-    quint64 threadWorkHandovers_ = 0;
     // The user whose action the undo takes back, and what became of that action's request.
     std::optional<QString> undoOwnerUserID_;
     std::pair<std::optional<UndoState>, std::shared_ptr<ActionOutcome>> undoOutcome_;

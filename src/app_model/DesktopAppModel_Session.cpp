@@ -64,7 +64,6 @@ void DesktopAppModel::adoptThreadWork(const QString &userID) {
         // this user's overtakes them; their answers find nothing left to conclude.
         threadLines_.dropWaiting();
         shownThreads_.clear();
-        ++threadWorkHandovers_;
         const ThreadListBatch batch(*this);
         setHiddenThreadIDs({});
         setThreadOverrides({});

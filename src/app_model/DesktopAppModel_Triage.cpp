@@ -63,8 +63,7 @@ quint64 DesktopAppModel::showEdit(const ThreadSummary &target, ThreadEdit edit,
 DesktopAppModel::ThreadAction::ThreadAction(DesktopAppModel &model, const QString &threadID,
                                             quint64 edit, QString name)
     : model_(&model), alive_(&model), threadID_(threadID), edit_(edit), epoch_(model.sessionEpoch_),
-      owner_(model.threadWorkOwner_), handovers_(model.threadWorkHandovers_),
-      place_(model.threadLines_.join(threadID, std::move(name))) {}
+      owner_(model.threadWorkOwner_), place_(model.threadLines_.join(threadID, std::move(name))) {}
 
 DesktopAppModel::ThreadAction::~ThreadAction() {
     // Gone without an answer to conclude it: nothing of it may stay shown. Only then does the
@@ -101,10 +100,10 @@ void DesktopAppModel::ThreadAction::confirm(const std::optional<ThreadSummary> &
     const bool answersNow = !ended_;
     DesktopAppModel *model = end();
     if (!model) {
-        // Gmail carried out an edit dropped when another user signed in. With its user back,
-        // the mailbox may have been read before it landed and nothing shows it: read it again.
-        if (answersNow && alive_ && model_->threadWorkHandovers_ != handovers_ &&
-            model_->threadWorkOwner_ == owner_ && model_->session_)
+        // Answered for the first time yet no longer waiting: Gmail carried out an edit dropped
+        // when another user signed in. With its user back, the mailbox may have been read
+        // before it landed and nothing shows it: read it again.
+        if (answersNow && alive_ && model_->threadWorkOwner_ == owner_ && model_->session_)
             model_->requestRealtimeReload(false);
         return;
     }
