@@ -32,6 +32,12 @@ bool sameControl(const QWidget &a, const QWidget &b) {
     return !buttonA || buttonA->text() == buttonB->text();
 }
 
+// A control Tab stops at, that can take the keyboard now (see KeyboardOwner::canTake).
+bool isTabStop(const QWidget *widget, const QWidget *window, const QWidget *leaving = nullptr) {
+    return (widget->focusPolicy() & Qt::TabFocus) &&
+           KeyboardOwner::canTake(widget, window, leaving);
+}
+
 // The controls of `root` like `control`, in the order they stand.
 QList<QWidget *> likeControls(const QWidget &control, const QWidget &root) {
     QList<QWidget *> like;
@@ -80,8 +86,8 @@ bool KeyboardOwner::tabWithin(QWidget &surface, bool next) {
     QList<QWidget *> stops;
     for (QWidget *widget = surface.nextInFocusChain(); widget != &surface;
          widget = widget->nextInFocusChain()) {
-        if (surface.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) &&
-            canTake(widget, surface.window()) && !widget->focusProxy())
+        if (surface.isAncestorOf(widget) && isTabStop(widget, surface.window()) &&
+            !widget->focusProxy())
             stops.append(widget);
     }
     if (stops.isEmpty())
@@ -122,19 +128,23 @@ void pressAsSpace(QAbstractButton &button) {
 
 } // namespace
 
+const QWidget *KeyboardOwner::openSurfaceHolding(const QWidget &widget) const {
+    const auto open = std::find_if(openings_.begin(), openings_.end(), [&](const Opening &each) {
+        return each.surface && each.surface->isVisible() && each.surface->isAncestorOf(&widget);
+    });
+    return open == openings_.end() ? nullptr : open->surface.data();
+}
+
 QWidget *KeyboardOwner::neighbourStop(QWidget &control, bool forward) const {
     const QWidget *const window = control.window();
-    const auto surface = std::find_if(openings_.begin(), openings_.end(), [&](const Opening &o) {
-        return o.surface && o.surface->isVisible() && o.surface->isAncestorOf(&control);
-    });
+    const QWidget *const surface = openSurfaceHolding(control);
     for (QWidget *widget = forward ? control.nextInFocusChain() : control.previousInFocusChain();
          widget && widget != &control;
          widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
-        if (!(widget->focusPolicy() & Qt::TabFocus) || !canTake(widget, window) ||
-            widget->focusProxy())
+        if (!isTabStop(widget, window) || widget->focusProxy())
             continue;
         // An open surface keeps its arrows inside; a field is never reached by an arrow.
-        if (surface != openings_.end() && !surface->surface->isAncestorOf(widget))
+        if (surface && !surface->isAncestorOf(widget))
             continue;
         return isTextField(widget) ? nullptr : widget;
     }
@@ -233,12 +243,10 @@ QWidget *KeyboardOwner::nextHolder(const Opening &opening, const QWidget &leavin
 
 QWidget *KeyboardOwner::nextStopInOpenSurface(const QWidget &leaving) const {
     const QWidget *const window = leaving.window();
-    const auto open = std::find_if(openings_.begin(), openings_.end(), [&](const Opening &each) {
-        return each.surface && each.surface->isVisible() && each.surface->isAncestorOf(&leaving);
-    });
-    if (open == openings_.end())
+    const QWidget *const open = openSurfaceHolding(leaving);
+    if (!open)
         return nullptr;
-    const QWidget &surface = *open->surface;
+    const QWidget &surface = *open;
     // The chain is walked once round from the part that goes, as Tab would.
     QWidget *first = nullptr;
     bool after = false;
@@ -248,8 +256,7 @@ QWidget *KeyboardOwner::nextStopInOpenSurface(const QWidget &leaving) const {
             after = true;
             continue;
         }
-        if (!surface.isAncestorOf(widget) || !(widget->focusPolicy() & Qt::TabFocus) ||
-            !canTake(widget, window, &leaving))
+        if (!surface.isAncestorOf(widget) || !isTabStop(widget, window, &leaving))
             continue;
         if (after)
             return widget;

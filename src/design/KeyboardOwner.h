@@ -81,6 +81,8 @@ private:
     QWidget *nextHolder(const Opening &opening, const QWidget &leaving);
     // The Tab stop after `leaving` in the open surface that holds it, if any.
     QWidget *nextStopInOpenSurface(const QWidget &leaving) const;
+    // The surface shown now that holds `widget`, if any.
+    const QWidget *openSurfaceHolding(const QWidget &widget) const;
 
     QPointer<QWidget> scope_;
     QPointer<WindowFocusCoordinator> coordinator_;
