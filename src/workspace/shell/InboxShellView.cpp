@@ -47,12 +47,7 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
             [this](const QVariant &value) { setRailProgress(value.toDouble()); });
     connect(railAnimation_, &QVariantAnimation::finished, this, [this] {
         if (!railExpanded_ && rail_) {
-            // Hidden first: a control of it that still has the keyboard hands it on (to the
-            // list the model asked for) rather than dying with it.
-            rail_->hide();
-            delete rail_;
-            rail_ = nullptr;
-            railFade_ = nullptr;
+            dropRail();
             placeChildren();
         }
     });
@@ -109,12 +104,8 @@ void InboxShellView::railExpandedChanged() {
         model_.recordAutomationEvent(event);
     if (expanded) {
         // One still sliding away is neither read nor walked any more: a fresh one comes back.
-        if (rail_ && rail_->isLeaving()) {
-            rail_->hide();
-            delete rail_;
-            rail_ = nullptr;
-            railFade_ = nullptr;
-        }
+        if (rail_ && rail_->isLeaving())
+            dropRail();
         ensureRail();
         // Where the slide has got to, from the first frame.
         setRailProgress(railProgress_);
@@ -129,6 +120,15 @@ void InboxShellView::railExpandedChanged() {
     railAnimation_->setStartValue(railProgress_);
     railAnimation_->setEndValue(expanded ? 1.0 : 0.0);
     railAnimation_->start();
+}
+
+void InboxShellView::dropRail() {
+    // Hidden first: a control of it that still has the keyboard hands it on (to the list the
+    // model asked for) rather than dying with it.
+    rail_->hide();
+    delete rail_;
+    rail_ = nullptr;
+    railFade_ = nullptr;
 }
 
 void InboxShellView::ensureRail() {

@@ -74,6 +74,8 @@ private:
     void railExpandedChanged();
     void setRailProgress(double progress);
     void ensureRail();
+    // Destroys the rail there is.
+    void dropRail();
     void placeChildren();
 
     DesktopAppModel &model_;
