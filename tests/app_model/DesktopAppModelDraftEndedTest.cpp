@@ -36,8 +36,7 @@ protected:
 
     // Someone else signs in through the browser.
     void otherUserSignsIn() {
-        harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                              .email = QStringLiteral("grace@example.com")});
+        harness.auth.setUser(FakeAuthServer::otherUser());
         signInAgain();
         ASSERT_EQ(model().session()->user.email, QStringLiteral("grace@example.com"));
     }

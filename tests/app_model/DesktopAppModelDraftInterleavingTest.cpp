@@ -75,10 +75,7 @@ protected:
             discard();
             break;
         case 8:
-            if (signedIn()) {
-                lapseSignIn();
-                note(QStringLiteral("sign-in lapsed"));
-            }
+            lapseIfSignedIn();
             break;
         case 9:
             if (signedIn()) {
@@ -100,12 +97,9 @@ protected:
         case 12:
             otherUserSignsInAndOut();
             break;
-        default: {
-            const auto wait = std::chrono::milliseconds(pick(250));
-            spinFor(wait);
-            note(QStringLiteral("wait %1 ms").arg(wait.count()));
+        default:
+            waitAWhile();
             break;
-        }
         }
     }
 

@@ -190,10 +190,7 @@ protected:
             notice();
             break;
         case 11:
-            if (signedIn()) {
-                lapseSignIn();
-                note(QStringLiteral("sign-in lapsed"));
-            }
+            lapseIfSignedIn();
             break;
         case 12:
             otherUserSignsInAndOut();
@@ -205,12 +202,9 @@ protected:
             tasks.push_back(startTask(model().refreshMailbox()));
             note(QStringLiteral("refresh"));
             break;
-        default: {
-            const auto wait = std::chrono::milliseconds(pick(250));
-            spinFor(wait);
-            note(QStringLiteral("wait %1 ms").arg(wait.count()));
+        default:
+            waitAWhile();
             break;
-        }
         }
     }
 

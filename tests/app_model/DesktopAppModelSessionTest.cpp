@@ -298,8 +298,7 @@ TEST_F(SignedInModel, AnotherUsersSessionStartsFromAnEmptyMailbox) {
     model().setHiddenThreadIDs({QStringLiteral("t1")});
     model().setSelectedAccountID(QStringLiteral("acc-1"));
     // Someone else signs in through the browser.
-    harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                          .email = QStringLiteral("grace@example.com")});
+    harness.auth.setUser(FakeAuthServer::otherUser());
     harness.gateway->delayTable(QStringLiteral("gmail_threads"), 200ms);
 
     model().signIn();

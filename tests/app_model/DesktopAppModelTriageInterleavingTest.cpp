@@ -33,8 +33,6 @@ const MailboxLabel receipts{QStringLiteral("L1"), account, QStringLiteral("Recei
 const MailboxLabel travel{QStringLiteral("L2"), account, QStringLiteral("Travel"),
                           QStringLiteral("user")};
 const QStringList conversations{"t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"};
-const FakeAuthServer::User otherUser{.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                                     .email = QStringLiteral("grace@example.com")};
 
 QList<MailboxView> comparedViews() {
     return {MailboxView::inbox(),   MailboxView::starred(),       MailboxView::reminders(),
@@ -264,7 +262,7 @@ private:
     // Another user signs in, and out again; the first one signs back in.
     void anotherUserAndBack() {
         model().signOut();
-        harness_.auth.setUser(otherUser);
+        harness_.auth.setUser(FakeAuthServer::otherUser());
         signIn();
         note(QStringLiteral("another user"));
         letAnswersArrive();

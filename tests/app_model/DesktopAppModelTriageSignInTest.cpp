@@ -185,8 +185,6 @@ TEST(TriageSignIn, AnActionOutOrWaitingWhenTheSignInLapsesEndsAsGmailHoldsIt) {
 // A pin's write still out while another user signs in and out again lands once its user is back
 // and the mailbox was read without it: the list comes to show what the backend then holds.
 TEST(TriageSignIn, APinLandingAfterAnotherUserCameAndWentShowsOnceItsUserIsBack) {
-    const FakeAuthServer::User other{.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                                     .email = QStringLiteral("grace@example.com")};
     SignInLapse run;
     DesktopAppModel &model = run.model();
     const auto landing = run.harness.gateway->holdWrites(QStringLiteral("thread_state"), "POST");
@@ -195,7 +193,7 @@ TEST(TriageSignIn, APinLandingAfterAnotherUserCameAndWentShowsOnceItsUserIsBack)
     ASSERT_TRUE(waitUntil([&] { return run.requestsOut() == before + 1; }));
 
     model.signOut();
-    run.harness.auth.setUser(other);
+    run.harness.auth.setUser(FakeAuthServer::otherUser());
     run.signInAgain();
     model.signOut();
     run.harness.auth.setUser({});

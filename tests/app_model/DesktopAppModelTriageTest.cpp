@@ -283,9 +283,7 @@ TEST(LiveTriage, AReplyAfterSignOutShowsNothingThenConcludesForItsOwnUserAlone) 
             EXPECT_TRUE(model.visibleThreads().isEmpty());
             EXPECT_EQ(model.statusMessage(), QStringLiteral("Signed out."));
         } else {
-            mailbox.harness.auth.setUser(
-                {.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                 .email = QStringLiteral("grace@example.com")});
+            mailbox.harness.auth.setUser(FakeAuthServer::otherUser());
         }
         model.signIn();
         ASSERT_TRUE(waitUntil([&] { return model.session() && !model.isSigningIn(); }));
@@ -539,8 +537,7 @@ TEST_F(LiveTriageTest, AnotherUserNeverTakesOverThePreviousUsersUndo) {
     model().signOut();
     // Signed out, the undo waits for the same user's return; another user signs in instead.
     ASSERT_TRUE(model().undoState());
-    harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                          .email = QStringLiteral("grace@example.com")});
+    harness.auth.setUser(FakeAuthServer::otherUser());
     model().signIn();
     ASSERT_TRUE(waitUntil([&] { return !model().isSigningIn(); }));
     ASSERT_EQ(model().session()->user.email, QStringLiteral("grace@example.com"));

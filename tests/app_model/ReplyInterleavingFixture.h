@@ -187,6 +187,21 @@ protected:
         note(crash ? QStringLiteral("crash and start") : QStringLiteral("quit and start"));
     }
 
+    // The sign-in lapses, when there is one.
+    void lapseIfSignedIn() {
+        if (signedIn()) {
+            lapseSignIn();
+            note(QStringLiteral("sign-in lapsed"));
+        }
+    }
+
+    // Answers arrive for up to a quarter of a second with no step taken.
+    void waitAWhile() {
+        const auto wait = std::chrono::milliseconds(pick(250));
+        spinFor(wait);
+        note(QStringLiteral("wait %1 ms").arg(wait.count()));
+    }
+
     // Someone else signs in (after a sign-out or a lapse) and out; the first user signs in again.
     void otherUserSignsInAndOut() {
         if (signedIn()) {
@@ -196,8 +211,7 @@ protected:
                 lapseSignIn();
             }
         }
-        harness.auth.setUser({.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
-                              .email = QStringLiteral("grace@example.com")});
+        harness.auth.setUser(FakeAuthServer::otherUser());
         signInAgain();
         const auto wait = std::chrono::milliseconds(pick(150));
         spinFor(wait);

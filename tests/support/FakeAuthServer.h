@@ -34,6 +34,11 @@ public:
         QString id = QStringLiteral("8d5f7c1e-2b4a-4f0e-9a1d-3c6b7e8f9012");
         std::optional<QString> email = QStringLiteral("ada@example.com");
     };
+    // The second user the tests sign in as, beside the default one.
+    static User otherUser() {
+        return {.id = QStringLiteral("0b7e2c44-1111-4e0e-9a1d-000000000002"),
+                .email = QStringLiteral("grace@example.com")};
+    }
 
     explicit FakeAuthServer(QObject *parent = nullptr);
     ~FakeAuthServer() override;
