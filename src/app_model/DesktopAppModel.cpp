@@ -236,6 +236,7 @@ void DesktopAppModel::setMessagesByThread(QHash<QString, QList<ThreadMessage>> v
 }
 
 void DesktopAppModel::setThreads(QList<ThreadSummary> value) {
+    holdOpenThread();
     store(threads_, std::move(value), &DesktopAppModel::threadsChanged);
 }
 
@@ -252,7 +253,18 @@ void DesktopAppModel::setSelectedThreadID(std::optional<QString> value) {
 }
 
 void DesktopAppModel::setOpenThreadID(std::optional<QString> value) {
+    if (heldOpenThread_ && heldOpenThread_->id != value)
+        heldOpenThread_.reset();
     store(openThreadID_, std::move(value), &DesktopAppModel::openThreadIDChanged);
+}
+
+void DesktopAppModel::holdOpenThread() {
+    // Taken before the threads change: a reply's conversation that the next read no longer
+    // holds is still shown as it was.
+    if (!openThreadID_ || !composerDraft_)
+        return;
+    if (std::optional<ThreadSummary> thread = baseThread(*openThreadID_))
+        heldOpenThread_ = std::move(thread);
 }
 
 void DesktopAppModel::setSearchQuery(QString value) {
@@ -260,6 +272,7 @@ void DesktopAppModel::setSearchQuery(QString value) {
 }
 
 void DesktopAppModel::setSearchResults(std::optional<QList<ThreadSummary>> value) {
+    holdOpenThread();
     store(searchResults_, std::move(value), &DesktopAppModel::searchResultsChanged);
 }
 

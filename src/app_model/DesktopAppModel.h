@@ -395,6 +395,21 @@ public:
     void closeActionPrompt(bool restoreFocus);
     // Closes the composer; the draft stays in `drafts`, as last saved.
     void closeComposer();
+    // Closes the composer whose send was answered.
+    void closeSentComposer();
+    // What an outside change (a read, a notice, an answer) does with the keyboard once it closed
+    // a surface (`closed`): it goes to `target` only when it was in that surface or nowhere. A
+    // field, prompt, palette or composer holding it keeps it; an overlay that would go back to
+    // the closed surface goes back to `target` instead.
+    void handBackFocus(std::initializer_list<FocusedZone> closed, DesktopFocusTarget target);
+    // The conversation is still at hand: in the list now shown, or open in the reader.
+    bool isThreadAtHand(const QString &threadID) const;
+    // Why a prompt or the palette did nothing: its conversation went while it was open.
+    static QString conversationGoneText();
+    // The command acts on the open or selected conversation.
+    static bool actsOnConversation(ShortcutCommandID id);
+    // The reader shows a conversation the lists no longer hold in this view (a reply keeps it).
+    bool isOpenThreadOutOfView() const;
     // Closes the innermost surface: prompt, palette, composer, reader, rail; else focuses the list.
     void handleEscape();
 
@@ -972,6 +987,13 @@ private:
     std::optional<DesktopFocusTarget> overlayReturnFocusZone_;
     // The zone to go back to with the control that had the keyboard as an overlay opened.
     std::optional<FocusedZone> overlayReturnZone_;
+    // The conversation the palette was opened for: its commands act on it or on none.
+    std::optional<QString> commandPaletteTargetThreadID_;
+    // The open conversation as last read, for a reply whose conversation left what the reads
+    // hold: the reader keeps showing it until the reply is sent, discarded or closed.
+    std::optional<ThreadSummary> heldOpenThread_;
+    void holdOpenThread();
+    void dropComposer();
     QStringList automationRecentEventsBuffer_;
 
     // Bookkeeping of the tasks above.

@@ -67,6 +67,13 @@ QCoro::Task<> DesktopAppModel::runAIAssist() {
 
     // A rewrite is a suggestion for the draft on screen: once the user has closed it or moved
     // to another draft, it is dropped rather than written into a draft nobody is looking at.
+    // Nor does it replace words typed while it was on its way: it rewrote the text it was given.
+    if (composerDraft_ && composerDraft_->id == draft.id &&
+        composerDraft_->plainTextBody != draft.plainTextBody) {
+        setStatusMessage(QStringLiteral(
+            "The draft changed while AI assist rewrote it, so the rewrite was not applied."));
+        co_return;
+    }
     if (composerDraft_ && composerDraft_->id == draft.id) {
         Draft rewritten = *composerDraft_;
         rewritten.plainTextBody = patch.replacementText;

@@ -180,6 +180,16 @@ ShortcutCommand DesktopAppModel::makeAccountSwitchCommand(qsizetype position,
     return command;
 }
 
+bool DesktopAppModel::actsOnConversation(ShortcutCommandID id) {
+    for (const CommandCatalogRow &row : fixedCommandRows()) {
+        if (row.id == id)
+            return row.availability == CommandAvailabilityRule::target ||
+                   row.availability == CommandAvailabilityRule::labelsForTarget ||
+                   row.availability == CommandAvailabilityRule::notInInbox;
+    }
+    return false;
+}
+
 ShortcutAvailability DesktopAppModel::commandAvailability(CommandAvailabilityRule rule) const {
     const auto selectFirst = [] {
         return ShortcutAvailability::disabled(QStringLiteral("Select a conversation first."));

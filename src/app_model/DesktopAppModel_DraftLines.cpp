@@ -551,7 +551,7 @@ void DesktopAppModel::finishSentDraft(const QString &id) {
     drafts.removeIf([&](const Draft &candidate) { return candidate.id == id; });
     setDrafts(std::move(drafts));
     if (composerDraft_ && composerDraft_->id == id)
-        closeComposer();
+        closeSentComposer();
     setStatusMessage(QStringLiteral("Draft sent through the control plane."));
     for (const DraftOperation &operation : ended)
         openDone(operation);

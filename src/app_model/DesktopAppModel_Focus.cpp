@@ -2,6 +2,8 @@
 
 #include "design/WindowFocusCoordinator.h"
 
+#include <algorithm>
+
 namespace kestrevale {
 
 namespace {
@@ -88,6 +90,7 @@ FocusedZone DesktopAppModel::homeZone() const {
 
 void DesktopAppModel::closeCommandPalette(bool restoreFocus) {
     setCommandPaletteOpen(false);
+    commandPaletteTargetThreadID_.reset();
     setCommandQuery({});
     setActiveCommandID(std::nullopt);
     if (restoreFocus)
@@ -106,14 +109,48 @@ void DesktopAppModel::closeActionPrompt(bool restoreFocus) {
 }
 
 void DesktopAppModel::closeComposer() {
+    dropComposer();
+    // A new message cleared the selection: the list selects again the thread that the keys
+    // would act on, rather than acting on a row that does not look selected. A reply's reader
+    // that stayed on a conversation gone from the list follows it now.
+    reconcileSelection();
+    requestFocus(DesktopFocusTarget::threadList);
+}
+
+void DesktopAppModel::closeSentComposer() {
+    // The send's answer comes whenever it comes: the keyboard leaves only a composer that still
+    // has it, never the palette, a prompt or a field the user went on to.
+    dropComposer();
+    handBackFocus({FocusedZone::composerRecipients, FocusedZone::composerSubject,
+                   FocusedZone::composerBody},
+                  DesktopFocusTarget::threadList);
+    reconcileSelection();
+}
+
+void DesktopAppModel::dropComposer() {
     setComposerDraft(std::nullopt);
     setComposerSelectionText({});
     setSchedulePanelOpen(false);
     setSchedulePreview(std::nullopt);
-    requestFocus(DesktopFocusTarget::threadList);
-    // A new message cleared the selection: the list selects again the thread that the keys
-    // would act on, rather than acting on a row that does not look selected.
-    reconcileSelection();
+}
+
+void DesktopAppModel::handBackFocus(std::initializer_list<FocusedZone> closed,
+                                    DesktopFocusTarget target) {
+    const auto wasClosed = [&closed](std::optional<FocusedZone> zone) {
+        return zone && std::find(closed.begin(), closed.end(), *zone) != closed.end();
+    };
+    if (commandPaletteOpen_ || actionPromptKind_) {
+        // The overlay keeps the keyboard; it goes back to `target` instead of what closed.
+        if (wasClosed(overlayReturnZone_) ||
+            (overlayReturnFocusZone_ && wasClosed(kestrevale::focusedZone(*overlayReturnFocusZone_)))) {
+            overlayReturnZone_.reset();
+            overlayReturnFocusZone_ = target;
+        }
+        return;
+    }
+    const bool nowhere = !activeFocusTarget_ && !focusCoordinator_->controlHoldsKeyboard();
+    if (nowhere || wasClosed(focusedZone_) || focusedZone_ == kestrevale::focusedZone(target))
+        requestFocus(target);
 }
 
 void DesktopAppModel::handleEscape() {

@@ -18,10 +18,14 @@ void DesktopAppModel::shortcutLog(const QString &line) const {
 
 void DesktopAppModel::reconcileSelection() {
     const ThreadRows &visible = *visibleThreadRows();
+    // A composer holding a draft is the user's work: whatever the lists do, it stays open, and a
+    // reply keeps its conversation in the reader as last read until the user sends, discards or
+    // closes it. The reader then follows the list again.
+    const bool keepsReader = composerDraft_.has_value();
     if (visible.isEmpty()) {
         setSelectedThreadID(std::nullopt);
-        setOpenThreadID(std::nullopt);
-        setComposerDraft(std::nullopt);
+        if (!keepsReader)
+            setOpenThreadID(std::nullopt);
         updateDerivedModeState();
         syncOpenPaletteToCatalog();
         return;
@@ -30,15 +34,22 @@ void DesktopAppModel::reconcileSelection() {
     // the neighbour themselves before they reconcile.
     if (!selectedThreadID_ || !visibleThreadIndex(*selectedThreadID_))
         setSelectedThreadID(visible.at(0).id);
-    if (openThreadID_ && !visibleThreadIndex(*openThreadID_)) {
+    if (openThreadID_ && !keepsReader && !visibleThreadIndex(*openThreadID_)) {
         setOpenThreadID(std::nullopt);
-        setComposerDraft(std::nullopt);
         setSchedulePanelOpen(false);
         setSchedulePreview(std::nullopt);
-        requestFocus(DesktopFocusTarget::threadList);
+        handBackFocus({FocusedZone::reader}, DesktopFocusTarget::threadList);
     }
     updateDerivedModeState();
     syncOpenPaletteToCatalog();
+}
+
+bool DesktopAppModel::isThreadAtHand(const QString &threadID) const {
+    return openThreadID_ == threadID || visibleThreadIndex(threadID).has_value();
+}
+
+bool DesktopAppModel::isOpenThreadOutOfView() const {
+    return openThreadID_ && !visibleThreadIndex(*openThreadID_);
 }
 
 void DesktopAppModel::setSelectedThread(std::optional<QString> id) {

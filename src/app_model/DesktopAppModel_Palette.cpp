@@ -72,6 +72,8 @@ void DesktopAppModel::openCommandPalette() {
     closeActionPrompt(false);
     rememberOverlayReturnFocus();
     setCommandPaletteOpen(true);
+    const std::optional<ThreadSummary> target = triageTarget();
+    commandPaletteTargetThreadID_ = target ? std::optional<QString>(target->id) : std::nullopt;
     activeCommandChosen_ = false;
     setCommandQuery({});
     const QList<ShortcutCommand> list = filteredCommands();
@@ -123,7 +125,14 @@ void DesktopAppModel::runActiveCommand() {
     const ShortcutCommand command = list.at(*index);
     if (!command.availability().isAvailable())
         return;
+    // The palette acts on the conversation it was opened for, or on none: never on whatever a
+    // read selected meanwhile.
+    const std::optional<QString> target = commandPaletteTargetThreadID_;
     closeCommandPalette(true);
+    if (actsOnConversation(command.id) && target && !isThreadAtHand(*target)) {
+        setStatusMessage(conversationGoneText());
+        return;
+    }
     command.handler();
 }
 

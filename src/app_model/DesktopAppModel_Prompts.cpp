@@ -173,9 +173,20 @@ void DesktopAppModel::syncActiveActionPromptOption() {
                                                     : std::optional<QString>(options.first().id));
 }
 
+QString DesktopAppModel::conversationGoneText() {
+    return QStringLiteral("That conversation is no longer in this view, so nothing was done.");
+}
+
 QCoro::Task<> DesktopAppModel::submitActionPrompt() {
     if (!actionPromptKind_)
         co_return;
+    // A prompt acts on the conversation it was opened for, or on none: when a read took that
+    // one away, Return does nothing else instead.
+    if (actionPromptTargetThreadID_ && !isThreadAtHand(*actionPromptTargetThreadID_)) {
+        closeActionPrompt(true);
+        setStatusMessage(conversationGoneText());
+        co_return;
+    }
     switch (*actionPromptKind_) {
     case ActionPromptKind::goToLabel:
         if (const std::optional<MailboxLabel> label = activeActionPromptLabel())

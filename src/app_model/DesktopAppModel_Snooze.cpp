@@ -24,15 +24,21 @@ ThreadSummary snoozed(ThreadSummary thread, const QString &until) {
 std::optional<ThreadSummary> DesktopAppModel::actionPromptTargetThread() const {
     if (!actionPromptTargetThreadID_)
         return std::nullopt;
+    // The reader may show a reply's conversation that the reads no longer hold.
+    if (actionPromptTargetThreadID_ == openThreadID_)
+        return openThread();
     return baseThread(*actionPromptTargetThreadID_);
 }
 
 QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {
-    std::optional<ThreadSummary> target = actionPromptTargetThread();
-    if (!target)
-        target = triageTarget();
-    if (!target)
+    // The prompt took its conversation as it opened; one opened on none snoozes none.
+    const std::optional<ThreadSummary> target =
+        actionPromptKind_ ? actionPromptTargetThread() : triageTarget();
+    if (!target) {
+        closeActionPrompt(true);
+        setStatusMessage(QStringLiteral("Select a conversation first."));
         co_return;
+    }
     const ListNeighbours neighbours = listNeighbours(target->id);
     // The server reads the phrase as typed; only a blank one is replaced.
     const QString scheduleInput =

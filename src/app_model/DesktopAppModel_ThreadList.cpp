@@ -143,7 +143,12 @@ std::optional<ThreadSummary> DesktopAppModel::selectedThread() const {
 std::optional<ThreadSummary> DesktopAppModel::openThread() const {
     if (!openThreadID_)
         return std::nullopt;
-    return baseThread(*openThreadID_);
+    if (std::optional<ThreadSummary> thread = baseThread(*openThreadID_))
+        return thread;
+    // Gone from what the reads hold while a reply to it is open: shown as last read.
+    if (composerDraft_ && heldOpenThread_ && heldOpenThread_->id == *openThreadID_)
+        return heldOpenThread_;
+    return std::nullopt;
 }
 
 QList<ThreadMessage> DesktopAppModel::openThreadMessages() const {

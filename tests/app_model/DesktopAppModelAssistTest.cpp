@@ -67,6 +67,28 @@ TEST_F(AssistTest, ARewriteForAClosedComposerIsDropped) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Tightened it."));
 }
 
+TEST_F(AssistTest, ARewriteOfTextTheUserTypedOnFromLeavesTheNewerText) {
+    // The user types on while the request is on its way.
+    Draft typedOn;
+    harness.controlPlane.on("POST", aiPath(), [&](const FakeHttpRequest &) {
+        typedOn = *model().composerDraft();
+        typedOn.plainTextBody += QStringLiteral(" and more");
+        typedOn.htmlBody = QStringLiteral("<p>") + typedOn.plainTextBody + QStringLiteral("</p>");
+        model().editComposerDraft(typedOn);
+        return FakeHttpReply::json(
+            200, R"({"action":"rewrite","replacementText":"Older text","summary":"Tightened."})");
+    });
+    openEditedReply(QStringLiteral("<p>draft</p>"));
+
+    awaitTask(model().runAIAssist());
+
+    ASSERT_TRUE(model().composerDraft());
+    EXPECT_EQ(model().composerDraft()->plainTextBody, typedOn.plainTextBody);
+    EXPECT_EQ(model().statusMessage(),
+              QStringLiteral(
+                  "The draft changed while AI assist rewrote it, so the rewrite was not applied."));
+}
+
 TEST_F(AssistTest, AFailedRewriteLeavesTheDraft) {
     harness.controlPlane.on("POST", aiPath(), FakeHttpReply::json(200, R"({"summary":"x"})"));
     const Draft draft = openEditedReply(QStringLiteral("<p>draft</p>"));

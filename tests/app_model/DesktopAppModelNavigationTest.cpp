@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
@@ -72,17 +74,155 @@ TEST_F(NavigationTest, TheSelectionStaysValidWhenTheListChangesUnderIt) {
     EXPECT_EQ(model().selectedThreadID(), QStringLiteral("b"));
     EXPECT_EQ(idsOf(model().visibleThreads()), (QStringList{"new", "a", "b"}));
 
-    // An empty list clears selection, reader and composer and asks for no focus.
+    // An empty list clears selection and reader and asks for no focus.
     model().setOpenThreadID(QStringLiteral("b"));
-    model().setComposerDraft(Draft{.id = QStringLiteral("d1")});
     model().setFocusedZone(FocusedZone::searchField);
     model().setSelectedMailboxView(MailboxView::trash());
     model().reconcileSelection();
     EXPECT_FALSE(model().selectedThreadID());
     EXPECT_FALSE(model().openThreadID());
-    EXPECT_FALSE(model().composerDraft());
     EXPECT_EQ(model().mode(), DesktopMode::inbox);
     EXPECT_EQ(model().focusedZone(), FocusedZone::searchField);
+}
+
+// Whatever a read does to the lists, a composer holding a draft stays open and keeps the
+// keyboard; a reply keeps its conversation in the reader, as last read, until it is closed.
+TEST_F(NavigationTest, AComposerStaysOpenWhateverTheListsDo) {
+    const auto hide = [](DesktopAppModel &model) {
+        model.setHiddenThreadIDs({QStringLiteral("b")});
+    };
+    const auto drop = [](DesktopAppModel &model) {
+        model.setThreads({thread("d", 1), thread("c", 2), thread("a", 4)});
+    };
+    const auto empty = [](DesktopAppModel &model) {
+        model.setSelectedMailboxView(MailboxView::trash());
+    };
+    const struct {
+        const char *name;
+        DraftMode mode;
+        std::function<void(DesktopAppModel &)> read;
+    } cases[] = {
+        {"a reply whose conversation is hidden", DraftMode::reply, hide},
+        {"a reply whose conversation the read no longer holds", DraftMode::reply, drop},
+        {"a reply in a view that empties", DraftMode::reply, empty},
+        {"a new message in a view that empties", DraftMode::compose, empty},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        AppModelHarness local(HarnessMode::demo);
+        DesktopAppModel &model = local.makeModel();
+        model.setThreads({thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4)});
+        model.setSelectedThread(QStringLiteral("b"));
+        const bool reply = each.mode == DraftMode::reply;
+        if (reply)
+            model.openSelectedThread();
+        const Draft draft{.id = QStringLiteral("d1"),
+                          .threadID =
+                              reply ? std::optional<QString>(QStringLiteral("b")) : std::nullopt,
+                          .mode = each.mode,
+                          .plainTextBody = QStringLiteral("Half a sent")};
+        model.setComposerDraft(draft);
+        model.requestFocus(DesktopFocusTarget::composerBody);
+
+        each.read(model);
+        model.reconcileSelection();
+
+        EXPECT_EQ(model.composerDraft(), draft);
+        EXPECT_EQ(model.focusedZone(), FocusedZone::composerBody);
+        EXPECT_EQ(model.mode(), DesktopMode::composer);
+        if (reply) {
+            EXPECT_EQ(model.openThreadID(), QStringLiteral("b"));
+            ASSERT_TRUE(model.openThread());
+            EXPECT_EQ(model.openThread()->subject, QStringLiteral("Subject b"));
+            EXPECT_TRUE(model.isOpenThreadOutOfView());
+        }
+
+        // Closed by the user, the reader follows the list again.
+        model.closeComposer();
+        EXPECT_FALSE(model.openThreadID());
+        EXPECT_EQ(model.focusedZone(), FocusedZone::threadList);
+    }
+}
+
+// A prompt or the palette acts on the conversation it was opened for, or on none: when a read
+// takes that conversation away while it is open, Return does nothing and says why.
+TEST_F(NavigationTest, APromptOrThePaletteWhoseConversationWentDoesNothing) {
+    const struct {
+        const char *name;
+        std::function<void(DesktopAppModel &)> open;
+        std::function<void(DesktopAppModel &)> submit;
+    } cases[] = {
+        {"snooze prompt",
+         [](DesktopAppModel &model) { model.openActionPrompt(ActionPromptKind::snooze); },
+         [](DesktopAppModel &model) { awaitTask(model.submitActionPrompt()); }},
+        {"palette on Archive",
+         [](DesktopAppModel &model) {
+             model.openCommandPalette();
+             model.setCommandQuery(QStringLiteral("archive"));
+             model.syncActiveCommandToQuery();
+             ASSERT_EQ(model.activeCommandID(), QStringLiteral("archive"));
+         },
+         [](DesktopAppModel &model) { model.runActiveCommand(); }},
+    };
+    for (const bool inReader : {false, true}) {
+        for (const auto &each : cases) {
+            SCOPED_TRACE(std::string(each.name) + (inReader ? ", over the reader" : ""));
+            AppModelHarness local(HarnessMode::demo);
+            DesktopAppModel &model = local.makeModel();
+            const QList<ThreadSummary> threads{thread("d", 1), thread("c", 2), thread("b", 3),
+                                               thread("a", 4)};
+            model.setThreads(threads);
+            model.setSelectedThread(QStringLiteral("b"));
+            if (inReader)
+                model.openSelectedThread();
+            each.open(model);
+
+            // A read no longer holds "b"; "a", at the top, is selected in its place.
+            model.setThreads({thread("d", 1), thread("c", 2), thread("a", 4)});
+            model.reconcileSelection();
+            ASSERT_EQ(model.selectedThreadID(), QStringLiteral("a"));
+            each.submit(model);
+
+            EXPECT_EQ(idsOf(model.visibleThreads()), (QStringList{"a", "c", "d"}));
+            for (const ThreadSummary &shown : model.visibleThreads())
+                EXPECT_FALSE(shown.snoozedUntil) << shown.id.toStdString();
+            EXPECT_FALSE(model.undoState());
+            EXPECT_FALSE(model.commandPaletteOpen());
+            EXPECT_FALSE(model.actionPromptKind());
+            EXPECT_EQ(model.statusMessage(), DesktopAppModel::conversationGoneText());
+            EXPECT_EQ(model.focusedZone(), FocusedZone::threadList);
+        }
+    }
+}
+
+// A read that closes the reader under an open prompt or palette leaves the keyboard in its
+// field; it goes back to the list, not to the reader, when the overlay closes.
+TEST_F(NavigationTest, AReadClosingTheReaderLeavesTheKeyboardInTheOverlay) {
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "palette" : "prompt");
+        AppModelHarness local(HarnessMode::demo);
+        DesktopAppModel &model = local.makeModel();
+        model.setThreads({thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4)});
+        model.setSelectedThread(QStringLiteral("b"));
+        model.openSelectedThread();
+        if (palette)
+            model.openCommandPalette();
+        else
+            model.openActionPrompt(ActionPromptKind::move);
+        const FocusedZone overlay =
+            palette ? FocusedZone::commandPalette : FocusedZone::actionPrompt;
+        ASSERT_EQ(model.focusedZone(), overlay);
+        const quint64 requests = model.focusCoordinator().requestCount();
+
+        model.setHiddenThreadIDs({QStringLiteral("b")});
+        model.reconcileSelection();
+
+        EXPECT_FALSE(model.openThreadID());
+        EXPECT_EQ(model.focusedZone(), overlay);
+        EXPECT_EQ(model.focusCoordinator().requestCount(), requests);
+        model.handleEscape();
+        EXPECT_EQ(model.focusedZone(), FocusedZone::threadList);
+    }
 }
 
 TEST_F(NavigationTest, TheListIsDerivedOncePerChangeAndAnnouncedOnlyWhenItChanged) {

@@ -1,5 +1,6 @@
 #include "app_model/SignedInComposeFixture.h"
 
+#include "design/WindowFocusCoordinator.h"
 #include "model/DisplayFormatting.h"
 #include "support/BackendRowFixtures.h"
 
@@ -109,6 +110,26 @@ TEST_F(StalledSaveTest, ASaveThatNeverAnswersFailsTheSendWithoutSendingAnything)
         << model().statusMessage().toStdString();
     EXPECT_EQ(model().composerDraft(), draft);
     harness.gateway->server().closeAllConnections();
+}
+
+TEST_F(SendTest, ASendsAnswerLeavesTheKeyboardInThePaletteOpenedMeanwhile) {
+    // The user opens the palette while the send is on its way.
+    harness.controlPlane.on("POST", sendPath(), [&](const FakeHttpRequest &) {
+        model().openCommandPalette();
+        return FakeHttpReply::json(200, R"({"ok":true,"result":{"id":"sent-1","threadId":"t1"}})");
+    });
+    openEditedReply(QStringLiteral("<p>Hello</p>"));
+    model().requestFocus(DesktopFocusTarget::composerBody);
+
+    awaitTask(model().sendNow());
+
+    ASSERT_FALSE(model().composerDraft());
+    EXPECT_TRUE(model().commandPaletteOpen());
+    EXPECT_EQ(model().focusedZone(), FocusedZone::commandPalette);
+    EXPECT_NE(model().focusCoordinator().pendingTarget(), DesktopFocusTarget::threadList);
+    // The composer it would have gone back to is gone: the list has it once the palette closes.
+    model().handleEscape();
+    EXPECT_EQ(model().focusedZone(), FocusedZone::threadList);
 }
 
 TEST_F(SendTest, AFailedSendKeepsTheComposerOpenWithTheError) {

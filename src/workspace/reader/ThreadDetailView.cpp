@@ -128,7 +128,8 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
          {&DesktopAppModel::openThreadIDChanged, &DesktopAppModel::selectedThreadIDChanged,
           &DesktopAppModel::threadsChanged, &DesktopAppModel::searchResultsChanged,
           &DesktopAppModel::threadOverridesChanged, &DesktopAppModel::messagesByThreadChanged,
-          &DesktopAppModel::incompleteMessageThreadIDsChanged})
+          &DesktopAppModel::incompleteMessageThreadIDsChanged,
+          &DesktopAppModel::visibleThreadsChanged})
         connect(&model_, signal, this, &ThreadDetailView::scheduleSync);
     sync();
 }
@@ -229,7 +230,10 @@ void ThreadDetailView::syncHeader(const ThreadSummary &thread) {
     subject_->setText(plainName(thread.subject));
     subject_->setObjectName(readerSubjectAutomationID(thread.id));
     participants_->setText(isolatedParticipantList(thread.participants));
-    meta_->setText(metaLine(thread));
+    // A reply keeps its conversation here after a read took it out of the list: said quietly.
+    meta_->setText(model_.isOpenThreadOutOfView()
+                       ? metaLine(thread) + QStringLiteral(" · No longer in this view")
+                       : metaLine(thread));
     time_->setText(formatTimestamp(thread.lastMessageAt));
     pin_->setText(thread.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
     const QString pinSymbol = thread.pinned ? QStringLiteral("pin.slash") : QStringLiteral("pin");
