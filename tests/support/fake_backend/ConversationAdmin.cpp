@@ -200,6 +200,34 @@ void addConversationAdmin(FakeHttpServer &admin, FakeRestGateway &gateway,
         gateway.setRows(QStringLiteral("thread_state"), states);
         return done();
     });
+    // Archived or deleted in Gmail elsewhere (another device): the sync leaves the row without
+    // the inbox label, or removes it.
+    admin.on("POST", QStringLiteral("/threads/archive"),
+             [&gateway](const FakeHttpRequest &request) {
+                 const QString threadID = queryItem(request, QStringLiteral("id"));
+                 QList<QJsonObject> threads = gateway.rows(threadsTable);
+                 for (QJsonObject &row : threads) {
+                     if (row.value(QStringLiteral("id")).toString() != threadID)
+                         continue;
+                     QJsonArray labels = row.value(QStringLiteral("label_ids")).toArray();
+                     for (qsizetype at = labels.size() - 1; at >= 0; --at) {
+                         if (labels.at(at).toString() == QLatin1String("INBOX"))
+                             labels.removeAt(at);
+                     }
+                     row.insert(QStringLiteral("label_ids"), labels);
+                 }
+                 gateway.setRows(threadsTable, threads);
+                 return done();
+             });
+    admin.on("POST", QStringLiteral("/threads/remove"), [&gateway](const FakeHttpRequest &request) {
+        const QString threadID = queryItem(request, QStringLiteral("id"));
+        QList<QJsonObject> threads = gateway.rows(threadsTable);
+        threads.removeIf([&](const QJsonObject &row) {
+            return row.value(QStringLiteral("id")).toString() == threadID;
+        });
+        gateway.setRows(threadsTable, threads);
+        return done();
+    });
     admin.on("POST", QStringLiteral("/notice/mailbox"), [&realtime](const FakeHttpRequest &) {
         realtime.broadcast(QStringLiteral("realtime:mailbox:") + FakeAuthServer::User().id,
                            QStringLiteral("invalidate"));
