@@ -91,12 +91,14 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
         break;
     }
     const QString threadID = sentMails_.last()[QStringLiteral("thread_id")].toString();
-    return FakeHttpReply::json(
-               200, QJsonObject{{QStringLiteral("ok"), true},
-                                {QStringLiteral("result"),
-                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
-                                             {QStringLiteral("threadId"), threadID}}}})
-        .after(sendDelay_);
+    const FakeHttpReply answer =
+        FakeHttpReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true},
+                             {QStringLiteral("result"),
+                              QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
+                                          {QStringLiteral("threadId"), threadID}}}})
+            .after(sendDelay_);
+    return sendGate_ ? answer.heldBy(sendGate_) : answer;
 }
 
 void FakeControlPlane::removeDraftRow(const QString &id) {
