@@ -252,8 +252,22 @@ protected:
             QTest::qWait(1);
             return still >= 5;
         });
-        if (!settled)
-            violations.append(QStringLiteral("the application never settled"));
+        if (!settled) {
+            QStringList waiting;
+            for (QNetworkAccessManager *network :
+                 {&harness.network, &harness.supabase->client()->network()}) {
+                for (const QNetworkReply *reply : network->findChildren<QNetworkReply *>()) {
+                    if (!reply->isFinished())
+                        waiting.append(reply->url().path());
+                }
+            }
+            violations.append(QStringLiteral("the application never settled: %1 held, waiting on "
+                                             "%2, loading %3, focus request %4")
+                                  .arg(held())
+                                  .arg(waiting.join(u' '))
+                                  .arg(model().isLoadingMailbox())
+                                  .arg(servable()));
+        }
         return settled;
     }
 
@@ -348,8 +362,10 @@ protected:
         const Marks before = marks();
         key(Qt::Key_Return);
         settle();
-        if (command == QLatin1String("sendDraft") && composer)
+        if (command == QLatin1String("sendDraft") && composer) {
             composer->sent = true;
+            sentDrafts.insert(composer->draftID);
+        }
         // A palette command that closes the composer or opens another is the user's own.
         userClosedComposer = command && QStringList{"closeContext", "compose", "reply",
                                                     "replyAll",     "forward", "sendDraft"}
@@ -398,6 +414,7 @@ protected:
         if (!composer || !in || !isComposerField(*in))
             return false;
         composer->sent = true;
+        sentDrafts.insert(composer->draftID);
         return key(Qt::Key_Return, Qt::ControlModifier);
     }
 
@@ -541,9 +558,9 @@ protected:
                 composer->typed[DesktopFocusTarget::composerBody] == answered.asked &&
                 textOf(field(DesktopFocusTarget::composerBody)) == answered.replacement)
                 composer->typed[DesktopFocusTarget::composerBody] = answered.replacement;
-            QStringList &bodies = closedDrafts[answered.draftID];
-            if (bodies.contains(answered.asked))
-                bodies.append(answered.replacement);
+            const auto closed = closedDrafts.find(answered.draftID);
+            if (closed != closedDrafts.end() && closed->contains(answered.asked))
+                closed->append(answered.replacement);
         }
         rewrites.clear();
         holdRewrites();
@@ -627,7 +644,9 @@ protected:
     // Rule 3 for an outside step: everything the user had in hand is still there.
     void checkHandsKept(const Hands &before) {
         const Hands after = hands();
-        if (before.in && after.in != before.in)
+        // A composer the user sent may close as its answer lands, the keyboard leaving with it.
+        const bool sentAndClosed = composer && composer->sent && after.draftID != composer->draftID;
+        if (before.in && after.in != before.in && !(sentAndClosed && isComposerField(*before.in)))
             violations.append(QStringLiteral("rule 3: the keyboard left %1 for %2")
                                   .arg(nameOf(*before.in), where()));
         if (before.palette && !after.palette)
@@ -661,7 +680,7 @@ protected:
             walked.last() += QStringLiteral(" [composer closed]");
         }
         if (draft && !composer) {
-            composer = Surface{.draftID = draft->id};
+            composer = Surface{.draftID = draft->id, .sent = sentDrafts.contains(draft->id)};
             walked.last() += QStringLiteral(" [composer %1 on %2]")
                                  .arg(draft->id.left(6), draft->threadID.value_or("nothing"));
             for (DesktopFocusTarget target :
@@ -773,6 +792,7 @@ protected:
             const Step &chosen = held() >= 4 ? landing : steps[pick(int(steps.size()))];
             walked.append(QString::fromLatin1(chosen.name));
             const Hands before = hands();
+            const qsizetype found = violations.size();
             userClosedComposer = false;
             if (!(this->*chosen.run)()) {
                 walked.removeLast();
@@ -788,6 +808,7 @@ protected:
                 checkHandsKept(before);
             follow(name, byUser && !chosen.outside);
             checkTyped();
+            markStep(found);
             return;
         }
     }
@@ -797,6 +818,7 @@ protected:
     void finish() {
         walked.append(QStringLiteral("all answers land"));
         const Hands before = hands();
+        const qsizetype found = violations.size();
         answersLand();
         releaseAll();
         settle();
@@ -804,7 +826,8 @@ protected:
         follow(QString(), false);
         checkTyped();
         for (auto it = closedDrafts.cbegin(); it != closedDrafts.cend(); ++it) {
-            if (it->constLast().isEmpty())
+            // A draft left empty may go, and one sent goes.
+            if (it->constFirst().isEmpty() || sentDrafts.contains(it.key()))
                 continue;
             const auto kept =
                 std::find_if(model().drafts().cbegin(), model().drafts().cend(),
@@ -816,14 +839,27 @@ protected:
                 violations.append(QStringLiteral("rule 1: the draft %1 holds \"%2\", typed \"%3\"")
                                       .arg(it.key().left(6), kept->plainTextBody, it->constLast()));
         }
+        markStep(found);
+    }
+
+    // Names the step that broke the rules found since `found`.
+    void markStep(qsizetype found) {
+        for (qsizetype index = found; index < violations.size(); ++index)
+            violations[index].prepend(QStringLiteral("step %1: ").arg(walked.size()));
+    }
+
+    QString numbered() const {
+        QStringList lines;
+        for (qsizetype index = 0; index < walked.size(); ++index)
+            lines.append(QStringLiteral("%1 %2").arg(index + 1).arg(walked[index]));
+        return lines.join(QStringLiteral("; "));
     }
 
     std::string report() const {
         return "seed " + std::to_string(GetParam()) +
                " (KESTREVALE_SEEDS=" + std::to_string(GetParam()) + ":1):\n  " +
                violations.join(QStringLiteral("\n  ")).toStdString() +
-               "\nsteps: " + walked.join(QStringLiteral("; ")).toStdString() + "\nkeyboard in " +
-               where().toStdString();
+               "\nsteps: " + numbered().toStdString() + "\nkeyboard in " + where().toStdString();
     }
 
     AppModelHarness harness{HarnessMode::live};
@@ -849,6 +885,8 @@ protected:
     std::optional<Surface> search;
     // What each draft the user left may hold: the text typed, or a rewrite of it.
     QHash<QString, QStringList> closedDrafts;
+    // Drafts the user sent: their composers may close as the answer lands, and the drafts go.
+    QSet<QString> sentDrafts;
     bool userClosedComposer = false;
     QStringList walked;
     QStringList violations;
@@ -890,9 +928,16 @@ const std::vector<UnderHandsWalkTest::Step> UnderHandsWalkTest::steps{
 
 TEST_P(UnderHandsWalkTest, OutsideChangesNeverTakeWhatTheUserHoldsFromUnderTheirHands) {
     random.seed(GetParam());
-    for (int count = 0; count < 40 && violations.isEmpty(); ++count)
+    // On after a broken rule, so that one run shows every way it breaks them; not after the
+    // application stopped settling, which would make each step wait its whole bound.
+    const auto stuck = [&] {
+        return std::any_of(violations.cbegin(), violations.cend(), [](const QString &found) {
+            return found.contains(QLatin1String("never settled"));
+        });
+    };
+    for (int count = 0; count < 40 && !stuck(); ++count)
         step();
-    if (violations.isEmpty())
+    if (!stuck())
         finish();
     EXPECT_TRUE(violations.isEmpty()) << report();
 }

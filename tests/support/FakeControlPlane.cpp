@@ -16,7 +16,10 @@ QString draftIDOf(const FakeHttpRequest &request) {
 
 FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gateway)
     : server_(&server), gateway_(&gateway) {
-    server.on("POST", sendPath(), [this](const FakeHttpRequest &request) { return send(request); });
+    server.on("POST", sendPath(), [this](const FakeHttpRequest &request) {
+        const FakeHttpReply reply = send(request);
+        return sendGate_ ? reply.heldBy(sendGate_) : reply;
+    });
     server.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         if (scheduleFault_ == ScheduleFault::loseConnectionBeforeScheduling)
             return FakeHttpReply::dropConnection();
@@ -91,14 +94,12 @@ FakeHttpReply FakeControlPlane::send(const FakeHttpRequest &request) {
         break;
     }
     const QString threadID = sentMails_.last()[QStringLiteral("thread_id")].toString();
-    const FakeHttpReply answer =
-        FakeHttpReply::json(
-            200, QJsonObject{{QStringLiteral("ok"), true},
-                             {QStringLiteral("result"),
-                              QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
-                                          {QStringLiteral("threadId"), threadID}}}})
-            .after(sendDelay_);
-    return sendGate_ ? answer.heldBy(sendGate_) : answer;
+    return FakeHttpReply::json(
+               200, QJsonObject{{QStringLiteral("ok"), true},
+                                {QStringLiteral("result"),
+                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("sent-") + id},
+                                             {QStringLiteral("threadId"), threadID}}}})
+        .after(sendDelay_);
 }
 
 void FakeControlPlane::removeDraftRow(const QString &id) {

@@ -62,7 +62,8 @@ public:
     int lingeringRows() const { return lingeringRows_; }
     // Answers to sends wait this long (the mail goes out at once).
     void setSendDelay(std::chrono::milliseconds delay) { sendDelay_ = delay; }
-    // Answers to sends wait for this gate to open (the mail goes out at once); none for no hold.
+    // Every answer to a send waits for this gate to open (a mail goes out at once); none for no
+    // hold.
     void holdSendAnswers(std::shared_ptr<FakeHttpGate> gate) { sendGate_ = std::move(gate); }
     // Runs right after each mail goes out, before any reply.
     void setAfterSend(std::function<void()> hook) { afterSend_ = std::move(hook); }
