@@ -408,6 +408,15 @@ protected:
         return true;
     }
 
+    // Tab from a new message's addresses or subject on towards its body.
+    bool tab() {
+        const std::optional<DesktopFocusTarget> in = fieldTarget();
+        if (in != DesktopFocusTarget::composerRecipients &&
+            in != DesktopFocusTarget::composerSubject)
+            return false;
+        return key(Qt::Key_Tab);
+    }
+
     // Ctrl+Return in the composer.
     bool send() {
         const std::optional<DesktopFocusTarget> in = fieldTarget();
@@ -692,11 +701,12 @@ protected:
             composer->typed[DesktopFocusTarget::composerBody] = draft->plainTextBody;
             composer->word = QStringLiteral("the reply ");
             const auto closed = closedDrafts.constFind(draft->id);
-            if (closed != closedDrafts.cend() && !closed->contains(draft->plainTextBody))
+            if (closed == closedDrafts.cend())
+                checkNotTypedBy(opening, composer->typed);
+            else if (!closed->contains(draft->plainTextBody))
                 violations.append(
                     QStringLiteral("rule 1: %1 reopened with \"%2\", typed \"%3\"")
                         .arg(draft->id.left(6), draft->plainTextBody, closed->constLast()));
-            checkNotTypedBy(opening, composer->typed);
         }
 
         const bool palette = model().commandPaletteOpen();
@@ -748,33 +758,34 @@ protected:
 
     // Rule 1: the fields of the open surfaces hold what was typed into them.
     void checkTyped() {
+        const auto compare = [&](const QString &what, const QString &shown, const QString &typed) {
+            if (shown != typed)
+                violations.append(QStringLiteral("rule 1: %1 shows \"%2\", typed \"%3\"")
+                                      .arg(what, shown, typed));
+        };
+        // The model's copies first: the draft's body and the queries.
+        if (composer && model().composerDraft())
+            compare(QStringLiteral("the draft ") + composer->draftID.left(6),
+                    model().composerDraft()->plainTextBody,
+                    composer->typed[DesktopFocusTarget::composerBody]);
+        if (overlay && overlay->palette)
+            compare(QStringLiteral("the palette's query"), model().commandQuery(),
+                    overlay->typed[DesktopFocusTarget::commandPaletteQuery]);
+        if (overlay && overlay->prompt)
+            compare(QStringLiteral("the prompt's query"), model().actionPromptQuery(),
+                    overlay->typed[DesktopFocusTarget::actionPromptInput]);
         for (std::optional<Surface> *surface : {&composer, &overlay, &search}) {
             if (!*surface)
                 continue;
-            for (const auto &[target, typed] : (*surface)->typed) {
+            for (auto &[target, typed] : (*surface)->typed) {
                 QWidget *widget = field(target);
-                if (widget && widget->isVisible() && textOf(widget) != typed)
-                    violations.append(QStringLiteral("rule 1: %1 shows \"%2\", typed \"%3\"")
-                                          .arg(nameOf(target), textOf(widget), typed));
+                if (!widget || !widget->isVisible())
+                    continue;
+                compare(nameOf(target), textOf(widget), typed);
+                // Told once: what the field shows is what the next letters are typed into.
+                typed = textOf(widget);
             }
         }
-        if (composer && model().composerDraft() &&
-            model().composerDraft()->plainTextBody !=
-                composer->typed[DesktopFocusTarget::composerBody])
-            violations.append(QStringLiteral("rule 1: the draft %1 holds \"%2\", typed \"%3\"")
-                                  .arg(composer->draftID.left(6),
-                                       model().composerDraft()->plainTextBody,
-                                       composer->typed[DesktopFocusTarget::composerBody]));
-        if (overlay && overlay->palette &&
-            model().commandQuery() != overlay->typed[DesktopFocusTarget::commandPaletteQuery])
-            violations.append(QStringLiteral("rule 1: the palette's query is \"%1\", typed \"%2\"")
-                                  .arg(model().commandQuery(),
-                                       overlay->typed[DesktopFocusTarget::commandPaletteQuery]));
-        if (overlay && overlay->prompt &&
-            model().actionPromptQuery() != overlay->typed[DesktopFocusTarget::actionPromptInput])
-            violations.append(QStringLiteral("rule 1: the prompt's query is \"%1\", typed \"%2\"")
-                                  .arg(model().actionPromptQuery(),
-                                       overlay->typed[DesktopFocusTarget::actionPromptInput]));
     }
 
     // One step chosen at random among those that apply where the user is.
@@ -913,6 +924,7 @@ const std::vector<UnderHandsWalkTest::Step> UnderHandsWalkTest::steps{
     {"type ", &UnderHandsWalkTest::type},
     {"Return here", &UnderHandsWalkTest::confirm},
     {"Return here", &UnderHandsWalkTest::confirm},
+    {"Tab", &UnderHandsWalkTest::tab},
     {"Ctrl+Return", &UnderHandsWalkTest::send},
     {"AI rewrite", &UnderHandsWalkTest::rewrite},
     {"Gmail acts", &UnderHandsWalkTest::gmailActs, true},
