@@ -16,7 +16,10 @@ QString draftIDOf(const FakeHttpRequest &request) {
 
 FakeControlPlane::FakeControlPlane(FakeHttpServer &server, FakeRestGateway &gateway)
     : server_(&server), gateway_(&gateway) {
-    server.on("POST", sendPath(), [this](const FakeHttpRequest &request) { return send(request); });
+    server.on("POST", sendPath(), [this](const FakeHttpRequest &request) {
+        const FakeHttpReply reply = send(request);
+        return sendGate_ ? reply.heldBy(sendGate_) : reply;
+    });
     server.on("POST", schedulePath(), [this](const FakeHttpRequest &request) {
         if (scheduleFault_ == ScheduleFault::loseConnectionBeforeScheduling)
             return FakeHttpReply::dropConnection();

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace kestrevale::testing {
 
@@ -61,6 +62,9 @@ public:
     int lingeringRows() const { return lingeringRows_; }
     // Answers to sends wait this long (the mail goes out at once).
     void setSendDelay(std::chrono::milliseconds delay) { sendDelay_ = delay; }
+    // Every answer to a send waits for this gate to open (a mail goes out at once); none for no
+    // hold.
+    void holdSendAnswers(std::shared_ptr<FakeHttpGate> gate) { sendGate_ = std::move(gate); }
     // Runs right after each mail goes out, before any reply.
     void setAfterSend(std::function<void()> hook) { afterSend_ = std::move(hook); }
 
@@ -87,6 +91,7 @@ private:
     ScheduleFault scheduleFault_ = ScheduleFault::none;
     std::chrono::milliseconds sentRowLinger_{0};
     std::chrono::milliseconds sendDelay_{0};
+    std::shared_ptr<FakeHttpGate> sendGate_;
     std::function<void()> afterSend_;
     int faultsLeft_ = 0;
     QList<QJsonObject> sentMails_;
