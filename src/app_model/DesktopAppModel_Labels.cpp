@@ -11,7 +11,7 @@ namespace kestrevale {
 std::optional<ThreadSummary> DesktopAppModel::labelTarget() const {
     // A refresh may move the selection while the prompt is open; the choice still belongs to
     // the conversation the prompt was opened for, and to no other when that one is gone.
-    if (actionPromptTargetThreadID_)
+    if (actionPromptKind_ || actionPromptTargetThreadID_)
         return actionPromptTargetThread();
     return triageTarget();
 }

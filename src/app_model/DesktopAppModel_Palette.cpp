@@ -129,7 +129,12 @@ void DesktopAppModel::runActiveCommand() {
     // read selected meanwhile.
     const std::optional<QString> target = commandPaletteTargetThreadID_;
     closeCommandPalette(true);
-    if (actsOnConversation(command.id) && target && !isThreadAtHand(*target)) {
+    if (actsOnConversation(command.id) && !target) {
+        setStatusMessage(QStringLiteral(
+            "No conversation was selected when the palette opened, so nothing was done."));
+        return;
+    }
+    if (actsOnConversation(command.id) && !isThreadAtHand(*target)) {
         setStatusMessage(conversationGoneText());
         return;
     }

@@ -195,6 +195,28 @@ TEST_F(NavigationTest, APromptOrThePaletteWhoseConversationWentDoesNothing) {
     }
 }
 
+// Opened over an empty view, the palette acts on no conversation that arrives meanwhile.
+TEST_F(NavigationTest, ThePaletteOpenedOnNoConversationActsOnNone) {
+    AppModelHarness local(HarnessMode::demo);
+    DesktopAppModel &model = local.makeModel();
+    model.setThreads({});
+    model.reconcileSelection();
+    model.openCommandPalette();
+    model.setCommandQuery(QStringLiteral("archive"));
+
+    model.setThreads({thread("d", 1), thread("c", 2)});
+    model.reconcileSelection();
+    model.syncActiveCommandToQuery();
+    ASSERT_EQ(model.activeCommandID(), QStringLiteral("archive"));
+    model.runActiveCommand();
+
+    EXPECT_EQ(idsOf(model.visibleThreads()), (QStringList{"c", "d"}));
+    EXPECT_FALSE(model.undoState());
+    EXPECT_EQ(model.statusMessage(),
+              QStringLiteral(
+                  "No conversation was selected when the palette opened, so nothing was done."));
+}
+
 // A read that closes the reader under an open prompt or palette leaves the keyboard in its
 // field; it goes back to the list, not to the reader, when the overlay closes.
 TEST_F(NavigationTest, AReadClosingTheReaderLeavesTheKeyboardInTheOverlay) {

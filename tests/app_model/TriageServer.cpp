@@ -34,8 +34,10 @@ TriageServer::TriageServer(AppModelHarness &harness) : harness_(harness) {
             return held(failure->after(delay));
         return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadLabelMutationRequest>(request.jsonBody());
-            const ThreadSummary updated =
-                optimisticThread(thread(sent.threadID), sent.labelID, sent.operation);
+            const std::optional<ThreadSummary> found = stored(sent.threadID);
+            if (!found)
+                return gone();
+            const ThreadSummary updated = optimisticThread(*found, sent.labelID, sent.operation);
             store(updated);
             return threadReply(updated).after(delay);
         });
@@ -89,7 +91,10 @@ void TriageServer::serveMutationsAt(const QString &path) {
             return held(failure->after(delay));
         return decide(request, [this, request] {
             const auto sent = decodeJson<ThreadMutationRequest>(request.jsonBody());
-            const ThreadSummary updated = optimisticThread(thread(sent.threadID), sent.operation);
+            const std::optional<ThreadSummary> found = stored(sent.threadID);
+            if (!found)
+                return gone();
+            const ThreadSummary updated = optimisticThread(*found, sent.operation);
             store(updated);
             return threadReply(updated).after(delay);
         });
@@ -97,6 +102,18 @@ void TriageServer::serveMutationsAt(const QString &path) {
 }
 
 ThreadSummary TriageServer::thread(const QString &id) const {
+    if (std::optional<ThreadSummary> found = stored(id))
+        return *found;
+    ADD_FAILURE() << "no thread " << id.toStdString();
+    return {};
+}
+
+FakeHttpReply TriageServer::gone() {
+    // Deleted in Gmail meanwhile, as the control plane answers for a thread it no longer has.
+    return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
+}
+
+std::optional<ThreadSummary> TriageServer::stored(const QString &id) const {
     std::optional<ThreadStateRow> state;
     for (const QJsonObject &row : harness_.gateway->rows(QStringLiteral("thread_state"))) {
         if (row[QStringLiteral("thread_id")].toString() == id)
@@ -109,8 +126,7 @@ ThreadSummary TriageServer::thread(const QString &id) const {
                                               JsonKeyDecoding::convertFromSnakeCase)
                 .threadSummary(state ? &*state : nullptr);
     }
-    ADD_FAILURE() << "no thread " << id.toStdString();
-    return {};
+    return std::nullopt;
 }
 
 void TriageServer::store(const ThreadSummary &thread) {

@@ -23,6 +23,9 @@ public:
 
     // The thread as a fresh snapshot reads it.
     ThreadSummary thread(const QString &id) const;
+    // The same, none once Gmail deleted it.
+    std::optional<ThreadSummary> stored(const QString &id) const;
+    static FakeHttpReply gone();
     // Writes the thread's labels, unread count and own state back into the rows.
     void store(const ThreadSummary &thread);
 

@@ -295,8 +295,14 @@ protected:
     }
     bool overlayOpen() { return model().commandPaletteOpen() || model().actionPromptKind(); }
     // The conversation a key or a surface opened now acts on.
+    // What the keys act on now: the open conversation, else the selected one, else the top of
+    // the list (nothing looks selected while a new message is open, yet the keys still act).
     std::optional<QString> target() {
-        return model().openThreadID() ? model().openThreadID() : model().selectedThreadID();
+        if (model().openThreadID())
+            return model().openThreadID();
+        if (const std::optional<ThreadSummary> selected = model().selectedThread())
+            return selected->id;
+        return std::nullopt;
     }
     std::optional<Surface> &surfaceOf(DesktopFocusTarget target) {
         if (isComposerField(target))
@@ -366,10 +372,10 @@ protected:
             composer->sent = true;
             sentDrafts.insert(composer->draftID);
         }
-        // A palette command that closes the composer or opens another is the user's own.
-        userClosedComposer = command && QStringList{"closeContext", "compose", "reply",
-                                                    "replyAll",     "forward", "sendDraft"}
-                                            .contains(*command);
+        // A command of the palette or a prompt that closes the composer is the user's own: one
+        // that opens another, focuses the search, goes to a label, or acts on the conversation
+        // the reply answers.
+        userClosedComposer = command.has_value() || opened.prompt.has_value();
         if (opened.prompt != ActionPromptKind::sendLater)
             checkActedOn(before, opened.target);
         return true;
@@ -619,16 +625,19 @@ protected:
                     operations.append(*line->inFlight());
                 for (const ThreadActionLine::Operation &operation : operations) {
                     if (operation.serial > before.serial)
-                        acted.insert(id);
+                        acted.insert(id + QLatin1Char(':') + operation.name);
                 }
             }
         }
         const QList<FakeHttpRequest> &requests = harness.controlPlane.requests();
         for (qsizetype index = before.requests; index < requests.size(); ++index) {
             if (actionPaths.contains(requests[index].path))
-                acted.insert(requests[index].jsonBody()[QStringLiteral("threadId")].toString());
+                acted.insert(requests[index].jsonBody()[QStringLiteral("threadId")].toString() +
+                             QLatin1Char(':') + requests[index].path);
         }
-        acted.remove(aimed.value_or(QString()));
+        acted.removeIf([&](const QString &each) {
+            return aimed && each.startsWith(*aimed + QLatin1Char(':'));
+        });
         if (!acted.isEmpty())
             violations.append(QStringLiteral("rule 2: opened for %1, acted on %2 (status \"%3\")")
                                   .arg(aimed.value_or(QStringLiteral("nothing")),
@@ -813,7 +822,7 @@ protected:
             const QString name = QString::fromLatin1(chosen.name);
             const bool byUser =
                 userClosedComposer ||
-                (name == QLatin1String("Escape") && before.in && isComposerField(*before.in)) ||
+                (name == QLatin1String("Escape") && !before.palette && !before.prompt) ||
                 name == QLatin1String("r") || name == QLatin1String("c");
             if (chosen.outside)
                 checkHandsKept(before);
@@ -954,14 +963,7 @@ TEST_P(UnderHandsWalkTest, OutsideChangesNeverTakeWhatTheUserHoldsFromUnderTheir
     EXPECT_TRUE(violations.isEmpty()) << report();
 }
 
-// The suite's own seeds are listed but not run until what they find is mended; seeds named by
-// KESTREVALE_SEEDS run (scripts/interleavings hands).
-std::vector<quint32> seedsWhen(bool named) {
-    return qEnvironmentVariableIsSet("KESTREVALE_SEEDS") == named ? seedRange(3).seeds()
-                                                                  : std::vector<quint32>{};
-}
-INSTANTIATE_TEST_SUITE_P(Seeds, UnderHandsWalkTest, ::testing::ValuesIn(seedsWhen(true)));
-INSTANTIATE_TEST_SUITE_P(DISABLED_Seeds, UnderHandsWalkTest, ::testing::ValuesIn(seedsWhen(false)));
+INSTANTIATE_TEST_SUITE_P(Seeds, UnderHandsWalkTest, ::testing::ValuesIn(seedRange(3).seeds()));
 
 } // namespace under_hands_walk_test
 } // namespace kestrevale::testing

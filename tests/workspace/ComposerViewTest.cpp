@@ -179,6 +179,24 @@ TEST_F(ComposerViewTest, EditsThatLeaveTheParsedListAloneWriteNothing) {
               (QStringList{QStringLiteral("ada"), QStringLiteral("bob")}));
 }
 
+TEST_F(ComposerViewTest, AChangeToTheBodyLeavesTheRecipientsAsTyped) {
+    ComposerView &composer = openReply();
+    ui->focus(DesktopFocusTarget::composerRecipients);
+    ui->press(Qt::Key_End);
+    ui->type(QStringLiteral(", "));
+    const QString typed = composer.recipientsRow()->textField()->text();
+
+    // A rewrite's answer lands while the user is in the middle of the next address.
+    Draft patched = *model().composerDraft();
+    patched.plainTextBody = QStringLiteral("Shorter.");
+    patched.htmlBody = QStringLiteral("<p>Shorter.</p>");
+    model().editComposerDraft(patched);
+
+    EXPECT_EQ(composer.recipientsRow()->textField()->text(), typed);
+    ui->type(QStringLiteral("bo"));
+    EXPECT_EQ(model().composerDraft()->to.constLast(), QStringLiteral("bo"));
+}
+
 TEST_F(ComposerViewTest, SubjectIsKeptAsTyped) {
     ComposerView &composer = openReply();
     ui->focus(DesktopFocusTarget::composerSubject);

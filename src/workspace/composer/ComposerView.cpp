@@ -145,7 +145,13 @@ void ComposerView::syncFromDraft() {
     const QString recipients = composerRecipientsText(draft->to);
     const QString subject = draft->subject;
     const QString body = draft->plainTextBody;
-    setRecipientsText(recipients);
+    // The recipients are written out anew only when they changed (typed here, or replaced by
+    // the model): a change to another part of the draft, such as a rewrite's answer, never trims
+    // the address being typed.
+    if (draft->to != shownRecipients_ || draft->id != caretPlacedFor_) {
+        shownRecipients_ = draft->to;
+        setRecipientsText(recipients);
+    }
     setSubjectText(subject);
     setBodyText(body);
     if (draft->id != caretPlacedFor_) {

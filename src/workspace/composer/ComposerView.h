@@ -73,6 +73,8 @@ private:
 
     DesktopAppModel &model_;
     QString recipientsText_;
+    // The draft's recipients when the field was last written from them.
+    QStringList shownRecipients_;
     QString subjectText_;
     QString bodyText_;
 
