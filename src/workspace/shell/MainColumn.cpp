@@ -101,6 +101,11 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     // and nothing focused as it is destroyed. An input registered anew replaces the old one's
     // registration, which the old input's going then leaves alone.
     QPointer<QWidget> old = layout_;
+    // Out of the row before the new one shows: showing lays the row out, and a row still holding
+    // the old layout would squeeze it beside the new one, laying out every line of a long body
+    // again only for it to go.
+    if (old)
+        rowLayout_->removeWidget(old);
     layout_ = nullptr;
     threadList_ = nullptr;
     readerColumn_ = nullptr;
