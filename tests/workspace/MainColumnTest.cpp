@@ -344,21 +344,25 @@ TEST_F(MainColumnTest, ANewLayoutIsShownInTheTurnThatBuildsIt) {
     EXPECT_TRUE(column().threadList()->isVisible());
 }
 
-// Counts the resizes of the widgets it watches.
-class ResizeCount : public QObject {
+// Counts the events of one kind that the widgets it watches receive.
+class EventCount : public QObject {
 public:
+    explicit EventCount(QEvent::Type type) : type_(type) {}
     int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        count += event->type() == QEvent::Resize;
+        count += event->type() == type_;
         return false;
     }
+
+private:
+    QEvent::Type type_;
 };
 
-TEST_F(MainColumnTest, TheReaderHandsTheKeyboardToTheListWithoutBeingLaidOutAgain) {
-    // Resized as it goes, a reader would lay out every line of its body once more: a long one
-    // stalls the window for the whole of it.
+TEST_F(MainColumnTest, LeavingTheReaderHandsTheKeyboardToTheListAndWalksItsBodyOnce) {
+    // Resized as it goes, a reader would lay out every line of its body once more, and each
+    // hiding walks every widget of the body: a long one stalls the window for the whole of it.
     show();
     model().openSelectedThread();
     settle();
@@ -373,14 +377,17 @@ TEST_F(MainColumnTest, TheReaderHandsTheKeyboardToTheListWithoutBeingLaidOutAgai
     ASSERT_TRUE(body);
     body->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(waitUntil([&] { return keyboardIn(body); }));
-    ResizeCount resizes;
+    EventCount resizes(QEvent::Resize);
     scroll->installEventFilter(&resizes);
     scroll->reader()->installEventFilter(&resizes);
+    EventCount hides(QEvent::Hide);
+    body->installEventFilter(&hides);
 
     model().returnToInbox();
     column().syncNow();
     ASSERT_EQ(column().shownMode(), InboxLayoutMode::list);
     EXPECT_EQ(resizes.count, 0);
+    EXPECT_EQ(hides.count, 1);
     EXPECT_TRUE(keyboardIn(column().threadList()));
 }
 
