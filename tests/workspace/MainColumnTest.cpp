@@ -8,6 +8,7 @@
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerView.h"
 #include "workspace/context/ThreadContextRailView.h"
+#include "workspace/reader/MessageTextView.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/shell/MainColumn.h"
 
@@ -341,6 +342,53 @@ TEST_F(MainColumnTest, ANewLayoutIsShownInTheTurnThatBuildsIt) {
     column().syncNow();
     ASSERT_TRUE(column().threadList());
     EXPECT_TRUE(column().threadList()->isVisible());
+}
+
+// Counts the events of one kind that the widgets it watches receive.
+class EventCount : public QObject {
+public:
+    explicit EventCount(QEvent::Type type) : type_(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        count += event->type() == type_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+TEST_F(MainColumnTest, LeavingTheReaderHandsTheKeyboardToTheListAndWalksItsBodyOnce) {
+    // Resized as it goes, a reader would lay out every line of its body once more, and each
+    // hiding walks every widget of the body: a long one stalls the window for the whole of it.
+    show();
+    model().openSelectedThread();
+    settle();
+    ReaderScroll *scroll = column().readerScroll();
+    ASSERT_TRUE(scroll);
+    const auto keyboardIn = [](const QWidget *part) {
+        const QWidget *focus = QApplication::focusWidget();
+        return part && focus && (focus == part || part->isAncestorOf(focus));
+    };
+    // The keyboard in the body, as a click into its text leaves it.
+    auto *body = scroll->reader()->findChild<MessageTextView *>();
+    ASSERT_TRUE(body);
+    body->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return keyboardIn(body); }));
+    EventCount resizes(QEvent::Resize);
+    scroll->installEventFilter(&resizes);
+    scroll->reader()->installEventFilter(&resizes);
+    EventCount hides(QEvent::Hide);
+    body->installEventFilter(&hides);
+
+    model().returnToInbox();
+    column().syncNow();
+    ASSERT_EQ(column().shownMode(), InboxLayoutMode::list);
+    EXPECT_EQ(resizes.count, 0);
+    EXPECT_EQ(hides.count, 1);
+    EXPECT_TRUE(keyboardIn(column().threadList()));
 }
 
 TEST_F(MainColumnTest, TheContextRailPaintsWhileEveryThreadOfQtsPoolIsHeld) {

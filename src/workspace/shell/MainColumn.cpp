@@ -101,6 +101,11 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     // and nothing focused as it is destroyed. An input registered anew replaces the old one's
     // registration, which the old input's going then leaves alone.
     QPointer<QWidget> old = layout_;
+    // Out of the row before the new one shows: showing lays the row out, and a row still holding
+    // the old layout would squeeze it beside the new one, laying out every line of a long body
+    // again only for it to go.
+    if (old)
+        rowLayout_->removeWidget(old);
     layout_ = nullptr;
     threadList_ = nullptr;
     readerColumn_ = nullptr;
@@ -135,9 +140,12 @@ void MainColumn::buildLayout(InboxLayoutMode mode) {
     if (mode == InboxLayoutMode::reader)
         model_.setFocusedZone(FocusedZone::reader);
     if (old) {
-        old->hide();
-        // What its message bodies hold is freed over the turns that follow, not in this one.
+        // What its message bodies hold is freed over the turns that follow, not in this one. Taken
+        // out before the layout hides, so that the thousands of widgets of a long body are hidden
+        // once, as they are retired, not again with the layout; a body holding the keyboard hands
+        // it on as it is hidden there.
         MessageTextColumn::retireEachIn(old);
+        old->hide();
         delete old;
         // Laid out again now without it, so nothing paints the row with both in it.
         rowLayout_->activate();
