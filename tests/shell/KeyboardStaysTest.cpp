@@ -29,6 +29,7 @@
 #include "workspace/rail/RailLabelsToggle.h"
 #include "workspace/rail/RailPlainButton.h"
 #include "workspace/rail/RailRowButton.h"
+#include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -242,6 +243,60 @@ TEST_F(KeyboardStaysTest, APromptOpenedFromTheReadersMoreMenuGivesTheKeyboardBac
     EXPECT_TRUE(focus() && reader() && reader()->isAncestorOf(focus())) << focusText();
     EXPECT_EQ(model().openThreadID(), open);
 }
+
+// A reply or a forward run from the palette: the composer it opens takes the keyboard straight
+// from the palette, with no stop on the list or the reader beneath, which would end the
+// composer's request, and keeps it through a later key.
+struct PaletteCommand {
+    const char *query;
+    // Run over the open conversation rather than over the list.
+    bool fromReader;
+};
+
+class PaletteComposerTest : public KeyboardStaysTest,
+                            public ::testing::WithParamInterface<PaletteCommand> {};
+
+TEST_P(PaletteComposerTest, TheComposersBodyTakesTheKeyboardFromThePalette) {
+    if (GetParam().fromReader) {
+        ASSERT_TRUE(openThreadByKeys());
+    }
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    QTest::keyClicks(focus(), QString::fromLatin1(GetParam().query));
+    std::vector<std::string> took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+            // The window itself holding it for a moment is no stop: nothing there takes a key.
+            if (now && now != &window())
+                took.push_back(now->objectName().toStdString());
+        });
+    press(Qt::Key_Return);
+    ComposerView *composer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        composer = window().findChild<ComposerView *>();
+        return composer && composer->bodyEditor()->hasFocus();
+    })) << focusText();
+    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+    // Past the composer's own late request, and through a key that is no command here.
+    spinFor(2 * ReaderScroll::composerFocusDelay);
+    const QString body = composer->bodyEditor()->toPlainText();
+    press(Qt::Key_Up);
+    QObject::disconnect(watch);
+    EXPECT_EQ(focus(), composer->bodyEditor()) << focusText();
+    EXPECT_EQ(composer->bodyEditor()->toPlainText(), body);
+    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplyAllAndForward, PaletteComposerTest,
+    ::testing::Values(PaletteCommand{"reply all", false}, PaletteCommand{"forward", false},
+                      PaletteCommand{"reply all", true}, PaletteCommand{"forward", true}),
+    [](const ::testing::TestParamInfo<PaletteCommand> &info) {
+        std::string name = info.param.query;
+        std::erase(name, ' ');
+        return name + (info.param.fromReader ? "FromTheReader" : "FromTheList");
+    });
 
 TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) {
     SettingsWindow *settings = openSettings();
