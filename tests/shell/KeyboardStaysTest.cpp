@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -297,6 +298,60 @@ INSTANTIATE_TEST_SUITE_P(
         std::erase(name, ' ');
         return name + (info.param.fromReader ? "FromTheReader" : "FromTheList");
     });
+
+// A key held a moment after it opened a surface: its repeats type nothing into the field that
+// came up, and a new press after it is released types as any other.
+struct OpeningKey {
+    const char *name;
+    Qt::Key key;
+};
+
+class HeldKeyTest : public KeyboardStaysTest, public ::testing::WithParamInterface<OpeningKey> {
+public:
+    static QString textOf(const QWidget *field) {
+        if (const auto *line = qobject_cast<const QLineEdit *>(field))
+            return line->text();
+        if (const auto *editor = qobject_cast<const QPlainTextEdit *>(field))
+            return editor->toPlainText();
+        return {};
+    }
+};
+
+TEST_P(HeldKeyTest, TheKeyThatOpensASurfaceDoesNotTypeIntoIt) {
+    const Qt::Key key = GetParam().key;
+    const QString letter = QString::fromLatin1(GetParam().name);
+    QTest::keyPress(handle(), key);
+    QWidget *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = focus();
+        return field && field->testAttribute(Qt::WA_InputMethodEnabled);
+    })) << focusText();
+    const QString opening = textOf(field);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, key, Qt::NoModifier, letter, true);
+        QCoreApplication::sendEvent(handle(), &held);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus(), field) << focusText();
+    EXPECT_EQ(textOf(field), opening);
+
+    QTest::keyRelease(handle(), key);
+    press(key);
+    EXPECT_EQ(focus(), field) << focusText();
+    // Typed over the opening text where that is selected, after it elsewhere.
+    EXPECT_TRUE(textOf(field) == letter ||
+                (textOf(field).size() == opening.size() + 1 &&
+                 textOf(field).count(letter) == opening.count(letter) + 1))
+        << textOf(field).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOpeningKey, HeldKeyTest,
+                         ::testing::Values(OpeningKey{"h", Qt::Key_H}, OpeningKey{"l", Qt::Key_L},
+                                           OpeningKey{"v", Qt::Key_V}, OpeningKey{"c", Qt::Key_C},
+                                           OpeningKey{"r", Qt::Key_R}),
+                         [](const ::testing::TestParamInfo<OpeningKey> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) {
     SettingsWindow *settings = openSettings();
