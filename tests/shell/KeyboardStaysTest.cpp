@@ -388,6 +388,37 @@ TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) 
     EXPECT_EQ(focus(), checkForUpdates()) << focusText();
 }
 
+// The arrows on a settings pane's buttons move among that pane's buttons and never out to the
+// pane list, whose next arrow would show another pane.
+class SettingsArrowTest : public KeyboardStaysTest,
+                          public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(SettingsArrowTest, StayInThePane) {
+    SettingsWindow *settings = openSettings();
+    ASSERT_TRUE(settings);
+    showPaneByKeys(AppSettingsPane::advanced);
+    QWindow *window = settings->windowHandle();
+    AppButton *update = shownButton(*settings, QStringLiteral("Check for Updates\u2026"));
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(tabUntil([&] { return focus() == update; }, 20, Qt::NoModifier, window))
+        << focusText();
+    AppSettingsView *view = settingsView();
+    for (int count = 0; count < 6; ++count) {
+        press(GetParam(), Qt::NoModifier, window);
+        ASSERT_TRUE(focus() && view->paneContent()->isAncestorOf(focus())) << focusText();
+    }
+    press(Qt::Key_Up, Qt::NoModifier, window);
+    press(Qt::Key_Left, Qt::NoModifier, window);
+    EXPECT_TRUE(focus() && view->paneContent()->isAncestorOf(focus())) << focusText();
+    EXPECT_EQ(view->selectedPane(), AppSettingsPane::advanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownAndRight, SettingsArrowTest,
+                         ::testing::Values(Qt::Key_Down, Qt::Key_Right),
+                         [](const ::testing::TestParamInfo<Qt::Key> &info) {
+                             return std::string(info.param == Qt::Key_Down ? "Down" : "Right");
+                         });
+
 TEST_F(KeyboardStaysTest, TabWalksTheRailAndItsLabelsInTheOrderShownAndReachesTheContextLinks) {
     revealRail();
     // Labels arrive after the rail is built, as a mailbox's labels do.
