@@ -135,20 +135,64 @@ const QWidget *KeyboardOwner::openSurfaceHolding(const QWidget &widget) const {
     return open == openings_.end() ? nullptr : open->surface.data();
 }
 
-QWidget *KeyboardOwner::neighbourStop(QWidget &control, bool forward) const {
+QWidget *KeyboardOwner::arrowStop(QWidget &control, bool forward, const QWidget *within) {
     const QWidget *const window = control.window();
-    const QWidget *const surface = openSurfaceHolding(control);
     for (QWidget *widget = forward ? control.nextInFocusChain() : control.previousInFocusChain();
          widget && widget != &control;
          widget = forward ? widget->nextInFocusChain() : widget->previousInFocusChain()) {
         if (!isTabStop(widget, window) || widget->focusProxy())
             continue;
-        // An open surface keeps its arrows inside; a field is never reached by an arrow.
-        if (surface && !surface->isAncestorOf(widget))
+        // A surface or region keeps its arrows inside; a field is never reached by an arrow.
+        if (within && (widget == within || !within->isAncestorOf(widget)))
             continue;
         return isTextField(widget) ? nullptr : widget;
     }
     return nullptr;
+}
+
+namespace {
+
+// Moves the keyboard from the button `watched` by the arrow of `event`, when it is one pressed
+// on a focused button inside `region`. True when the press is spent.
+bool arrowWithin(QObject *watched, const QKeyEvent &event, QWidget &region) {
+    auto *const button = qobject_cast<QAbstractButton *>(watched);
+    if (!button || !button->hasFocus() || !region.isAncestorOf(button) || !isArrow(event.key()) ||
+        (event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // A button with a menu of its own opens it on Down.
+    if (event.key() == Qt::Key_Down &&
+        button->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        return false;
+    const bool forward = event.key() == Qt::Key_Down || event.key() == Qt::Key_Right;
+    if (QWidget *const next = KeyboardOwner::arrowStop(*button, forward, &region))
+        next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+class ArrowRegion final : public QObject {
+public:
+    explicit ArrowRegion(QWidget &region) : QObject(&region), region_(region) {
+        qApp->installEventFilter(this);
+    }
+    ~ArrowRegion() override {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        return event->type() == QEvent::KeyPress &&
+               arrowWithin(watched, *static_cast<QKeyEvent *>(event), region_);
+    }
+
+private:
+    QWidget &region_;
+};
+
+} // namespace
+
+void KeyboardOwner::keepArrowsWithin(QWidget &region) {
+    new ArrowRegion(region);
 }
 
 bool KeyboardOwner::handlesButtonKey(QObject *watched, const QKeyEvent &event) {
@@ -172,7 +216,7 @@ bool KeyboardOwner::handlesButtonKey(QObject *watched, const QKeyEvent &event) {
     // The arrows walk from a button to the next or previous one, as Tab does, but never into a
     // text field: only a writing key, Tab or a click puts the keyboard there.
     const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
-    if (QWidget *const next = neighbourStop(*button, forward))
+    if (QWidget *const next = arrowStop(*button, forward, openSurfaceHolding(*button)))
         next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

@@ -55,6 +55,14 @@ public:
     // Tab and Shift+Tab inside a surface that covers the window (an overlay, a dialog): they go
     // round its own stops and never to the controls beneath it. For `focusNextPrevChild`.
     static bool tabWithin(QWidget &surface, bool next);
+    // Arrows on a button inside `region` move among the region's buttons and never out of it
+    // (a settings pane beside the list of panes, whose next arrow would show another pane). For
+    // a window without an owner of its own; the rule lives as long as `region`.
+    static void keepArrowsWithin(QWidget &region);
+    // The Tab stop an arrow moves to from `control` (after it or before it), inside `within`
+    // when given; none when that would leave it or enter a text field.
+    static QWidget *arrowStop(QWidget &control, bool forward, const QWidget *within);
+
     // A part of a view is built again: the control of `root` that stands where `control` stood
     // in its own view `from` (same kind, name and place among its like), so that the keyboard
     // can move from one to the other.
@@ -73,8 +81,6 @@ private:
     // The keys of a focused button: Return and Enter (keypad or not) run it as Space does, Down
     // opens its menu, the arrows move to the next or previous button.
     bool handlesButtonKey(QObject *watched, const QKeyEvent &event);
-    // The Tab stop next to `control` (after it or before it) that an arrow may move to.
-    QWidget *neighbourStop(QWidget &control, bool forward) const;
     void opened(QWidget &surface);
     void closing(QWidget &surface);
     Opening *openingOf(const QWidget &surface);

@@ -108,6 +108,7 @@ ActionPromptView::ActionPromptView(DesktopAppModel &model, QWidget *parent)
     input_->setObjectName(QStringLiteral("overlay.actionPrompt.input"));
     input_->setFont(systemFont(20, QFont::Medium));
     input_->setFocusCoordinator(&model.focusCoordinator());
+    setFocusCoordinator(&model.focusCoordinator());
     input_->setFocusTarget(DesktopFocusTarget::actionPromptInput);
     // The snooze and send-later prompts open with an answer filled in; typing replaces it.
     input_->setSelectsAllOnFocus(true);

@@ -42,6 +42,7 @@ CommandPaletteView::CommandPaletteView(DesktopAppModel &model, QWidget *parent)
     query_->setPlaceholder(QStringLiteral("Run a command"));
     query_->setFont(systemFont(22, QFont::Medium));
     query_->setFocusCoordinator(&model.focusCoordinator());
+    setFocusCoordinator(&model.focusCoordinator());
     query_->setFocusTarget(DesktopFocusTarget::commandPaletteQuery);
     const QPointer<DesktopAppModel> weak(&model);
     query_->setTextBinding({[weak] { return weak ? weak->commandQuery() : QString(); },

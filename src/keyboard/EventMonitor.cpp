@@ -80,11 +80,24 @@ void EventMonitor::resetPending() {
 
 bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyRelease && window_ && watched == window_->windowHandle()) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && key->key() == heldKey_)
+            heldKey_ = 0;
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     if (!routes(watched))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat() && key->key() == heldKey_) {
+        // Whatever has the keyboard now (the field of the prompt the press opened) never sees it.
+        key->accept();
+        return true;
+    }
+    if (type == QEvent::KeyPress && !key->isAutoRepeat())
+        heldKey_ = 0;
     if (isModifierKey(key->key()) || belongsToFocusedControl(*key))
         return false;
 
@@ -180,6 +193,8 @@ bool EventMonitor::handle(const QKeyEvent &event) {
         if (runs) {
             // The list stays alive in this frame while the handler runs, whatever it changes.
             const std::function<void()> handler = match.command->handler;
+            if (!repeatsWhileHeld(match.command->id))
+                heldKey_ = event.key();
             if (handler)
                 handler();
         }

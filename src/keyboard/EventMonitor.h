@@ -21,7 +21,8 @@ namespace kestrevale {
 // application but acts only on presses addressed to the main window while no popup or modal
 // dialog has the keyboard, at the window itself, before any widget sees them: each physical
 // press is resolved once. A press that runs, disables or begins a command's key sequence is
-// swallowed; any other press goes on to the focused control.
+// swallowed; any other press goes on to the focused control. A key held after it ran a command
+// (h opening a prompt, c the composer) is spent: its repeats go nowhere until it is released.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -85,6 +86,9 @@ private:
 
     QPointer<QWidget> window_;
     Inputs inputs_;
+    // The key whose press ran a command that does not repeat while held: its repeats are
+    // dropped until it is released, so the key that opens a surface never types into it.
+    int heldKey_ = 0;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
 };

@@ -3,6 +3,7 @@
 #include "design/AppFocusRing.h"
 #include "design/AppOverlayContainer.h"
 #include "design/KeyboardOwner.h"
+#include "design/WindowFocusCoordinator.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -94,9 +95,29 @@ void OverlayPresenter::showNow() {
     show();
 }
 
+void OverlayPresenter::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
+    coordinator_ = coordinator;
+}
+
 void OverlayPresenter::hideNow() {
-    if (!open_)
-        hide();
+    if (open_) {
+        hideDeferred_ = false;
+        return;
+    }
+    // The model asked, as it closed the overlay, for an input that its views build on a call
+    // posted meanwhile (the composer a command run from the palette opens): the overlay waits
+    // for that call, so that the keyboard goes from it straight to that input. Hidden first, it
+    // would hand the keyboard to what lies beneath, whose taking it ends the model's request.
+    const std::optional<DesktopFocusTarget> wanted =
+        coordinator_ ? coordinator_->pendingTarget() : std::nullopt;
+    if (!hideDeferred_ && wanted && !coordinator_->registeredInput(*wanted)) {
+        hideDeferred_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { hideNow(); }, Qt::QueuedConnection);
+        return;
+    }
+    hideDeferred_ = false;
+    hide();
 }
 
 bool OverlayPresenter::windowImageIsCurrent() const {

@@ -9,6 +9,7 @@
 namespace kestrevale {
 
 class AppOverlayContainer;
+class WindowFocusCoordinator;
 
 // What the palette and the prompts share as overlays of the main window: each covers its whole
 // parent, shows while the model says it is open and hides after the model has closed it.
@@ -42,6 +43,9 @@ public:
     // ahead of its first opening only has to paint then.
     virtual void prepare();
 
+    // Tells which input the model asks for as the overlay closes (see hideNow()).
+    void setFocusCoordinator(WindowFocusCoordinator *coordinator);
+
 protected:
     // The top of an overlay's card: its section title, the hero field and the line beneath,
     // padded as every overlay card is.
@@ -70,6 +74,9 @@ private:
 
     QObject &model_;
     bool open_ = false;
+    QPointer<WindowFocusCoordinator> coordinator_;
+    // The hide was put off once for an input still to be built.
+    bool hideDeferred_ = false;
     // From coming up to the first frame: the window's last frame is what lies beneath.
     bool overWindowImage_ = false;
     // What held the keyboard as the overlay came up: its look changes as it loses it.

@@ -29,6 +29,7 @@
 #include "workspace/rail/RailLabelsToggle.h"
 #include "workspace/rail/RailPlainButton.h"
 #include "workspace/rail/RailRowButton.h"
+#include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 #include "workspace/shell/InboxShellView.h"
 
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -243,6 +245,114 @@ TEST_F(KeyboardStaysTest, APromptOpenedFromTheReadersMoreMenuGivesTheKeyboardBac
     EXPECT_EQ(model().openThreadID(), open);
 }
 
+// A reply or a forward run from the palette: the composer it opens takes the keyboard straight
+// from the palette, with no stop on the list or the reader beneath, which would end the
+// composer's request, and keeps it through a later key.
+struct PaletteCommand {
+    const char *query;
+    // Run over the open conversation rather than over the list.
+    bool fromReader;
+};
+
+class PaletteComposerTest : public KeyboardStaysTest,
+                            public ::testing::WithParamInterface<PaletteCommand> {};
+
+TEST_P(PaletteComposerTest, TheComposersBodyTakesTheKeyboardFromThePalette) {
+    if (GetParam().fromReader) {
+        ASSERT_TRUE(openThreadByKeys());
+    }
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    QTest::keyClicks(focus(), QString::fromLatin1(GetParam().query));
+    std::vector<std::string> took;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget *, QWidget *now) {
+            // The window itself holding it for a moment is no stop: nothing there takes a key.
+            if (now && now != &window())
+                took.push_back(now->objectName().toStdString());
+        });
+    press(Qt::Key_Return);
+    ComposerView *composer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        composer = window().findChild<ComposerView *>();
+        return composer && composer->bodyEditor()->hasFocus();
+    })) << focusText();
+    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+    // Past the composer's own late request, and through a key that is no command here.
+    spinFor(2 * ReaderScroll::composerFocusDelay);
+    const QString body = composer->bodyEditor()->toPlainText();
+    press(Qt::Key_Up);
+    QObject::disconnect(watch);
+    EXPECT_EQ(focus(), composer->bodyEditor()) << focusText();
+    EXPECT_EQ(composer->bodyEditor()->toPlainText(), body);
+    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplyAllAndForward, PaletteComposerTest,
+    ::testing::Values(PaletteCommand{"reply all", false}, PaletteCommand{"forward", false},
+                      PaletteCommand{"reply all", true}, PaletteCommand{"forward", true}),
+    [](const ::testing::TestParamInfo<PaletteCommand> &info) {
+        std::string name = info.param.query;
+        std::erase(name, ' ');
+        return name + (info.param.fromReader ? "FromTheReader" : "FromTheList");
+    });
+
+// A key held a moment after it opened a surface: its repeats type nothing into the field that
+// came up, and a new press after it is released types as any other.
+struct OpeningKey {
+    const char *name;
+    Qt::Key key;
+};
+
+class HeldKeyTest : public KeyboardStaysTest, public ::testing::WithParamInterface<OpeningKey> {
+public:
+    static QString textOf(const QWidget *field) {
+        if (const auto *line = qobject_cast<const QLineEdit *>(field))
+            return line->text();
+        if (const auto *editor = qobject_cast<const QPlainTextEdit *>(field))
+            return editor->toPlainText();
+        return {};
+    }
+};
+
+TEST_P(HeldKeyTest, TheKeyThatOpensASurfaceDoesNotTypeIntoIt) {
+    const Qt::Key key = GetParam().key;
+    const QString letter = QString::fromLatin1(GetParam().name);
+    QTest::keyPress(handle(), key);
+    QWidget *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        field = focus();
+        return field && field->testAttribute(Qt::WA_InputMethodEnabled);
+    })) << focusText();
+    const QString opening = textOf(field);
+    for (int repeat = 0; repeat < 8; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, key, Qt::NoModifier, letter, true);
+        QCoreApplication::sendEvent(handle(), &held);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus(), field) << focusText();
+    EXPECT_EQ(textOf(field), opening);
+
+    QTest::keyRelease(handle(), key);
+    press(key);
+    EXPECT_EQ(focus(), field) << focusText();
+    // Typed over the opening text where that is selected, after it elsewhere.
+    EXPECT_TRUE(textOf(field) == letter ||
+                (textOf(field).size() == opening.size() + 1 &&
+                 textOf(field).count(letter) == opening.count(letter) + 1))
+        << textOf(field).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOpeningKey, HeldKeyTest,
+                         ::testing::Values(OpeningKey{"h", Qt::Key_H}, OpeningKey{"l", Qt::Key_L},
+                                           OpeningKey{"v", Qt::Key_V}, OpeningKey{"c", Qt::Key_C},
+                                           OpeningKey{"r", Qt::Key_R}),
+                         [](const ::testing::TestParamInfo<OpeningKey> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) {
     SettingsWindow *settings = openSettings();
     ASSERT_TRUE(settings);
@@ -277,6 +387,37 @@ TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) 
     ASSERT_TRUE(waitForWindowActive(settings));
     EXPECT_EQ(focus(), checkForUpdates()) << focusText();
 }
+
+// The arrows on a settings pane's buttons move among that pane's buttons and never out to the
+// pane list, whose next arrow would show another pane.
+class SettingsArrowTest : public KeyboardStaysTest,
+                          public ::testing::WithParamInterface<Qt::Key> {};
+
+TEST_P(SettingsArrowTest, StayInThePane) {
+    SettingsWindow *settings = openSettings();
+    ASSERT_TRUE(settings);
+    showPaneByKeys(AppSettingsPane::advanced);
+    QWindow *window = settings->windowHandle();
+    AppButton *update = shownButton(*settings, QStringLiteral("Check for Updates\u2026"));
+    ASSERT_TRUE(update);
+    ASSERT_TRUE(tabUntil([&] { return focus() == update; }, 20, Qt::NoModifier, window))
+        << focusText();
+    AppSettingsView *view = settingsView();
+    for (int count = 0; count < 6; ++count) {
+        press(GetParam(), Qt::NoModifier, window);
+        ASSERT_TRUE(focus() && view->paneContent()->isAncestorOf(focus())) << focusText();
+    }
+    press(Qt::Key_Up, Qt::NoModifier, window);
+    press(Qt::Key_Left, Qt::NoModifier, window);
+    EXPECT_TRUE(focus() && view->paneContent()->isAncestorOf(focus())) << focusText();
+    EXPECT_EQ(view->selectedPane(), AppSettingsPane::advanced);
+}
+
+INSTANTIATE_TEST_SUITE_P(DownAndRight, SettingsArrowTest,
+                         ::testing::Values(Qt::Key_Down, Qt::Key_Right),
+                         [](const ::testing::TestParamInfo<Qt::Key> &info) {
+                             return std::string(info.param == Qt::Key_Down ? "Down" : "Right");
+                         });
 
 TEST_F(KeyboardStaysTest, TabWalksTheRailAndItsLabelsInTheOrderShownAndReachesTheContextLinks) {
     revealRail();

@@ -260,6 +260,8 @@ void AppSettingsView::buildDetail() {
     // or not, can be scrolled by keys (arrows, Page Up and Page Down); its ring shows it then.
     // Tab into a pane's controls brings each of them into view.
     detailScroll_->setFocusPolicy(Qt::NoFocus);
+    // Arrows walk the pane's buttons; only Tab leaves the pane for the list of panes.
+    KeyboardOwner::keepArrowsWithin(*detailScroll_);
     AppFocusRing::attach(detailScroll_, AppSurfaceLook::of(AppSurfaceLevel::panel).cornerRadius);
     connect(detailScroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             &AppSettingsView::syncDetailKeys);

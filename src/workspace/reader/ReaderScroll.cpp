@@ -88,6 +88,9 @@ void ReaderScroll::syncComposer() {
     composer_ = makeComposer_(model_);
     composer_->setParent(column_);
     stack_->insertWidget(1, composer_);
+    // Shown in this turn, not in a later one the layout would queue: the model asked for its body
+    // as it opened, and an overlay closing meanwhile hands the keyboard straight to it.
+    composer_->show();
     composerAppeared();
 }
 
