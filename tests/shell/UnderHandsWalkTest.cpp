@@ -618,20 +618,28 @@ protected:
     // Rule 2: what was asked for since `before` acts on `aimed` alone.
     void checkActedOn(const Marks &before, const std::optional<QString> &aimed) {
         QSet<QString> acted;
+        QSet<QString> undone;
         for (const QString &id : std::as_const(known)) {
             if (const ThreadActionLine *line = model().threadActionLine(id)) {
                 QList<ThreadActionLine::Operation> operations = line->waiting();
                 if (line->inFlight())
                     operations.append(*line->inFlight());
+                // Undo takes back the last action, on whatever conversation that was.
                 for (const ThreadActionLine::Operation &operation : operations) {
-                    if (operation.serial > before.serial)
+                    if (operation.serial <= before.serial)
+                        continue;
+                    if (operation.name.startsWith(QLatin1String("undo ")))
+                        undone.insert(id);
+                    else
                         acted.insert(id + QLatin1Char(':') + operation.name);
                 }
             }
         }
         const QList<FakeHttpRequest> &requests = harness.controlPlane.requests();
         for (qsizetype index = before.requests; index < requests.size(); ++index) {
-            if (actionPaths.contains(requests[index].path))
+            const QString thread =
+                requests[index].jsonBody()[QStringLiteral("threadId")].toString();
+            if (actionPaths.contains(requests[index].path) && !undone.contains(thread))
                 acted.insert(requests[index].jsonBody()[QStringLiteral("threadId")].toString() +
                              QLatin1Char(':') + requests[index].path);
         }
