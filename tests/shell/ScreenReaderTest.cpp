@@ -360,6 +360,48 @@ TEST_F(ScreenReaderTest, WhatIsAnnouncedCanStillBeAskedAboutOnceTheChangeIsDone)
     }
 }
 
+TEST_F(ScreenReaderTest, ARowChangedInPlaceIsAnnouncedAsItselfWithItsNewState) {
+    // Starring rebuilds the selected row where it stands; the keyboard stays on it.
+    auto *table = window().findChild<ThreadTableView *>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return focus() == table; }));
+    ASSERT_GT(model().visibleThreads().size(), 2);
+    reader_.clear();
+    press(Qt::Key_Down);
+    const QString starred = *model().selectedThreadID();
+    const int row = int(*model().visibleThreadIndex(starred));
+    const QString before = accessible(table)->child(row)->text(QAccessible::Name);
+    ASSERT_TRUE(reader_.hears([&](const HeardEvent &event) {
+        return event.type == QAccessible::Focus && event.object == table && event.name == before;
+    })) << reader_.transcript();
+    const HeardEvent told = reader_.lastFocus();
+    reader_.clear();
+    press(Qt::Key_S);
+    ASSERT_TRUE(waitUntil(
+        [&] { return accessible(table)->child(row)->text(QAccessible::Name) != before; }));
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_EQ(model().selectedThreadID(), starred);
+    const QString after = accessible(table)->child(row)->text(QAccessible::Name);
+
+    // What the reader was told of before still answers, as the same row in its new state.
+    QAccessibleInterface *item = QAccessible::accessibleInterface(told.id);
+    EXPECT_TRUE(item && item->isValid() && item->text(QAccessible::Name) == after)
+        << reader_.transcript();
+    // The row is announced in its new state, and no other row is.
+    EXPECT_TRUE(reader_.heardAlready([&](const HeardEvent &event) {
+        return event.type == QAccessible::Focus && event.object == table && event.name == after;
+    })) << reader_.transcript();
+    for (const HeardEvent &event : reader_.heard) {
+        if (event.object != table || event.child < 0)
+            continue;
+        EXPECT_EQ(event.name.toStdString(), after.toStdString()) << reader_.transcript();
+        EXPECT_TRUE(ScreenReaderProbe::stillAnswers(event)) << reader_.transcript();
+    }
+}
+
 TEST_F(ScreenReaderTest, TheStatusLineTheComposerAndTheWindowsReadAsWhatTheyAre) {
     // The status line's description never lags behind its name nor reads as markup.
     auto *status = window().findChild<WorkspaceStatusLine *>();

@@ -98,11 +98,23 @@ private:
 
 ThreadListAccessible::ThreadListAccessible(ThreadTableView *view) : QAccessibleWidget(view) {
     // Items of threads no longer listed go; the rest follow their thread wherever it moved.
+    // Looked at once the rows have settled: a row taken out and put back in one change (its
+    // conversation starred or labelled) keeps its item, which a screen reader may hold.
     ThreadTableModel *model = view->threadModel();
-    connections_.append(QObject::connect(model, &QAbstractItemModel::modelReset, view,
-                                         [this] { forgetItemsOfThreadsGone(); }));
-    connections_.append(QObject::connect(model, &QAbstractItemModel::rowsRemoved, view,
-                                         [this] { forgetItemsOfThreadsGone(); }));
+    const auto later = [this, view] {
+        if (forgetScheduled_)
+            return;
+        forgetScheduled_ = true;
+        QMetaObject::invokeMethod(
+            view,
+            [this] {
+                forgetScheduled_ = false;
+                forgetItemsOfThreadsGone();
+            },
+            Qt::QueuedConnection);
+    };
+    connections_.append(QObject::connect(model, &QAbstractItemModel::modelReset, view, later));
+    connections_.append(QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, later));
 }
 
 ThreadListAccessible::~ThreadListAccessible() {

@@ -34,6 +34,7 @@ private:
     void forgetItemsOfThreadsGone();
 
     mutable QHash<QString, QAccessible::Id> items_;
+    bool forgetScheduled_ = false;
     QList<QMetaObject::Connection> connections_;
 };
 

@@ -103,11 +103,38 @@ void ThreadTableView::setThreads(const QList<ThreadSummary> &threads, const Thre
 }
 
 void ThreadTableView::setRows(const SharedThreadRows &rows, const ThreadListEdit *edit) {
+    const QModelIndex current = currentIndex();
+    const QString threadBefore = current.data(ThreadTableModel::ThreadIDRole).toString();
+    const QString nameBefore = current.data(Qt::AccessibleTextRole).toString();
     // Rows leaving or arriving move the view's selection; none of that is the user's doing.
+    applyingRows_ = true;
     isApplyingSelection_ = true;
     model_->setRows(rows, edit);
     isApplyingSelection_ = false;
     applySelection();
+    applyingRows_ = false;
+    announceAfterRows(threadBefore, nameBefore);
+}
+
+void ThreadTableView::announceAfterRows(const QString &threadBefore, const QString &nameBefore) {
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid())
+        return;
+    const QString thread = current.data(ThreadTableModel::ThreadIDRole).toString();
+    if (thread != threadBefore) {
+        if (const std::optional<int> left = model_->rowOf(threadBefore)) {
+            QAccessibleEvent removed(this, QAccessible::SelectionRemove);
+            removed.setChild(*left);
+            QAccessible::updateAccessibility(&removed);
+        }
+        QAccessibleEvent added(this, QAccessible::SelectionAdd);
+        added.setChild(current.row());
+        QAccessible::updateAccessibility(&added);
+    } else if (current.data(Qt::AccessibleTextRole).toString() == nameBefore) {
+        return;
+    }
+    if (hasFocus())
+        announceCurrentRow();
 }
 
 void ThreadTableView::setContents(const QList<ThreadSummary> &threads,
@@ -308,7 +335,7 @@ void ThreadTableView::currentChanged(const QModelIndex &current, const QModelInd
     // Past the table's own report, which numbers its children as a table's cells and headers:
     // screen readers see a list here, and hear the row the keyboard moved to.
     QAbstractItemView::currentChanged(current, previous);
-    if (current.isValid() && hasFocus())
+    if (current.isValid() && hasFocus() && !applyingRows_)
         announceCurrentRow();
 }
 
@@ -317,7 +344,7 @@ void ThreadTableView::selectionChanged(const QItemSelection &selected,
     // Past the table's report of selected cells, numbered as a table's: the list's items say
     // whether they are selected, by row.
     QAbstractItemView::selectionChanged(selected, deselected);
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive() || applyingRows_)
         return;
     const auto report = [this](const QItemSelection &rows, QAccessible::Event type) {
         for (const QModelIndex &index : rows.indexes()) {

@@ -100,6 +100,9 @@ protected:
 private:
     // Points screen readers at the current row (see ThreadListAccessible).
     void announceCurrentRow();
+    // Tells screen readers what new rows changed of the current row: the row now current, or
+    // the same row read again when only what it says changed.
+    void announceAfterRows(const QString &threadBefore, const QString &nameBefore);
     // Only the selected row shows whether the list has the keyboard.
     QRect selectedRowRect() const;
     void repaintFocusLook();
@@ -117,6 +120,9 @@ private:
     Callbacks callbacks_;
     // True only while the table itself changes the view's selection.
     bool isApplyingSelection_ = false;
+    // True while new rows are applied: the view's selection passes over other rows on the way
+    // (a row removed and put back moves it to its neighbour), which screen readers never hear.
+    bool applyingRows_ = false;
     std::optional<bool> verboseOverride_;
 };
 
