@@ -989,6 +989,8 @@ private:
     std::optional<FocusedZone> overlayReturnZone_;
     // The conversation the palette was opened for: its commands act on it or on none.
     std::optional<QString> commandPaletteTargetThreadID_;
+    // While the palette's command runs: the conversation it acts on, whatever is selected now.
+    std::optional<QString> runningCommandThreadID_;
     // The open conversation as last read, for a reply whose conversation left what the reads
     // hold: the reader keeps showing it until the reply is sent, discarded or closed.
     std::optional<ThreadSummary> heldOpenThread_;

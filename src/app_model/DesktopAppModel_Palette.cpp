@@ -1,5 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <array>
 
@@ -138,6 +140,10 @@ void DesktopAppModel::runActiveCommand() {
         setStatusMessage(conversationGoneText());
         return;
     }
+    // Until its first wait, by which each command has taken its conversation (a prompt it opens
+    // takes it as it opens).
+    const QScopedValueRollback acting(runningCommandThreadID_,
+                                      actsOnConversation(command.id) ? target : std::nullopt);
     command.handler();
 }
 

@@ -48,6 +48,18 @@ QList<QWidget *> likeControls(const QWidget &control, const QWidget &root) {
     return like;
 }
 
+// The control like `control` in what was built beside `leaving` to replace it: the one standing
+// at the same place among its like.
+QWidget *twinBeside(const QWidget &control, const QWidget &leaving) {
+    const QWidget *const beside = leaving.parentWidget();
+    const qsizetype place = likeControls(control, leaving).indexOf(&control);
+    if (!beside || place < 0)
+        return nullptr;
+    QList<QWidget *> twins = likeControls(control, *beside);
+    twins.removeIf([&](const QWidget *each) { return contains(leaving, each); });
+    return twins.value(place);
+}
+
 } // namespace
 
 KeyboardOwner::KeyboardOwner(QWidget &scope, WindowFocusCoordinator *coordinator, Home home,
@@ -281,6 +293,13 @@ QWidget *KeyboardOwner::nextHolder(const Opening &opening, const QWidget &leavin
             break;
         candidate = outer->returnTo;
     }
+    // A view built anew for a model change (the new message's composer giving way to the reply
+    // the palette opened under its conversation): the keyboard stays on the same control in the
+    // new build, which may well be where the model's request was served a moment before.
+    if (const QWidget *const held = window->focusWidget(); held && !opening.returnTo) {
+        if (QWidget *const twin = twinBeside(*held, leaving); canTake(twin, window, &leaving))
+            return twin;
+    }
     QWidget *const home = home_ ? home_() : nullptr;
     return canTake(home, window, &leaving) ? home : nullptr;
 }
@@ -327,7 +346,8 @@ void KeyboardOwner::closing(QWidget &surface) {
         }
     }
     // A part of a view that goes (the reader as the list comes back, a pane built anew) has no
-    // record: the model's request, else the window's home, takes the keyboard.
+    // record: the model's request, else the same control built in its place, else the window's
+    // home, takes the keyboard.
     const Opening record = opening ? *opening : Opening{&surface, nullptr, 0};
     std::erase_if(openings_, [&](const Opening &each) { return each.surface == &surface; });
     if (QWidget *const next = nextHolder(record, surface)) {

@@ -217,6 +217,46 @@ TEST_F(NavigationTest, ThePaletteOpenedOnNoConversationActsOnNone) {
                   "No conversation was selected when the palette opened, so nothing was done."));
 }
 
+// Over a new message, which leaves nothing selected, the palette takes the conversation at the
+// top as its own: one arriving above it, which the read then selects, is not what its command
+// acts on, whether the command acts at once or through a prompt.
+TEST_F(NavigationTest, ThePaletteOverANewMessageActsOnTheConversationAtTheTopAsItOpened) {
+    const struct {
+        const char *query;
+        const char *command;
+        std::function<std::optional<QString>(DesktopAppModel &)> actedOn;
+    } cases[] = {
+        {"archive", "archive",
+         [](DesktopAppModel &model) {
+             return model.undoState() ? std::optional(model.undoState()->threadID) : std::nullopt;
+         }},
+        {"remind", "promptSnooze",
+         [](DesktopAppModel &model) { return model.actionPromptTargetThreadID(); }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.query);
+        AppModelHarness local(HarnessMode::demo);
+        DesktopAppModel &model = local.makeModel();
+        model.setThreads({thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4)});
+        model.reconcileSelection();
+        // As a new message opens: nothing selected.
+        model.setSelectedThread(std::nullopt);
+        model.setComposerDraft(Draft{.id = QStringLiteral("d1"), .mode = DraftMode::compose});
+        model.openCommandPalette();
+        model.setCommandQuery(QString::fromLatin1(each.query));
+        model.syncActiveCommandToQuery();
+        ASSERT_EQ(model.activeCommandID(), QString::fromLatin1(each.command));
+
+        model.setThreads(
+            {thread("d", 1), thread("c", 2), thread("b", 3), thread("a", 4), thread("e", 5)});
+        model.reconcileSelection();
+        model.runActiveCommand();
+
+        EXPECT_EQ(each.actedOn(model), QStringLiteral("a"));
+        EXPECT_TRUE(model.composerDraft());
+    }
+}
+
 // A read that closes the reader under an open prompt or palette leaves the keyboard in its
 // field; it goes back to the list, not to the reader, when the overlay closes.
 TEST_F(NavigationTest, AReadClosingTheReaderLeavesTheKeyboardInTheOverlay) {

@@ -250,16 +250,21 @@ TEST_F(KeyboardStaysTest, APromptOpenedFromTheReadersMoreMenuGivesTheKeyboardBac
 // composer's request, and keeps it through a later key.
 struct PaletteCommand {
     const char *query;
-    // Run over the open conversation rather than over the list.
-    bool fromReader;
+    // Where the palette is opened: over the list, the open conversation or a new message.
+    enum class From { list, reader, newMessage } from;
 };
 
 class PaletteComposerTest : public KeyboardStaysTest,
                             public ::testing::WithParamInterface<PaletteCommand> {};
 
 TEST_P(PaletteComposerTest, TheComposersBodyTakesTheKeyboardFromThePalette) {
-    if (GetParam().fromReader) {
+    using From = PaletteCommand::From;
+    if (GetParam().from == From::reader) {
         ASSERT_TRUE(openThreadByKeys());
+    } else if (GetParam().from == From::newMessage) {
+        press(Qt::Key_C);
+        ASSERT_TRUE(waitUntil(
+            [&] { return model().activeFocusTarget() == DesktopFocusTarget::composerRecipients; }));
     }
     press(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil(
@@ -273,30 +278,51 @@ TEST_P(PaletteComposerTest, TheComposersBodyTakesTheKeyboardFromThePalette) {
                 took.push_back(now->objectName().toStdString());
         });
     press(Qt::Key_Return);
-    ComposerView *composer = nullptr;
+    // The reply's composer below the conversation, not the new message's it replaces.
+    QWidget *composer = nullptr;
+    QPlainTextEdit *body = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        composer = window().findChild<ComposerView *>();
-        return composer && composer->bodyEditor()->hasFocus();
+        auto *scroll = window().findChild<ReaderScroll *>();
+        composer = scroll ? scroll->composer() : nullptr;
+        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
+                        : nullptr;
+        return body && body->hasFocus();
     })) << focusText();
-    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+    // Over a new message, its body (which shows the reply until the view is built anew for it)
+    // holds the keyboard first, then hands it to the reply's.
+    const std::vector<std::string> stops(GetParam().from == From::newMessage ? 2 : 1,
+                                         "composer.body");
+    EXPECT_EQ(took, stops);
     // Past the composer's own late request, and through a key that is no command here.
     spinFor(2 * ReaderScroll::composerFocusDelay);
-    const QString body = composer->bodyEditor()->toPlainText();
+    const QString text = body->toPlainText();
     press(Qt::Key_Up);
     QObject::disconnect(watch);
-    EXPECT_EQ(focus(), composer->bodyEditor()) << focusText();
-    EXPECT_EQ(composer->bodyEditor()->toPlainText(), body);
-    EXPECT_EQ(took, std::vector<std::string>{"composer.body"});
+    EXPECT_EQ(focus(), body) << focusText();
+    EXPECT_EQ(body->toPlainText(), text);
+    EXPECT_EQ(took, stops);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ReplyAllAndForward, PaletteComposerTest,
-    ::testing::Values(PaletteCommand{"reply all", false}, PaletteCommand{"forward", false},
-                      PaletteCommand{"reply all", true}, PaletteCommand{"forward", true}),
+    ::testing::Values(PaletteCommand{"reply all", PaletteCommand::From::list},
+                      PaletteCommand{"forward", PaletteCommand::From::list},
+                      PaletteCommand{"reply all", PaletteCommand::From::reader},
+                      PaletteCommand{"forward", PaletteCommand::From::reader},
+                      PaletteCommand{"reply all", PaletteCommand::From::newMessage},
+                      PaletteCommand{"forward", PaletteCommand::From::newMessage}),
     [](const ::testing::TestParamInfo<PaletteCommand> &info) {
         std::string name = info.param.query;
         std::erase(name, ' ');
-        return name + (info.param.fromReader ? "FromTheReader" : "FromTheList");
+        switch (info.param.from) {
+        case PaletteCommand::From::list:
+            return name + "FromTheList";
+        case PaletteCommand::From::reader:
+            return name + "FromTheReader";
+        case PaletteCommand::From::newMessage:
+            return name + "FromANewMessage";
+        }
+        return name;
     });
 
 // A key held a moment after it opened a surface: its repeats type nothing into the field that

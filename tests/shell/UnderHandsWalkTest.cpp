@@ -718,12 +718,17 @@ protected:
             composer->typed[DesktopFocusTarget::composerBody] = draft->plainTextBody;
             composer->word = QStringLiteral("the reply ");
             const auto closed = closedDrafts.constFind(draft->id);
-            if (closed == closedDrafts.cend())
+            if (closed == closedDrafts.cend()) {
                 checkNotTypedBy(opening, composer->typed);
-            else if (!closed->contains(draft->plainTextBody))
-                violations.append(
-                    QStringLiteral("rule 1: %1 reopened with \"%2\", typed \"%3\"")
-                        .arg(draft->id.left(6), draft->plainTextBody, closed->constLast()));
+            } else {
+                if (!closed->contains(draft->plainTextBody))
+                    violations.append(
+                        QStringLiteral("rule 1: %1 reopened with \"%2\", typed \"%3\"")
+                            .arg(draft->id.left(6), draft->plainTextBody, closed->constLast()));
+                // Open again, the draft holds what is typed into its composer from now on; it
+                // is left again with that.
+                closedDrafts.erase(closed);
+            }
         }
 
         const bool palette = model().commandPaletteOpen();
