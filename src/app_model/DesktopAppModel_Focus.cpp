@@ -121,9 +121,9 @@ void DesktopAppModel::closeSentComposer() {
     // The send's answer comes whenever it comes: the keyboard leaves only a composer that still
     // has it, never the palette, a prompt or a field the user went on to.
     dropComposer();
-    handBackFocus({FocusedZone::composerRecipients, FocusedZone::composerSubject,
-                   FocusedZone::composerBody},
-                  DesktopFocusTarget::threadList);
+    handBackFocus(
+        {FocusedZone::composerRecipients, FocusedZone::composerSubject, FocusedZone::composerBody},
+        DesktopFocusTarget::threadList);
     reconcileSelection();
 }
 
@@ -142,7 +142,8 @@ void DesktopAppModel::handBackFocus(std::initializer_list<FocusedZone> closed,
     if (commandPaletteOpen_ || actionPromptKind_) {
         // The overlay keeps the keyboard; it goes back to `target` instead of what closed.
         if (wasClosed(overlayReturnZone_) ||
-            (overlayReturnFocusZone_ && wasClosed(kestrevale::focusedZone(*overlayReturnFocusZone_)))) {
+            (overlayReturnFocusZone_ &&
+             wasClosed(kestrevale::focusedZone(*overlayReturnFocusZone_)))) {
             overlayReturnZone_.reset();
             overlayReturnFocusZone_ = target;
         }
