@@ -684,6 +684,12 @@ private:
     bool isLive() const;
     QString environmentValue(const char *key) const;
 
+    // Keeps the open conversation as last read before the threads change, while a reply to it
+    // is open.
+    void holdOpenThread();
+    // Clears the composer and its send-later panel, nothing else.
+    void dropComposer();
+
     // Session epochs: bumped whenever the signed-in user changes or signs out, so that work
     // started for one session can tell it must not install its results into the next.
     void installSession(const SupabaseSession &session);
@@ -994,8 +1000,6 @@ private:
     // The open conversation as last read, for a reply whose conversation left what the reads
     // hold: the reader keeps showing it until the reply is sent, discarded or closed.
     std::optional<ThreadSummary> heldOpenThread_;
-    void holdOpenThread();
-    void dropComposer();
     QStringList automationRecentEventsBuffer_;
 
     // Bookkeeping of the tasks above.
