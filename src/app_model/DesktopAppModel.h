@@ -301,6 +301,8 @@ public:
     // The selected thread, else the first visible one.
     std::optional<ThreadSummary> selectedThread() const;
     std::optional<ThreadSummary> openThread() const;
+    // The thread as the model holds it: the open one as the reader shows it, else the loaded one.
+    std::optional<ThreadSummary> threadByID(const QString &id) const;
     // The loaded messages of the open, else the selected, thread; empty until they are loaded.
     QList<ThreadMessage> openThreadMessages() const;
 

@@ -130,20 +130,21 @@ void DesktopAppModel::runActiveCommand() {
     // The palette acts on the conversation it was opened for, or on none: never on whatever a
     // read selected meanwhile.
     const std::optional<QString> target = commandPaletteTargetThreadID_;
+    const bool onConversation = actsOnConversation(command.id);
     closeCommandPalette(true);
-    if (actsOnConversation(command.id) && !target) {
+    if (onConversation && !target) {
         setStatusMessage(QStringLiteral(
             "No conversation was selected when the palette opened, so nothing was done."));
         return;
     }
-    if (actsOnConversation(command.id) && !isThreadAtHand(*target)) {
+    if (onConversation && !isThreadAtHand(*target)) {
         setStatusMessage(conversationGoneText());
         return;
     }
     // Until its first wait, by which each command has taken its conversation (a prompt it opens
     // takes it as it opens).
     const QScopedValueRollback acting(runningCommandThreadID_,
-                                      actsOnConversation(command.id) ? target : std::nullopt);
+                                      onConversation ? target : std::nullopt);
     command.handler();
 }
 

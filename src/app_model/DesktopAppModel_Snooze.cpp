@@ -24,10 +24,7 @@ ThreadSummary snoozed(ThreadSummary thread, const QString &until) {
 std::optional<ThreadSummary> DesktopAppModel::actionPromptTargetThread() const {
     if (!actionPromptTargetThreadID_)
         return std::nullopt;
-    // The reader may show a reply's conversation that the reads no longer hold.
-    if (actionPromptTargetThreadID_ == openThreadID_)
-        return openThread();
-    return baseThread(*actionPromptTargetThreadID_);
+    return threadByID(*actionPromptTargetThreadID_);
 }
 
 QCoro::Task<> DesktopAppModel::snoozeThread(QString phrase) {

@@ -151,6 +151,11 @@ std::optional<ThreadSummary> DesktopAppModel::openThread() const {
     return std::nullopt;
 }
 
+std::optional<ThreadSummary> DesktopAppModel::threadByID(const QString &id) const {
+    // The reader may show a reply's conversation that the reads no longer hold.
+    return id == openThreadID_ ? openThread() : baseThread(id);
+}
+
 QList<ThreadMessage> DesktopAppModel::openThreadMessages() const {
     std::optional<ThreadSummary> thread = triageTarget();
     if (!thread)

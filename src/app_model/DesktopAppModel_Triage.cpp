@@ -15,10 +15,8 @@ std::optional<ThreadSummary> DesktopAppModel::triageTarget() const {
     // A command the palette runs acts on the conversation the palette was opened for: the top of
     // the list then may be another now (nothing selected beside a new message), or a read may
     // have selected another.
-    if (runningCommandThreadID_) {
-        return runningCommandThreadID_ == openThreadID_ ? openThread()
-                                                        : baseThread(*runningCommandThreadID_);
-    }
+    if (runningCommandThreadID_)
+        return threadByID(*runningCommandThreadID_);
     if (std::optional<ThreadSummary> open = openThread())
         return open;
     return selectedThread();
