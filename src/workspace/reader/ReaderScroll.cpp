@@ -6,6 +6,7 @@
 #include "design/AppScrollBarStyle.h"
 
 #include <QApplication>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QVariantAnimation>
 
 #include <memory>
+#include <utility>
 
 namespace kestrevale {
 
@@ -64,13 +66,36 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
             if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
                 reader_->isAncestorOf(now))
                 ensureWidgetVisible(now, 0, 48);
+            // The input with the caret grows with its text after the caret has moved there.
+            if (caretInput_)
+                caretInput_->removeEventFilter(this);
+            caretInput_ = now && composer_ && composer_->isAncestorOf(now) ? now : nullptr;
+            if (caretInput_) {
+                caretInput_->installEventFilter(this);
+                followCaret(true);
+            }
         });
+    // The text inputs renew their answer to the input method's caret query whenever their caret
+    // moves or their text changes under it.
+    caretFollow_ = connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged,
+                           this, [this] {
+                               if (composer_)
+                                   followCaret(true);
+                           });
+    // The user's own scrolling (wheel, bar, reading keys) decides where the caret stands on
+    // screen from then on, or that it stands nowhere on it.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+        caretMoved_ = false;
+        holdCaret(verticalScrollBar()->sliderPosition());
+    });
+    connect(scrollAnimation_, &QVariantAnimation::finished, this, [this] { followCaret(true); });
     syncComposer();
 }
 
 ReaderScroll::~ReaderScroll() {
     // Taking the widgets down moves the focus among them: nothing is scrolled to meanwhile.
     disconnect(focusFollow_);
+    disconnect(caretFollow_);
 }
 
 void ReaderScroll::syncComposer() {
@@ -83,10 +108,13 @@ void ReaderScroll::syncComposer() {
         composer_->hide();
         delete composer_;
         composer_ = nullptr;
+        caretOnScreen_.reset();
         return;
     }
     composer_ = makeComposer_(model_);
     composer_->setParent(column_);
+    // Mail laid in above it moves it; its body growing resizes it.
+    composer_->installEventFilter(this);
     stack_->insertWidget(1, composer_);
     // Shown in this turn, not in a later one the layout would queue: the model asked for its body
     // as it opened, and an overlay closing meanwhile hands the keyboard straight to it.
@@ -149,6 +177,59 @@ void ReaderScroll::composerAppeared() {
     });
 }
 
+std::optional<QRect> ReaderScroll::composerCaret() const {
+    QWidget *const input = QApplication::focusWidget();
+    if (!composer_ || !input || !composer_->isAncestorOf(input) ||
+        !input->testAttribute(Qt::WA_InputMethodEnabled))
+        return std::nullopt;
+    const QRect caret = input->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return caret.translated(input->mapTo(widget(), QPoint()));
+}
+
+void ReaderScroll::followCaret(bool moved) {
+    caretMoved_ = caretMoved_ || moved;
+    if (caretFollowQueued_)
+        return;
+    caretFollowQueued_ = true;
+    // Queued behind the layout passes the change asked for (they run before the window paints):
+    // the caret's place is known once the body has grown to its text and the composer stands
+    // where the messages above it end.
+    QMetaObject::invokeMethod(this, &ReaderScroll::bringCaretInStep, Qt::QueuedConnection);
+}
+
+void ReaderScroll::bringCaretInStep() {
+    caretFollowQueued_ = false;
+    const bool moved = std::exchange(caretMoved_, false);
+    const std::optional<QRect> caret = composerCaret();
+    if (!caret) {
+        caretOnScreen_.reset();
+        return;
+    }
+    // The scroll towards a composer that has just come ends by following the caret.
+    if (scrollAnimation_->state() == QAbstractAnimation::Running)
+        return;
+    QScrollBar *const bar = verticalScrollBar();
+    if (!moved && caretOnScreen_)
+        bar->setValue(caret->top() - *caretOnScreen_);
+    // A caret the user moved is brought in view with half a line of room on either side; the
+    // layout's changes leave it where it stood unless the reader can no longer scroll that far.
+    if (moved || caretOnScreen_)
+        ensureVisible(caret->center().x(), caret->center().y(), 0, caret->height());
+    holdCaret(bar->value());
+    // A caret moved further than the reader reaches yet (a long text pasted) is brought in view
+    // as the layout makes room for it, unless the user scrolls meanwhile.
+    caretMoved_ = moved && !caretOnScreen_;
+}
+
+void ReaderScroll::holdCaret(int scrollValue) {
+    const std::optional<QRect> caret = composerCaret();
+    const int top = caret ? caret->top() - scrollValue : 0;
+    if (caret && top >= 0 && top + caret->height() <= viewport()->height())
+        caretOnScreen_ = top;
+    else
+        caretOnScreen_.reset();
+}
+
 bool ReaderScroll::readByKey(const QKeyEvent &event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     std::optional<QAbstractSlider::SliderAction> action;
@@ -195,6 +276,11 @@ void ReaderScroll::keyPressEvent(QKeyEvent *event) {
     QScrollArea::keyPressEvent(event);
 }
 
+void ReaderScroll::resizeEvent(QResizeEvent *event) {
+    QScrollArea::resizeEvent(event);
+    followCaret(false);
+}
+
 void ReaderScroll::showEvent(QShowEvent *event) {
     QScrollArea::showEvent(event);
     if (keyWindow_ == window())
@@ -207,6 +293,9 @@ void ReaderScroll::showEvent(QShowEvent *event) {
 }
 
 bool ReaderScroll::eventFilter(QObject *watched, QEvent *event) {
+    if (((watched == composer_ && composer_) || (watched == caretInput_ && caretInput_)) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        followCaret(false);
     // A press reaches the window itself when nothing has the focus, or when the focused widget
     // and those around it left it untaken.
     if (watched == keyWindow_ && event->type() == QEvent::KeyPress && isVisible() &&

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 class QVBoxLayout;
@@ -22,6 +23,9 @@ class DesktopAppModel;
 // and Shift+Space a page up, Home and End to the top and the end. A focused text field or
 // control that takes these keys keeps them; any other press of them, inside the reader or with
 // nothing focused, scrolls. A control of the reader that Tab reaches is scrolled into view.
+// The caret of the composer's input that holds the keyboard stays in view: a caret the user moves
+// (typing, moving it, pasting) is scrolled to, and one the layout moves (mail laid in above the
+// reply, the body growing as it is typed in) is held where it stood on screen.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:
@@ -50,11 +54,21 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void composerAppeared();
+    // The caret of the composer's input that has the keyboard, in the scrolled content; none
+    // while the keyboard is elsewhere.
+    std::optional<QRect> composerCaret() const;
+    // Follows the caret once the layout passes the change brought have run: `moved` when the
+    // user moved it, otherwise it is the content around it that moved.
+    void followCaret(bool moved);
+    void bringCaretInStep();
+    // Notes where on screen the caret stands with the reader scrolled to `scrollValue`.
+    void holdCaret(int scrollValue);
 
     DesktopAppModel &model_;
     std::function<QWidget *(DesktopAppModel &)> makeComposer_;
@@ -66,6 +80,13 @@ private:
     // The window whose presses that no widget took reach the reader.
     QPointer<QWidget> keyWindow_;
     QMetaObject::Connection focusFollow_;
+    QMetaObject::Connection caretFollow_;
+    // The composer's input that has the keyboard.
+    QPointer<QWidget> caretInput_;
+    // The caret's top in the visible area as last seen there; none once it left the screen.
+    std::optional<int> caretOnScreen_;
+    bool caretFollowQueued_ = false;
+    bool caretMoved_ = false;
 };
 
 } // namespace kestrevale

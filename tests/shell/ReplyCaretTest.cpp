@@ -1,0 +1,180 @@
+// A reply typed at the foot of the reader, in the demo application driven by keys through its
+// window: however long the reply grows, wherever its caret is moved and whatever mail a read lays
+// in above it, the caret stays in the reader's visible area.
+#include "app_model/DesktopAppModel.h"
+#include "design/FocusableTextEditor.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellHarness.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/WidgetRender.h"
+#include "workspace/composer/ComposerView.h"
+#include "workspace/reader/ReaderMessageList.h"
+#include "workspace/reader/ReaderScroll.h"
+#include "workspace/reader/ThreadDetailView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace kestrevale::testing;
+
+namespace reply_caret_test {
+
+class ReplyCaretTest : public ::testing::Test {
+public:
+    ReplyCaretTest() : harness(ShellMode::demo), app(harness.startApp()) {
+        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
+        EXPECT_TRUE(waitUntil(
+            [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
+    }
+
+    DesktopAppModel &model() { return app.model(); }
+    QWidget &window() { return app.mainWindow(); }
+    QWindow *handle() { return app.mainWindow().windowHandle(); }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(handle(), key, modifiers);
+    }
+    void type(const char *text) {
+        for (; *text; ++text)
+            QTest::keyClick(handle(), *text);
+    }
+
+    // Opens the selected conversation and a reply to it, with the keyboard in the reply's body.
+    void openReply() {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
+        press(Qt::Key_R);
+        ASSERT_TRUE(waitUntil([&] {
+            scroll = window().findChild<ReaderScroll *>();
+            auto *composer = scroll ? qobject_cast<ComposerView *>(scroll->composer()) : nullptr;
+            body = composer ? composer->bodyEditor() : nullptr;
+            return body && body->hasFocus() &&
+                   scroll->scrollAnimation()->state() == QAbstractAnimation::Stopped;
+        }));
+    }
+
+    // The body's caret in the reader's visible area.
+    QRect caret() const {
+        const QRect inBody = body->cursorRect();
+        return {body->viewport()->mapTo(scroll->viewport(), inBody.topLeft()), inBody.size()};
+    }
+    bool caretInView() const { return scroll->viewport()->rect().contains(caret()); }
+    std::string where() const {
+        const QRect at = caret();
+        return "caret at y " + std::to_string(at.y()) + ".." + std::to_string(at.bottom()) +
+               " of a visible height of " + std::to_string(scroll->viewport()->height()) +
+               ", scrolled to " + std::to_string(scroll->verticalScrollBar()->value()) + " of " +
+               std::to_string(scroll->verticalScrollBar()->maximum());
+    }
+
+    ShellHarness harness;
+    KestrevaleMacApp &app;
+    ReaderScroll *scroll = nullptr;
+    FocusableTextEditor *body = nullptr;
+};
+
+TEST_F(ReplyCaretTest, TheCaretStaysInViewAsTheReplyGrowsAndAsItIsMoved) {
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    for (int line = 1; line <= 40; ++line) {
+        type(QStringLiteral("Line %1 of a long reply").arg(line).toLatin1().constData());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return caretInView(); })) << "line " << line << ": " << where();
+    }
+    ASSERT_TRUE(model().composerDraft());
+    EXPECT_TRUE(
+        model().composerDraft()->plainTextBody.contains(QStringLiteral("Line 40 of a long reply")));
+    saveRender(window().grab().toImage(), QStringLiteral("reply-caret-forty-lines"));
+
+    const struct {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Ctrl+Home again", Qt::Key_Home, Qt::ControlModifier},
+        {"End", Qt::Key_End, Qt::NoModifier},
+        {"Ctrl+End again", Qt::Key_End, Qt::ControlModifier},
+    };
+    for (const auto &move : moves) {
+        SCOPED_TRACE(move.name);
+        const int position = body->textCursor().position();
+        press(move.key, move.modifiers);
+        EXPECT_TRUE(waitUntil([&] { return caretInView(); })) << where();
+        EXPECT_TRUE(body->hasFocus());
+        if (move.key != Qt::Key_End || move.modifiers != Qt::NoModifier) {
+            EXPECT_NE(body->textCursor().position(), position) << "the caret moved";
+        }
+    }
+}
+
+TEST_F(ReplyCaretTest, APastedTextBringsItsEndIntoView) {
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    QStringList lines;
+    for (int line = 1; line <= 60; ++line)
+        lines.append(QStringLiteral("Pasted line %1").arg(line));
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().composerDraft() &&
+               model().composerDraft()->plainTextBody.endsWith(QStringLiteral("Pasted line 60"));
+    }));
+    EXPECT_TRUE(waitUntil([&] { return caretInView(); })) << where();
+}
+
+TEST_F(ReplyCaretTest, MailLaidInAboveAnOpenReplyLeavesItsCaretWhereItStood) {
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    for (int line = 1; line <= 12; ++line) {
+        type("A line of the reply");
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitUntil([&] { return caretInView(); })) << where();
+    const QRect before = caret();
+
+    // A read after a notice: the conversation gains two long messages, laid in above the reply.
+    const QString open = *model().openThreadID();
+    QHash<QString, QList<ThreadMessage>> messages = model().messagesByThread();
+    QList<ThreadMessage> &conversation = messages[open];
+    ASSERT_FALSE(conversation.isEmpty());
+    const qsizetype shownBefore = conversation.size();
+    for (int added = 1; added <= 2; ++added) {
+        ThreadMessage message = conversation.last();
+        message.id = QStringLiteral("laid-in-%1").arg(added);
+        QString paragraphs;
+        for (int paragraph = 0; paragraph < 12; ++paragraph)
+            paragraphs += QStringLiteral("<p>A new message laid into the conversation while a "
+                                         "reply to it is being written, paragraph %1.</p>")
+                              .arg(paragraph);
+        message.htmlBody = paragraphs;
+        message.plainTextBody.clear();
+        conversation.append(message);
+    }
+    model().setMessagesByThread(messages);
+    auto *reader = window().findChild<ThreadDetailView *>();
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(waitUntil([&] { return reader->bodySection(QStringLiteral("laid-in-2")); }))
+        << "the messages were laid in";
+    ASSERT_TRUE(
+        waitUntil([&] { return reader->messageList()->messageCount() == shownBefore + 2; }));
+
+    EXPECT_TRUE(waitUntil([&] { return caret() == before; }))
+        << where() << ", was at y " << before.y();
+    EXPECT_TRUE(caretInView()) << where();
+    EXPECT_TRUE(body->hasFocus());
+    saveRender(window().grab().toImage(), QStringLiteral("reply-caret-mail-laid-in"));
+
+    // Typing goes on where it stood.
+    type("More");
+    EXPECT_TRUE(waitUntil([&] { return caretInView(); })) << where();
+    EXPECT_TRUE(model().composerDraft()->plainTextBody.endsWith(QStringLiteral("More")));
+}
+
+} // namespace reply_caret_test
