@@ -74,6 +74,35 @@ void keepOffWindowProcessor() {
 #endif
 }
 
+// The application's pool and whether it has stopped, read and changed together.
+struct ApplicationPool {
+    QMutex mutex;
+    QPointer<QThreadPool> pool;
+    bool stopped = false;
+};
+
+ApplicationPool &applicationPool() {
+    static ApplicationPool state;
+    return state;
+}
+
+// Runs first thing as the application object goes (Qt's post routines), before it takes down its
+// widgets, fonts or platform. Marked stopped first, under the lock, so that no job can be handed
+// over between the wait and the teardown.
+void stopWithApplication() {
+    ApplicationPool &state = applicationPool();
+    QThreadPool *pool = nullptr;
+    {
+        const QMutexLocker locker(&state.mutex);
+        state.stopped = true;
+        pool = state.pool;
+    }
+    if (!pool)
+        return;
+    pool->clear();
+    pool->waitForDone();
+}
+
 void configure(QThreadPool &pool) {
     pool.setObjectName(QStringLiteral("kestrevale.workers"));
     pool.setMaxThreadCount(WorkerPool::threadBound(QThread::idealThreadCount()));
@@ -87,11 +116,10 @@ int WorkerPool::threadBound(int cores) {
 }
 
 QThreadPool &WorkerPool::shared() {
-    static QMutex mutex;
-    static QPointer<QThreadPool> pool;
-    const QMutexLocker locker(&mutex);
-    if (pool)
-        return *pool;
+    ApplicationPool &state = applicationPool();
+    const QMutexLocker locker(&state.mutex);
+    if (state.pool)
+        return *state.pool;
     QCoreApplication *application = QCoreApplication::instance();
     if (!application) {
         // Only a program that never makes an application object gets here: it keeps one pool
@@ -100,20 +128,29 @@ QThreadPool &WorkerPool::shared() {
         configure(withoutApplication);
         return withoutApplication;
     }
-    // A child of the application: its destructor waits for the jobs still running before the
-    // application goes.
-    pool = new QThreadPool(application);
-    configure(*pool);
-    return *pool;
+    // A child of the application, so that it goes with it; it has stopped by then.
+    state.pool = new QThreadPool(application);
+    state.stopped = false;
+    configure(*state.pool);
+    qAddPostRoutine(stopWithApplication);
+    return *state.pool;
 }
 
 void WorkerPool::start(std::function<void()> job, QThreadPool &pool) {
     noteWindowProcessor();
-    pool.start([job = std::move(job)] {
-        lowerThisThread();
-        keepOffWindowProcessor();
-        job();
-    });
+    ApplicationPool &state = applicationPool();
+    {
+        const QMutexLocker locker(&state.mutex);
+        if (!state.stopped || &pool != state.pool.data()) {
+            pool.start([job = std::move(job)] {
+                lowerThisThread();
+                keepOffWindowProcessor();
+                job();
+            });
+            return;
+        }
+    }
+    // Dropped: what it holds goes here, on the caller's thread, once the lock is released.
 }
 
 } // namespace kestrevale

@@ -16,13 +16,19 @@ namespace kestrevale {
 // off the processor the window's thread handed them their job from, so the window's own work
 // always comes first.
 //
-// The pool belongs to the application object and goes with it; it is made on first use.
+// The pool belongs to the application object; it is made on first use. Its jobs read text
+// through fonts and formats the application object owns, so it stops as that object starts to
+// go, before any part of it is taken down: the jobs not yet begun are dropped, those under way are
+// waited for, and a job handed over from then on is dropped. The object's own teardown does this
+// (a routine Qt runs as it starts to go), so every program that makes one gets it, whatever its
+// main does.
 class WorkerPool {
 public:
     // The application's pool. Callable from any thread once the application object exists.
     static QThreadPool &shared();
 
-    // Runs `job` on `pool` at the pool's lowered priority.
+    // Runs `job` on `pool` at the pool's lowered priority; drops it once the application's pool
+    // has stopped.
     static void start(std::function<void()> job, QThreadPool &pool = shared());
 
     // How many threads the pool runs at most for `cores` usable cores.
