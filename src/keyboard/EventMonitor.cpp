@@ -130,7 +130,16 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         key->accept();
         return true;
     }
-    if (isModifierKey(key->key()) || belongsToFocusedControl(*key))
+    if (isModifierKey(key->key()))
+        return false;
+    if (isButtonPress(*key)) {
+        // The button runs once for the press; held, the key goes on to nothing, so a button
+        // that opens a surface (the reader's Reply) never types into it.
+        if (type == QEvent::KeyPress)
+            spend(*key);
+        return false;
+    }
+    if (belongsToFocusedControl(*key))
         return false;
 
     if (type == QEvent::ShortcutOverride) {
@@ -182,6 +191,11 @@ EventMonitor::Press EventMonitor::notePress(const QKeyEvent &event) {
     if (!repeat)
         down->spent = false;
     return {repeat, repeat && down->spent};
+}
+
+void EventMonitor::spend(const QKeyEvent &event) {
+    if (KeyDown *down = keyDown(event))
+        down->spent = true;
 }
 
 void EventMonitor::noteRelease(const QKeyEvent &event) {
@@ -277,10 +291,8 @@ bool EventMonitor::handle(const QKeyEvent &event) {
         if (runs) {
             // The list stays alive in this frame while the handler runs, whatever it changes.
             const std::function<void()> handler = match.command->handler;
-            if (!repeatsWhileHeld(match.command->id)) {
-                if (KeyDown *down = keyDown(event))
-                    down->spent = true;
-            }
+            if (!repeatsWhileHeld(match.command->id))
+                spend(event);
             if (handler)
                 handler();
         }

@@ -24,7 +24,8 @@ namespace kestrevale {
 // dialog has the keyboard, at the window itself, before any widget sees them: each physical
 // press is resolved once. A press that runs, disables or begins a command's key sequence is
 // swallowed; any other press goes on to the focused control. A key held after it ran a command
-// (h opening a prompt, c the composer) is spent: its repeats go nowhere until it is released.
+// (h opening a prompt, c the composer) or pressed a focused button is spent: its repeats go
+// nowhere until it is released.
 //
 // Whether a press is a repeat is decided here, for every press of the main window, from what
 // the keys did rather than from the mark the display puts on the event: a press of a key that is
@@ -111,6 +112,9 @@ private:
     // still down.
     Press notePress(const QKeyEvent &event);
     void noteRelease(const QKeyEvent &event);
+    // The press ran something that does not repeat: the key's repeats go nowhere until it is
+    // released.
+    void spend(const QKeyEvent &event);
     KeyDown *keyDown(const QKeyEvent &event);
     bool routes(const QObject *watched) const;
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;

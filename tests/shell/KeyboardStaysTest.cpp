@@ -416,6 +416,27 @@ TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) 
     EXPECT_EQ(body->toPlainText(), text);
 }
 
+TEST_P(HeldReturnTest, ReturnHeldOnTheReadersReplyButtonTypesNothingIntoTheReply) {
+    ASSERT_TRUE(openThreadByKeys());
+    QWidget *button = window().findChild<QWidget *>(QStringLiteral("inbox.reader.reply"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(tabUntil([&] { return focus() == button; })) << focusText();
+    HeldKey held(*handle(), Qt::Key_Return);
+    QPlainTextEdit *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *scroll = window().findChild<ReaderScroll *>();
+        QWidget *composer = scroll ? scroll->composer() : nullptr;
+        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
+                        : nullptr;
+        return body && body->hasFocus();
+    })) << focusText();
+    const QString text = body->toPlainText();
+    held.repeat(GetParam(), 8);
+    held.release();
+    EXPECT_EQ(focus(), body) << focusText();
+    EXPECT_EQ(body->toPlainText(), text);
+}
+
 INSTANTIATE_TEST_SUITE_P(EachRepeatShape, HeldReturnTest, ::testing::ValuesIn(everyRepeatShape()),
                          [](const ::testing::TestParamInfo<RepeatShape> &info) {
                              return repeatShapeName(info.param);
