@@ -253,9 +253,9 @@ TEST(UpdateDialog, HoldsTheKeyboardWhileItShowsAndGivesItBackAsItCloses) {
                               app.model().selectedMailboxView());
         };
         const auto shown = state();
-        for (const Qt::Key key : {Qt::Key_J, Qt::Key_K, Qt::Key_E, Qt::Key_S, Qt::Key_C,
-                                  Qt::Key_Slash, Qt::Key_G, Qt::Key_E, Qt::Key_Down, Qt::Key_Up,
-                                  Qt::Key_Left, Qt::Key_Right}) {
+        for (const Qt::Key key :
+             {Qt::Key_J, Qt::Key_K, Qt::Key_E, Qt::Key_S, Qt::Key_C, Qt::Key_Slash, Qt::Key_G,
+              Qt::Key_E, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
             QTest::keyClick(window(app), key);
             EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()))
                 << int(key) << " " << describe(QApplication::focusWidget());
