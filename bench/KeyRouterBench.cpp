@@ -179,12 +179,15 @@ struct Fixture {
         (void)QTest::qWaitForWindowExposed(&window);
     }
 
-    // The two deliveries of one press that the router sees, straight to the main window.
+    // The deliveries of one press that the router sees, straight to the main window.
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
         QCoreApplication::sendEvent(window.windowHandle(), &override);
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(window.windowHandle(), &event);
+        // Let go again: the next press of a key still down would be a repeat of it.
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(window.windowHandle(), &release);
     }
 
     QTemporaryDir dir;

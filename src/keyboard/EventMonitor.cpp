@@ -80,25 +80,66 @@ void EventMonitor::resetPending() {
 
 bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyRelease && window_ && watched == window_->windowHandle()) {
-        const auto *key = static_cast<const QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && key->key() == heldKey_)
-            heldKey_ = 0;
+    if (!window_)
+        return false;
+    if (type == QEvent::KeyRelease && watched->isWindowType()) {
+        // Wherever it lands: a key pressed here may come up over another window.
+        noteRelease(*static_cast<const QKeyEvent *>(event));
+        return false;
+    }
+    if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<const QKeyEvent *>(event)->isAutoRepeat() &&
+        static_cast<QWidget *>(watched)->window() == window_) {
+        // A repeat passed on marked is no spontaneous event: Qt asks its focused control about
+        // shortcuts once more, and that is claimed as at the window.
+        event->accept();
+        return true;
+    }
+    if (watched != window_->windowHandle())
+        return false;
+    if (type == QEvent::FocusOut) {
+        // The releases of keys let go while another window has the keyboard never come here:
+        // the next press of each is a new one.
+        keysDown_.clear();
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Press press = notePress(*key);
+    if (press.repeat && type == QEvent::ShortcutOverride) {
+        // Claimed from the shortcut system, which would run a menu shortcut again: the press
+        // comes as a key press instead, and goes where any repeat goes.
+        key->accept();
+        return true;
+    }
+    if (press.repeat && !key->isAutoRepeat()) {
+        // Passed on marked: the router below and every control behind it see one kind of repeat.
+        QKeyEvent marked(type, key->key(), key->modifiers(), key->nativeScanCode(),
+                         key->nativeVirtualKey(), key->nativeModifiers(), key->text(), true,
+                         key->count(), key->device());
+        marked.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &marked);
+        key->setAccepted(marked.isAccepted());
+        return true;
+    }
     if (!routes(watched))
         return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat() && key->key() == heldKey_) {
+    if (press.spent) {
         // Whatever has the keyboard now (the field of the prompt the press opened) never sees it.
         key->accept();
         return true;
     }
-    if (type == QEvent::KeyPress && !key->isAutoRepeat())
-        heldKey_ = 0;
-    if (isModifierKey(key->key()) || belongsToFocusedControl(*key))
+    if (isModifierKey(key->key()))
+        return false;
+    if (isButtonPress(*key)) {
+        // The button runs once for the press; held, the key goes on to nothing, so a button
+        // that opens a surface (the reader's Reply) never types into it.
+        if (type == QEvent::KeyPress)
+            spend(*key);
+        return false;
+    }
+    if (belongsToFocusedControl(*key))
         return false;
 
     if (type == QEvent::ShortcutOverride) {
@@ -111,6 +152,63 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return handle(*key);
+}
+
+EventMonitor::KeyDown *EventMonitor::keyDown(const QKeyEvent &event) {
+    // The scan code names the physical key whatever the modifiers make of it; a press made by a
+    // program rather than a keyboard has none.
+    const quint32 scanCode = event.nativeScanCode();
+    for (KeyDown &down : keysDown_) {
+        if (scanCode != 0 ? down.scanCode == scanCode : down.key == event.key())
+            return &down;
+    }
+    return nullptr;
+}
+
+EventMonitor::Press EventMonitor::notePress(const QKeyEvent &event) {
+    KeyDown *down = keyDown(event);
+    if (event.isAutoRepeat())
+        return {true, down && down->spent};
+    const bool override = event.type() == QEvent::ShortcutOverride;
+    // A release of another key followed by this press was a release.
+    keysDown_.removeIf([&](const KeyDown &each) { return &each != down && each.releasedAt; });
+    down = keyDown(event);
+    if (!down) {
+        keysDown_.append(KeyDown{event.nativeScanCode(), event.key(), std::nullopt,
+                                 override ? std::optional(false) : std::nullopt, false});
+        return {};
+    }
+    bool repeat = true;
+    if (!override && down->overrideWasRepeat) {
+        // The press its shortcut override announced.
+        repeat = *down->overrideWasRepeat;
+    } else if (down->releasedAt) {
+        // Let go and pressed again at one instant: the display repeating a held key.
+        repeat = event.nativeScanCode() != 0 && event.timestamp() == *down->releasedAt;
+    }
+    down->releasedAt.reset();
+    down->overrideWasRepeat = override ? std::optional(repeat) : std::nullopt;
+    if (!repeat)
+        down->spent = false;
+    return {repeat, repeat && down->spent};
+}
+
+void EventMonitor::spend(const QKeyEvent &event) {
+    if (KeyDown *down = keyDown(event))
+        down->spent = true;
+}
+
+void EventMonitor::noteRelease(const QKeyEvent &event) {
+    if (event.isAutoRepeat())
+        return;
+    KeyDown *down = keyDown(event);
+    if (!down)
+        return;
+    if (event.nativeScanCode() != 0) {
+        down->releasedAt = event.timestamp();
+        return;
+    }
+    keysDown_.removeIf([down](const KeyDown &each) { return &each == down; });
 }
 
 bool EventMonitor::isButtonPress(const QKeyEvent &event) {
@@ -194,7 +292,7 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             // The list stays alive in this frame while the handler runs, whatever it changes.
             const std::function<void()> handler = match.command->handler;
             if (!repeatsWhileHeld(match.command->id))
-                heldKey_ = event.key();
+                spend(event);
             if (handler)
                 handler();
         }

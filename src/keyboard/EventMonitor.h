@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -22,7 +24,16 @@ namespace kestrevale {
 // dialog has the keyboard, at the window itself, before any widget sees them: each physical
 // press is resolved once. A press that runs, disables or begins a command's key sequence is
 // swallowed; any other press goes on to the focused control. A key held after it ran a command
-// (h opening a prompt, c the composer) is spent: its repeats go nowhere until it is released.
+// (h opening a prompt, c the composer) or pressed a focused button is spent: its repeats go
+// nowhere until it is released.
+//
+// Whether a press is a repeat is decided here, for every press of the main window, from what
+// the keys did rather than from the mark the display puts on the event: a press of a key that is
+// still down since its last press is a repeat. An X display without detectable auto-repeat sends
+// each repeat as a release and a press stamped with one time, which Qt marks as a repeat only
+// when both are already queued; that release is no release. A repeat that came unmarked goes on
+// marked, so every control behind the router (a button pressed by Return, a menu button, a text
+// field) sees one kind of repeat, and no repeat runs a menu shortcut.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -78,6 +89,33 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A key that went down in the main window and has not come up for sure.
+    struct KeyDown {
+        quint32 scanCode = 0;
+        int key = 0;
+        // An unmarked release with the display's time: it was a release only if the next press of
+        // the key comes at another time.
+        std::optional<quint64> releasedAt;
+        // What the shortcut override of a press found, for the press that follows it (none when a
+        // menu shortcut took the press).
+        std::optional<bool> overrideWasRepeat;
+        // Its press ran a command that does not repeat while held: its repeats go nowhere, so the
+        // key that opens a surface never types into it.
+        bool spent = false;
+    };
+    struct Press {
+        bool repeat = false;
+        bool spent = false;
+    };
+
+    // Records a press or shortcut override of the main window and tells whether it repeats a key
+    // still down.
+    Press notePress(const QKeyEvent &event);
+    void noteRelease(const QKeyEvent &event);
+    // The press ran something that does not repeat: the key's repeats go nowhere until it is
+    // released.
+    void spend(const QKeyEvent &event);
+    KeyDown *keyDown(const QKeyEvent &event);
     bool routes(const QObject *watched) const;
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
     // True when the press is swallowed.
@@ -86,9 +124,8 @@ private:
 
     QPointer<QWidget> window_;
     Inputs inputs_;
-    // The key whose press ran a command that does not repeat while held: its repeats are
-    // dropped until it is released, so the key that opens a surface never types into it.
-    int heldKey_ = 0;
+    // Few keys are down at once: no allocation per press.
+    QVarLengthArray<KeyDown, 8> keysDown_;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
 };

@@ -9,6 +9,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -44,6 +45,7 @@ AppOverlayContainer *OverlayPresenter::placeCard(const QList<QWidget *> &section
     stack->setSpacing(0);
     for (QWidget *section : sections)
         stack->addWidget(section);
+    dismiss_ = dismiss;
     auto *container = new AppOverlayContainer(std::move(dismiss), width, content, this);
     auto *fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +194,16 @@ void OverlayPresenter::hideEvent(QHideEvent *event) {
             focused->clearFocus();
     }
     QWidget::hideEvent(event);
+}
+
+void OverlayPresenter::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && dismiss_) {
+        event->accept();
+        dismiss_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool OverlayPresenter::eventFilter(QObject *watched, QEvent *event) {

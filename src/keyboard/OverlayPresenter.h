@@ -56,6 +56,7 @@ protected:
                                    std::function<void()> dismiss);
 
     virtual void appeared() {}
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
     // Tab goes round the overlay's own inputs, never to the window beneath it.
@@ -73,6 +74,8 @@ private:
     void composeBeneathAsUsual();
 
     QObject &model_;
+    // What a click beside the card does.
+    std::function<void()> dismiss_;
     bool open_ = false;
     QPointer<WindowFocusCoordinator> coordinator_;
     // The hide was put off once for an input still to be built.

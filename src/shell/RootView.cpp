@@ -84,10 +84,10 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     if (keyRouter_)
         return;
     EventMonitor::Inputs inputs;
-    // The sign-in screen has none of the workspace's commands: its keys are its own (Return
-    // starts sign-in, Tab walks its buttons).
+    // Decided at each press by the overlay the model has open, not the one the next sync shows.
     inputs.commands = [this, commands = std::move(commands)] {
-        return page_ == RootPage::signIn || !commands ? QList<ShortcutCommand>() : commands();
+        return commands && rootServesCatalogKeys(page_, modelOverlay()) ? commands()
+                                                                        : QList<ShortcutCommand>();
     };
     // Read at each press, so a change between the two strokes of a sequence keeps the first.
     inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
@@ -343,10 +343,13 @@ UndoToastView *RootView::makeUndoToast(const QString &operationLabel, QWidget *p
         operationLabel, [this] { model_.undoLastAction(); }, parent);
 }
 
+RootOverlay RootView::modelOverlay() const {
+    return rootOverlay(model_.commandPaletteOpen(), model_.actionPromptKind().has_value(),
+                       model_.updateDialogOpen(), model_.availableUpdate().has_value());
+}
+
 void RootView::syncOverlay() {
-    const RootOverlay overlay =
-        rootOverlay(model_.commandPaletteOpen(), model_.actionPromptKind().has_value(),
-                    model_.updateDialogOpen(), model_.availableUpdate().has_value());
+    const RootOverlay overlay = modelOverlay();
     // A different release while the dialog shows gets a fresh dialog.
     const bool releaseChanged =
         overlay == RootOverlay::updateDialog && overlayWidget_ &&

@@ -86,6 +86,8 @@ private:
     void syncPage();
     void syncUndoToast();
     UndoToastView *makeUndoToast(const QString &operationLabel, QWidget *parent);
+    // The overlay the model has open now.
+    RootOverlay modelOverlay() const;
     void syncOverlay();
     void restack();
     void placeLayers();

@@ -19,6 +19,10 @@ RootOverlay rootOverlay(bool commandPaletteOpen, bool actionPromptOpen, bool upd
     return RootOverlay::none;
 }
 
+bool rootServesCatalogKeys(RootPage page, RootOverlay overlay) {
+    return page != RootPage::signIn && overlay != RootOverlay::updateDialog;
+}
+
 bool rootUsesWorkbenchBackground(RootPage page) {
     return page == RootPage::workspace;
 }

@@ -18,6 +18,12 @@ RootPage rootPage(bool authResolved, bool requiresAuthentication);
 RootOverlay rootOverlay(bool commandPaletteOpen, bool actionPromptOpen, bool updateDialogOpen,
                         bool hasAvailableUpdate);
 
+// Whether the catalog's key commands serve what shows: the workspace, and the overlays that are
+// modes of it (the palette, a prompt). The sign-in screen's keys are its own (Return starts
+// sign-in, Tab walks its buttons), and so are the update dialog's while it covers the workspace
+// (Tab, Return, Escape): no key reaches the list, the reader or the rail beneath it.
+bool rootServesCatalogKeys(RootPage page, RootOverlay overlay);
+
 // The workbench colour lies behind the workspace only; every other page sits on the backdrop.
 bool rootUsesWorkbenchBackground(RootPage page);
 

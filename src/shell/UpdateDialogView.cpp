@@ -1,6 +1,7 @@
 #include "shell/UpdateDialogView.h"
 
 #include "app_model/DesktopAppModel.h"
+#include "design/Accessibility.h"
 #include "design/AppButton.h"
 #include "design/AppFonts.h"
 #include "design/AppOverlayContainer.h"
@@ -8,12 +9,12 @@
 #include "design/AppScrollBarStyle.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
-#include "design/KeyboardOwner.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/shell/DeferredSync.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace kestrevale {
@@ -22,10 +23,16 @@ namespace {
 
 constexpr int sectionPadding = 22;
 
-// A scroll area that is as tall as its text up to the cap, then scrolls.
+// A scroll area that is as tall as its text up to the cap, then scrolls. Tab stops on it only
+// while it has something to scroll by keys; otherwise Tab goes between the dialog's buttons.
 class NotesArea final : public QScrollArea {
 public:
-    using QScrollArea::QScrollArea;
+    NotesArea() {
+        setFocusPolicy(Qt::NoFocus);
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+            setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus);
+        });
+    }
     QSize sizeHint() const override {
         const int textHeight = widget() ? widget()->heightForWidth(viewport()->width()) : 0;
         return {QScrollArea::sizeHint().width(),
@@ -59,19 +66,26 @@ QString UpdateDialogView::installTitle(UpdateInstallState state) {
 
 UpdateDialogView::UpdateDialogView(DesktopAppModel &model, const DesktopUpdateInfo &update,
                                    QWidget *parent)
-    : QWidget(parent), model_(model), viewSync_(new DeferredSync([this] { sync(); }, this)) {
+    : OverlayPresenter(model, parent), model_(model),
+      viewSync_(new DeferredSync([this] { sync(); }, this)) {
     setObjectName(QStringLiteral("shell.updateDialog"));
-    KeyboardOwner::markTransient(*this);
-    container_ = new AppOverlayContainer([this] { model_.dismissUpdateDialog(); }, width,
-                                         buildContent(update), this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container_);
+    setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(title(update));
+    setFocusCoordinator(&model.focusCoordinator());
+    container_ = placeCard({buildContent(update)}, width, [this] { model_.dismissUpdateDialog(); });
 
     connect(later_, &AppButton::clicked, this, [this] { model_.dismissUpdateDialog(); });
     connect(install_, &AppButton::clicked, this, [this] { model_.installAvailableUpdate(); });
     viewSync_->follow(&model, &DesktopAppModel::updateInstallStateChanged);
+    connect(&model, &DesktopAppModel::updateDialogOpenChanged, this,
+            [this] { setOpen(model_.updateDialogOpen()); });
     sync();
+    setOpen(model.updateDialogOpen());
+}
+
+void UpdateDialogView::appeared() {
+    AppButton *const first = install_->isEnabled() ? install_ : later_;
+    first->setFocus(Qt::TabFocusReason);
 }
 
 QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {
@@ -140,10 +154,6 @@ void UpdateDialogView::sync() {
     if (install_->label().text != installText)
         install_->setLabel(AppButtonLabel{installText, {}});
     install_->setEnabled(state == UpdateInstallState::idle);
-}
-
-bool UpdateDialogView::focusNextPrevChild(bool next) {
-    return KeyboardOwner::tabWithin(*this, next);
 }
 
 } // namespace kestrevale

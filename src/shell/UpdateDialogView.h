@@ -1,9 +1,8 @@
 #pragma once
 
+#include "keyboard/OverlayPresenter.h"
 #include "model/DesktopUpdateInfo.h"
 #include "model/WorkspaceEnumerations.h"
-
-#include <QWidget>
 
 class QScrollArea;
 
@@ -18,7 +17,12 @@ class DeferredSync;
 // Tells the user a newer release is out: version, publication date and release notes, with
 // "Later" and the install button. It only shows the release and calls the model; whether either
 // button does anything follows the model's install state.
-class UpdateDialogView final : public QWidget {
+//
+// An overlay as the palette and the prompts are: the keyboard is in it while it shows, on the
+// install button (on "Later" while that cannot be pressed), and goes back where it was when it
+// closes; Tab goes round its buttons, Return presses the focused one, and Escape does what
+// "Later" does.
+class UpdateDialogView final : public OverlayPresenter {
     Q_OBJECT
 public:
     static constexpr int width = 560;
@@ -42,8 +46,7 @@ public:
     void sync();
 
 protected:
-    // Tab goes round the dialog's own buttons, never to the window beneath it.
-    bool focusNextPrevChild(bool next) override;
+    void appeared() override;
 
 private:
     QWidget *buildContent(const DesktopUpdateInfo &update);

@@ -2,6 +2,7 @@
 // inputs, auto-repeat, menu shortcuts on the same keys, and which windows it routes.
 #include "RouterWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/HeldKey.h"
 
 #include <QAction>
 #include <QDialog>
@@ -203,6 +204,70 @@ TEST_F(EventMonitorRouting, HeldKeysRepeatOnlyNavigation) {
     EXPECT_EQ(router.ran, (QStringList{"moveSelectionDown", "moveSelectionDown",
                                        "moveSelectionDown", "archive"}));
     EXPECT_TRUE(router.recorder->keys.isEmpty()) << "repeats of a command's key are swallowed";
+}
+
+// Held keys, their repeats sent as each kind of display sends them: a command runs once per press
+// and types nothing into the field it brought up, a menu shortcut runs once, while typing and
+// moving through the list repeat.
+class HeldKeyRouting : public EventMonitorRouting,
+                       public ::testing::WithParamInterface<kestrevale::testing::RepeatShape> {};
+
+TEST_P(HeldKeyRouting, ACommandRunsOncePerPressWhileTypingAndNavigationRepeat) {
+    using kestrevale::testing::HeldKey;
+    const auto shape = GetParam();
+    // As h brings up the snooze prompt's field.
+    router.commands[2].handler = [this] {
+        router.ran.append(QStringLiteral("archive"));
+        router.lineEdit->setFocus();
+    };
+    int menuRuns = 0;
+    auto *refresh = new QAction(&router.window);
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    router.window.addAction(refresh);
+    QObject::connect(refresh, &QAction::triggered, [&] { ++menuRuns; });
+
+    {
+        HeldKey held(*router.handle(), Qt::Key_E);
+        ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
+        held.repeat(shape, 6);
+    }
+    EXPECT_EQ(router.lineEdit->text(), QString());
+    HeldKey(*router.handle(), Qt::Key_K, Qt::ControlModifier).repeat(shape, 6);
+    HeldKey(*router.handle(), Qt::Key_R, Qt::ControlModifier).repeat(shape, 6);
+    EXPECT_EQ(menuRuns, 1);
+    HeldKey(*router.handle(), Qt::Key_X).repeat(shape, 3);
+    EXPECT_EQ(router.lineEdit->text(), QStringLiteral("xxxx"));
+
+    router.recorder->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+    HeldKey(*router.handle(), Qt::Key_J).repeat(shape, 3);
+    // Released, the key runs its command again.
+    HeldKey(*router.handle(), Qt::Key_E).repeat(shape, 2);
+    EXPECT_EQ(router.ran, (QStringList{"archive", "openCommandPalette", "moveSelectionDown",
+                                       "moveSelectionDown", "moveSelectionDown",
+                                       "moveSelectionDown", "archive"}));
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRepeatShape, HeldKeyRouting,
+                         ::testing::ValuesIn(kestrevale::testing::everyRepeatShape()),
+                         [](const auto &info) {
+                             return kestrevale::testing::repeatShapeName(info.param);
+                         });
+
+TEST_F(EventMonitorRouting, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsPressedAfresh) {
+    QTest::keyPress(router.handle(), Qt::Key_E);
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitForWindowActive(&other));
+    // Its release went to another program.
+    router.window.activateWindow();
+    ASSERT_TRUE(waitForWindowActive(&router.window));
+    router.recorder->setFocus();
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, (QStringList{"archive", "archive"}));
 }
 
 TEST_F(EventMonitorRouting, OnlyTheMainWindowIsRouted) {

@@ -18,6 +18,7 @@
 #include "shell/settings/SettingsWindow.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FocusRing.h"
+#include "support/HeldKey.h"
 #include "support/ScreenReaderProbe.h"
 #include "support/WidgetRender.h"
 #include "workspace/composer/ComposerView.h"
@@ -40,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -325,14 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A key held a moment after it opened a surface: its repeats type nothing into the field that
-// came up, and a new press after it is released types as any other.
+// A key held a moment after it opened a surface, its repeats sent as each kind of display sends
+// them: they type nothing into the field that came up and run nothing again, and a new press
+// after the key is released types as any other.
 struct OpeningKey {
     const char *name;
     Qt::Key key;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-class HeldKeyTest : public KeyboardStaysTest, public ::testing::WithParamInterface<OpeningKey> {
+class HeldKeyTest : public KeyboardStaysTest,
+                    public ::testing::WithParamInterface<std::tuple<OpeningKey, RepeatShape>> {
 public:
     static QString textOf(const QWidget *field) {
         if (const auto *line = qobject_cast<const QLineEdit *>(field))
@@ -344,39 +349,97 @@ public:
 };
 
 TEST_P(HeldKeyTest, TheKeyThatOpensASurfaceDoesNotTypeIntoIt) {
-    const Qt::Key key = GetParam().key;
-    const QString letter = QString::fromLatin1(GetParam().name);
-    QTest::keyPress(handle(), key);
+    const auto &[opening, shape] = GetParam();
+    const QSignalSpy paletteOpenings(&model(), &DesktopAppModel::commandPaletteOpenChanged);
+    HeldKey held(*handle(), opening.key, opening.modifiers);
     QWidget *field = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         field = focus();
         return field && field->testAttribute(Qt::WA_InputMethodEnabled);
     })) << focusText();
-    const QString opening = textOf(field);
-    for (int repeat = 0; repeat < 8; ++repeat) {
-        QKeyEvent held(QEvent::KeyPress, key, Qt::NoModifier, letter, true);
-        QCoreApplication::sendEvent(handle(), &held);
-    }
-    QCoreApplication::processEvents();
+    const QString before = textOf(field);
+    held.repeat(shape, 8);
     EXPECT_EQ(focus(), field) << focusText();
-    EXPECT_EQ(textOf(field), opening);
+    EXPECT_EQ(textOf(field), before);
+    EXPECT_EQ(paletteOpenings.size(), opening.modifiers == Qt::NoModifier ? 0 : 1)
+        << "the palette opened once and stayed";
 
-    QTest::keyRelease(handle(), key);
-    press(key);
+    held.release();
+    if (opening.modifiers != Qt::NoModifier)
+        return;
+    const QString letter(QChar::fromLatin1(QTest::keyToAscii(opening.key)));
+    press(opening.key);
     EXPECT_EQ(focus(), field) << focusText();
     // Typed over the opening text where that is selected, after it elsewhere.
     EXPECT_TRUE(textOf(field) == letter ||
-                (textOf(field).size() == opening.size() + 1 &&
-                 textOf(field).count(letter) == opening.count(letter) + 1))
+                (textOf(field).size() == before.size() + 1 &&
+                 textOf(field).count(letter) == before.count(letter) + 1))
         << textOf(field).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachOpeningKey, HeldKeyTest,
-                         ::testing::Values(OpeningKey{"h", Qt::Key_H}, OpeningKey{"l", Qt::Key_L},
-                                           OpeningKey{"v", Qt::Key_V}, OpeningKey{"c", Qt::Key_C},
-                                           OpeningKey{"r", Qt::Key_R}),
-                         [](const ::testing::TestParamInfo<OpeningKey> &info) {
-                             return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(
+    EachOpeningKey, HeldKeyTest,
+    ::testing::Combine(::testing::Values(OpeningKey{"h", Qt::Key_H}, OpeningKey{"l", Qt::Key_L},
+                                         OpeningKey{"v", Qt::Key_V}, OpeningKey{"c", Qt::Key_C},
+                                         OpeningKey{"r", Qt::Key_R},
+                                         OpeningKey{"slash", Qt::Key_Slash},
+                                         OpeningKey{"ctrlK", Qt::Key_K, Qt::ControlModifier}),
+                       ::testing::ValuesIn(everyRepeatShape())),
+    [](const ::testing::TestParamInfo<std::tuple<OpeningKey, RepeatShape>> &info) {
+        return std::string(std::get<0>(info.param).name) + "Repeats" +
+               repeatShapeName(std::get<1>(info.param));
+    });
+
+// Return held on the palette's "Reply all": the command runs once and the reply it opened gets
+// no new lines.
+class HeldReturnTest : public KeyboardStaysTest,
+                       public ::testing::WithParamInterface<RepeatShape> {};
+
+TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) {
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    QTest::keyClicks(focus(), QStringLiteral("reply all"));
+    HeldKey held(*handle(), Qt::Key_Return);
+    QPlainTextEdit *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *scroll = window().findChild<ReaderScroll *>();
+        QWidget *composer = scroll ? scroll->composer() : nullptr;
+        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
+                        : nullptr;
+        return body && body->hasFocus();
+    })) << focusText();
+    const QString text = body->toPlainText();
+    held.repeat(GetParam(), 8);
+    held.release();
+    EXPECT_EQ(focus(), body) << focusText();
+    EXPECT_EQ(body->toPlainText(), text);
+}
+
+TEST_P(HeldReturnTest, ReturnHeldOnTheReadersReplyButtonTypesNothingIntoTheReply) {
+    ASSERT_TRUE(openThreadByKeys());
+    QWidget *button = window().findChild<QWidget *>(QStringLiteral("inbox.reader.reply"));
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(tabUntil([&] { return focus() == button; })) << focusText();
+    HeldKey held(*handle(), Qt::Key_Return);
+    QPlainTextEdit *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        auto *scroll = window().findChild<ReaderScroll *>();
+        QWidget *composer = scroll ? scroll->composer() : nullptr;
+        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
+                        : nullptr;
+        return body && body->hasFocus();
+    })) << focusText();
+    const QString text = body->toPlainText();
+    held.repeat(GetParam(), 8);
+    held.release();
+    EXPECT_EQ(focus(), body) << focusText();
+    EXPECT_EQ(body->toPlainText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRepeatShape, HeldReturnTest, ::testing::ValuesIn(everyRepeatShape()),
+                         [](const ::testing::TestParamInfo<RepeatShape> &info) {
+                             return repeatShapeName(info.param);
                          });
 
 TEST_F(KeyboardStaysTest, ARebuiltSettingsPaneKeepsTheKeyboardOnTheSameControl) {

@@ -8,11 +8,19 @@
 #include "shell/UpdateDialogView.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/AwaitTask.h"
+#include "support/FocusRing.h"
 #include "support/WidgetRender.h"
+#include "workspace/list/ThreadTableView.h"
+#include "workspace/rail/MailboxRail.h"
+#include "workspace/rail/RailPlainButton.h"
+#include "workspace/reader/ThreadDetailView.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +139,7 @@ TEST(UpdateDialog, LongNotesStopGrowingAndScroll) {
     EXPECT_EQ(dialog->notesArea()->height(), UpdateDialogView::notesMaxHeight);
     EXPECT_GT(dialog->notesArea()->widget()->height(), UpdateDialogView::notesMaxHeight);
     EXPECT_GT(dialog->notesArea()->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(dialog->notesArea()->focusPolicy() & Qt::TabFocus) << "scrolled by keys too";
 }
 
 TEST(UpdateDialog, InstallOpensTheReleasePageAndLaterClosesAgain) {
@@ -171,6 +180,105 @@ TEST(UpdateDialog, TabReachesBothButtonsAndReturnRunsTheFocusedOne) {
     ASSERT_TRUE(waitUntil([&] { return dialog->installButton()->hasFocus(); }));
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !harness.pagesOpened.isEmpty(); }));
+}
+
+// Wherever the keyboard was as the dialog opened (by its menu key or a control), it is in the
+// dialog while it shows: on the install button with its ring, Tab going round the two buttons,
+// and no key reaching the list, the reader or the rail beneath. Escape or "Later" close it and
+// the keyboard is back where it was.
+TEST(UpdateDialog, HoldsTheKeyboardWhileItShowsAndGivesItBackAsItCloses) {
+    struct Case {
+        const char *name;
+        // Puts the keyboard somewhere and opens the dialog from there.
+        std::function<void(KestrevaleMacApp &)> openFrom;
+        bool closeByEscape;
+    };
+    const auto window = [](KestrevaleMacApp &app) { return app.mainWindow().windowHandle(); };
+    const auto byMenuKey = [window](KestrevaleMacApp &app) {
+        QTest::keyClick(window(app), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    const Case cases[] = {
+        {"the thread list", byMenuKey, true},
+        {"the reader",
+         [&](KestrevaleMacApp &app) {
+             QTest::keyClick(window(app), Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] {
+                 auto *reader = app.mainWindow().findChild<ThreadDetailView *>();
+                 return app.model().openThreadID() && reader && reader->hasFocus();
+             }));
+             byMenuKey(app);
+         },
+         false},
+        {"the rail's button",
+         [&](KestrevaleMacApp &app) {
+             app.model().revealMailboxRail();
+             RailPlainButton *updates = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 for (auto *button : app.mainWindow().findChildren<RailPlainButton *>()) {
+                     if (button->isVisible() && button->accessibleName() == "Check for updates")
+                         updates = button;
+                 }
+                 return updates != nullptr;
+             }));
+             for (int count = 0; count < 60 && !updates->hasFocus(); ++count)
+                 QTest::keyClick(window(app), Qt::Key_Tab);
+             ASSERT_TRUE(updates->hasFocus());
+             QTest::keyClick(window(app), Qt::Key_Return);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellHarness harness(ShellMode::demo);
+        harness.offerRelease(QStringLiteral("1.4.0"));
+        KestrevaleMacApp &app = harness.startApp();
+        ASSERT_TRUE(waitForWindowActive(&app.mainWindow()));
+        ASSERT_TRUE(waitUntil([&] {
+            auto *list = app.mainWindow().findChild<ThreadTableView *>();
+            return list && list->hasFocus();
+        }));
+        c.openFrom(app);
+        QWidget *const before = QApplication::focusWidget();
+        UpdateDialogView *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+            return dialog && dialog->installButton()->hasFocus();
+        })) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(showsFocus(dialog->installButton()));
+
+        const auto state = [&] {
+            return std::tuple(app.model().selectedThreadID(), app.model().openThreadID(),
+                              app.model().navRailExpanded(), app.model().mode(),
+                              app.model().composerDraft().has_value(),
+                              app.model().selectedMailboxView());
+        };
+        const auto shown = state();
+        for (const Qt::Key key :
+             {Qt::Key_J, Qt::Key_K, Qt::Key_E, Qt::Key_S, Qt::Key_C, Qt::Key_Slash, Qt::Key_G,
+              Qt::Key_E, Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
+            QTest::keyClick(window(app), key);
+            EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()))
+                << int(key) << " " << describe(QApplication::focusWidget());
+        }
+        EXPECT_EQ(state(), shown);
+        EXPECT_EQ(app.rootView().overlayWidget(), dialog);
+        for (QWidget *stop : tabStops(app.mainWindow(), 4))
+            EXPECT_TRUE(stop == dialog->laterButton() || stop == dialog->installButton())
+                << describe(stop);
+
+        if (c.closeByEscape) {
+            QTest::keyClick(window(app), Qt::Key_Escape);
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                QTest::keyClick(window(app), Qt::Key_Tab);
+                return dialog->laterButton()->hasFocus();
+            }));
+            QTest::keyClick(window(app), Qt::Key_Return);
+        }
+        ASSERT_TRUE(waitUntil([&] { return app.rootView().overlayWidget() == nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), before) << describe(QApplication::focusWidget());
+        EXPECT_EQ(state(), shown);
+    }
 }
 
 TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {
