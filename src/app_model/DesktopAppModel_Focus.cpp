@@ -149,8 +149,14 @@ void DesktopAppModel::handBackFocus(std::initializer_list<FocusedZone> closed,
         }
         return;
     }
-    const bool nowhere = !activeFocusTarget_ && !focusCoordinator_->controlHoldsKeyboard();
-    if (nowhere || wasClosed(focusedZone_) || focusedZone_ == kestrevale::focusedZone(target))
+    // Judged by the control that has the keyboard now, never by the zone last recorded: Tab may
+    // have taken it since to a control the model hears nothing of (the title band's sidebar
+    // button, a reader button reached from a reply), and it stays there.
+    const std::optional<FocusedZone> holder = activeFocusTarget_
+                                                  ? kestrevale::focusedZone(*activeFocusTarget_)
+                                                  : focusCoordinator_->zoneOfFocusedControl();
+    const bool nowhere = !holder && !focusCoordinator_->controlHoldsKeyboard();
+    if (nowhere || wasClosed(holder) || holder == kestrevale::focusedZone(target))
         requestFocus(target);
 }
 

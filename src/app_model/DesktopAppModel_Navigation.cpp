@@ -98,7 +98,11 @@ void DesktopAppModel::openSelectedThread() {
     setSelectedThreadID(thread->id);
     setOpenThreadID(thread->id);
     setCommandPaletteOpen(false);
-    closeActionPrompt(true);
+    // The reader takes the keyboard as it comes (the window's home while a conversation is
+    // open), also from a prompt that closes now. A request for what the prompt came over would
+    // stay pending behind the reader and take the keyboard from wherever the user has put it
+    // once the list is back (a read closing the reader).
+    closeActionPrompt(false);
     setStatusMessage(QStringLiteral("Opened ") + plainName(thread->subject) + QLatin1Char('.'));
     setActiveFocusTarget(std::nullopt);
     setFocusedZone(FocusedZone::reader);

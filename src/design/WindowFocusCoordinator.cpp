@@ -9,6 +9,8 @@ namespace kestrevale {
 
 namespace {
 
+constexpr const char *zoneProperty = "kestrevaleFocusZone";
+
 void assertMainThread(const QObject *object) {
     Q_ASSERT_X(QThread::currentThread() == object->thread(), "WindowFocusCoordinator",
                "used off the thread that owns it");
@@ -64,6 +66,24 @@ bool WindowFocusCoordinator::controlHoldsKeyboard() const {
             return false;
     }
     return true;
+}
+
+void WindowFocusCoordinator::markZone(QWidget &part, FocusedZone zone) {
+    part.setProperty(zoneProperty, int(zone));
+}
+
+std::optional<FocusedZone> WindowFocusCoordinator::zoneOfFocusedControl() const {
+    QWidget *const window = window_;
+    const QWidget *focus = window ? window->focusWidget() : nullptr;
+    if (!focus || !focus->isVisible())
+        return std::nullopt;
+    // The innermost marked part: a reply's composer lies in the reader's column.
+    for (; focus && focus != window; focus = focus->parentWidget()) {
+        const QVariant zone = focus->property(zoneProperty);
+        if (zone.isValid())
+            return FocusedZone(zone.toInt());
+    }
+    return std::nullopt;
 }
 
 QWidget *WindowFocusCoordinator::registeredInput(DesktopFocusTarget target) const {

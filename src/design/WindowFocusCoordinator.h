@@ -62,6 +62,13 @@ public:
     bool controlHoldsKeyboard() const;
     // The input registered under the target, if it still exists.
     QWidget *registeredInput(DesktopFocusTarget target) const;
+
+    // Marks a part of the window whose controls all count as being in `zone` (the reader, the
+    // composer), whichever of them Tab or a click gave the keyboard to.
+    static void markZone(QWidget &part, FocusedZone zone);
+    // The zone of the marked part that holds the window's focused control, when one does: what
+    // the keyboard is in now, where no registered input has it.
+    std::optional<FocusedZone> zoneOfFocusedControl() const;
     // How many requests were made so far: a request whose number is higher than one read earlier
     // was made since then.
     quint64 requestCount() const { return requestCount_; }

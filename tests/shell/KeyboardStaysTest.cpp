@@ -24,6 +24,7 @@
 #include "workspace/composer/ComposerView.h"
 #include "workspace/composer/ScheduledDraftBanner.h"
 #include "workspace/context/ThreadContextRailView.h"
+#include "workspace/list/ThreadListEmptyState.h"
 #include "workspace/list/ThreadTableView.h"
 #include "workspace/rail/AccountMenuButton.h"
 #include "workspace/rail/MailboxRail.h"
@@ -700,6 +701,82 @@ INSTANTIATE_TEST_SUITE_P(
                                   }));
                               }}),
     [](const ::testing::TestParamInfo<Closing> &info) { return std::string(info.param.name); });
+
+// A reply is open when a command from the palette leaves its view with no conversation; the
+// command or the Escape after it closes the reply, and the reader with it. The keyboard lands
+// on what stands for the list in the empty view: ringed, and read out.
+struct Emptying {
+    const char *name;
+    // Run from the list, which has the keyboard, before the conversation is opened.
+    void (*prepare)(KeyboardStaysTest &);
+    const char *query;
+};
+
+class EmptyViewTest : public KeyboardStaysTest, public ::testing::WithParamInterface<Emptying> {
+protected:
+    ScreenReaderProbe reader_;
+};
+
+TEST_P(EmptyViewTest, TheKeyboardLandsOnTheListAsTheReplyCloses) {
+    GetParam().prepare(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return listHasKeyboard(); })) << focusText();
+    ASSERT_TRUE(openThreadByKeys());
+    press(Qt::Key_R);
+    ASSERT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::composerBody; }));
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    QTest::keyClicks(focus(), QString::fromLatin1(GetParam().query));
+    reader_.clear();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model().commandPaletteOpen() && model().visibleThreads().isEmpty(); }));
+
+    press(Qt::Key_Escape);
+    ThreadListEmptyState *empty = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        empty = qobject_cast<ThreadListEmptyState *>(focus());
+        return !model().composerDraft() && !model().openThreadID() && empty && empty->isVisible() &&
+               model().activeFocusTarget() == DesktopFocusTarget::threadList;
+    })) << focusText();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(reader_.hearsFocusOn(QStringLiteral("Thread list"),
+                                     QAccessible::queryAccessibleInterface(empty)->role()))
+        << reader_.transcript();
+    EXPECT_TRUE(showsFocus(empty));
+    // The keys are the list's: the next one is a command, not lost on the window.
+    press(Qt::Key_G);
+    press(Qt::Key_I);
+    EXPECT_TRUE(waitUntil([&] { return model().selectedMailboxView() == MailboxView::inbox(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, EmptyViewTest,
+    ::testing::Values(Emptying{"GoToDone", [](KeyboardStaysTest &) {}, "go to done"},
+                      Emptying{"ArchiveTheLastConversation",
+                               [](KeyboardStaysTest &t) {
+                                   // An inbox of one conversation.
+                                   t.model().setThreads({t.model().threads().constFirst()});
+                                   t.model().reconcileSelection();
+                                   ASSERT_TRUE(waitUntil(
+                                       [&] { return t.model().visibleThreads().size() == 1; }));
+                               },
+                               "archive conversation"},
+                      Emptying{"UnstarInStarred",
+                               [](KeyboardStaysTest &t) {
+                                   t.press(Qt::Key_S);
+                                   t.press(Qt::Key_G);
+                                   t.press(Qt::Key_S);
+                                   ASSERT_TRUE(waitUntil([&] {
+                                       return t.model().selectedMailboxView() ==
+                                                  MailboxView::starred() &&
+                                              t.model().visibleThreads().size() == 1;
+                                   }));
+                               },
+                               "unstar"}),
+    [](const ::testing::TestParamInfo<Emptying> &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardStaysTest, AClosedSettingsWindowReportsNoFocusedItem) {
     ScreenReaderProbe reader;

@@ -14,6 +14,7 @@
 #include "app_model/AppModelHarness.h"
 #include "app_model/ThreadTriageEdits.h"
 #include "app_model/TriageServer.h"
+#include "design/AppMenuButton.h"
 #include "design/WindowFocusCoordinator.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
@@ -22,6 +23,7 @@
 #include "support/FakeControlPlane.h"
 #include "support/FocusRing.h"
 #include "support/SeedRange.h"
+#include "workspace/reader/ThreadDetailView.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -977,6 +979,119 @@ TEST_P(UnderHandsWalkTest, OutsideChangesNeverTakeWhatTheUserHoldsFromUnderTheir
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, UnderHandsWalkTest, ::testing::ValuesIn(seedRange(3).seeds()));
+
+// An outside change closes a surface after Tab took the keyboard out of it to a control the
+// model has no input for: the keyboard stays on that control, and Return presses it.
+class ControlTabbedToTest : public UnderHandsWalkTest {
+public:
+    struct Case {
+        const char *name;
+        // Opens the surface and tabs out of it; gives the control reached.
+        QWidget *(ControlTabbedToTest::*reach)();
+        // The outside change that closes the surface.
+        void (ControlTabbedToTest::*close)();
+        // Whether Return pressed the control.
+        bool (ControlTabbedToTest::*pressed)();
+    };
+    static const Case cases[2];
+
+    ThreadDetailView *reader() const {
+        for (ThreadDetailView *each : app->mainWindow().findChildren<ThreadDetailView *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+    bool tabTo(const QWidget *control, Qt::KeyboardModifiers direction) {
+        for (int count = 0; count < 60 && focus() != control; ++count)
+            key(Qt::Key_Tab, direction);
+        return focus() == control;
+    }
+    bool openConversation() {
+        key(Qt::Key_Return);
+        return waitUntil([&] { return model().openThreadID() && reader(); }) && settle();
+    }
+
+    QWidget *sidebarButton() {
+        if (!openConversation())
+            return nullptr;
+        auto *button =
+            app->mainWindow().findChild<QWidget *>(QStringLiteral("inbox.mailboxRail.toggle"));
+        return button && tabTo(button, Qt::NoModifier) ? button : nullptr;
+    }
+    // Gmail archives the open conversation, and a notice has the app read the mailbox.
+    void readDropsTheOpenConversation() {
+        server.store(optimisticThread(server.thread(*model().openThreadID()),
+                                      ThreadMutationOperation::archive));
+        const int reads = harness.snapshotReads();
+        harness.realtime.broadcast(harness.mailboxTopic(), QStringLiteral("invalidate"));
+        ASSERT_TRUE(
+            waitUntil([&] { return harness.snapshotReads() > reads && !model().openThreadID(); }));
+        settle();
+    }
+    bool sidebarShown() { return model().navRailExpanded() && !model().openThreadID(); }
+
+    QWidget *readerMoreWhileSending() {
+        if (!openConversation())
+            return nullptr;
+        key(Qt::Key_R);
+        if (!waitUntil(
+                [&] { return model().activeFocusTarget() == DesktopFocusTarget::composerBody; }))
+            return nullptr;
+        QTest::keyClicks(focus(), QStringLiteral("Thanks"));
+        key(Qt::Key_Return, Qt::ControlModifier);
+        if (!waitUntil(
+                [&] { return requestsSince(sendsHeldFrom, {FakeControlPlane::sendPath()}) > 0; }))
+            return nullptr;
+        AppMenuButton *more = nullptr;
+        for (AppMenuButton *each : reader()->findChildren<AppMenuButton *>()) {
+            if (each->isVisible() && each->accessibleName() == QLatin1String("More"))
+                more = each;
+        }
+        return more && tabTo(more, Qt::ShiftModifier) ? more : nullptr;
+    }
+    void sendIsAnswered() {
+        const std::shared_ptr<FakeHttpGate> gate = std::exchange(sendGate, nullptr);
+        drafts.holdSendAnswers(nullptr);
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] { return !model().composerDraft(); }));
+        settle();
+    }
+    bool moreMenuShown() {
+        auto *more = qobject_cast<AppMenuButton *>(control.data());
+        const bool shown = more && more->menu()->isVisible();
+        if (shown)
+            more->menu()->close();
+        return shown;
+    }
+
+    QPointer<QWidget> control;
+};
+
+const ControlTabbedToTest::Case ControlTabbedToTest::cases[2]{
+    {"SidebarButtonAsAReadClosesTheReader", &ControlTabbedToTest::sidebarButton,
+     &ControlTabbedToTest::readDropsTheOpenConversation, &ControlTabbedToTest::sidebarShown},
+    {"ReaderButtonAsTheSendsAnswerClosesTheReply", &ControlTabbedToTest::readerMoreWhileSending,
+     &ControlTabbedToTest::sendIsAnswered, &ControlTabbedToTest::moreMenuShown},
+};
+
+TEST_P(ControlTabbedToTest, KeepsTheKeyboardAsAnOutsideChangeClosesTheSurfaceItLeft) {
+    const Case &each = cases[GetParam()];
+    control = (this->*each.reach)();
+    ASSERT_TRUE(control) << where().toStdString();
+    (this->*each.close)();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(focus(), control.data()) << where().toStdString();
+    // Nor is the keyboard asked for elsewhere, to be taken from the control once that shows.
+    EXPECT_EQ(model().focusCoordinator().pendingTarget(), std::nullopt);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return (this->*each.pressed)(); })) << where().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachControl, ControlTabbedToTest, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<quint32> &info) {
+                             return std::string(ControlTabbedToTest::cases[info.param].name);
+                         });
 
 } // namespace under_hands_walk_test
 } // namespace kestrevale::testing

@@ -257,15 +257,23 @@ TEST_F(PaneTest, KeysOnTheListDriveTheModelAndTheListFollows) {
     EXPECT_EQ(model().selectedThreadID(), QStringLiteral("t4"));
 }
 
-TEST_F(PaneTest, ArchivingTheLastThreadParksFocusUntilTheListIsBack) {
+TEST_F(PaneTest, ArchivingTheLastThreadLeavesTheKeyboardOnTheEmptyListUntilTheListIsBack) {
     fill(inboxThreads(1));
     ASSERT_TRUE(showActive());
     model().requestFocus(DesktopFocusTarget::threadList);
     ASSERT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
     fill({});
     EXPECT_FALSE(pane->header()->searchField()->hasFocus());
-    EXPECT_EQ(model().activeFocusTarget(), std::nullopt);
-    EXPECT_FALSE(model().focusCoordinator().isRegistered(DesktopFocusTarget::threadList));
+    EXPECT_TRUE(pane->emptyState()->hasFocus());
+    EXPECT_EQ(model().activeFocusTarget(), DesktopFocusTarget::threadList);
+    EXPECT_EQ(model().focusCoordinator().registeredInput(DesktopFocusTarget::threadList),
+              pane->emptyState());
+    // A request for the list is served there too.
+    model().requestFocus(DesktopFocusTarget::searchField);
+    ASSERT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::searchField; }));
+    model().requestFocus(DesktopFocusTarget::threadList);
+    EXPECT_TRUE(waitUntil([&] { return pane->emptyState()->hasFocus(); }));
     fill(inboxThreads(2));
     EXPECT_TRUE(model().focusCoordinator().isRegistered(DesktopFocusTarget::threadList));
     EXPECT_TRUE(pane->table()->hasFocus());

@@ -57,6 +57,9 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
     auto cancel = [this] { model_.handleEscape(); };
     WindowFocusCoordinator *coordinator = &model_.focusCoordinator();
     KeyboardOwner::markTransient(*this);
+    // Its buttons count as being in the draft, as its fields do: when the composer closes
+    // under them, the keyboard is handed on.
+    WindowFocusCoordinator::markZone(*this, FocusedZone::composerBody);
 
     header_ = new ComposerHeaderView(model_, model_.composerDraft().value_or(blank));
     recipientsRow_ = new ComposerFieldRow(

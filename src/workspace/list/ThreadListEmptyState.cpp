@@ -1,9 +1,11 @@
 #include "workspace/list/ThreadListEmptyState.h"
 
+#include "design/AppFocusRing.h"
 #include "design/AppFonts.h"
 #include "design/AppPalette.h"
 #include "design/AppSymbolView.h"
 #include "design/AppText.h"
+#include "keyboard/EventMonitor.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -65,7 +67,18 @@ ThreadListEmptyState::ThreadListEmptyState(QWidget *parent)
     column->addWidget(title_, 0, Qt::AlignHCenter);
     column->addWidget(detail_, 0, Qt::AlignHCenter);
     column->addStretch(1);
+
+    // The list's place in the Tab chain, and its name to a screen reader, which reads the title
+    // and the detail after it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Thread list"));
+    setProperty(EventMonitor::arrowsAreCommandsProperty, true);
+    AppFocusRing::attach(this, 12);
     setSearchQuery(QString());
+}
+
+ThreadListEmptyState::~ThreadListEmptyState() {
+    unregisterForFocus();
 }
 
 void ThreadListEmptyState::setSearchQuery(const QString &searchQuery) {
@@ -78,6 +91,29 @@ void ThreadListEmptyState::setSearchQuery(const QString &searchQuery) {
     const int natural = QFontMetrics(detail_->font()).horizontalAdvance(texts.detail) + 1;
     const int width = std::min(detailMaxWidth, natural);
     detail_->setFixedSize(width, detail_->heightForWidth(width));
+    setAccessibleDescription(texts.title + QStringLiteral(". ") + texts.detail);
+}
+
+void ThreadListEmptyState::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
+    input_.setCoordinator(coordinator);
+}
+
+void ThreadListEmptyState::registerForFocus() {
+    input_.registerOwner(this);
+}
+
+void ThreadListEmptyState::unregisterForFocus() {
+    input_.unregisterOwner(this);
+}
+
+void ThreadListEmptyState::focusInEvent(QFocusEvent *event) {
+    QWidget::focusInEvent(event);
+    input_.focusIn(*event);
+}
+
+void ThreadListEmptyState::focusOutEvent(QFocusEvent *event) {
+    QWidget::focusOutEvent(event);
+    input_.focusOut(*event);
 }
 
 } // namespace kestrevale

@@ -36,10 +36,10 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
     header_->setClearSearch([this] { model_.updateSearchQuery(QString()); });
     header_->setOnCancelSearch([this] {
         model_.requestFocus(DesktopFocusTarget::threadList);
-        // Escape always leaves the field. With no list to take the keyboard (an empty view) the
-        // pane holds it, as it does when the list empties, and the keys are commands again.
+        // Escape always leaves the field, at once: in an empty view the empty state, which
+        // stands for the list, takes the keyboard before the next key.
         if (table_->isHidden())
-            setFocus(Qt::OtherFocusReason);
+            emptyState_->setFocus(Qt::OtherFocusReason);
     });
     header_->setFocusCoordinator(&model_.focusCoordinator());
 
@@ -53,6 +53,7 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
     syncing->addStretch(1);
 
     table_->setFocusCoordinator(&model_.focusCoordinator());
+    emptyState_->setFocusCoordinator(&model_.focusCoordinator());
     // The model indexes its list already; the table asks it rather than indexing each list again.
     table_->threadModel()->setRowLookup(ThreadTableModel::RowLookup{
         [this] { return shownRevision_ == model_.visibleThreadsRevision(); },
@@ -193,26 +194,26 @@ void ThreadListPane::sync() {
 }
 
 void ThreadListPane::showThreads(bool shown) {
+    // The list's one focus stop is the table while it has rows and the empty state otherwise:
+    // whichever shows is registered as the list, so every way the keyboard is sent to the list
+    // (a request, the window's home, a surface closing over an empty view) reaches a control
+    // that rings it and is read out, never the bare window. Set on every sync, a pane built
+    // for an empty view included.
+    QWidget *const leaving = shown ? static_cast<QWidget *>(emptyState_) : table_;
+    QWidget *const coming = shown ? static_cast<QWidget *>(table_) : emptyState_;
+    coming->show();
+    // Hiding the focused stop would hand focus to the next input (the search field).
+    if (leaving->hasFocus())
+        coming->setFocus(Qt::OtherFocusReason);
+    leaving->hide();
+    // Also when already shown: a request for the list made meanwhile is served now.
     if (shown) {
-        emptyState_->hide();
-        table_->show();
-        // The pane kept the focus while the list was empty; the list that is back takes it again
-        // (an undone archive of the last thread leaves the keys where they were).
-        if (hasFocus())
-            table_->setFocus(Qt::OtherFocusReason);
-        // Also when already shown: a request for the list made meanwhile is served now.
+        emptyState_->unregisterForFocus();
         table_->registerForFocus();
-        return;
+    } else {
+        table_->unregisterForFocus();
+        emptyState_->registerForFocus();
     }
-    if (table_->isHidden())
-        return;
-    // Hiding the focused list would hand focus to the next input (the search field); the pane
-    // takes it instead, as the window itself would, and nothing registered holds focus.
-    if (table_->hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    table_->unregisterForFocus();
-    table_->hide();
-    emptyState_->show();
 }
 
 void ThreadListPane::reportDiagnostic(const QString &event) {

@@ -6,6 +6,7 @@
 #include "design/AppMenuButton.h"
 #include "design/AppPalette.h"
 #include "design/AppText.h"
+#include "design/WindowFocusCoordinator.h"
 #include "keyboard/ShortcutHoverDescriptor.h"
 #include "model/AutomationIdentifiers.h"
 #include "model/DisplayFormatting.h"
@@ -59,6 +60,9 @@ ThreadDetailView::ThreadDetailView(DesktopAppModel &model, std::function<void()>
     // The keyboard lands here when a conversation opens, and Tab walks on from here through the
     // buttons, toggles and links; the reader itself is no Tab stop.
     setFocusPolicy(Qt::ClickFocus);
+    // Its buttons and links are the reader's too: a read that closes it takes the keyboard
+    // from them, and an answer that closes something else leaves it on them.
+    WindowFocusCoordinator::markZone(*this, FocusedZone::reader);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
