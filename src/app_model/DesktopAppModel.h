@@ -689,6 +689,9 @@ private:
     // Keeps the open conversation as last read before the threads change, while a reply to it
     // is open.
     void holdOpenThread();
+    // The open conversation when the reader shows it as held for a reply: the reads no longer
+    // hold it.
+    std::optional<QString> heldOpenThreadID() const;
     // Clears the composer and its send-later panel, nothing else.
     void dropComposer();
 
