@@ -312,6 +312,7 @@ void DesktopAppModel::setMailboxLabelsExpanded(bool value) {
 
 void DesktopAppModel::setComposerDraft(std::optional<Draft> value) {
     store(composerDraft_, std::move(value), &DesktopAppModel::composerDraftChanged);
+    syncComposerSending();
 }
 
 void DesktopAppModel::setComposerSelectionText(QString value) {
