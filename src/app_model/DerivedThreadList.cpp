@@ -681,6 +681,13 @@ const ThreadSummary *DerivedThreadList::baseThread(const QString &id) const {
     return base_[size_t(first)];
 }
 
+const ThreadSummary *DerivedThreadList::loadedThread(const QString &id) const {
+    const qsizetype first = firstPosition(id);
+    if (first < 0)
+        return nullptr;
+    return &std::as_const(source_).at(first);
+}
+
 QList<ThreadSummary> DerivedThreadList::baseThreads() const {
     QList<ThreadSummary> threads;
     threads.reserve(qsizetype(base_.size()));

@@ -71,6 +71,8 @@ public:
     std::optional<qsizetype> visibleIndexOf(const QString &id) const;
     // The first thread of the base list with that identifier, or none.
     const ThreadSummary *baseThread(const QString &id) const;
+    // The same thread as its source holds it, without the override laid over it.
+    const ThreadSummary *loadedThread(const QString &id) const;
     qsizetype baseCount() const { return qsizetype(base_.size()); }
     QList<ThreadSummary> baseThreads() const;
     // How the last derivation that changed the visible list changed it, when it touched only a

@@ -260,11 +260,13 @@ void DesktopAppModel::setOpenThreadID(std::optional<QString> value) {
 
 void DesktopAppModel::holdOpenThread() {
     // Taken before the threads change: a reply's conversation that the next read no longer
-    // holds is still shown as it was.
+    // holds is still shown as it was. Held as it was loaded: the user's actions on it are laid
+    // over it as over a listed one, and one that is withdrawn leaves nothing behind.
     if (!openThreadID_ || !composerDraft_)
         return;
-    if (std::optional<ThreadSummary> thread = baseThread(*openThreadID_))
-        heldOpenThread_ = std::move(thread);
+    ensureThreadListCurrent();
+    if (const ThreadSummary *thread = threadList_.loadedThread(*openThreadID_))
+        heldOpenThread_ = *thread;
 }
 
 void DesktopAppModel::setSearchQuery(QString value) {
@@ -310,6 +312,7 @@ void DesktopAppModel::setMailboxLabelsExpanded(bool value) {
 
 void DesktopAppModel::setComposerDraft(std::optional<Draft> value) {
     store(composerDraft_, std::move(value), &DesktopAppModel::composerDraftChanged);
+    syncComposerSending();
 }
 
 void DesktopAppModel::setComposerSelectionText(QString value) {

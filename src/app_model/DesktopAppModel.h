@@ -138,6 +138,9 @@ public:
     bool navRailExpanded() const { return navRailExpanded_; }
     bool mailboxLabelsExpanded() const { return mailboxLabelsExpanded_; }
     const std::optional<Draft> &composerDraft() const { return composerDraft_; }
+    // The composer's draft is being sent: from the press until the send's answer it takes no
+    // change (its text goes as it stood at the press).
+    bool composerSending() const { return composerSending_; }
     const QString &composerSelectionText() const { return composerSelectionText_; }
     bool schedulePanelOpen() const { return schedulePanelOpen_; }
     const QString &scheduleInput() const { return scheduleInput_; }
@@ -556,9 +559,10 @@ public:
     // --- Send --------------------------------------------------------------------------------
     // Schedules the open draft for the time in `scheduleInput`.
     QCoro::Task<> scheduleDraft();
-    // Sends the open draft once its latest text is on the backend. A second press while it is
-    // on its way does nothing.
+    // Sends the open draft as it stands at the press, once that text is on the backend. A
+    // second press while it is on its way does nothing.
     QCoro::Task<> sendNow();
+    // From the press until the send's answer (or the verdict on a lost one).
     bool isSending(const QString &draftID) const;
 
     // --- AI assist and calendar events ---------------------------------------------------------
@@ -672,6 +676,7 @@ signals:
     void threadOverridesChanged();
     // Derived state.
     void visibleThreadsChanged();
+    void composerSendingChanged();
 
 private:
     template <typename T, typename Signal> bool store(T &member, T value, Signal changed) {
@@ -689,6 +694,9 @@ private:
     // Keeps the open conversation as last read before the threads change, while a reply to it
     // is open.
     void holdOpenThread();
+    // The open conversation when the reader shows it as held for a reply: the reads no longer
+    // hold it.
+    std::optional<QString> heldOpenThreadID() const;
     // Clears the composer and its send-later panel, nothing else.
     void dropComposer();
 
@@ -735,8 +743,15 @@ private:
     DraftBuilder::Context draftBuilderContext(const QString &linkedAccountID) const;
     // The stored version of the draft with that id: the composer's, else the list's.
     std::optional<Draft> currentDraftVersion(const QString &id) const;
-    // Stores a changed version of a draft wherever the model shows it, and saves it.
-    void storeDraftVersion(const Draft &draft);
+    // Stores a changed version of a draft wherever the model shows it, and saves it. False when
+    // the draft takes no change now (sent, discarded, or being sent).
+    bool storeDraftVersion(const Draft &draft);
+    // A change of a draft whose send is out is not taken: the send carries the draft as it
+    // stood at the press. Says so in the status line and gives true when `draft` changes what
+    // the mail holds.
+    bool refusesChangeWhileSending(const Draft &draft);
+    // The composer's sending state follows the lines and the open draft.
+    void syncComposerSending();
     // Stores a version in `drafts` and queues its save.
     void keepDraftVersion(const Draft &draft);
     // Sent or discarded: nothing may bring it back. Asked of the one record of ended drafts
@@ -789,7 +804,9 @@ private:
     void resumeWaitingDraftLines();
     // Ends operations that will not run, telling why when there is a reason.
     void dropDraftOperations(const QList<DraftOperation> &dropped, const QString &reason);
-    static void openDone(const DraftOperation &operation);
+    // The operation has ended: whoever waits for it goes on, and a composer whose send it was
+    // takes changes again.
+    void openDone(const DraftOperation &operation);
     // Queues a send or schedule and waits until it has ended.
     QCoro::Task<> queueAndWait(const Draft &draft, DraftOperation operation);
     // The local file is written within the file delay of now.
@@ -936,6 +953,7 @@ private:
     bool navRailExpanded_ = false;
     bool mailboxLabelsExpanded_ = false;
     std::optional<Draft> composerDraft_;
+    bool composerSending_ = false;
     QString composerSelectionText_;
     bool schedulePanelOpen_ = false;
     QString scheduleInput_ = QStringLiteral("Tomorrow 9am");
@@ -1031,6 +1049,8 @@ private:
     // waits until they have answered or timed out, so no older write lands after a newer one.
     QHash<QString, int> draftRequestsOut_;
     quint64 draftRequestNumbers_ = 0;
+    // Drafts whose Send was pressed while the sign-in is looked up, before their line holds it.
+    QSet<QString> sendsAwaitingSignIn_;
     // The read loop settling each draft's lost send.
     QHash<QString, quint64> settleRuns_;
     quint64 settleRunNumbers_ = 0;

@@ -81,7 +81,9 @@ QCoro::Task<> DesktopAppModel::runAIAssist() {
         rewritten.htmlBody = QStringLiteral("<p>") +
                              DraftBuilder::htmlEscaped(patch.replacementText) +
                              QStringLiteral("</p>");
-        storeDraftVersion(rewritten);
+        // Being sent, the draft takes no rewrite; the status line says what became of it.
+        if (!storeDraftVersion(rewritten))
+            co_return;
     }
     setStatusMessage(plainName(patch.summary));
 }

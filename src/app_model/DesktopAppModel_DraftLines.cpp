@@ -121,8 +121,34 @@ const DraftLine *DesktopAppModel::draftLine(const QString &id) const {
 }
 
 bool DesktopAppModel::isSending(const QString &draftID) const {
+    if (sendsAwaitingSignIn_.contains(draftID))
+        return true;
     const DraftLine *line = draftLine(draftID);
     return line && line->hasSendQueued();
+}
+
+void DesktopAppModel::syncComposerSending() {
+    const bool sending = composerDraft_ && isSending(composerDraft_->id);
+    store(composerSending_, sending, &DesktopAppModel::composerSendingChanged);
+}
+
+bool DesktopAppModel::refusesChangeWhileSending(const Draft &draft) {
+    if (!isSending(draft.id))
+        return false;
+    // The time of a schedule and the place of the caret are no part of the mail.
+    const std::optional<Draft> current = currentDraftVersion(draft.id);
+    if (current) {
+        Draft mail = draft;
+        mail.selectionStart = current->selectionStart;
+        mail.selectionEnd = current->selectionEnd;
+        mail.scheduledFor = current->scheduledFor;
+        if (mail == *current)
+            return false;
+    }
+    setStatusMessage(draftPhrase(draft) +
+                     QStringLiteral(" is being sent as it was when Send was pressed. What changed "
+                                    "after Send was not sent."));
+    return true;
 }
 
 DraftLine &DesktopAppModel::draftLineFor(const Draft &draft) {
@@ -130,6 +156,7 @@ DraftLine &DesktopAppModel::draftLineFor(const Draft &draft) {
 }
 
 void DesktopAppModel::openDone(const DraftOperation &operation) {
+    syncComposerSending();
     if (operation.done)
         operation.done->open();
 }
@@ -645,6 +672,7 @@ QCoro::Task<> DesktopAppModel::queueAndWait(const Draft &draft, DraftOperation o
     if (line.version() == 0)
         line.edit(currentDraftVersion(draft.id).value_or(draft));
     line.queueLeaving(std::move(operation));
+    syncComposerSending();
     scheduleDraftFileWrite();
     advanceDraftLine(draft.id);
     co_await done->wait();
@@ -726,6 +754,8 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
     for (auto &[id, line] : draftLines_)
         line.resumeAtSignIn();
     draftRetryTimers_.clear();
+    // A send whose answer was lost before the restart is still out until its verdict.
+    syncComposerSending();
     advanceDraftLines();
 }
 
@@ -741,6 +771,7 @@ void DesktopAppModel::releaseDraftLines() {
         for (const DraftOperation &operation : line.pending())
             openDone(operation);
     }
+    syncComposerSending();
 }
 
 } // namespace kestrevale

@@ -15,6 +15,8 @@ void DesktopAppModel::upsertLocalDraft(const Draft &draft) {
 }
 
 void DesktopAppModel::editComposerDraft(Draft draft) {
+    if (refusesChangeWhileSending(draft))
+        return;
     setComposerDraft(draft);
     keepDraftVersion(draft);
 }
@@ -130,13 +132,14 @@ std::optional<Draft> DesktopAppModel::currentDraftVersion(const QString &id) con
     return std::nullopt;
 }
 
-void DesktopAppModel::storeDraftVersion(const Draft &draft) {
+bool DesktopAppModel::storeDraftVersion(const Draft &draft) {
     // A late answer about a draft sent or discarded meanwhile must not bring it back.
-    if (isDraftGone(draft.id))
-        return;
+    if (isDraftGone(draft.id) || refusesChangeWhileSending(draft))
+        return false;
     if (composerDraft_ && composerDraft_->id == draft.id)
         setComposerDraft(draft);
     keepDraftVersion(draft);
+    return true;
 }
 
 bool DesktopAppModel::isDraftGone(const QString &id) const {

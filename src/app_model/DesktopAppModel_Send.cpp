@@ -64,14 +64,27 @@ QCoro::Task<> DesktopAppModel::sendNow() {
         co_return;
     }
 
+    // The draft goes as it stands now: it takes no change while the sign-in is looked up either.
+    const bool live = isLive();
+    if (live) {
+        if (sendsAwaitingSignIn_.contains(draft.id))
+            co_return;
+        sendsAwaitingSignIn_.insert(draft.id);
+        syncComposerSending();
+    }
     const std::optional<SupabaseSession> session = co_await currentSession();
     if (!self)
         co_return;
-    if (session) {
-        if (!underWay())
-            co_await queueAndWait(draft, DraftOperation::of(DraftOperation::Kind::send));
+    if (live)
+        sendsAwaitingSignIn_.remove(draft.id);
+    if (session && !underWay()) {
+        // Its line holds the send from here on.
+        co_await queueAndWait(draft, DraftOperation::of(DraftOperation::Kind::send));
         co_return;
     }
+    syncComposerSending();
+    if (session)
+        co_return;
     if (isLive()) {
         // Nothing was sent: the composer stays open with the draft.
         setStatusMessage(signInAgainText());

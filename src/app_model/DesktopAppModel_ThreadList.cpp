@@ -145,10 +145,20 @@ std::optional<ThreadSummary> DesktopAppModel::openThread() const {
         return std::nullopt;
     if (std::optional<ThreadSummary> thread = baseThread(*openThreadID_))
         return thread;
-    // Gone from what the reads hold while a reply to it is open: shown as last read.
-    if (composerDraft_ && heldOpenThread_ && heldOpenThread_->id == *openThreadID_)
-        return heldOpenThread_;
+    // Gone from what the reads hold while a reply to it is open: shown as last read, with the
+    // user's actions on it laid over it as over the listed ones.
+    if (const std::optional<QString> held = heldOpenThreadID()) {
+        const auto shown = threadOverrides_.constFind(*held);
+        return shown != threadOverrides_.cend() ? *shown : *heldOpenThread_;
+    }
     return std::nullopt;
+}
+
+std::optional<QString> DesktopAppModel::heldOpenThreadID() const {
+    if (!openThreadID_ || !composerDraft_ || !heldOpenThread_ ||
+        heldOpenThread_->id != *openThreadID_ || baseThread(*openThreadID_))
+        return std::nullopt;
+    return openThreadID_;
 }
 
 std::optional<ThreadSummary> DesktopAppModel::threadByID(const QString &id) const {

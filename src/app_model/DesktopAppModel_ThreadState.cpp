@@ -29,6 +29,10 @@ void DesktopAppModel::readBackShownThreads(quint64 readBegan) {
                 listed.insert(thread.id);
         }
     }
+    // The conversation a reply keeps in the reader shows what was confirmed of it there, until
+    // the reply lets it go.
+    if (const std::optional<QString> held = heldOpenThreadID(); held && shownThreads_.holds(*held))
+        listed.insert(*held);
     // Only now may the conversations this read was the last to predate be let go: had it been
     // earlier, its own older rows would have shown in their place.
     const QList<QString> unlisted = shownThreads_.prune(listed);

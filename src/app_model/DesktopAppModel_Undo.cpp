@@ -100,7 +100,7 @@ QCoro::Task<> DesktopAppModel::undoLastAction() {
     quint64 edit = 0;
     {
         const ThreadListBatch batch(*this);
-        const std::optional<ThreadSummary> current = baseThread(undo.threadID);
+        const std::optional<ThreadSummary> current = threadByID(undo.threadID);
         const ThreadSummary &shown = current ? *current : undo.originalThread;
         edit = shownThreads_.add(
             shown, !threadOverrides_.contains(undo.threadID),

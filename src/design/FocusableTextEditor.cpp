@@ -41,6 +41,18 @@ void FocusableTextEditor::setOnFocusChange(std::function<void(bool)> callback) {
     input_.setOnFocusChange(std::move(callback));
 }
 
+void FocusableTextEditor::setLocked(bool locked) {
+    if (locked == isLocked())
+        return;
+    setReadOnly(locked);
+    // The caret stays where it was and still moves: the keyboard is still here.
+    if (locked)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only, Qt counts the editor as one that takes no text: the window would then run the
+    // commands of the keys typed into it.
+    setAttribute(Qt::WA_InputMethodEnabled);
+}
+
 void FocusableTextEditor::refresh() {
     // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
@@ -73,6 +85,17 @@ void FocusableTextEditor::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    if (isLocked() && !event->text().isEmpty())
+        event->accept();
+}
+
+void FocusableTextEditor::inputMethodEvent(QInputMethodEvent *event) {
+    // A read-only editor that can still be selected in would take an input method's text.
+    if (isLocked()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }
 
 void FocusableTextEditor::focusInEvent(QFocusEvent *event) {

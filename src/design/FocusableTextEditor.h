@@ -28,6 +28,12 @@ public:
     // Escape is left to the plain editor while this is unset.
     void setOnCancel(std::function<void()> callback) { onCancel_ = std::move(callback); }
 
+    // While locked the editor keeps the keyboard and its caret but takes no change (typing,
+    // pasting, dropping, undoing, input methods); the keys typed into it stay its own, so none
+    // of them runs a command or reaches the views around it.
+    void setLocked(bool locked);
+    bool isLocked() const { return isReadOnly(); }
+
     // Brings the text in step with the binding (touching it only when it differs, so the caret
     // and selection survive; a replaced text puts the caret at its end) and registers the editor
     // under its target. Call it after
@@ -37,6 +43,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -37,6 +37,15 @@ void FocusableTextField::setOnFocusChange(std::function<void(bool)> callback) {
     input_.setOnFocusChange(std::move(callback));
 }
 
+void FocusableTextField::setLocked(bool locked) {
+    if (locked == isLocked())
+        return;
+    setReadOnly(locked);
+    // Read-only, Qt counts the field as one that takes no text: the window would then run the
+    // commands of the keys typed into it.
+    setAttribute(Qt::WA_InputMethodEnabled);
+}
+
 void FocusableTextField::refresh() {
     // Without a binding the text is the caller's to set; there is nothing to keep in step.
     const QString bound = binding_.value();
@@ -81,6 +90,8 @@ void FocusableTextField::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QLineEdit::keyPressEvent(event);
+    if (isLocked() && !event->text().isEmpty())
+        event->accept();
 }
 
 void FocusableTextField::focusInEvent(QFocusEvent *event) {

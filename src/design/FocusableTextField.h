@@ -37,6 +37,12 @@ public:
     void setOnConfirm(std::function<void()> callback) { onConfirm_ = std::move(callback); }
     void setOnCancel(std::function<void()> callback) { onCancel_ = std::move(callback); }
 
+    // While locked the field keeps the keyboard and its selection but takes no change (typing,
+    // pasting, dropping, undoing); the keys typed into it stay its own, so none of them runs a
+    // command or reaches the views around it.
+    void setLocked(bool locked);
+    bool isLocked() const { return isReadOnly(); }
+
     // Brings the shown text in step with the binding (touching it only when it differs, so an
     // edit in progress keeps its caret and selection) and registers the field under its target.
     // Call it after configuring the field and whenever the bound text may have changed; showing

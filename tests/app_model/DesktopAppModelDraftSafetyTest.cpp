@@ -441,19 +441,5 @@ TEST_F(DraftSafetyTest, EditsTypedWhileTheSendIsOutDoNotBringTheSentDraftBack) {
     EXPECT_TRUE(localFile().read(userID()).lines.isEmpty());
 }
 
-TEST_F(DraftSafetyTest, EditsHeldDuringAFailedSendAreSavedAfterIt) {
-    FakeHttpReply refused = FakeHttpReply::status(500, "Gmail refused the message.", "text/plain");
-    refused.delay = 200ms;
-    harness.controlPlane.on("POST", sendPath(), refused);
-    Draft draft = openEditedReply(QStringLiteral("<p>First</p>"));
-    const auto send = startTask(model().sendNow());
-    ASSERT_TRUE(waitUntil([&] { return harness.controlPlane.requestsTo(sendPath()).size() == 1; }));
-    draft.htmlBody = QStringLiteral("<p>First, then more</p>");
-    model().editComposerDraft(draft);
-    ASSERT_TRUE(waitUntil([&] { return send->finished; }));
-    EXPECT_EQ(model().statusMessage(), QStringLiteral("Gmail refused the message."));
-    EXPECT_TRUE(waitUntil([&] { return storedHtml(draft.id) == draft.htmlBody; }));
-}
-
 } // namespace desktop_app_model_draft_safety_test
 } // namespace kestrevale::testing

@@ -150,6 +150,94 @@ TEST_F(SendTest, AFailedSendKeepsTheComposerOpenWithTheError) {
     EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), 2);
 }
 
+// Send takes the draft as it stands at the press. A change that reaches the model while the send
+// is out (typed, or a rewrite asked before Send) is not taken, and the status line says so; sent,
+// the mail holds the draft as pressed, and refused, the composer is handed back with it and takes
+// changes again.
+class SendHeldTest : public SendTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    bool refused() const { return std::get<0>(GetParam()); }
+    bool byRewrite() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(SendHeldTest, AChangeWhileTheSendIsOutIsNotTakenAndTheStatusLineSaysSo) {
+    const auto sendGate = std::make_shared<FakeHttpGate>();
+    QString heldAtSend;
+    harness.controlPlane.on("POST", sendPath(), [&](const FakeHttpRequest &request) {
+        heldAtSend = storedDraft(request.jsonBody()[QStringLiteral("draftId")].toString())
+                         .value(QStringLiteral("plain_text_body"))
+                         .toString();
+        const FakeHttpReply answer =
+            refused() ? FakeHttpReply::status(500, "Gmail refused the message.", "text/plain")
+                      : FakeHttpReply::json(
+                            200, R"({"ok":true,"result":{"id":"sent-1","threadId":"t1"}})");
+        return answer.heldBy(sendGate);
+    });
+    const QString aiPath = QStringLiteral("/api/actions/ai");
+    const auto rewriteGate = std::make_shared<FakeHttpGate>();
+    harness.controlPlane.on("POST", aiPath,
+                            FakeHttpReply::json(200, R"({"action":"rewrite",)"
+                                                     R"("replacementText":"Rewritten",)"
+                                                     R"("summary":"Rewrote it."})")
+                                .heldBy(rewriteGate));
+    const Draft pressed = openEditedReply(QStringLiteral("<p>As pressed</p>"));
+    std::shared_ptr<TaskOutcome<void>> rewrite;
+    if (byRewrite()) {
+        rewrite = startTask(model().runAIAssist());
+        ASSERT_TRUE(waitUntil([&] { return harness.controlPlane.requestsTo(aiPath).size() == 1; }));
+    }
+    EXPECT_FALSE(model().composerSending());
+
+    const auto send = startTask(model().sendNow());
+    EXPECT_TRUE(model().composerSending());
+    ASSERT_TRUE(waitUntil([&] { return harness.controlPlane.requestsTo(sendPath()).size() == 1; }));
+    if (byRewrite()) {
+        rewriteGate->open();
+        ASSERT_TRUE(waitUntil([&] { return rewrite->finished; }));
+    } else {
+        Draft later = pressed;
+        later.plainTextBody += QStringLiteral(" PS");
+        later.htmlBody = QStringLiteral("<p>As pressed PS</p>");
+        model().editComposerDraft(later);
+    }
+    EXPECT_EQ(model().composerDraft(), pressed);
+    EXPECT_EQ(localDraft(pressed.id), pressed);
+    EXPECT_TRUE(model().statusMessage().endsWith(
+        QStringLiteral(" is being sent as it was when Send was pressed. What changed after Send "
+                       "was not sent.")))
+        << model().statusMessage().toStdString();
+    EXPECT_TRUE(model().composerSending());
+
+    sendGate->open();
+    ASSERT_TRUE(waitUntil([&] { return send->finished; }));
+    EXPECT_EQ(heldAtSend, pressed.plainTextBody);
+    EXPECT_FALSE(model().composerSending());
+    if (!refused()) {
+        EXPECT_FALSE(model().composerDraft());
+        EXPECT_EQ(model().statusMessage(), QStringLiteral("Draft sent through the control plane."));
+        return;
+    }
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Gmail refused the message."));
+    EXPECT_EQ(model().composerDraft(), pressed);
+    // Handed back: the next change is the draft's again, and saved.
+    Draft after = pressed;
+    after.plainTextBody = QStringLiteral("After the refusal");
+    after.htmlBody = QStringLiteral("<p>After the refusal</p>");
+    model().editComposerDraft(after);
+    EXPECT_EQ(model().composerDraft(), after);
+    EXPECT_TRUE(waitUntil([&] {
+        return storedDraft(pressed.id).value(QStringLiteral("plain_text_body")).toString() ==
+               after.plainTextBody;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SentOrRefused, SendHeldTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<1>(info.param) ? "Rewrite" : "Typed") +
+                                    (std::get<0>(info.param) ? "ThenRefused" : "ThenSent");
+                         });
+
 TEST_F(SendTest, SendLaterStoresTheControlPlanesTime) {
     harness.controlPlane.on(
         "POST", QStringLiteral("/api/actions/schedule"),

@@ -913,6 +913,110 @@ TEST_F(LiveTriageTest, APinnedSnoozedThreadKeepsItsSnoozeTimeInTheRow) {
     EXPECT_EQ(model().statusMessage(), QStringLiteral("Pinned conversation."));
 }
 
+// A reply keeps its conversation in the reader when the reads no longer bring it. The user's
+// actions on it show there at once, as on a listed one, and so do the palette's titles; they stay
+// through their answers and the next read, and a second toggle (or the undo) takes the first back.
+TEST(LiveTriage, TheConversationAReplyKeepsShowsTheUsersActionsAsAListedOneDoes) {
+    using Act = std::function<QCoro::Task<>(DesktopAppModel &)>;
+    const QString starred = QStringLiteral("STARRED");
+    const Act star = [](DesktopAppModel &model) { return model.toggleStar(); };
+    const Act read = [](DesktopAppModel &model) { return model.toggleRead(); };
+    const Act pin = [](DesktopAppModel &model) { return model.togglePin(); };
+    const Act label = [](DesktopAppModel &model) { return model.applyLabelFromPrompt(receipts); };
+    const Act undo = [](DesktopAppModel &model) { return model.undoLastAction(); };
+    const struct {
+        const char *name;
+        Act first;
+        Act second;
+        // What the action changes.
+        std::function<bool(const ThreadSummary &)> state;
+    } cases[] = {
+        {"star", star, star,
+         [starred](const ThreadSummary &thread) { return thread.labels.contains(starred); }},
+        {"read", read, read, [](const ThreadSummary &thread) { return thread.unreadCount > 0; }},
+        {"pin", pin, pin, [](const ThreadSummary &thread) { return thread.pinned; }},
+        {"label", label, label,
+         [](const ThreadSummary &thread) { return thread.labels.contains(receipts.id); }},
+        {"undo", star, undo,
+         [starred](const ThreadSummary &thread) { return thread.labels.contains(starred); }},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.name);
+        LiveMailbox mailbox;
+        DesktopAppModel &model = mailbox.model();
+        TriageServer &server = mailbox.server;
+        model.setSelectedThread(QStringLiteral("b"));
+        model.openSelectedThread();
+        model.openReply();
+        ASSERT_TRUE(model.composerDraft());
+        // A hundred newer conversations push it out of what a read brings.
+        QList<QJsonObject> rows = mailbox.harness.gateway->rows(QStringLiteral("gmail_threads"));
+        for (int index = 0; index < 100; ++index)
+            rows.append(threadRow(QStringLiteral("n%1").arg(index), minutesBefore(0)));
+        mailbox.harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+        awaitTask(model.refreshMailbox());
+        ASSERT_FALSE(model.baseThread(QStringLiteral("b")));
+        ASSERT_TRUE(model.openThread());
+        const bool before = each.state(*model.openThread());
+
+        const auto title = [&](ShortcutCommandID id) {
+            for (const ShortcutCommand &command : model.commands()) {
+                if (command.id == id)
+                    return command.title;
+            }
+            return QString();
+        };
+        const auto shows = [&](bool expected, const char *when) {
+            SCOPED_TRACE(when);
+            const std::optional<ThreadSummary> open = model.openThread();
+            ASSERT_TRUE(open);
+            EXPECT_EQ(each.state(*open), expected) << threadText(open);
+            EXPECT_EQ(title(ShortcutCommandID::toggleStar),
+                      open->labels.contains(starred) ? "Unstar conversation" : "Star conversation");
+            EXPECT_EQ(title(ShortcutCommandID::toggleRead),
+                      open->unreadCount > 0 ? "Mark read" : "Mark unread");
+        };
+        for (const bool first : {true, false}) {
+            const bool expected = first ? !before : before;
+            server.gate = std::make_shared<FakeHttpGate>();
+            const auto acting = startTask((first ? each.first : each.second)(model));
+            shows(expected, "at once");
+            server.gate->open();
+            server.gate = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return acting->finished; }));
+            shows(expected, "answered");
+            awaitTask(model.refreshMailbox());
+            ASSERT_FALSE(model.baseThread(QStringLiteral("b")));
+            shows(expected, "read again");
+            EXPECT_EQ(each.state(server.thread(QStringLiteral("b"))), expected);
+        }
+    }
+}
+
+// An action still waiting when a read stops bringing the reply's conversation, then refused by
+// Gmail, leaves nothing of it in the reader: the conversation shows as last read.
+TEST_F(LiveTriageTest, AnActionRefusedAfterTheReplysConversationLeftTheReadsLeavesNothingBehind) {
+    model().openSelectedThread();
+    model().openReply();
+    const ThreadSummary before = *model().openThread();
+    server.failure = FakeHttpReply::status(500, "Gmail is down.", "text/plain");
+    server.gate = std::make_shared<FakeHttpGate>();
+    const auto starring = startTask(model().toggleStar());
+    ASSERT_TRUE(model().openThread()->labels.contains(QStringLiteral("STARRED")));
+
+    QList<QJsonObject> rows = harness.gateway->rows(QStringLiteral("gmail_threads"));
+    for (int index = 0; index < 100; ++index)
+        rows.append(threadRow(QStringLiteral("n%1").arg(index), minutesBefore(0)));
+    harness.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+    awaitTask(model().refreshMailbox());
+    ASSERT_FALSE(model().baseThread(QStringLiteral("b")));
+    server.gate->open();
+    ASSERT_TRUE(waitUntil([&] { return starring->finished; }));
+
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Gmail is down."));
+    EXPECT_EQ(model().openThread(), before) << threadText(model().openThread());
+}
+
 TEST(LiveTriage, ActionsGmailRefusesWhileOthersWaitLeaveTheListAsGmailHoldsIt) {
     // Two actions on one conversation, the second made before the first answers; Gmail refuses
     // both. Each refusal leaves the line, and what remains shows: nothing the first action

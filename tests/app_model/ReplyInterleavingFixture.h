@@ -82,12 +82,26 @@ protected:
         }
     }
 
-    // Types a few words into the open composer.
+    // Types a few words into the open composer. One whose send is out takes none of them, and
+    // the status line says so.
     void typeWordsIntoComposer() {
         QStringList words;
         for (int i = pick(3) + 1; i > 0; --i)
             words.append(QStringLiteral("w%1").arg(++wordCount));
+        const bool sending = model().composerSending();
         const Draft draft = type(words);
+        if (model().composerDraft() != draft) {
+            if (!sending)
+                violations.append(QStringLiteral("typing into %1 was lost").arg(draft.id));
+            else if (!model().statusMessage().endsWith(
+                         QStringLiteral("What changed after Send was not sent.")))
+                violations.append(QStringLiteral("typing into %1 while it was sent was dropped "
+                                                 "unsaid: \"%2\"")
+                                      .arg(draft.id, model().statusMessage()));
+            note(QStringLiteral("type %1 in %2, being sent")
+                     .arg(words.join(QLatin1Char(' ')), draft.id.left(6)));
+            return;
+        }
         tracked[draft.id].newest = draft.plainTextBody;
         tracked[draft.id].floor = draft.plainTextBody;
         note(QStringLiteral("type %1 in %2").arg(words.join(QLatin1Char(' ')), draft.id.left(6)));

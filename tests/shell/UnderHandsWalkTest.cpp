@@ -4,7 +4,8 @@
 // trashes, moves or deletes the conversation on screen, a conversation arrives, the view empties,
 // and the app reads the mailbox again (a realtime notice, Ctrl+R); held answers to actions,
 // sends and AI rewrites are let through. The rules, after every step:
-//   1. every letter typed lands in the field it was typed in, and stays there;
+//   1. every letter typed lands in the field it was typed in, and stays there, except in a
+//      composer whose send is out, which takes none;
 //   2. a prompt, the palette or a key acts on the conversation it was opened or pressed for,
 //      or on none;
 //   3. a composer closes only by the user's hand, and an outside change leaves the surface the
@@ -383,7 +384,8 @@ protected:
         return true;
     }
 
-    // One to three letters into the field that has the keyboard.
+    // One to three letters into the field that has the keyboard. A composer whose send is out
+    // takes none of them: the draft goes as it stood at Send.
     bool type() {
         const std::optional<DesktopFocusTarget> in = fieldTarget();
         if (!in)
@@ -391,6 +393,7 @@ protected:
         std::optional<Surface> &surface = surfaceOf(*in);
         if (!surface)
             return false;
+        const bool takes = !(isComposerField(*in) && model().composerSending());
         for (int count = pick(3) + 1; count > 0; --count) {
             const QChar letter = surface->wordAt < surface->word.size()
                                      ? surface->word.at(surface->wordAt++)
@@ -409,7 +412,8 @@ protected:
             }
             if (textOf(widget) != typed)
                 start = end = typed.size();
-            typed = typed.left(start) + letter + typed.mid(end);
+            if (takes)
+                typed = typed.left(start) + letter + typed.mid(end);
             QTest::keyClick(window(), letter.toLatin1());
             walked.last() += letter;
         }

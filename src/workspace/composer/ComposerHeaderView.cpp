@@ -69,8 +69,8 @@ ComposerHeaderView::ComposerHeaderView(DesktopAppModel &model, const Draft &draf
     connect(calendar_, &QAction::triggered, this, [this] { model_.createCalendarEvent(); });
     connect(discard_, &QAction::triggered, this, [this] { model_.discardComposer(); });
 
-    send_->setToolTip(QStringLiteral("Send"));
-    send_->setAccessibleName(QStringLiteral("Send"));
+    send_->setToolTip(sendTitle(false));
+    send_->setAccessibleName(sendTitle(false));
     connect(send_, &QAbstractButton::clicked, this, [this] { model_.sendNow(); });
 
     auto *titles = new QVBoxLayout;
@@ -105,6 +105,16 @@ void ComposerHeaderView::setDraft(const Draft &draft) {
     refreshSendingLine();
 }
 
+void ComposerHeaderView::setSending(bool sending) {
+    const QString title = sendTitle(sending);
+    if (send_->accessibleName() == title)
+        return;
+    send_->setLabel(AppButtonLabel{.text = sending ? title : QString(),
+                                   .symbol = QStringLiteral("paperplane.fill")});
+    send_->setToolTip(title);
+    send_->setAccessibleName(title);
+}
+
 void ComposerHeaderView::refreshSendingLine() {
     sending_->setText(sendingLine(isolatedName(model_.accountDisplayName(draft_.linkedAccountID))));
 }
@@ -123,6 +133,10 @@ QString ComposerHeaderView::kindLabel(DraftMode mode) {
 
 QString ComposerHeaderView::subjectTitle(const QString &subject) {
     return subject.isEmpty() ? QStringLiteral("Untitled draft") : plainName(subject);
+}
+
+QString ComposerHeaderView::sendTitle(bool sending) {
+    return sending ? QStringLiteral("Sending\u2026") : QStringLiteral("Send");
 }
 
 QString ComposerHeaderView::sendingLine(const QString &accountLabel) {

@@ -28,10 +28,13 @@ public:
 
     // The draft as the composer last received it.
     void setDraft(const Draft &draft);
+    // Send shows, and tells screen readers, that the draft is on its way.
+    void setSending(bool sending);
 
     static QString kindLabel(DraftMode mode);
     static QString subjectTitle(const QString &subject);
     static QString sendingLine(const QString &accountLabel);
+    static QString sendTitle(bool sending);
 
     AppSectionLabel *kindText() const { return kind_; }
     AppText *subjectText() const { return subject_; }

@@ -5,6 +5,7 @@
 #include "design/AppChromePane.h"
 #include "design/AppFonts.h"
 #include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
 #include "design/KeyboardOwner.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerHeaderView.h"
@@ -125,9 +126,11 @@ ComposerView::ComposerView(DesktopAppModel &model, QWidget *parent)
     connect(&model_, &DesktopAppModel::composerDraftChanged, this, &ComposerView::draftChanged);
     connect(&model_, &DesktopAppModel::activeFocusTargetChanged, this,
             &ComposerView::focusTargetChanged);
+    connect(&model_, &DesktopAppModel::composerSendingChanged, this, &ComposerView::showSending);
     focusTarget_ = model_.activeFocusTarget();
     focusTargetChanged();
     showDraft();
+    showSending();
     syncFromDraft();
     fitBodyToText();
 }
@@ -287,6 +290,16 @@ void ComposerView::showDraft() {
     if (draft->scheduledFor)
         banner_->setScheduledFor(*draft->scheduledFor);
     banner_->setVisible(draft->scheduledFor.has_value());
+}
+
+void ComposerView::showSending() {
+    // The fields stay where they are, with the keyboard in whichever had it: a refused send hands
+    // them back as they were.
+    const bool sending = model_.composerSending();
+    recipientsRow_->textField()->setLocked(sending);
+    subjectRow_->textField()->setLocked(sending);
+    body_->setLocked(sending);
+    header_->setSending(sending);
 }
 
 void ComposerView::focusTargetChanged() {

@@ -68,6 +68,8 @@ private:
     void draftChanged();
     void focusTargetChanged();
     void showDraft();
+    // From Send until its answer the fields take no typing and the header says it is sending.
+    void showSending();
     void fitBodyToText();
     void placeCaret(std::optional<qint64> selectionStart, std::optional<qint64> selectionEnd);
 

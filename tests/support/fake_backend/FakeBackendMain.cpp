@@ -17,6 +17,9 @@
 //   /send/lose-connection-after   the next send goes out, then its connection closes
 //   /send/hang      the next send goes out and is never answered
 //   /send/answer    sends are answered again
+//   /send/refuse    the next send is refused (the control plane answers with an error)
+//   /send/hold      answers to sends wait (the mail goes out at once) until /send/release
+//   /send/release   the held answers go, and sends are answered at once again
 //   /send/linger    {"ms": N}: a sent draft's row stays N ms before the control plane removes
 //                   it (0, the default, removes it at once)
 //   /auth/user      {"id": "...", "email": "..."}: whoever signs in next is this user (the
@@ -45,6 +48,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 using namespace kestrevale;
 using namespace kestrevale::testing;
@@ -138,6 +143,24 @@ int main(int argc, char **argv) {
     });
     admin.on("POST", QStringLiteral("/send/hang"), [&](const FakeHttpRequest &) {
         actions.setSendFault(FakeControlPlane::SendFault::hangAfterSending, 1);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/send/refuse"), [&](const FakeHttpRequest &) {
+        actions.setSendFault(FakeControlPlane::SendFault::refuse, 1);
+        return done();
+    });
+    std::shared_ptr<FakeHttpGate> sendGate;
+    admin.on("POST", QStringLiteral("/send/hold"), [&](const FakeHttpRequest &) {
+        if (!sendGate) {
+            sendGate = std::make_shared<FakeHttpGate>();
+            actions.holdSendAnswers(sendGate);
+        }
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/send/release"), [&](const FakeHttpRequest &) {
+        actions.holdSendAnswers(nullptr);
+        if (const std::shared_ptr<FakeHttpGate> held = std::exchange(sendGate, nullptr))
+            held->open();
         return done();
     });
     admin.on("POST", QStringLiteral("/send/linger"), [&](const FakeHttpRequest &request) {

@@ -1,0 +1,167 @@
+// Send, with its answer held: the live application driven by keys through its window. From
+// Ctrl+Return until the answer, the composer says it is sending and takes nothing typed into any
+// of its fields (no letter lands, and no letter runs a command), with the keyboard left where it
+// was; the mail holds the draft as it stood at the press. A refused send hands the composer back
+// as it was, the keyboard in the same field, and typing lands again.
+#include "app_model/AppModelHarness.h"
+#include "design/AppButton.h"
+#include "design/FocusableTextEditor.h"
+#include "design/FocusableTextField.h"
+#include "shell/KestrevaleMacApp.h"
+#include "shell/MainWindow.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/FakeControlPlane.h"
+#include "support/WidgetRender.h"
+#include "workspace/composer/ComposerFieldRow.h"
+#include "workspace/composer/ComposerHeaderView.h"
+#include "workspace/composer/ComposerView.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace composer_sending_test {
+
+struct Field {
+    const char *name;
+    DesktopFocusTarget target;
+    QWidget *(*input)(ComposerView &);
+    QString (*text)(const Draft &);
+};
+
+const Field fields[] = {
+    {"body", DesktopFocusTarget::composerBody,
+     [](ComposerView &composer) -> QWidget * { return composer.bodyEditor(); },
+     [](const Draft &draft) { return draft.plainTextBody; }},
+    {"subject", DesktopFocusTarget::composerSubject,
+     [](ComposerView &composer) -> QWidget * { return composer.subjectRow()->textField(); },
+     [](const Draft &draft) { return draft.subject; }},
+    {"recipients", DesktopFocusTarget::composerRecipients,
+     [](ComposerView &composer) -> QWidget * { return composer.recipientsRow()->textField(); },
+     [](const Draft &draft) { return draft.to.join(QStringLiteral(", ")); }},
+};
+
+class ComposerSendingTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
+protected:
+    ComposerSendingTest() {
+        harness.seedMailbox();
+        harness.storeSession();
+        KestrevaleMacApp::Options options;
+        options.userDefaults = harness.settings.get();
+        options.environment = harness.environment;
+        options.processEnvironment = QProcessEnvironment();
+        options.services.supabaseClient = harness.supabase.get();
+        options.services.controlPlaneClient = harness.controlPlaneClient.get();
+        options.services.sparkleUpdater = harness.updater.get();
+        options.services.webAuthentication = harness.webAuthentication.get();
+        options.services.dataDirectory = harness.dataDirectory();
+        options.services.urlOpener = [](const QUrl &) { return true; };
+        app = std::make_unique<KestrevaleMacApp>(std::move(options));
+        app->start();
+        EXPECT_TRUE(waitUntil([&] { return app->launchFinished(); }));
+        EXPECT_TRUE(waitForWindowActive(&app->mainWindow()));
+        EXPECT_TRUE(waitUntil([&] {
+            return !model().visibleThreads().isEmpty() &&
+                   model().activeFocusTarget() == DesktopFocusTarget::threadList;
+        }));
+        model().focusCoordinator().setRetryInterval(5ms);
+    }
+
+    ~ComposerSendingTest() override {
+        gate->open();
+        awaitTask(model().shutDown());
+        app.reset();
+    }
+
+    const Field &field() const { return fields[std::get<0>(GetParam())]; }
+    bool refused() const { return std::get<1>(GetParam()); }
+    DesktopAppModel &model() { return app->model(); }
+    QWindow *window() { return app->mainWindow().windowHandle(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window(), key, modifiers);
+    }
+    void type(const char *text) {
+        for (; *text; ++text)
+            QTest::keyClick(window(), *text);
+    }
+    ComposerView *composer() { return app->mainWindow().findChild<ComposerView *>(); }
+
+    AppModelHarness harness;
+    FakeControlPlane drafts{harness.controlPlane, *harness.gateway};
+    std::shared_ptr<FakeHttpGate> gate = std::make_shared<FakeHttpGate>();
+    std::unique_ptr<KestrevaleMacApp> app;
+};
+
+TEST_P(ComposerSendingTest, TypingWhileTheSendIsOutIsRefusedAndTheKeyboardStays) {
+    // A reply, opened by keys, with something typed into the field.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
+    const QString open = *model().openThreadID();
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] {
+        return composer() && model().activeFocusTarget() == DesktopFocusTarget::composerBody;
+    }));
+    QWidget *input = field().input(*composer());
+    model().requestFocus(field().target);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == input; }));
+    type("ann@example.com");
+
+    drafts.holdSendAnswers(gate);
+    if (refused())
+        drafts.setSendFault(FakeControlPlane::SendFault::refuse, 1);
+    const Draft pressed = *model().composerDraft();
+    ASSERT_TRUE(field().text(pressed).contains(QStringLiteral("ann@example.com")));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).isEmpty(); }));
+
+    // Sending: said on Send, to the eye and to a screen reader; nothing typed lands anywhere.
+    AppButton *send = composer()->header()->sendButton();
+    EXPECT_EQ(send->text(), QStringLiteral("Sending\u2026"));
+    EXPECT_EQ(send->accessibleName(), QStringLiteral("Sending\u2026"));
+    type(" PS e#");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Return);
+    saveRender(app->mainWindow().grab().toImage(),
+               QStringLiteral("composer-sending-") + QString::fromLatin1(field().name));
+    EXPECT_EQ(model().composerDraft(), pressed);
+    EXPECT_EQ(QApplication::focusWidget(), input);
+    EXPECT_EQ(model().activeFocusTarget(), field().target);
+    EXPECT_EQ(model().openThreadID(), open);
+    // Neither `e` (archive) nor `#` (trash) acted on the conversation.
+    EXPECT_FALSE(model().undoState());
+    EXPECT_TRUE(
+        harness.controlPlane.requestsTo(QStringLiteral("/api/actions/thread-mutate")).isEmpty());
+
+    gate->open();
+    if (!refused()) {
+        ASSERT_TRUE(waitUntil([&] { return !model().composerDraft(); }));
+        ASSERT_EQ(drafts.sentMails().size(), 1);
+        EXPECT_EQ(drafts.sentMails().first()[QStringLiteral("plain_text_body")].toString(),
+                  pressed.plainTextBody);
+        return;
+    }
+    // Handed back as it was, the keyboard in the same field: typing lands again.
+    ASSERT_TRUE(waitUntil([&] { return !model().composerSending(); }));
+    EXPECT_EQ(model().composerDraft(), pressed);
+    EXPECT_EQ(send->accessibleName(), QStringLiteral("Send"));
+    EXPECT_EQ(QApplication::focusWidget(), input);
+    type("x");
+    EXPECT_TRUE(field().text(*model().composerDraft()).contains(QStringLiteral("ann@example.comx")))
+        << field().text(*model().composerDraft()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFieldSentOrRefused, ComposerSendingTest,
+                         ::testing::Combine(::testing::Range(0, 3), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(fields[std::get<0>(info.param)].name) +
+                                    (std::get<1>(info.param) ? "Refused" : "Sent");
+                         });
+
+} // namespace composer_sending_test
+} // namespace kestrevale::testing
