@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPointer>
