@@ -447,17 +447,23 @@ void LiveStory::replyAndSend() {
         press(Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(
             waitUntil([&] { return services.controlPlane.requestsTo(sendPath).size() == 1; }));
-        // While the send waits the user goes on writing.
+        // While the send waits the user tries to go on writing: the draft goes as it stood
+        // at the press, and the composer takes nothing until the answer.
         const QString more = QStringLiteral(" at ten");
         type(more);
-        typedReply += more;
+        EXPECT_FALSE(model().composerDraft()->plainTextBody.contains(more));
         // No answer: the client gives up, and the backend, which still holds the draft, says
-        // it was not sent; the composer stays with every word typed.
+        // it was not sent; the composer comes back with the draft as it was sent.
         ASSERT_TRUE(
             waitUntil([&] { return !model().isSending(draftID); }, controlPlaneTimeout + 20s));
         EXPECT_EQ(shownStatus(), QStringLiteral("The reply was not sent."));
         ASSERT_TRUE(model().composerDraft());
         EXPECT_EQ(model().composerDraft()->id, draftID);
+        EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
+        EXPECT_FALSE(model().composerDraft()->plainTextBody.contains(more));
+        // Writing goes on once the composer is handed back.
+        type(more);
+        typedReply += more;
         EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(typedReply));
         EXPECT_EQ(model().focusedZone(), FocusedZone::composerBody);
     }
