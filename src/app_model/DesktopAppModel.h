@@ -1013,6 +1013,9 @@ private:
     std::optional<DesktopFocusTarget> overlayReturnFocusZone_;
     // The zone to go back to with the control that had the keyboard as an overlay opened.
     std::optional<FocusedZone> overlayReturnZone_;
+    // The zone of the part that control lies in, judged by the control as the overlay opened;
+    // none for a control in no part (the title band's buttons), which no outside change closes.
+    std::optional<FocusedZone> overlayReturnControlZone_;
     // The conversation the palette was opened for: its commands act on it or on none.
     std::optional<QString> commandPaletteTargetThreadID_;
     // While the palette's command runs: the conversation it acts on, whatever is selected now.

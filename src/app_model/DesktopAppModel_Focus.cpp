@@ -64,6 +64,7 @@ void DesktopAppModel::rememberOverlayReturnFocus() {
         // the keyboard away from it.
         overlayReturnFocusZone_.reset();
         overlayReturnZone_ = isOverlayZone(focusedZone_) ? homeZone() : focusedZone_;
+        overlayReturnControlZone_ = focusCoordinator_->zoneOfFocusedControl();
         return;
     }
     overlayReturnZone_.reset();
@@ -141,7 +142,7 @@ void DesktopAppModel::handBackFocus(std::initializer_list<FocusedZone> closed,
     };
     if (commandPaletteOpen_ || actionPromptKind_) {
         // The overlay keeps the keyboard; it goes back to `target` instead of what closed.
-        if (wasClosed(overlayReturnZone_) ||
+        if ((overlayReturnZone_ && wasClosed(overlayReturnControlZone_)) ||
             (overlayReturnFocusZone_ &&
              wasClosed(kestrevale::focusedZone(*overlayReturnFocusZone_)))) {
             overlayReturnZone_.reset();

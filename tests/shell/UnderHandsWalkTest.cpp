@@ -998,7 +998,7 @@ public:
         // Whether Return pressed the control.
         bool (ControlTabbedToTest::*pressed)();
     };
-    static const Case cases[2];
+    static const Case cases[3];
 
     ThreadDetailView *reader() const {
         for (ThreadDetailView *each : app->mainWindow().findChildren<ThreadDetailView *>()) {
@@ -1035,6 +1035,26 @@ public:
         settle();
     }
     bool sidebarShown() { return model().navRailExpanded() && !model().openThreadID(); }
+
+    QWidget *sidebarButtonUnderThePalette() {
+        QWidget *button = sidebarButton();
+        if (!button)
+            return nullptr;
+        key(Qt::Key_K, Qt::ControlModifier);
+        return waitUntil([&] {
+            return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery;
+        })
+                   ? button
+                   : nullptr;
+    }
+    // The read lands while the palette is open; Escape leaves the palette.
+    void readUnderThePalette() {
+        readDropsTheOpenConversation();
+        ASSERT_FALSE(HasFatalFailure());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !model().commandPaletteOpen(); }));
+        settle();
+    }
 
     QWidget *readerMoreWhileSending() {
         if (!openConversation())
@@ -1073,9 +1093,12 @@ public:
     QPointer<QWidget> control;
 };
 
-const ControlTabbedToTest::Case ControlTabbedToTest::cases[2]{
+const ControlTabbedToTest::Case ControlTabbedToTest::cases[3]{
     {"SidebarButtonAsAReadClosesTheReader", &ControlTabbedToTest::sidebarButton,
      &ControlTabbedToTest::readDropsTheOpenConversation, &ControlTabbedToTest::sidebarShown},
+    {"SidebarButtonUnderThePaletteAsAReadClosesTheReader",
+     &ControlTabbedToTest::sidebarButtonUnderThePalette, &ControlTabbedToTest::readUnderThePalette,
+     &ControlTabbedToTest::sidebarShown},
     {"ReaderButtonAsTheSendsAnswerClosesTheReply", &ControlTabbedToTest::readerMoreWhileSending,
      &ControlTabbedToTest::sendIsAnswered, &ControlTabbedToTest::moreMenuShown},
 };
@@ -1093,7 +1116,7 @@ TEST_P(ControlTabbedToTest, KeepsTheKeyboardAsAnOutsideChangeClosesTheSurfaceItL
     EXPECT_TRUE(waitUntil([&] { return (this->*each.pressed)(); })) << where().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EachControl, ControlTabbedToTest, ::testing::Values(0u, 1u),
+INSTANTIATE_TEST_SUITE_P(EachControl, ControlTabbedToTest, ::testing::Values(0u, 1u, 2u),
                          [](const ::testing::TestParamInfo<quint32> &info) {
                              return std::string(ControlTabbedToTest::cases[info.param].name);
                          });
