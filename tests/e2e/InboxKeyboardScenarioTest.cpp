@@ -255,7 +255,7 @@ TEST_F(InboxKeyboardScenario, MovesOpensAndTriagesWithKeysAlone) {
     press(Qt::Key_E);
     press(Qt::Key_E);
     expectListed({}, "e twice empties the inbox");
-    expectProbe("automation.focusOwner", "none", "no input is focused over an empty list");
+    expectProbe("automation.focusOwner", "threadList", "the empty list holds the keyboard");
     press(Qt::Key_Z, Qt::ControlModifier);
     expectListed({gammaID}, "mod+z brings the last thread back");
     expectProbe("automation.selectedThread", gammaID, "the thread that is back is selected");
