@@ -6,6 +6,7 @@
 #include "shell/AuthView.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
+#include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
 #include "workspace/common/PlainButton.h"
@@ -111,16 +112,7 @@ LiveStory::LiveStory(LiveFaultPlan plan) : faults(plan) {
 }
 
 void LiveStory::makeApp() {
-    KestrevaleMacApp::Options options;
-    options.userDefaults = services.settings.get();
-    options.environment = services.environment;
-    options.processEnvironment = QProcessEnvironment();
-    options.services.supabaseClient = services.supabase.get();
-    options.services.controlPlaneClient = services.controlPlaneClient.get();
-    options.services.sparkleUpdater = services.updater.get();
-    options.services.webAuthentication = services.webAuthentication.get();
-    options.services.durations = services.durations;
-    options.services.dataDirectory = services.dataDirectory();
+    KestrevaleMacApp::Options options = appOptionsOver(services);
     options.services.urlOpener = [this](const QUrl &url) {
         services.pagesOpened.append(url);
         return true;

@@ -9,6 +9,7 @@
 #include "design/FocusableTextField.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FakeControlPlane.h"
 #include "support/WidgetRender.h"
@@ -51,16 +52,7 @@ protected:
     ComposerSendingTest() {
         harness.seedMailbox();
         harness.storeSession();
-        KestrevaleMacApp::Options options;
-        options.userDefaults = harness.settings.get();
-        options.environment = harness.environment;
-        options.processEnvironment = QProcessEnvironment();
-        options.services.supabaseClient = harness.supabase.get();
-        options.services.controlPlaneClient = harness.controlPlaneClient.get();
-        options.services.sparkleUpdater = harness.updater.get();
-        options.services.webAuthentication = harness.webAuthentication.get();
-        options.services.dataDirectory = harness.dataDirectory();
-        options.services.urlOpener = [](const QUrl &) { return true; };
+        KestrevaleMacApp::Options options = appOptionsOver(harness);
         app = std::make_unique<KestrevaleMacApp>(std::move(options));
         app->start();
         EXPECT_TRUE(waitUntil([&] { return app->launchFinished(); }));

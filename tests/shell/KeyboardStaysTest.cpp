@@ -393,8 +393,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Return held on the palette's "Reply all": the command runs once and the reply it opened gets
 // no new lines.
-class HeldReturnTest : public KeyboardStaysTest,
-                       public ::testing::WithParamInterface<RepeatShape> {};
+class HeldReturnTest : public KeyboardStaysTest, public ::testing::WithParamInterface<RepeatShape> {
+protected:
+    // The body of the reply the press opened, once it has the keyboard.
+    QPlainTextEdit *replyBodyWithKeyboard() {
+        auto *scroll = window().findChild<ReaderScroll *>();
+        QWidget *composer = scroll ? scroll->composer() : nullptr;
+        auto *body = composer
+                         ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
+                         : nullptr;
+        return body && body->hasFocus() ? body : nullptr;
+    }
+};
 
 TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) {
     press(Qt::Key_K, Qt::ControlModifier);
@@ -403,13 +413,7 @@ TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) 
     QTest::keyClicks(focus(), QStringLiteral("reply all"));
     HeldKey held(*handle(), Qt::Key_Return);
     QPlainTextEdit *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto *scroll = window().findChild<ReaderScroll *>();
-        QWidget *composer = scroll ? scroll->composer() : nullptr;
-        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
-                        : nullptr;
-        return body && body->hasFocus();
-    })) << focusText();
+    ASSERT_TRUE(waitUntil([&] { return (body = replyBodyWithKeyboard()); })) << focusText();
     const QString text = body->toPlainText();
     held.repeat(GetParam(), 8);
     held.release();
@@ -424,13 +428,7 @@ TEST_P(HeldReturnTest, ReturnHeldOnTheReadersReplyButtonTypesNothingIntoTheReply
     ASSERT_TRUE(tabUntil([&] { return focus() == button; })) << focusText();
     HeldKey held(*handle(), Qt::Key_Return);
     QPlainTextEdit *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        auto *scroll = window().findChild<ReaderScroll *>();
-        QWidget *composer = scroll ? scroll->composer() : nullptr;
-        body = composer ? composer->findChild<QPlainTextEdit *>(QStringLiteral("composer.body"))
-                        : nullptr;
-        return body && body->hasFocus();
-    })) << focusText();
+    ASSERT_TRUE(waitUntil([&] { return (body = replyBodyWithKeyboard()); })) << focusText();
     const QString text = body->toPlainText();
     held.repeat(GetParam(), 8);
     held.release();

@@ -69,6 +69,21 @@ KestrevaleMacApp &ShellHarness::startApp(QProcessEnvironment processEnvironment)
     return started;
 }
 
+KestrevaleMacApp::Options appOptionsOver(AppModelHarness &harness) {
+    KestrevaleMacApp::Options options;
+    options.userDefaults = harness.settings.get();
+    options.environment = harness.environment;
+    options.processEnvironment = QProcessEnvironment();
+    options.services.supabaseClient = harness.supabase.get();
+    options.services.controlPlaneClient = harness.controlPlaneClient.get();
+    options.services.sparkleUpdater = harness.updater.get();
+    options.services.webAuthentication = harness.webAuthentication.get();
+    options.services.durations = harness.durations;
+    options.services.dataDirectory = harness.dataDirectory();
+    options.services.urlOpener = [](const QUrl &) { return true; };
+    return options;
+}
+
 void ShellHarness::offerRelease(const QString &version) {
     const QByteArray number = version.toUtf8();
     controlPlane.on("GET", QStringLiteral("/api/desktop/native/releases/latest"),

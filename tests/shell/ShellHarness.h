@@ -25,6 +25,13 @@
 
 namespace kestrevale::testing {
 
+class AppModelHarness;
+
+// The application's options over an app-model harness's services, as a start of the program
+// makes them: its settings, data directory, durations and clients, and a browser that opens
+// nothing.
+KestrevaleMacApp::Options appOptionsOver(AppModelHarness &harness);
+
 enum class ShellMode { uiTest, demo, live };
 
 class ShellHarness {

@@ -19,6 +19,7 @@
 #include "design/WindowFocusCoordinator.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
 #include "support/FakeControlPlane.h"
@@ -153,16 +154,7 @@ protected:
         holdRewrites();
         harness.storeSession();
 
-        KestrevaleMacApp::Options options;
-        options.userDefaults = harness.settings.get();
-        options.environment = harness.environment;
-        options.processEnvironment = QProcessEnvironment();
-        options.services.supabaseClient = harness.supabase.get();
-        options.services.controlPlaneClient = harness.controlPlaneClient.get();
-        options.services.sparkleUpdater = harness.updater.get();
-        options.services.webAuthentication = harness.webAuthentication.get();
-        options.services.dataDirectory = harness.dataDirectory();
-        options.services.urlOpener = [](const QUrl &) { return true; };
+        KestrevaleMacApp::Options options = appOptionsOver(harness);
         // Nothing the model times itself lands between the steps: a search goes out at once and
         // an undo stays offered for the whole walk.
         options.services.durations.searchDebounce = 0ms;
