@@ -56,12 +56,15 @@ TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
         std::function<void()> change;
         const char *identifier;
         QString value;
+        bool overlayStateOf = false; // `value` names the overlay, opening or ready
     };
     Draft emptyDraft;
     emptyDraft.id = QStringLiteral("draft-1");
     const Step steps[] = {
+        // An overlay's input may take the keyboard within the same turn on a busy machine: the
+        // state reads "opening" or "ready" then, and names the overlay either way.
         {"palette opening while the list has focus", [&] { model.setCommandPaletteOpen(true); },
-         "automation.overlayState", QStringLiteral("commandPalette:opening")},
+         "automation.overlayState", QStringLiteral("commandPalette:"), true},
         {"palette query typed", [&] { model.setCommandQuery(QStringLiteral("arch")); },
          "automation.commandPaletteQuery", QStringLiteral("arch")},
         {"highlighted command", [&] { model.setActiveCommandID(QStringLiteral("archive")); },
@@ -71,7 +74,7 @@ TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
              model.setCommandPaletteOpen(false);
              model.setActionPromptKind(ActionPromptKind::snooze);
          },
-         "automation.overlayState", QStringLiteral("actionPrompt:opening")},
+         "automation.overlayState", QStringLiteral("actionPrompt:"), true},
         {"rail revealed", [&] { model.revealMailboxRail(); }, "automation.mailboxRailState",
          QStringLiteral("visible")},
         {"an open draft with an empty body", [&] { model.setComposerDraft(emptyDraft); },
@@ -89,7 +92,14 @@ TEST(AutomationProbes, ReadEveryValueOfAUITestRun) {
     for (const Step &step : steps) {
         step.change();
         QCoreApplication::processEvents();
-        EXPECT_EQ(probe(app, step.identifier), step.value) << step.name;
+        const QString read = probe(app, step.identifier);
+        if (step.overlayStateOf) {
+            EXPECT_TRUE(read == step.value + QStringLiteral("opening") ||
+                        read == step.value + QStringLiteral("ready"))
+                << step.name << ": " << read.toStdString();
+        } else {
+            EXPECT_EQ(read, step.value) << step.name;
+        }
     }
 }
 

@@ -404,6 +404,17 @@ protected:
                          : nullptr;
         return body && body->hasFocus() ? body : nullptr;
     }
+    // The press opened a reply: its body takes the keyboard, and the key's repeats type nothing
+    // into it.
+    void expectRepeatsTypeNothingIntoTheReply(HeldKey &held) {
+        QPlainTextEdit *body = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (body = replyBodyWithKeyboard()); })) << focusText();
+        const QString text = body->toPlainText();
+        held.repeat(GetParam(), 8);
+        held.release();
+        EXPECT_EQ(focus(), body) << focusText();
+        EXPECT_EQ(body->toPlainText(), text);
+    }
 };
 
 TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) {
@@ -412,13 +423,7 @@ TEST_P(HeldReturnTest, ReturnHeldOnThePalettesReplyAllTypesNothingIntoTheReply) 
         [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
     QTest::keyClicks(focus(), QStringLiteral("reply all"));
     HeldKey held(*handle(), Qt::Key_Return);
-    QPlainTextEdit *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (body = replyBodyWithKeyboard()); })) << focusText();
-    const QString text = body->toPlainText();
-    held.repeat(GetParam(), 8);
-    held.release();
-    EXPECT_EQ(focus(), body) << focusText();
-    EXPECT_EQ(body->toPlainText(), text);
+    expectRepeatsTypeNothingIntoTheReply(held);
 }
 
 TEST_P(HeldReturnTest, ReturnHeldOnTheReadersReplyButtonTypesNothingIntoTheReply) {
@@ -427,13 +432,7 @@ TEST_P(HeldReturnTest, ReturnHeldOnTheReadersReplyButtonTypesNothingIntoTheReply
     ASSERT_TRUE(button);
     ASSERT_TRUE(tabUntil([&] { return focus() == button; })) << focusText();
     HeldKey held(*handle(), Qt::Key_Return);
-    QPlainTextEdit *body = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (body = replyBodyWithKeyboard()); })) << focusText();
-    const QString text = body->toPlainText();
-    held.repeat(GetParam(), 8);
-    held.release();
-    EXPECT_EQ(focus(), body) << focusText();
-    EXPECT_EQ(body->toPlainText(), text);
+    expectRepeatsTypeNothingIntoTheReply(held);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRepeatShape, HeldReturnTest, ::testing::ValuesIn(everyRepeatShape()),

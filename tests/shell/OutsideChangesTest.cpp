@@ -25,26 +25,8 @@ using namespace kestrevale::testing;
 
 namespace outside_changes_test {
 
-class OutsideChangesTest : public ::testing::Test {
+class OutsideChangesTest : public DemoWindowTest {
 public:
-    OutsideChangesTest() : harness(ShellMode::demo), app(harness.startApp()) {
-        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
-        EXPECT_TRUE(waitUntil(
-            [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
-    }
-
-    DesktopAppModel &model() { return app.model(); }
-    QWidget &window() { return app.mainWindow(); }
-    QWindow *handle() { return app.mainWindow().windowHandle(); }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(handle(), key, modifiers);
-    }
-    void type(const char *text) {
-        for (; *text; ++text)
-            QTest::keyClick(handle(), *text);
-    }
-
     template <typename Widget> Widget *shown() {
         for (Widget *each : window().findChildren<Widget *>()) {
             if (each->isVisible())
@@ -69,9 +51,6 @@ public:
         model().setThreads(QList<ThreadSummary>(model().threads()));
         model().reconcileSelection();
     }
-
-    ShellHarness harness;
-    KestrevaleMacApp &app;
 };
 
 TEST_F(OutsideChangesTest, AReplyBeingTypedStaysWhenItsConversationLeavesTheList) {

@@ -25,26 +25,8 @@ using namespace kestrevale::testing;
 
 namespace reply_caret_test {
 
-class ReplyCaretTest : public ::testing::Test {
+class ReplyCaretTest : public DemoWindowTest {
 public:
-    ReplyCaretTest() : harness(ShellMode::demo), app(harness.startApp()) {
-        EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
-        EXPECT_TRUE(waitUntil(
-            [&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
-    }
-
-    DesktopAppModel &model() { return app.model(); }
-    QWidget &window() { return app.mainWindow(); }
-    QWindow *handle() { return app.mainWindow().windowHandle(); }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(handle(), key, modifiers);
-    }
-    void type(const char *text) {
-        for (; *text; ++text)
-            QTest::keyClick(handle(), *text);
-    }
-
     // Opens the selected conversation and a reply to it, with the keyboard in the reply's body.
     void openReply() {
         press(Qt::Key_Return);
@@ -73,8 +55,6 @@ public:
                std::to_string(scroll->verticalScrollBar()->maximum());
     }
 
-    ShellHarness harness;
-    KestrevaleMacApp &app;
     ReaderScroll *scroll = nullptr;
     FocusableTextEditor *body = nullptr;
 };

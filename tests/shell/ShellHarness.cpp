@@ -4,6 +4,8 @@
 #include "support/AsyncTestHelpers.h"
 
 #include <QJsonObject>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,29 @@ void ShellHarness::offerRelease(const QString &version) {
                                               number +
                                               R"(</sparkle:shortVersionString></item>
 </channel></rss>)"));
+}
+
+DemoWindowTest::DemoWindowTest() : app(harness.startApp()) {
+    EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
+    EXPECT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
+}
+
+QWidget &DemoWindowTest::window() {
+    return app.mainWindow();
+}
+
+QWindow *DemoWindowTest::handle() {
+    return app.mainWindow().windowHandle();
+}
+
+void DemoWindowTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(handle(), key, modifiers);
+}
+
+void DemoWindowTest::type(const char *text) {
+    for (; *text; ++text)
+        QTest::keyClick(handle(), *text);
 }
 
 } // namespace kestrevale::testing

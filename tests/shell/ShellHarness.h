@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 namespace kestrevale::testing {
 
 class AppModelHarness;
@@ -64,6 +66,24 @@ public:
     QTemporaryDir settingsDir;
     std::unique_ptr<QSettings> settings;
     std::unique_ptr<KestrevaleMacApp> app;
+};
+
+// The demo application started, its window active and the thread list holding the keyboard; keys
+// go through the window handle, the way a display delivers them.
+class DemoWindowTest : public ::testing::Test {
+public:
+    DemoWindowTest();
+
+    DesktopAppModel &model() { return app.model(); }
+    QWidget &window();
+    QWindow *handle();
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Each character a press of its own.
+    void type(const char *text);
+
+    ShellHarness harness{ShellMode::demo};
+    KestrevaleMacApp &app;
 };
 
 } // namespace kestrevale::testing

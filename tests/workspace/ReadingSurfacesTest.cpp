@@ -104,8 +104,10 @@ TEST_F(ReadingSurfacesTest, TheTitleBandCoversOnlyContentScrolledUnderIt) {
         return QRect(left.x(), 0, scroll->width(), CustomTitlebarChrome::bandHeight);
     };
 
-    // At the top the reader's content starts below the band: no ground is drawn.
-    scroll->verticalScrollBar()->setValue(0);
+    // At the top the reader's content starts below the band: no ground is drawn. Scrolled there
+    // by the bar, as the user does: the reader then leaves the reply's caret where the user left
+    // it rather than bringing it back into view.
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     ASSERT_TRUE(waitUntil([&] { return band.coveredSpans().isEmpty(); }));
 
     // Scrolled by the wheel until the subject passes under the window buttons: the band draws
@@ -122,7 +124,7 @@ TEST_F(ReadingSurfacesTest, TheTitleBandCoversOnlyContentScrolledUnderIt) {
     EXPECT_EQ(band.coveredSpans(), QList<QRect>{readerSpan()});
 
     // Back at the top it goes again.
-    scroll->verticalScrollBar()->setValue(0);
+    scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     EXPECT_TRUE(waitUntil([&] { return band.coveredSpans().isEmpty(); }));
 }
 
