@@ -1,10 +1,12 @@
 #include "keyboard/EventMonitor.h"
 
 #include "design/AppMenuButton.h"
+#include "keyboard/DetectableAutoRepeat.h"
 #include "keyboard/KeyEventStroke.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -44,7 +46,8 @@ bool repeatsWhileHeld(ShortcutCommandID id) {
 } // namespace
 
 EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
-    : QObject(parent), window_(&window), inputs_(std::move(inputs)) {
+    : QObject(parent), window_(&window), inputs_(std::move(inputs)),
+      releasesAreReal_(enableDetectableAutoRepeat()) {
     pendingReset_.setSingleShot(true);
     pendingReset_.setInterval(defaultPendingReset);
     connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
@@ -82,6 +85,11 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (!window_)
         return false;
+    if (type == QEvent::MouseButtonPress) {
+        // The user moved on by hand: what they type next is meant for where they clicked.
+        typedAt_.reset();
+        return false;
+    }
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
         // Wherever it lands: a key pressed here may come up over another window.
         noteRelease(*static_cast<const QKeyEvent *>(event));
@@ -95,12 +103,17 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         event->accept();
         return true;
     }
-    if (watched != window_->windowHandle())
+    const bool mainWindow = watched == window_->windowHandle();
+    if (!mainWindow && !isPopupWindow(watched))
         return false;
-    if (type == QEvent::FocusOut) {
+    if (type == QEvent::FocusOut && mainWindow) {
         // The releases of keys let go while another window has the keyboard never come here:
-        // the next press of each is a new one.
-        keysDown_.clear();
+        // the next press of each is a new one. A menu of ours is no other window: a key that
+        // opened it comes up over it, and is known as held meanwhile.
+        if (!isPopupWindow(QGuiApplication::focusWindow())) {
+            keysDown_.clear();
+            typedAt_.reset();
+        }
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -123,18 +136,21 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         key->setAccepted(marked.isAccepted());
         return true;
     }
-    if (!routes(watched))
-        return false;
     if (press.spent) {
-        // Whatever has the keyboard now (the field of the prompt the press opened) never sees it.
+        // Whatever has the keyboard now (the field of the prompt the press opened, the menu a
+        // button opened) never sees it.
         key->accept();
         return true;
     }
+    if (!routes(watched))
+        return false;
     if (isModifierKey(key->key()))
         return false;
+    if (type == QEvent::KeyPress && spendsTyping(*key))
+        return true;
     if (isButtonPress(*key)) {
         // The button runs once for the press; held, the key goes on to nothing, so a button
-        // that opens a surface (the reader's Reply) never types into it.
+        // that opens a surface (the reader's Reply, a menu) never types into it nor chooses in it.
         if (type == QEvent::KeyPress)
             spend(*key);
         return false;
@@ -152,6 +168,41 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return handle(*key);
+}
+
+bool EventMonitor::isPopupWindow(const QObject *object) {
+    return object && object->isWindowType() &&
+           static_cast<const QWindow *>(object)->type() == Qt::Popup;
+}
+
+bool EventMonitor::isTypingKey(const QKeyEvent &event) {
+    const QString text = event.text();
+    return !text.isEmpty() && text.front().isPrint() &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool EventMonitor::spendsTyping(const QKeyEvent &event) {
+    if (!isTypingKey(event)) {
+        // A key that writes nothing (Escape, Return, an arrow, a chord) is a move of its own.
+        typedAt_.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (isEditableTextFocused()) {
+        typedAt_ = now;
+        return false;
+    }
+    if (!typedAt_ || now - *typedAt_ >= typingPause_) {
+        typedAt_.reset();
+        return false;
+    }
+    // The field this typing went into closed under it (a send's answer closed the composer):
+    // the rest of the word is no command. It stays spent until the user pauses.
+    typedAt_ = now;
+    if (verboseShortcutLogging())
+        shortcutLog(QStringLiteral("keyDown combo=<typed> keyCode=- repeat=%1 outcome=spent")
+                        .arg(event.isAutoRepeat() ? 1 : 0));
+    return true;
 }
 
 EventMonitor::KeyDown *EventMonitor::keyDown(const QKeyEvent &event) {
@@ -204,7 +255,7 @@ void EventMonitor::noteRelease(const QKeyEvent &event) {
     KeyDown *down = keyDown(event);
     if (!down)
         return;
-    if (event.nativeScanCode() != 0) {
+    if (event.nativeScanCode() != 0 && !releasesAreReal_) {
         down->releasedAt = event.timestamp();
         return;
     }

@@ -29,11 +29,19 @@ namespace kestrevale {
 //
 // Whether a press is a repeat is decided here, for every press of the main window, from what
 // the keys did rather than from the mark the display puts on the event: a press of a key that is
-// still down since its last press is a repeat. An X display without detectable auto-repeat sends
-// each repeat as a release and a press stamped with one time, which Qt marks as a repeat only
-// when both are already queued; that release is no release. A repeat that came unmarked goes on
+// still down since its last press is a repeat. On X the router asks the server to send a held key
+// as presses alone (detectable auto-repeat), so every release is a real one, even as the
+// accessibility bridge delivers it: the bridge holds each key event for the screen reader and
+// passes on a copy without the display's time. Where the server does not do that, it sends each
+// repeat as a release and a press stamped with one time, which Qt marks as a repeat only when
+// both are already queued; that release is no release. A repeat that came unmarked goes on
 // marked, so every control behind the router (a button pressed by Return, a menu button, a text
-// field) sees one kind of repeat, and no repeat runs a menu shortcut.
+// field) sees one kind of repeat, and no repeat runs a menu shortcut. A menu the window opens is
+// watched as the window is: the key that opened it chooses nothing in it until pressed again.
+//
+// Keys typed into a text input belong to it: when the input closes under the typing (a send's
+// answer closes the composer), the letters that follow run no command until the user pauses or
+// presses a key that writes nothing.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -57,6 +65,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
+    // How long typing must stop before a letter typed after its input closed is a command again.
+    static constexpr std::chrono::milliseconds defaultTypingPause{1000};
 
     // Starts routing the presses of `window` at once (an event filter on the application).
     EventMonitor(QWidget &window, Inputs inputs, QObject *parent = nullptr);
@@ -69,6 +79,8 @@ public:
     static int diagnosticKeyCode(const QKeyEvent &event);
     // True while the focused widget takes typed text.
     static bool isEditableTextFocused();
+    // A key that writes a character (a letter, a digit, punctuation, Space), with no chord.
+    static bool isTypingKey(const QKeyEvent &event);
     // Return, Enter (the keypad's too) or Space while a button holds the keyboard (and Down on a
     // menu button): the button's own keys.
     static bool isButtonPress(const QKeyEvent &event);
@@ -83,6 +95,7 @@ public:
     const QStringList &pendingStrokes() const { return pendingStrokes_; }
     // How long an unfinished sequence waits for its next stroke, counted from its latest one.
     void setPendingResetInterval(std::chrono::milliseconds interval);
+    void setTypingPause(std::chrono::milliseconds pause) { typingPause_ = pause; }
     void resetPending();
 
 protected:
@@ -117,6 +130,10 @@ private:
     void spend(const QKeyEvent &event);
     KeyDown *keyDown(const QKeyEvent &event);
     bool routes(const QObject *watched) const;
+    static bool isPopupWindow(const QObject *object);
+    // Follows the typing into text inputs; true when the press continues typing whose input has
+    // closed under it, and is swallowed.
+    bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
     // True when the press is swallowed.
     bool handle(const QKeyEvent &event);
@@ -124,10 +141,15 @@ private:
 
     QPointer<QWidget> window_;
     Inputs inputs_;
+    // The display sends a held key as presses alone: every release it sends is one.
+    bool releasesAreReal_ = false;
     // Few keys are down at once: no allocation per press.
     QVarLengthArray<KeyDown, 8> keysDown_;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
+    // The latest key typed into a text input, or swallowed after that input closed.
+    std::optional<std::chrono::steady_clock::time_point> typedAt_;
+    std::chrono::milliseconds typingPause_ = defaultTypingPause;
 };
 
 } // namespace kestrevale

@@ -4,8 +4,12 @@
 #include "support/AsyncTestHelpers.h"
 #include "support/HeldKey.h"
 
+#include "design/AppMenuButton.h"
+
 #include <QAction>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QTest>
 
@@ -238,7 +242,8 @@ TEST_P(HeldKeyRouting, ACommandRunsOncePerPressWhileTypingAndNavigationRepeat) {
     HeldKey(*router.handle(), Qt::Key_X).repeat(shape, 3);
     EXPECT_EQ(router.lineEdit->text(), QStringLiteral("xxxx"));
 
-    router.recorder->setFocus();
+    // Back to the list by hand, as a user does.
+    QTest::mouseClick(router.recorder, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
     HeldKey(*router.handle(), Qt::Key_J).repeat(shape, 3);
     // Released, the key runs its command again.
@@ -254,6 +259,90 @@ INSTANTIATE_TEST_SUITE_P(EachRepeatShape, HeldKeyRouting,
                          [](const auto &info) {
                              return kestrevale::testing::repeatShapeName(info.param);
                          });
+
+// A menu opened from the keyboard takes the window's keys (it is a popup): the key that opened it
+// goes on being held over it, and chooses nothing there until it is let go and pressed again.
+TEST_P(HeldKeyRouting, TheKeyThatOpensAMenuChoosesNothingInIt) {
+    using kestrevale::testing::HeldKey;
+    auto *more =
+        new AppMenuButton({{}, QStringLiteral("ellipsis")}, {}, router.window.centralWidget());
+    router.window.centralWidget()->layout()->addWidget(more);
+    QStringList chosen;
+    QObject::connect(more->menu()->addAction(QStringLiteral("Forward")), &QAction::triggered,
+                     [&] { chosen.append(QStringLiteral("Forward")); });
+    QObject::connect(more->menu()->addAction(QStringLiteral("Print")), &QAction::triggered,
+                     [&] { chosen.append(QStringLiteral("Print")); });
+    more->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return more->hasFocus(); }));
+
+    for (const Qt::Key opener : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Down}) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(opener)));
+        {
+            HeldKey held(*router.handle(), opener);
+            ASSERT_TRUE(waitUntil([&] { return more->menu()->isVisible(); }));
+            held.repeat(GetParam(), 8);
+        }
+        EXPECT_TRUE(chosen.isEmpty()) << chosen.join(u',').toStdString();
+        EXPECT_TRUE(more->menu()->isVisible());
+        // Let go, the next press is the user's choice.
+        HeldKey(*QGuiApplication::focusWindow(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !more->menu()->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return more->hasFocus(); }));
+    }
+    EXPECT_TRUE(router.ran.isEmpty());
+
+    HeldKey(*router.handle(), Qt::Key_Return).release();
+    ASSERT_TRUE(waitUntil([&] { return more->menu()->isVisible(); }));
+    HeldKey(*QGuiApplication::focusWindow(), Qt::Key_Return).release();
+    ASSERT_TRUE(waitUntil([&] { return !chosen.isEmpty(); }));
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("Forward")});
+}
+
+// Letters typed into a field belong to it: when the field goes away under the typing (a send's
+// answer closes the composer and the list takes the keyboard), the rest of the word runs no
+// command, until the user pauses or presses a key that writes nothing.
+TEST_F(EventMonitorRouting, TypingGoesNowhereOnceItsFieldClosesUnderIt) {
+    router.monitor->setTypingPause(1h);
+    const auto typeInto = [&](const char *text) {
+        for (; *text; ++text)
+            router.click(Qt::Key(QChar::fromLatin1(*text).toUpper().unicode()));
+    };
+    const auto closeTheField = [&] {
+        router.lineEdit->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
+        typeInto("ps se");
+        // The field closes and the keyboard goes to the list while the user types on.
+        router.lineEdit->hide();
+        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        router.click(Qt::Key_E);
+        router.click(Qt::Key_Space);
+        typeInto("these notes");
+        router.lineEdit->show();
+    };
+
+    closeTheField();
+    EXPECT_EQ(router.lineEdit->text(), QStringLiteral("ps se"));
+    EXPECT_TRUE(router.ran.isEmpty()) << router.ran.join(u',').toStdString();
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+    // A key that writes nothing ends the typing: the next letter is a command again.
+    router.click(Qt::Key_Escape);
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, (QStringList{"closeContext", "archive"}));
+
+    // So does a click, and a pause.
+    router.ran.clear();
+    closeTheField();
+    QTest::mouseClick(router.recorder, Qt::LeftButton);
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, QStringList{"archive"});
+    router.ran.clear();
+    closeTheField();
+    router.monitor->setTypingPause(1ms);
+    const auto typedLast = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - typedLast > 5ms; }));
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, QStringList{"archive"});
+}
 
 TEST_F(EventMonitorRouting, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsPressedAfresh) {
     QTest::keyPress(router.handle(), Qt::Key_E);

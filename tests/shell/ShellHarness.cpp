@@ -1,6 +1,7 @@
 #include "shell/ShellHarness.h"
 
 #include "app_model/AppModelHarness.h"
+#include "shell/MainWindow.h"
 #include "support/AsyncTestHelpers.h"
 
 #include <QJsonObject>

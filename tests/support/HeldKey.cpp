@@ -1,6 +1,7 @@
 #include "support/HeldKey.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -97,7 +98,10 @@ void HeldKey::release() {
 }
 
 void HeldKey::send(QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool marked) {
-    QWindowSystemInterface::handleExtendedKeyEvent(&window_, displayTime, type, key, modifiers,
+    // A display sends keys to the window that has the keyboard: a menu the press opened gets the
+    // repeats and the release.
+    QWindow *target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : &window_;
+    QWindowSystemInterface::handleExtendedKeyEvent(target, displayTime, type, key, modifiers,
                                                    scanCodeOf(key), 0, 0, textOf(key, modifiers),
                                                    marked);
     QWindowSystemInterface::flushWindowSystemEvents();

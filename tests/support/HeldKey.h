@@ -3,7 +3,7 @@
 // A key held down as a keyboard reports it: the press, the repeats in one of the shapes the
 // displays send them, then the release. Every event goes through Qt's delivery of window-system
 // key events (the shortcut override, then the event at the window) with a scan code and the
-// display's time, as a real keyboard's do.
+// display's time, as a real keyboard's do, to the window that has the keyboard.
 
 #include <QList>
 #include <QWindow>
