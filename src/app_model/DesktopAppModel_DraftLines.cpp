@@ -129,6 +129,9 @@ bool DesktopAppModel::isSending(const QString &draftID) const {
 
 void DesktopAppModel::syncComposerSending() {
     const bool sending = composerDraft_ && isSending(composerDraft_->id);
+    // Said for as long as the composer takes no typing, so the user knows why.
+    if (sending && !composerSending_)
+        setStatusMessage(draftPhrase(*composerDraft_) + QStringLiteral(" is being sent\u2026"));
     store(composerSending_, sending, &DesktopAppModel::composerSendingChanged);
 }
 

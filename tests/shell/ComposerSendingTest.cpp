@@ -7,6 +7,7 @@
 #include "design/AppButton.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
+#include "keyboard/EventMonitor.h"
 #include "shell/KestrevaleMacApp.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellHarness.h"
@@ -153,6 +154,65 @@ INSTANTIATE_TEST_SUITE_P(EachFieldSentOrRefused, ComposerSendingTest,
                          [](const auto &info) {
                              return std::string(fields[std::get<0>(info.param)].name) +
                                     (std::get<1>(info.param) ? "Refused" : "Sent");
+                         });
+
+// The user sends and types on, as fast as they type, while the answer comes and closes the
+// composer: none of the sentence runs a command on the list it lands on (no star, no archive of
+// the conversation replied to or of the one that moved up, no snooze prompt), whether the answer
+// waits or comes at once.
+class TypingThroughTheAnswerTest : public ComposerSendingTest {
+protected:
+    bool held() const { return std::get<1>(GetParam()); }
+};
+
+TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
+    press(Qt::Key_R);
+    ASSERT_TRUE(waitUntil([&] {
+        return composer() && model().activeFocusTarget() == DesktopFocusTarget::composerBody;
+    }));
+    type("Thanks");
+    const QList<ThreadSummary> listed = model().visibleThreads();
+    if (held())
+        drafts.holdSendAnswers(gate);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    type(" PS: s");
+    if (held()) {
+        ASSERT_TRUE(waitUntil([&] {
+            return !harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).isEmpty();
+        }));
+        EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("being sent")))
+            << model().statusMessage().toStdString();
+        gate->open();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !model().composerDraft(); }));
+    type("ee these notes");
+
+    ASSERT_EQ(drafts.sentMails().size(), 1);
+    EXPECT_EQ(drafts.sentMails().first()[QStringLiteral("plain_text_body")].toString(),
+              QStringLiteral("Thanks"));
+    EXPECT_TRUE(
+        harness.controlPlane.requestsTo(QStringLiteral("/api/actions/thread-mutate")).isEmpty());
+    EXPECT_FALSE(model().undoState());
+    EXPECT_FALSE(model().actionPromptKind());
+    EXPECT_EQ(model().visibleThreads(), listed);
+    // After a pause the keys are commands again.
+    const auto typedLast = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::chrono::steady_clock::now() - typedLast > EventMonitor::defaultTypingPause;
+    }));
+    press(Qt::Key_J);
+    press(Qt::Key_K);
+    EXPECT_FALSE(model().actionPromptKind());
+    press(Qt::Key_H);
+    EXPECT_TRUE(waitUntil([&] { return model().actionPromptKind().has_value(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldOrAnsweredAtOnce, TypingThroughTheAnswerTest,
+                         ::testing::Combine(::testing::Values(0), ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<1>(info.param) ? "Held" : "AtOnce");
                          });
 
 } // namespace composer_sending_test
