@@ -5,6 +5,7 @@
 // opened a field types nothing into it, and a letter typed twice in a row is kept twice.
 #include "RouterWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/OwnCase.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -146,24 +147,18 @@ TEST(RealDisplayKeys, AHeldKeyOpensItsFieldOnceAndFastTypingKeepsEveryLetter) {
         << display.readAllStandardError().toStdString();
     const QString number = QString::fromLatin1(display.readLine()).trimmed();
 
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
     environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=") + QLatin1String(onTheDisplayCase),
-                   QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(program.waitForStarted(int(scaledDeadline(20s).count())));
-    ASSERT_TRUE(program.waitForFinished(int(scaledDeadline(120s).count())));
-    const QString output = QString::fromUtf8(program.readAll());
+    const OwnCaseRun program = runOwnCase(QLatin1String(onTheDisplayCase), environment);
+    const QString &output = program.output;
+    ASSERT_TRUE(program.finished) << output.toStdString();
     display.terminate();
     display.waitForFinished(int(scaledDeadline(20s).count()));
     ASSERT_TRUE(output.contains(QStringLiteral("held "))) << output.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(program.exitStatus, QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode, 0) << output.toStdString();
 }
 
 } // namespace real_display_keys_test

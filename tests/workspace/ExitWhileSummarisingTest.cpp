@@ -8,11 +8,11 @@
 // the tests' own main.
 #include "platform/WorkerPool.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/OwnCase.h"
 #include "workspace/context/ThreadContextInputs.h"
 #include "workspace/context/ThreadContextRailView.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,6 @@ TEST(ExitWhileSummarising, DISABLED_QuitsWithTheSummaryUnderWay) {
 }
 
 TEST(ExitWhileSummarising, TheSummaryIsOverBeforeTheApplicationTakesItsPartsDown) {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // The rail's awaiting of the summary is never resumed once the event loop has stopped; that
@@ -76,20 +75,15 @@ TEST(ExitWhileSummarising, TheSummaryIsOverBeforeTheApplicationTakesItsPartsDown
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
                        environment.value(QStringLiteral("ASAN_OPTIONS")) +
                            QStringLiteral(":detect_leaks=0"));
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=") + QLatin1String(quittingCase),
-                   QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(program.waitForStarted(int(scaledDeadline(20s).count())));
-    ASSERT_TRUE(program.waitForFinished(int(scaledDeadline(120s).count())));
-    const QString output = QString::fromUtf8(program.readAll());
+    const OwnCaseRun program = runOwnCase(QLatin1String(quittingCase), environment);
+    ASSERT_TRUE(program.finished) << program.output.toStdString();
+    const QString &output = program.output;
     ASSERT_TRUE(output.contains(QStringLiteral("summary under way"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("windows taken down with 0 jobs under way")))
         << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Sanitizer"))) << output.toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(program.exitStatus, QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode, 0) << output.toStdString();
 }
 
 } // namespace exit_while_summarising_test
