@@ -181,23 +181,31 @@ bool EventMonitor::isTypingKey(const QKeyEvent &event) {
            !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+bool EventMonitor::leavesTextInput(const QKeyEvent &event) {
+    const int key = event.key();
+    return (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+            key == Qt::Key_Return || key == Qt::Key_Enter) &&
+           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 bool EventMonitor::spendsTyping(const QKeyEvent &event) {
-    if (!isTypingKey(event)) {
-        // A key that writes nothing (Escape, Return, an arrow, a chord) is a move of its own.
-        typedAt_.reset();
-        return false;
-    }
     const auto now = std::chrono::steady_clock::now();
     if (isEditableTextFocused()) {
-        typedAt_ = now;
+        // The input's own keys (Backspace, the arrows, Ctrl+Return that sends) are part of the
+        // typing; the user ends it by leaving the input.
+        if (leavesTextInput(event))
+            typedAt_.reset();
+        else
+            typedAt_ = now;
         return false;
     }
-    if (!typedAt_ || now - *typedAt_ >= typingPause_) {
+    if (!isTypingKey(event) || !typedAt_ || now - *typedAt_ >= typingPause_) {
+        // A pause, or a key that writes nothing: what comes next is the user's choice.
         typedAt_.reset();
         return false;
     }
-    // The field this typing went into closed under it (a send's answer closed the composer):
-    // the rest of the word is no command. It stays spent until the user pauses.
+    // The input this typing went into closed under it (a send's answer closed the composer):
+    // the rest of the sentence is no command. It stays spent until the user pauses.
     typedAt_ = now;
     if (verboseShortcutLogging())
         shortcutLog(QStringLiteral("keyDown combo=<typed> keyCode=- repeat=%1 outcome=spent")

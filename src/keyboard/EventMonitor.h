@@ -40,8 +40,9 @@ namespace kestrevale {
 // watched as the window is: the key that opened it chooses nothing in it until pressed again.
 //
 // Keys typed into a text input belong to it: when the input closes under the typing (a send's
-// answer closes the composer), the letters that follow run no command until the user pauses or
-// presses a key that writes nothing.
+// answer closes the composer, at once or while the user types on after Ctrl+Return), the letters
+// that follow run no command until the user pauses or presses a key that writes nothing. The
+// user's own way out of an input (Escape, Tab, Return, a click) ends the typing at once.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -131,6 +132,8 @@ private:
     KeyDown *keyDown(const QKeyEvent &event);
     bool routes(const QObject *watched) const;
     static bool isPopupWindow(const QObject *object);
+    // Escape, Tab or Return: the keys that take the user out of a text input.
+    static bool leavesTextInput(const QKeyEvent &event);
     // Follows the typing into text inputs; true when the press continues typing whose input has
     // closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);

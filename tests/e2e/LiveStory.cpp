@@ -3,6 +3,7 @@
 #include "app_model/UnsavedDraftFile.h"
 #include "design/AppButton.h"
 #include "design/AppText.h"
+#include "keyboard/EventMonitor.h"
 #include "shell/AuthView.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
@@ -210,14 +211,23 @@ QString LiveStory::shownStatus() const {
 
 void LiveStory::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(window(), key, modifiers);
+    lastKeyAt = std::chrono::steady_clock::now();
     QCoreApplication::processEvents();
 }
 
 void LiveStory::type(const QString &text) {
     for (const QChar character : text) {
         QTest::keyClick(window(), character.toLatin1());
+        lastKeyAt = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
     }
+}
+
+void LiveStory::pauseAfterTyping() {
+    // Letters typed on without a pause after a composer closed under the typing are no commands.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::chrono::steady_clock::now() - lastKeyAt > EventMonitor::defaultTypingPause;
+    }));
 }
 
 void LiveStory::click(QWidget *widget) {
@@ -489,6 +499,7 @@ void LiveStory::replyAndSend() {
 
 void LiveStory::searchAndLoadMore() {
     searchStart = requests.size();
+    pauseAfterTyping();
     QTest::keyClick(window(), '/');
     ASSERT_TRUE(waitUntil([&] { return model().focusedZone() == FocusedZone::searchField; }));
     type(QString::fromLatin1(searchTerm));

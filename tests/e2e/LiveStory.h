@@ -112,11 +112,14 @@ public:
     qsizetype signOutStart = 0;
 
 private:
+    std::chrono::steady_clock::time_point lastKeyAt;
     void seedServer();
     // The application over the services, as a start of the program makes it.
     void makeApp();
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void type(const QString &text);
+    // The user stops typing for a moment, as before a new command.
+    void pauseAfterTyping();
     void click(QWidget *widget);
     // Opens a reply on the selected conversation with the keyboard in its body.
     void openReply();

@@ -173,8 +173,10 @@ TEST_F(EventMonitorRouting, TextInputsGetTheirLettersWhileModKStillOpensThePalet
     EXPECT_EQ(router.ran, QStringList{"openCommandPalette"});
     EXPECT_EQ(router.lineEdit->text(), "egij") << "the field's own mod+K never saw the press";
 
-    // A read-only field takes no typing, so the list's keys work there.
+    // A read-only field takes no typing, so the list's keys work there (once the user has come
+    // to it by hand rather than typing on into it).
     router.lineEdit->setReadOnly(true);
+    QTest::mouseClick(router.lineEdit, Qt::LeftButton);
     router.click(Qt::Key_E);
     EXPECT_EQ(router.ran.last(), "archive");
 }
@@ -310,7 +312,10 @@ TEST_F(EventMonitorRouting, TypingGoesNowhereOnceItsFieldClosesUnderIt) {
     const auto closeTheField = [&] {
         router.lineEdit->setFocus();
         ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
-        typeInto("ps se");
+        typeInto("ps");
+        // A chord typed into the field (as Ctrl+Return sends) is part of the typing.
+        router.click(Qt::Key_Return, Qt::ControlModifier);
+        typeInto(" se");
         // The field closes and the keyboard goes to the list while the user types on.
         router.lineEdit->hide();
         ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
@@ -321,13 +326,28 @@ TEST_F(EventMonitorRouting, TypingGoesNowhereOnceItsFieldClosesUnderIt) {
     };
 
     closeTheField();
-    EXPECT_EQ(router.lineEdit->text(), QStringLiteral("ps se"));
+    EXPECT_TRUE(router.lineEdit->text().startsWith(QStringLiteral("ps se")))
+        << router.lineEdit->text().toStdString();
     EXPECT_TRUE(router.ran.isEmpty()) << router.ran.join(u',').toStdString();
     EXPECT_TRUE(router.recorder->keys.isEmpty());
     // A key that writes nothing ends the typing: the next letter is a command again.
     router.click(Qt::Key_Escape);
     router.click(Qt::Key_E);
     EXPECT_EQ(router.ran, (QStringList{"closeContext", "archive"}));
+
+    // Leaving the field by Escape, Tab or Return ends it as well.
+    for (const Qt::Key leave : {Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Return}) {
+        router.ran.clear();
+        router.lineEdit->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
+        typeInto("x");
+        router.click(leave);
+        router.recorder->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        router.click(Qt::Key_E);
+        EXPECT_TRUE(router.ran.endsWith(QStringLiteral("archive")))
+            << router.ran.join(u',').toStdString();
+    }
 
     // So does a click, and a pause.
     router.ran.clear();

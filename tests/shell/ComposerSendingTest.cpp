@@ -177,6 +177,11 @@ TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
     if (held())
         drafts.holdSendAnswers(gate);
     press(Qt::Key_Return, Qt::ControlModifier);
+    // Answered at once, the composer is gone before the next letter.
+    if (!held()) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model().composerDraft() && !EventMonitor::isEditableTextFocused(); }));
+    }
     type(" PS: s");
     if (held()) {
         ASSERT_TRUE(waitUntil([&] {
