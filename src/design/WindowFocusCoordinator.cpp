@@ -88,11 +88,14 @@ std::optional<FocusedZone> WindowFocusCoordinator::zoneOfFocusedControl() const 
 
 WindowFocusCoordinator::KeyboardPlace WindowFocusCoordinator::keyboardPlace() const {
     QWidget *const holder = window_ ? window_->focusWidget() : nullptr;
-    return {holder, holder != nullptr, pendingTarget_};
+    return {pendingTarget_, holder, holder != nullptr};
 }
 
 bool WindowFocusCoordinator::keyboardStillAt(const KeyboardPlace &place) const {
-    if (pendingTarget_ != place.heading)
+    if (place.heading)
+        return pendingTarget_ == place.heading ||
+               (!pendingTarget_ && currentTarget_ == place.heading);
+    if (pendingTarget_)
         return false;
     QWidget *const holder = window_ ? window_->focusWidget() : nullptr;
     // A control that has gone since counts as left, whatever took its place.
