@@ -33,6 +33,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -519,6 +520,12 @@ public:
     QString accountDisplayName(const QString &accountID) const;
 
     // --- Updates -----------------------------------------------------------------------------
+    // The key that checks for updates, and shows a release found earlier whose dialog did not
+    // open because the user had gone on to type somewhere.
+    static QKeySequence checkForUpdatesKey();
+    // A release already found and not yet shown or put away is shown at once; otherwise the
+    // release feed is asked. The dialog the answer brings up opens only while the keyboard is
+    // where it was as the check began; else the status line tells of the release and its key.
     QCoro::Task<> checkForUpdates(bool userInitiated);
     void dismissUpdateDialog();
     void installAvailableUpdate();

@@ -1,5 +1,6 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "design/WindowFocusCoordinator.h"
 #include "model/DisplayFormatting.h"
 #include "services/DesktopError.h"
 #include "services/control_plane/ControlPlaneClient.h"
@@ -8,7 +9,16 @@
 
 namespace kestrevale {
 
+QKeySequence DesktopAppModel::checkForUpdatesKey() {
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U);
+}
+
 QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
+    if (userInitiated && availableUpdate_ && !updateDialogOpen_) {
+        // The answer kept when the user had moved on: asked for again, it shows as it is.
+        setUpdateDialogOpen(true);
+        co_return;
+    }
     // A check already running does not hold back another; the flag stays up until both end.
     ++updateChecksRunning_;
     setIsCheckingUpdates(true);
@@ -17,6 +27,9 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
         --updateChecksRunning_;
         setIsCheckingUpdates(updateChecksRunning_ > 0);
     };
+    // The dialog takes the keyboard from where the user's request left it, never from a reply, a
+    // prompt or a field they went on to while the feed was answering.
+    const WindowFocusCoordinator::KeyboardPlace askedAt = focusCoordinator_->keyboardPlace();
     try {
         std::optional<DesktopUpdateInfo> release =
             co_await controlPlaneClient_->fetchLatestDesktopRelease(SparkleUpdater::appVersion());
@@ -24,9 +37,16 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
             co_return;
         const bool found = release.has_value();
         const QString version = found ? release->version : QString();
+        const bool opens =
+            found && (updateDialogOpen_ || focusCoordinator_->keyboardStillAt(askedAt));
         setAvailableUpdate(std::move(release));
-        setUpdateDialogOpen(found);
-        if (userInitiated) {
+        setUpdateDialogOpen(opens);
+        if (found && !opens) {
+            setStatusMessage(QStringLiteral("Kestrevale ") + isolatedName(version) +
+                             QStringLiteral(" is ready to install. Press ") +
+                             checkForUpdatesKey().toString(QKeySequence::NativeText) +
+                             QStringLiteral(" to see it."));
+        } else if (userInitiated) {
             setStatusMessage(found ? QStringLiteral("Kestrevale ") + isolatedName(version) +
                                          QStringLiteral(" is ready to install.")
                                    : QStringLiteral("Kestrevale is already up to date."));

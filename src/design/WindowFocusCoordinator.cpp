@@ -86,6 +86,22 @@ std::optional<FocusedZone> WindowFocusCoordinator::zoneOfFocusedControl() const 
     return std::nullopt;
 }
 
+WindowFocusCoordinator::KeyboardPlace WindowFocusCoordinator::keyboardPlace() const {
+    QWidget *const holder = window_ ? window_->focusWidget() : nullptr;
+    return {pendingTarget_, holder, holder != nullptr};
+}
+
+bool WindowFocusCoordinator::keyboardStillAt(const KeyboardPlace &place) const {
+    if (place.heading)
+        return pendingTarget_ == place.heading ||
+               (!pendingTarget_ && currentTarget_ == place.heading);
+    if (pendingTarget_)
+        return false;
+    QWidget *const holder = window_ ? window_->focusWidget() : nullptr;
+    // A control that has gone since counts as left, whatever took its place.
+    return place.held ? place.holder && holder == place.holder : holder == nullptr;
+}
+
 QWidget *WindowFocusCoordinator::registeredInput(DesktopFocusTarget target) const {
     const auto found = registrations_.find(target);
     return found == registrations_.end() ? nullptr : found->second.owner.data();

@@ -73,6 +73,21 @@ public:
     // was made since then.
     quint64 requestCount() const { return requestCount_; }
 
+    // Where the keyboard is at one moment: the input a request not yet served is taking it to,
+    // else the control that holds it (none for nowhere).
+    struct KeyboardPlace {
+        std::optional<DesktopFocusTarget> heading;
+        QPointer<QWidget> holder;
+        bool held = false;
+    };
+    KeyboardPlace keyboardPlace() const;
+    // Whether the keyboard is still where it was at `place`: headed for the same input or
+    // arrived there, or on the same control (still nowhere) with no request for another input
+    // since. Whatever wants the keyboard on the strength of where it was then (the dialog an
+    // answer brings up, a view built anew after a read) takes it only while this holds: once
+    // the user has moved it, or a key of theirs has asked for another input, it is theirs.
+    bool keyboardStillAt(const KeyboardPlace &place) const;
+
     // Tests shorten the pause between attempts.
     void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
 

@@ -25,9 +25,8 @@ QAction *makeAction(QWidget &window, const QString &objectName, const QString &t
 AppCommands::AppCommands(QWidget &window, DesktopAppModel &model,
                          EventMonitor::CommandsProvider commands, SettingsOpener openSettings)
     : QObject(&window), model_(model), commands_(std::move(commands)) {
-    checkForUpdates_ =
-        makeAction(window, QStringLiteral("appCommands.checkForUpdates"), tr("Check for Updates…"),
-                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    checkForUpdates_ = makeAction(window, QStringLiteral("appCommands.checkForUpdates"),
+                                  tr("Check for Updates…"), DesktopAppModel::checkForUpdatesKey());
     checkForUpdates_->setMenuRole(QAction::ApplicationSpecificRole);
     settings_ = makeAction(window, QStringLiteral("appCommands.settings"), tr("Settings…"),
                            QKeySequence(Qt::CTRL | Qt::Key_Comma));

@@ -203,7 +203,9 @@ void OverlayPresenter::keyPressEvent(QKeyEvent *event) {
         dismiss_();
         return;
     }
-    QWidget::keyPressEvent(event);
+    // The overlay covers the window: a key its controls leave untaken stops here rather than
+    // going on to the window, where the reader would scroll beneath it by Page Down or Home.
+    event->accept();
 }
 
 bool OverlayPresenter::eventFilter(QObject *watched, QEvent *event) {

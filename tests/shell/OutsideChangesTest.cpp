@@ -9,6 +9,7 @@
 #include "support/FocusRing.h"
 #include "support/WidgetRender.h"
 #include "workspace/composer/ComposerView.h"
+#include "workspace/list/ThreadListEmptyState.h"
 #include "workspace/list/ThreadTableView.h"
 #include "workspace/reader/ThreadDetailView.h"
 
@@ -103,6 +104,67 @@ TEST_F(OutsideChangesTest, ANewMessageInAnEmptyViewStaysThroughARead) {
     EXPECT_TRUE(focusedOn(DesktopFocusTarget::composerRecipients));
     EXPECT_EQ(window().findChildren<ComposerView *>().size(), 1);
 }
+
+// A read empties the view shown, and the user starts a new message: once the empty state (which
+// stands for the list) has the keyboard, or at once, before the list has caught up with the
+// read. The keyboard goes to the new message's To field and the address typed next is the
+// field's, never keys of the empty list.
+struct NewMessageInEmptiedView {
+    const char *name;
+    void (*open)(OutsideChangesTest &);
+    bool afterTheListShowsTheRead;
+};
+
+class NewMessageInEmptiedViewTest : public OutsideChangesTest,
+                                    public ::testing::WithParamInterface<NewMessageInEmptiedView> {
+};
+
+TEST_P(NewMessageInEmptiedViewTest, TheAddressLandsInTheToField) {
+    ASSERT_FALSE(model().visibleThreads().isEmpty());
+    model().setThreads({});
+    model().reconcileSelection();
+    if (GetParam().afterTheListShowsTheRead) {
+        ASSERT_TRUE(waitUntil([&] {
+            auto *empty = shown<ThreadListEmptyState>();
+            return empty && empty->hasFocus();
+        })) << describe(QApplication::focusWidget());
+    }
+
+    GetParam().open(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    type("ann@example.com");
+
+    ASSERT_TRUE(model().composerDraft());
+    EXPECT_EQ(model().composerDraft()->to, QStringList{QStringLiteral("ann@example.com")});
+    EXPECT_TRUE(focusedOn(DesktopFocusTarget::composerRecipients))
+        << describe(QApplication::focusWidget());
+    // Nothing of the address ran as a key of the list.
+    EXPECT_EQ(model().selectedMailboxView(), MailboxView::inbox());
+    EXPECT_FALSE(model().commandPaletteOpen());
+    EXPECT_FALSE(model().actionPromptKind());
+    EXPECT_EQ(window().findChildren<ComposerView *>().size(), 1);
+}
+
+void pressCompose(OutsideChangesTest &test) {
+    test.press(Qt::Key_C);
+}
+
+void composeFromThePalette(OutsideChangesTest &test) {
+    test.press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return test.focusedOn(DesktopFocusTarget::commandPaletteQuery); }));
+    test.type("compose");
+    test.press(Qt::Key_Return);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, NewMessageInEmptiedViewTest,
+    ::testing::Values(NewMessageInEmptiedView{"KeyAsTheReadLands", pressCompose, false},
+                      NewMessageInEmptiedView{"KeyOnTheEmptyList", pressCompose, true},
+                      NewMessageInEmptiedView{"PaletteOnTheEmptyList", composeFromThePalette,
+                                              true}),
+    [](const ::testing::TestParamInfo<NewMessageInEmptiedView> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(OutsideChangesTest, TypingInAnOverlayOverTheReaderGoesOnWhenTheReaderCloses) {
     const struct {

@@ -87,13 +87,16 @@ KestrevaleMacApp::Options appOptionsOver(AppModelHarness &harness) {
     return options;
 }
 
-void ShellHarness::offerRelease(const QString &version) {
+void ShellHarness::offerRelease(const QString &version, std::shared_ptr<FakeHttpGate> held) {
     const QByteArray number = version.toUtf8();
+    FakeHttpReply release = FakeHttpReply::json(200, R"({"version":")" + number +
+                                                         R"(","currentVersion":"1.0.0",)"
+                                                         R"("date":"2026-03-01T10:00:00Z",)"
+                                                         R"("body":"Faster search."})");
+    if (held)
+        release = release.heldBy(std::move(held));
     controlPlane.on("GET", QStringLiteral("/api/desktop/native/releases/latest"),
-                    FakeHttpReply::json(200, R"({"version":")" + number +
-                                                 R"(","currentVersion":"1.0.0",)"
-                                                 R"("date":"2026-03-01T10:00:00Z",)"
-                                                 R"("body":"Faster search."})"));
+                    std::move(release));
     controlPlane.on("GET", QStringLiteral("/api/desktop/native/appcast.xml"),
                     FakeHttpReply::status(200,
                                           R"(<?xml version="1.0" encoding="utf-8"?>

@@ -45,8 +45,9 @@ public:
     KestrevaleMacApp &makeApp(QProcessEnvironment processEnvironment = {});
     // Makes the application and starts it: the main window shows and the launch task runs.
     KestrevaleMacApp &startApp(QProcessEnvironment processEnvironment = {});
-    // The control plane offers `version` as a newer release, with its feed page.
-    void offerRelease(const QString &version);
+    // The control plane offers `version` as a newer release, with its feed page; the release
+    // check's answer waits for `held` to open, when given.
+    void offerRelease(const QString &version, std::shared_ptr<FakeHttpGate> held = {});
 
     ShellMode mode;
     DesktopEnvironment environment;

@@ -13,6 +13,7 @@
 #include "workspace/list/ThreadTableView.h"
 #include "workspace/rail/MailboxRail.h"
 #include "workspace/rail/RailPlainButton.h"
+#include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
 
 #include <QApplication>
@@ -46,8 +47,11 @@ UpdateDialogView *showDialog(KestrevaleMacApp &app, const DesktopUpdateInfo &upd
     return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
 }
 
-// Checks for updates as the user asks for it; the dialog that the offered release brings up.
+// Checks for updates as the user asks for it, from the list holding the keyboard (where it
+// settles once the window shows); the dialog that the offered release brings up.
 UpdateDialogView *checkAndShowDialog(KestrevaleMacApp &app) {
+    EXPECT_TRUE(waitUntil(
+        [&] { return app.model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
     awaitTask(app.model().checkForUpdates(true));
     QCoreApplication::processEvents();
     return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
@@ -296,4 +300,183 @@ TEST(UpdateDialog, RendersOverTheDemoWorkspaceInBothAppearances) {
                                   AppPalette::primaryText().resolve(scheme), 24));
     }
 }
+
+// The release check answers late, held by the control plane until the test lets it go, while
+// the user goes on working. The dialog takes the keyboard only from where the key that asked for
+// it left it; from anywhere else the status line names the release and its key, and that key
+// shows it at once.
+class LateUpdateAnswerTest : public DemoWindowTest {
+public:
+    static inline const QString version = QStringLiteral("9.9.0");
+    static inline const QString releasePath = QStringLiteral("/api/desktop/native/releases/latest");
+
+    LateUpdateAnswerTest() { harness.offerRelease(version, answer); }
+
+    UpdateDialogView *dialog() {
+        return qobject_cast<UpdateDialogView *>(app.rootView().overlayWidget());
+    }
+    // Asks by the key and waits until the control plane holds the question.
+    void askByKey() {
+        const qsizetype before = harness.controlPlane.requestsTo(releasePath).size();
+        press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil(
+            [&] { return harness.controlPlane.requestsTo(releasePath).size() > before; }));
+    }
+    void letTheAnswerIn() {
+        answer->open();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model().isCheckingUpdates() && model().availableUpdate().has_value(); }));
+        QCoreApplication::processEvents();
+    }
+    bool dialogHoldsTheKeyboard() {
+        UpdateDialogView *const shown = dialog();
+        return shown && shown->isVisible() && shown->installButton()->hasFocus();
+    }
+    ReaderScroll *readerScroll() {
+        for (auto *each : window().findChildren<ReaderScroll *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+    bool focusedOn(DesktopFocusTarget target) {
+        return model().activeFocusTarget() == target && QApplication::focusWidget() &&
+               QApplication::focusWidget()->isVisible();
+    }
+
+    std::shared_ptr<FakeHttpGate> answer = std::make_shared<FakeHttpGate>();
+};
+
+// Where the user went while the check was out, the field they typed into there, and the text
+// it holds.
+struct WhileTheCheckIsOut {
+    const char *name;
+    void (*goOn)(LateUpdateAnswerTest &);
+    DesktopFocusTarget field;
+    QString (*typed)(DesktopAppModel &);
+};
+
+class LateUpdateAnswerElsewhereTest : public LateUpdateAnswerTest,
+                                      public ::testing::WithParamInterface<WhileTheCheckIsOut> {};
+
+TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsTheRelease) {
+    askByKey();
+    ASSERT_FALSE(HasFatalFailure());
+    GetParam().goOn(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return focusedOn(GetParam().field); }))
+        << describe(QApplication::focusWidget());
+    type("Hi");
+
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    // The space that would have pressed "Install update" and the rest are the field's.
+    type(" there");
+
+    EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there"));
+    EXPECT_TRUE(focusedOn(GetParam().field)) << describe(QApplication::focusWidget());
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(harness.pagesOpened.isEmpty());
+    EXPECT_EQ(model().updateInstallState(), UpdateInstallState::idle);
+    const QString key = DesktopAppModel::checkForUpdatesKey().toString(QKeySequence::NativeText);
+    EXPECT_EQ(key, QStringLiteral("Ctrl+Shift+U"));
+    EXPECT_TRUE(model().statusMessage().contains(version) && model().statusMessage().contains(key))
+        << model().statusMessage().toStdString();
+
+    // The key shows the release kept, at once and without asking again.
+    const qsizetype asked = harness.controlPlane.requestsTo(releasePath).size();
+    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+        << describe(QApplication::focusWidget());
+    EXPECT_EQ(dialog()->titleText()->text(), UpdateDialogView::title(*model().availableUpdate()));
+    EXPECT_EQ(harness.controlPlane.requestsTo(releasePath).size(), asked);
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr && focusedOn(GetParam().field); }))
+        << describe(QApplication::focusWidget());
+    type("!");
+    EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there!"));
+}
+
+void replyToTheFirstConversation(LateUpdateAnswerTest &test) {
+    test.press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return test.model().openThreadID().has_value(); }));
+    test.press(Qt::Key_R);
+}
+
+void searchTheList(LateUpdateAnswerTest &test) {
+    test.press(Qt::Key_Slash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPlace, LateUpdateAnswerElsewhereTest,
+    ::testing::Values(
+        WhileTheCheckIsOut{"Reply", replyToTheFirstConversation, DesktopFocusTarget::composerBody,
+                           [](DesktopAppModel &model) {
+                               return model.composerDraft() ? model.composerDraft()->plainTextBody
+                                                            : QString();
+                           }},
+        WhileTheCheckIsOut{"Search", searchTheList, DesktopFocusTarget::searchField,
+                           [](DesktopAppModel &model) { return model.searchQuery(); }}),
+    [](const ::testing::TestParamInfo<WhileTheCheckIsOut> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LateUpdateAnswerTest, OpensOverTheListWhereTheKeyLeftTheKeyboard) {
+    askByKey();
+    ASSERT_FALSE(HasFatalFailure());
+    // Moving along the list keeps the keyboard where it was.
+    press(Qt::Key_J);
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+        << describe(QApplication::focusWidget());
+    EXPECT_TRUE(model().updateDialogOpen());
+}
+
+// While the dialog shows, the keys that read a conversation move nothing behind it; the
+// palette's key still opens the palette over it.
+TEST_F(LateUpdateAnswerTest, NoKeyReachesTheConversationBehindTheDialog) {
+    window().resize(1000, 520);
+    press(Qt::Key_Return);
+    ReaderScroll *scroll = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        scroll = readerScroll();
+        return scroll && scroll->verticalScrollBar()->maximum() > 0 &&
+               QApplication::focusWidget() && scroll->isAncestorOf(QApplication::focusWidget());
+    })) << describe(QApplication::focusWidget());
+    // Somewhere in the middle, so that every key has room to move it.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    askByKey();
+    ASSERT_FALSE(HasFatalFailure());
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+        << describe(QApplication::focusWidget());
+
+    const int scrolled = scroll->verticalScrollBar()->value();
+    const auto state = [&] {
+        return std::tuple(model().selectedThreadID(), model().openThreadID(),
+                          model().composerDraft().has_value(), model().selectedMailboxView());
+    };
+    const auto before = state();
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home, Qt::Key_End,
+                              Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
+        press(key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << int(key);
+        EXPECT_TRUE(dialog() && dialog()->isAncestorOf(QApplication::focusWidget()))
+            << int(key) << " " << describe(QApplication::focusWidget());
+    }
+    EXPECT_EQ(state(), before);
+
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] {
+        return model().commandPaletteOpen() && focusedOn(DesktopFocusTarget::commandPaletteQuery);
+    })) << describe(QApplication::focusWidget());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+        << describe(QApplication::focusWidget());
+}
+
 } // namespace update_dialog_test

@@ -139,6 +139,8 @@ void ThreadListPane::watchModel() {
 }
 
 void ThreadListPane::scheduleSync(unsigned changes) {
+    if ((changes & threadsChanged) && !listChangedAt_)
+        listChangedAt_ = model_.focusCoordinator().keyboardPlace();
     pendingChanges_ |= changes;
     if (syncScheduled_)
         return;
@@ -202,8 +204,14 @@ void ThreadListPane::showThreads(bool shown) {
     QWidget *const leaving = shown ? static_cast<QWidget *>(emptyState_) : table_;
     QWidget *const coming = shown ? static_cast<QWidget *>(table_) : emptyState_;
     coming->show();
-    // Hiding the focused stop would hand focus to the next input (the search field).
-    if (leaving->hasFocus())
+    // Hiding the focused stop would hand focus to the next input (the search field). The stop
+    // that comes takes it only while it is still where it was as the list changed: a key that
+    // opened a surface since (`c` before the pane caught up with a read) keeps it for that
+    // surface, whose input takes it as it comes.
+    const std::optional<WindowFocusCoordinator::KeyboardPlace> changedAt =
+        std::exchange(listChangedAt_, std::nullopt);
+    if (leaving->hasFocus() &&
+        (!changedAt || model_.focusCoordinator().keyboardStillAt(*changedAt)))
         coming->setFocus(Qt::OtherFocusReason);
     leaving->hide();
     // Also when already shown: a request for the list made meanwhile is served now.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/WindowFocusCoordinator.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +80,8 @@ private:
     bool syncScheduled_ = false;
     // The revision of the model's list the table shows, once it shows one.
     std::optional<quint64> shownRevision_;
+    // Where the keyboard was as the list changed, until the pane shows the change.
+    std::optional<WindowFocusCoordinator::KeyboardPlace> listChangedAt_;
 };
 
 } // namespace kestrevale
