@@ -2,7 +2,8 @@
 // are tried until they land, across a restart; a send is never sent twice, whatever its
 // connection does and whatever is typed after it; what a quit, a sign-out or a hung save
 // interrupts is on this computer; an outage's back-off counts tries, not keys; a refusal is not
-// an outage; an unreadable local file is kept, never written over.
+// an outage, and a press behind one asks again and always ends; an unreadable local file is
+// kept, never written over.
 
 #include "app_model/DraftLineFixture.h"
 

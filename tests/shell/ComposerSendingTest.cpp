@@ -2,7 +2,9 @@
 // Ctrl+Return until the answer, the composer says it is sending and takes nothing typed into any
 // of its fields (no letter lands, and no letter runs a command), with the keyboard left where it
 // was; the mail holds the draft as it stood at the press. A refused send hands the composer back
-// as it was, the keyboard in the same field, and typing lands again.
+// as it was, the keyboard in the same field, and typing lands again. A Send behind a save the
+// backend refused ends too: it asks for the save again, and the composer is handed back at once
+// when that is refused again.
 #include "app_model/AppModelHarness.h"
 #include "design/AppButton.h"
 #include "design/FocusableTextEditor.h"
