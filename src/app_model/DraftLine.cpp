@@ -141,6 +141,11 @@ void DraftLine::queueSave() {
 }
 
 void DraftLine::queueLeaving(DraftOperation operation) {
+    // The press needs the text on the backend, so a save refused before it is asked for once
+    // more. Left refused, nothing would ever answer the press; refused again, the press ends
+    // with it (refuseFront()).
+    if (refusal_ && !pending_.isEmpty() && pending_.front().kind == Kind::save)
+        refusal_.reset();
     queueSave();
     pending_.append(std::move(operation));
 }

@@ -109,7 +109,7 @@ public:
     int failures() const { return failures_; }
     bool waitingToRetry() const { return waitingToRetry_; }
     // The backend refused the front operation for good; nothing goes out until the next edit,
-    // sign-in or discard.
+    // sign-in, discard, or press of Send or Send later.
     const std::optional<QString> &refusal() const { return refusal_; }
     // Something of it has not been acknowledged: the local file must hold it.
     bool hasUnacknowledgedWork() const;
@@ -128,7 +128,8 @@ public:
     // Queues a save of the newest text unless the last queued operation is already a waiting
     // save (which will carry it).
     void queueSave();
-    // Queues a send or a schedule, after a save of the newest text.
+    // Queues a send or a schedule, after a save of the newest text; a refused save is tried
+    // again for it.
     void queueLeaving(DraftOperation operation);
     // Drops what would only bring the draft back (saves, sends and schedules still waiting),
     // then queues the cancellation of a schedule when `scheduled`, and the delete. Returns what

@@ -1,10 +1,11 @@
 // One reply driven by random steps over the loopback fakes (keys; saves answered, slow, failing,
-// hung or applied late; send, with the sent row removed at once or a while later; send later;
-// discard; a lapsed sign-in; sign-out and sign-in; another user's sign-in and the first user's
-// return; quit, and a crash, and a start from the local file), then the rules checked once
-// everything is let through: the newest text typed into a draft neither sent nor discarded is on
-// the backend; a reopened draft shows it; no draft is sent twice; nothing discarded or sent
-// comes back; nothing discarded stays scheduled.
+// hung, applied late or refused; send, with the sent row removed at once or a while later, or
+// pressed behind a refused save; send later; discard; a lapsed sign-in; sign-out and sign-in;
+// another user's sign-in and the first user's return; quit, and a crash, and a start from the
+// local file), then the rules checked once everything is let through: every press ends by
+// itself; the newest text typed into a draft neither sent nor discarded is on the backend; a
+// reopened draft shows it; no draft is sent twice; nothing discarded or sent comes back; nothing
+// discarded stays scheduled.
 //
 // A few seeds run by default. KESTREVALE_SEEDS="first:count" runs others (see
 // scripts/interleavings drafts).
@@ -19,6 +20,8 @@ namespace desktop_app_model_draft_interleaving_test {
 
 class DraftInterleavingTest : public ReplyInterleavingFixture {
 protected:
+    DraftInterleavingTest() { savesMayBeRefused = true; }
+
     // Opens the reply on "t1": the draft the model holds for it, else a new one.
     void openReply() {
         model().setSelectedThreadID(QStringLiteral("t1"));
@@ -50,8 +53,28 @@ protected:
         note(QStringLiteral("send later"));
     }
 
+    // The backend refuses the save of the words typed next, and Send is pressed once it has
+    // answered.
+    void sendBehindRefusedSave() {
+        refuseNextSaves(1 + pick(2));
+        typeWords();
+        if (!model().composerDraft())
+            return;
+        const QString id = model().composerDraft()->id;
+        // Or once the line waits for something else: an outage's retry, a verdict, a sign-in.
+        waitUntil(
+            [&] {
+                const DraftLine *line = model().draftLine(id);
+                return !line || line->refusal() || line->pending().isEmpty() ||
+                       line->waitingToRetry() || line->settling() || !signedIn();
+            },
+            2s);
+        note(QStringLiteral("its save refused"));
+        press(false);
+    }
+
     void step() {
-        switch (pick(15)) {
+        switch (pick(16)) {
         case 0:
         case 1:
         case 2:
@@ -96,6 +119,10 @@ protected:
             break;
         case 12:
             otherUserSignsInAndOut();
+            break;
+        case 13:
+            ensureSignedIn();
+            sendBehindRefusedSave();
             break;
         default:
             waitAWhile();

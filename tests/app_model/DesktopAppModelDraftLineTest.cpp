@@ -2,7 +2,8 @@
 // are tried until they land, across a restart; a send is never sent twice, whatever its
 // connection does and whatever is typed after it; what a quit, a sign-out or a hung save
 // interrupts is on this computer; an outage's back-off counts tries, not keys; a refusal is not
-// an outage; an unreadable local file is kept, never written over.
+// an outage, and a press behind one asks again and always ends; an unreadable local file is
+// kept, never written over.
 
 #include "app_model/DraftLineFixture.h"
 
@@ -258,6 +259,106 @@ TEST_F(DraftLineTest, ASaveTheBackendRefusesIsNotRetriedButKeptUntilTheNextEdit)
     EXPECT_TRUE(waitUntil([&] { return storedText(draft.id) == edited.plainTextBody; }));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(localFile().path(userID())); }));
 }
+
+// A Send or a Send later pressed behind a save the backend refused asks for that save again
+// first. Refused again, the press ends at once, nothing goes, the status line says why and the
+// composer is the user's again; saved this time, the draft goes as it stood at the press.
+struct RefusedSaveRow {
+    const char *name;
+    bool schedule;
+    bool savedOnRetry;
+};
+
+void PrintTo(const RefusedSaveRow &row, std::ostream *out) {
+    *out << row.name;
+}
+
+class RefusedSaveTest : public DraftLineFixture,
+                        public ::testing::WithParamInterface<RefusedSaveRow> {
+protected:
+    std::shared_ptr<TaskOutcome<void>> press() {
+        return startTask(GetParam().schedule ? model().scheduleDraft() : model().sendNow());
+    }
+};
+
+TEST_P(RefusedSaveTest, APressBehindARefusedSaveAsksForItAgainAndConcludes) {
+    const RefusedSaveRow &row = GetParam();
+    const QString drafts = QStringLiteral("drafts");
+    const QString reason = QStringLiteral("the account is not linked");
+    harness.gateway->failTable(drafts, gatewayError(403, QStringLiteral("42501"), reason));
+    model().openReply();
+    const Draft pressed =
+        type({QStringLiteral("Refused"), QStringLiteral("at"), QStringLiteral("first")});
+    ASSERT_TRUE(waitUntil([&] {
+        return model().statusMessage().startsWith(QStringLiteral("The draft could not be saved: "));
+    })) << model().statusMessage().toStdString();
+    ASSERT_EQ(draftWrites("POST"), 1);
+    if (row.savedOnRetry)
+        harness.gateway->clearFailure(drafts);
+
+    const auto first = press();
+    // Sending from the press on, while the save goes again.
+    EXPECT_EQ(model().composerSending(), !row.schedule);
+    ASSERT_TRUE(waitUntil([&] { return first->finished; }));
+    EXPECT_EQ(draftWrites("POST"), 2);
+    EXPECT_FALSE(model().composerSending());
+    EXPECT_FALSE(model().isSending(pressed.id));
+    if (row.savedOnRetry) {
+        if (row.schedule) {
+            EXPECT_TRUE(actions->scheduledDrafts().contains(pressed.id));
+            EXPECT_TRUE(model().statusMessage().startsWith(QStringLiteral("Send later locked")))
+                << model().statusMessage().toStdString();
+            EXPECT_EQ(storedText(pressed.id), pressed.plainTextBody);
+            return;
+        }
+        ASSERT_EQ(actions->sentMails().size(), 1);
+        EXPECT_EQ(actions->sentMails().first()[QStringLiteral("plain_text_body")].toString(),
+                  pressed.plainTextBody);
+        EXPECT_FALSE(model().composerDraft());
+        EXPECT_EQ(model().statusMessage(), sentText);
+        return;
+    }
+
+    const QString notGone =
+        QStringLiteral("The draft could not be saved, so it was not ") +
+        (row.schedule ? QStringLiteral("scheduled: ") : QStringLiteral("sent: "));
+    const auto concludedUnsent = [&] {
+        EXPECT_TRUE(model().statusMessage().startsWith(notGone))
+            << model().statusMessage().toStdString();
+        EXPECT_TRUE(model().statusMessage().contains(reason));
+        EXPECT_TRUE(actions->sentMails().isEmpty());
+        EXPECT_TRUE(actions->scheduledDrafts().isEmpty());
+        EXPECT_EQ(model().composerDraft(), pressed);
+        EXPECT_FALSE(model().composerSending());
+    };
+    concludedUnsent();
+    // Nothing of it is lost meanwhile.
+    EXPECT_TRUE(waitUntil([&] { return keptText(pressed.id) == pressed.plainTextBody; }));
+
+    // Pressed again: the save is asked for again, and the press concludes the same way.
+    const auto second = press();
+    ASSERT_TRUE(waitUntil([&] { return second->finished; }));
+    EXPECT_EQ(draftWrites("POST"), 3);
+    concludedUnsent();
+
+    // Put away and opened again, the draft is not locked: the next key is saved.
+    model().handleEscape();
+    ASSERT_FALSE(model().composerDraft());
+    model().openReply();
+    ASSERT_EQ(model().composerDraft(), pressed);
+    EXPECT_FALSE(model().composerSending());
+    harness.gateway->clearFailure(drafts);
+    const Draft edited = type({QStringLiteral("again")});
+    EXPECT_EQ(model().composerDraft(), edited);
+    EXPECT_TRUE(waitUntil([&] { return storedText(pressed.id) == edited.plainTextBody; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SendOrSchedule, RefusedSaveTest,
+                         ::testing::Values(RefusedSaveRow{"SendRefusedAgain", false, false},
+                                           RefusedSaveRow{"SendSavedOnRetry", false, true},
+                                           RefusedSaveRow{"ScheduleRefusedAgain", true, false},
+                                           RefusedSaveRow{"ScheduleSavedOnRetry", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DraftLineTest, AnUnreadableLocalFileIsKeptAsideAndNeverWrittenOver) {
     const QString path = localFile().path(userID());

@@ -133,6 +133,29 @@ TEST(DraftLineState, AnOutageWaitsForItsRetryAndARefusalForTheNextEdit) {
     EXPECT_FALSE(line.hasUnacknowledgedWork());
 }
 
+TEST(DraftLineState, ASendOrSchedulePressedBehindARefusedSaveAsksForItAgainFirst) {
+    for (const Kind leaving : {Kind::send, Kind::schedule}) {
+        SCOPED_TRACE(leaving == Kind::send ? "send" : "schedule");
+        DraftLine line(draftWith(QString()));
+        line.edit(draftWith(QStringLiteral("a")));
+        ASSERT_TRUE(line.startNext());
+        line.refuseFront(QStringLiteral("not linked"));
+        line.queueLeaving(DraftOperation::of(leaving));
+        EXPECT_EQ(kinds(line), (QList<Kind>{Kind::save, leaving}));
+        const DraftOperation *again = line.startNext();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->kind, Kind::save);
+        EXPECT_EQ(again->version, line.version());
+        // Refused again: the press ends with it, and the save waits for the next ask.
+        const QList<DraftOperation> dropped = line.refuseFront(QStringLiteral("not linked"));
+        ASSERT_EQ(dropped.size(), 1);
+        EXPECT_EQ(dropped.first().kind, leaving);
+        EXPECT_EQ(kinds(line), QList<Kind>{Kind::save});
+        EXPECT_FALSE(line.hasSendQueued());
+        EXPECT_FALSE(line.startNext());
+    }
+}
+
 TEST(DraftLineState, AnAcknowledgedSendFinishesTheDraftForGood) {
     DraftLine line(draftWith(QString()));
     line.edit(draftWith(QStringLiteral("a")));

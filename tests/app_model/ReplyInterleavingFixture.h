@@ -112,7 +112,7 @@ protected:
         harness.gateway->clearFailure(drafts);
         harness.gateway->delayTable(drafts, 0ms);
         harness.gateway->setLateWrites(drafts, std::nullopt);
-        switch (pick(5)) {
+        switch (pick(savesMayBeRefused ? 6 : 5)) {
         case 0:
             note(QStringLiteral("saves answered"));
             break;
@@ -137,7 +137,19 @@ protected:
             harness.gateway->setLateWrites(drafts, std::chrono::milliseconds(100 + pick(400)));
             note(QStringLiteral("saves applied late"));
             break;
+        case 5:
+            refuseNextSaves(1 + pick(2));
+            note(QStringLiteral("saves refused"));
+            break;
         }
+    }
+
+    // Not an outage: a refused save waits for the next edit, press or sign-in to ask again.
+    void refuseNextSaves(int count) {
+        harness.gateway->server().failNext(
+            "POST", savePath,
+            gatewayError(403, QStringLiteral("42501"), QStringLiteral("the account is not linked")),
+            count);
     }
 
     // Send: answered, lost or refused.
@@ -247,6 +259,7 @@ protected:
     // still carried is let through and every press has ended.
     void healReplies() {
         using namespace std::chrono_literals;
+        harness.gateway->server().clearFailNext("POST", savePath);
         harness.gateway->clearFailure(drafts);
         harness.gateway->delayTable(drafts, 0ms);
         harness.gateway->setLateWrites(drafts, std::nullopt);
@@ -254,14 +267,31 @@ protected:
         actions->setScheduleFault(FakeControlPlane::ScheduleFault::none);
         actions->setSentRowLinger(0ms);
         ensureSignedIn();
-        if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
-            violations.append(QStringLiteral("a sent row was never removed"));
-        if (!waitUntil([&] { return repliesSettled(); }, 30s))
-            violations.append(QStringLiteral("the lines never settled"));
+        // Each press ends by itself, a refused save before it included: none waits for an edit
+        // or another sign-in.
         for (const auto &task : tasks) {
             if (!waitUntil([&] { return task->finished; }, 5s))
                 violations.append(QStringLiteral("a press never ended"));
         }
+        if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
+            violations.append(QStringLiteral("a sent row was never removed"));
+        // A save refused with no press behind it is asked again at the next sign-in.
+        if (anySaveRefused()) {
+            model().signOut();
+            signInAgain();
+            note(QStringLiteral("sign out and in for a refused save"));
+        }
+        if (!waitUntil([&] { return repliesSettled(); }, 30s))
+            violations.append(QStringLiteral("the lines never settled"));
+    }
+
+    bool anySaveRefused() const {
+        for (auto it = tracked.cbegin(); it != tracked.cend(); ++it) {
+            const DraftLine *line = harness.model->draftLine(it.key());
+            if (line && line->refusal())
+                return true;
+        }
+        return false;
     }
 
     // The gateway's writes of one draft, in arrival order.
@@ -329,6 +359,8 @@ protected:
     QStringList steps;
     QStringList violations;
     int wordCount = 0;
+    // Whether a step may have the backend refuse saves (a 403, not an outage).
+    bool savesMayBeRefused = false;
 };
 
 } // namespace kestrevale::testing

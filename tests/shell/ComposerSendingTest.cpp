@@ -2,7 +2,9 @@
 // Ctrl+Return until the answer, the composer says it is sending and takes nothing typed into any
 // of its fields (no letter lands, and no letter runs a command), with the keyboard left where it
 // was; the mail holds the draft as it stood at the press. A refused send hands the composer back
-// as it was, the keyboard in the same field, and typing lands again.
+// as it was, the keyboard in the same field, and typing lands again. A Send behind a save the
+// backend refused ends too: it asks for the save again, and the composer is handed back at once
+// when that is refused again.
 #include "app_model/AppModelHarness.h"
 #include "design/AppButton.h"
 #include "design/FocusableTextEditor.h"
@@ -48,9 +50,10 @@ const Field fields[] = {
      [](const Draft &draft) { return draft.to.join(QStringLiteral(", ")); }},
 };
 
-class ComposerSendingTest : public ::testing::TestWithParam<std::tuple<int, bool>> {
+// The live application over the loopback fakes, the inbox listed and the keyboard on it.
+class LiveComposerTest : public ::testing::Test {
 protected:
-    ComposerSendingTest() {
+    LiveComposerTest() {
         harness.seedMailbox();
         harness.storeSession();
         KestrevaleMacApp::Options options = appOptionsOver(harness);
@@ -65,14 +68,12 @@ protected:
         model().focusCoordinator().setRetryInterval(5ms);
     }
 
-    ~ComposerSendingTest() override {
+    ~LiveComposerTest() override {
         gate->open();
         awaitTask(model().shutDown());
         app.reset();
     }
 
-    const Field &field() const { return fields[std::get<0>(GetParam())]; }
-    bool refused() const { return std::get<1>(GetParam()); }
     DesktopAppModel &model() { return app->model(); }
     QWindow *window() { return app->mainWindow().windowHandle(); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -84,21 +85,33 @@ protected:
     }
     ComposerView *composer() { return app->mainWindow().findChild<ComposerView *>(); }
 
+    // Opens the highlighted conversation and a reply to it by keys, the keyboard in its body.
+    void openReplyByKeys() {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
+        press(Qt::Key_R);
+        ASSERT_TRUE(waitUntil([&] {
+            return composer() && model().activeFocusTarget() == DesktopFocusTarget::composerBody;
+        }));
+    }
+
     AppModelHarness harness;
     FakeControlPlane drafts{harness.controlPlane, *harness.gateway};
     std::shared_ptr<FakeHttpGate> gate = std::make_shared<FakeHttpGate>();
     std::unique_ptr<KestrevaleMacApp> app;
 };
 
+class ComposerSendingTest : public LiveComposerTest,
+                            public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    const Field &field() const { return fields[std::get<0>(GetParam())]; }
+    bool refused() const { return std::get<1>(GetParam()); }
+};
+
 TEST_P(ComposerSendingTest, TypingWhileTheSendIsOutIsRefusedAndTheKeyboardStays) {
     // A reply, opened by keys, with something typed into the field.
-    press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(openReplyByKeys());
     const QString open = *model().openThreadID();
-    press(Qt::Key_R);
-    ASSERT_TRUE(waitUntil([&] {
-        return composer() && model().activeFocusTarget() == DesktopFocusTarget::composerBody;
-    }));
     QWidget *input = field().input(*composer());
     model().requestFocus(field().target);
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == input; }));
@@ -166,12 +179,7 @@ protected:
 };
 
 TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
-    press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return model().openThreadID().has_value(); }));
-    press(Qt::Key_R);
-    ASSERT_TRUE(waitUntil([&] {
-        return composer() && model().activeFocusTarget() == DesktopFocusTarget::composerBody;
-    }));
+    openReplyByKeys();
     type("Thanks");
     const QList<ThreadSummary> listed = model().visibleThreads();
     if (held())
@@ -218,6 +226,73 @@ INSTANTIATE_TEST_SUITE_P(HeldOrAnsweredAtOnce, TypingThroughTheAnswerTest,
                          ::testing::Combine(::testing::Values(0), ::testing::Bool()),
                          [](const auto &info) {
                              return std::string(std::get<1>(info.param) ? "Held" : "AtOnce");
+                         });
+
+// Send pressed behind a save the backend refused asks for that save again. Refused again, the
+// composer is handed back at once as it was, Send reads "Send" again, the status line says why,
+// and typing lands; pressed again, it asks again. Saved this time, the reply goes as pressed.
+class RefusedSaveSendTest : public LiveComposerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool savedOnRetry() const { return GetParam(); }
+};
+
+TEST_P(RefusedSaveSendTest, SendBehindARefusedSaveConcludes) {
+    const QString table = QStringLiteral("drafts");
+    const QString reason = QStringLiteral("the account is not linked");
+    harness.gateway->failTable(table, gatewayError(403, QStringLiteral("42501"), reason));
+    ASSERT_NO_FATAL_FAILURE(openReplyByKeys());
+    QWidget *body = composer()->bodyEditor();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == body; }));
+    type("Hello");
+    ASSERT_TRUE(waitUntil([&] {
+        return model().statusMessage().startsWith(QStringLiteral("The draft could not be saved: "));
+    })) << model().statusMessage().toStdString();
+    if (savedOnRetry())
+        harness.gateway->clearFailure(table);
+    const Draft pressed = *model().composerDraft();
+    ASSERT_TRUE(pressed.plainTextBody.contains(QStringLiteral("Hello")));
+    AppButton *send = composer()->header()->sendButton();
+
+    press(Qt::Key_Return, Qt::ControlModifier);
+    if (savedOnRetry()) {
+        ASSERT_TRUE(waitUntil([&] { return !model().composerDraft(); }));
+        ASSERT_EQ(drafts.sentMails().size(), 1);
+        EXPECT_EQ(drafts.sentMails().first()[QStringLiteral("plain_text_body")].toString(),
+                  pressed.plainTextBody);
+        return;
+    }
+    const QString notSent = QStringLiteral("The draft could not be saved, so it was not sent: ");
+    const auto handedBack = [&] {
+        return model().statusMessage().startsWith(notSent) && !model().composerSending();
+    };
+    ASSERT_TRUE(waitUntil(handedBack)) << model().statusMessage().toStdString();
+    EXPECT_TRUE(model().statusMessage().contains(reason));
+    // Send is the plain button again, and the fields take changes.
+    EXPECT_EQ(send->accessibleName(), QStringLiteral("Send"));
+    EXPECT_TRUE(send->text().isEmpty()) << send->text().toStdString();
+    EXPECT_FALSE(composer()->bodyEditor()->isLocked());
+    EXPECT_FALSE(composer()->subjectRow()->textField()->isLocked());
+    EXPECT_EQ(model().composerDraft(), pressed);
+    EXPECT_EQ(QApplication::focusWidget(), body);
+    EXPECT_TRUE(drafts.sentMails().isEmpty());
+    type("x");
+    EXPECT_TRUE(model().composerDraft()->plainTextBody.contains(QStringLiteral("Hellox")))
+        << model().composerDraft()->plainTextBody.toStdString();
+
+    // Pressed again: the save is asked for again and the press ends the same way.
+    const qsizetype saves = harness.gateway->requestsTo(table).size();
+    model().setStatusMessage(QStringLiteral("before"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(handedBack)) << model().statusMessage().toStdString();
+    EXPECT_GT(harness.gateway->requestsTo(table).size(), saves);
+    EXPECT_EQ(send->accessibleName(), QStringLiteral("Send"));
+    EXPECT_FALSE(composer()->bodyEditor()->isLocked());
+    EXPECT_TRUE(drafts.sentMails().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(RefusedAgainOrSaved, RefusedSaveSendTest, ::testing::Bool(),
+                         [](const auto &info) {
+                             return std::string(info.param ? "SavedOnRetry" : "RefusedAgain");
                          });
 
 } // namespace composer_sending_test

@@ -363,6 +363,12 @@ void FakeHttpServer::failNext(const QByteArray &method, const QString &path, Fak
     oneShotFailures_.append({method, path, std::move(reply), count});
 }
 
+void FakeHttpServer::clearFailNext(const QByteArray &method, const QString &path) {
+    oneShotFailures_.removeIf([&](const OneShotFailure &failure) {
+        return failure.method == method && failure.path == path;
+    });
+}
+
 FakeHttpReply FakeHttpServer::replyFor(const FakeHttpRequest &request) {
     for (auto failure = oneShotFailures_.begin(); failure != oneShotFailures_.end(); ++failure) {
         if ((failure->method.isEmpty() || failure->method == request.method) &&

@@ -178,6 +178,8 @@ public:
     // that strikes once, amid traffic that otherwise goes through.
     void failNext(const QByteArray &method, const QString &path, FakeHttpReply reply,
                   int count = 1);
+    // The faults failNext left for that method and path that have not struck yet strike no more.
+    void clearFailNext(const QByteArray &method, const QString &path);
 
     const QList<FakeHttpRequest> &requests() const { return requests_; }
     qsizetype requestCount() const { return requests_.size(); }

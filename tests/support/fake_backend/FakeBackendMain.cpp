@@ -14,6 +14,8 @@
 //   /saves/answer   draft writes and reads are served (the default)
 //   /saves/fail     draft writes and reads get 503, as a backend in an outage
 //   /saves/hang     draft writes and reads are read and never answered
+//   /saves/refuse   draft writes get 403 "the account is not linked" (not an outage); reads are
+//                   served
 //   /send/lose-connection-after   the next send goes out, then its connection closes
 //   /send/hang      the next send goes out and is never answered
 //   /send/answer    sends are answered again
@@ -48,6 +50,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -124,8 +127,18 @@ int main(int argc, char **argv) {
 
     const QString drafts = QStringLiteral("drafts");
     const auto done = [] { return FakeHttpReply::json(200, R"({"ok":true})"); };
+    const QString draftWrites = QStringLiteral("/rest/v1/drafts");
     admin.on("POST", QStringLiteral("/saves/answer"), [&](const FakeHttpRequest &) {
         gateway.clearFailure(drafts);
+        gateway.server().clearFailNext("POST", draftWrites);
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/saves/refuse"), [&](const FakeHttpRequest &) {
+        gateway.server().clearFailNext("POST", draftWrites);
+        gateway.server().failNext(
+            "POST", draftWrites,
+            gatewayError(403, QStringLiteral("42501"), QStringLiteral("the account is not linked")),
+            std::numeric_limits<int>::max());
         return done();
     });
     admin.on("POST", QStringLiteral("/saves/fail"), [&](const FakeHttpRequest &) {
