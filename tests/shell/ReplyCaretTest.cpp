@@ -265,6 +265,15 @@ TEST_F(ReplyCaretTest, TheWindowComingBackLeavesTheReaderWhereTheUserScrolledIt)
     // Typing brings the caret back.
     type("More");
     EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+
+    // So does the keyboard coming back to the body from another control of the window.
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return !body->hasFocus(); }));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_FALSE(caretInView()) << where();
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
 }
 
 } // namespace reply_caret_test

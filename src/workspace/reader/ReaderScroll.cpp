@@ -67,6 +67,11 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
             if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
                 reader_->isAncestorOf(now))
                 ensureWidgetVisible(now, 0, 48);
+            // The keyboard taken to another control of the window comes back to the caret as a
+            // move of the user's; the keyboard that left with the window (another one activated)
+            // comes back to it as it was.
+            if (now && now != followedInput_ && now->window() == window())
+                followedInput_ = nullptr;
             // The input with the caret grows with its text after the caret has moved there.
             if (caretInput_)
                 caretInput_->removeEventFilter(this);
@@ -86,7 +91,7 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     // The user's own scrolling (wheel, bar, reading keys) decides where the caret stands on
     // screen from then on, or that it stands nowhere on it.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
-        caretMoved_ = false;
+        caretScrolledTo_ = false;
         caretNoticed_ = false;
         caretOwed_ = false;
         const std::optional<Caret> caret = composerCaret();
@@ -94,7 +99,7 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
                   verticalScrollBar()->sliderPosition());
     });
     connect(scrollAnimation_, &QVariantAnimation::finished, this,
-            [this] { followCaret(CaretChange::moved); });
+            [this] { followCaret(CaretChange::scrolledTo); });
     syncComposer();
 }
 
@@ -211,7 +216,7 @@ int ReaderScroll::coveredTop() const {
 }
 
 void ReaderScroll::followCaret(CaretChange change) {
-    caretMoved_ = caretMoved_ || change == CaretChange::moved;
+    caretScrolledTo_ = caretScrolledTo_ || change == CaretChange::scrolledTo;
     caretNoticed_ = caretNoticed_ || change == CaretChange::notice;
     if (caretFollowQueued_)
         return;
@@ -224,17 +229,11 @@ void ReaderScroll::followCaret(CaretChange change) {
 
 void ReaderScroll::bringCaretInStep() {
     caretFollowQueued_ = false;
-    const bool scrolledTo = std::exchange(caretMoved_, false);
+    const bool scrolledTo = std::exchange(caretScrolledTo_, false);
     const bool noticed = std::exchange(caretNoticed_, false);
     const std::optional<Caret> caret = composerCaret();
     if (!caret) {
         caretOnScreen_.reset();
-        // The keyboard taken to another control of the window comes back to the caret as a move
-        // of the user's; the keyboard that left with the window (another one activated) comes
-        // back to it as it was.
-        const QWidget *const focus = QApplication::focusWidget();
-        if (focus && focus->window() == window())
-            followedInput_ = nullptr;
         return;
     }
     // The scroll towards a composer that has just come ends by following the caret.

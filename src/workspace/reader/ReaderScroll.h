@@ -53,7 +53,8 @@ public:
     // Scrolls for a reading key; false when the key is not one.
     bool readByKey(const QKeyEvent &event);
 
-    // A widget laid over the top of the view (the window's title band), whatever covers it.
+    // A widget laid over the top of the view (the window's title band): the caret is kept below
+    // the part of the view it covers, whatever its height.
     void setTopCover(QWidget *cover);
     // How much of the visible area's top the cover hides now.
     int coveredTop() const;
@@ -83,7 +84,7 @@ private:
         notice,
         // The reader was scrolled to the composer: the caret is brought in view from where it
         // stands now.
-        moved,
+        scrolledTo,
     };
     // Follows the caret once the layout passes the change brought have run.
     void followCaret(CaretChange change);
@@ -114,7 +115,7 @@ private:
     QPointer<QWidget> followedInput_;
     QRect followedCaret_;
     bool caretFollowQueued_ = false;
-    bool caretMoved_ = false;
+    bool caretScrolledTo_ = false;
     bool caretNoticed_ = false;
     // The user moved the caret further than the reader reached then.
     bool caretOwed_ = false;
