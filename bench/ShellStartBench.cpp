@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -69,22 +71,69 @@ struct MemoryFigure {
     }
 };
 
-bool waitForFirstPaint(QProcess &process) {
-    QByteArray seen;
-    QElapsedTimer limit;
-    limit.start();
-    while (limit.elapsed() < 20000) {
-        if (!process.waitForReadyRead(100) && process.state() == QProcess::NotRunning)
-            return false;
-        seen += process.readAll();
-        if (seen.contains("kestrevale: first paint: workspace\n"))
-            return true;
+constexpr qint64 firstPaintWaitMs = 20000;
+
+// How `process` came to report no first paint: how it ended (its exit code or the signal that
+// ended it) or that it is still running, and the last lines it wrote.
+QString failureOf(const QProcess &process, const QByteArray &output, qint64 waitedMs) {
+    const QString after = QString::number(double(waitedMs) / 1000.0, 'f', 1);
+    QString how;
+    if (process.error() == QProcess::FailedToStart) {
+        how = QStringLiteral("did not start (%1)").arg(process.errorString());
+    } else if (process.state() != QProcess::NotRunning) {
+        how = QStringLiteral("was still running after %1 s").arg(after);
+    } else if (process.exitStatus() == QProcess::CrashExit) {
+        // For a program that did not exit, the exit code is the signal that ended it.
+        how = QStringLiteral("ended after %1 s by signal %2 (%3)")
+                  .arg(after)
+                  .arg(process.exitCode())
+                  .arg(QString::fromLocal8Bit(::strsignal(process.exitCode())));
+    } else {
+        how =
+            QStringLiteral("ended after %1 s with exit code %2").arg(after).arg(process.exitCode());
     }
-    return false;
+    QList<QByteArray> lines = output.trimmed().split('\n');
+    lines.removeAll(QByteArray());
+    const qsizetype shown = std::min<qsizetype>(lines.size(), 6);
+    QStringList last;
+    for (qsizetype index = lines.size() - shown; index < lines.size(); ++index)
+        last.append(QString::fromLocal8Bit(lines[index]));
+    return QStringLiteral("%1 %2; its last output: %3")
+        .arg(QFileInfo(process.program()).fileName(), how,
+             last.isEmpty() ? QStringLiteral("none") : last.join(QStringLiteral(" | ")));
 }
 
-// Starts `program` and gives the time until it reported its first paint, or nothing.
-std::optional<double> startSeconds(const QString &program, const QProcessEnvironment &environment) {
+// Waits for the line of the first painted workspace; what went wrong when it does not come.
+std::optional<QString> waitForFirstPaint(QProcess &process) {
+    QByteArray seen;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const bool ready = process.waitForReadyRead(100);
+        // What a program wrote just before it ended is read here too.
+        seen += process.readAll();
+        if (seen.contains("kestrevale: first paint: workspace\n"))
+            return std::nullopt;
+        if ((!ready && process.state() == QProcess::NotRunning) ||
+            waited.elapsed() >= firstPaintWaitMs)
+            return failureOf(process, seen, waited.elapsed());
+    }
+}
+
+// The failure in full on standard error, and in one line as the run's error.
+void skipWithError(benchmark::State &state, const QString &failure) {
+    std::fprintf(stderr, "%s\n", qPrintable(failure));
+    std::fflush(stderr);
+    state.SkipWithError(failure.toLocal8Bit().constData());
+}
+
+struct Start {
+    std::optional<double> seconds;
+    QString failure;
+};
+
+// Starts `program` and gives the time until it reported its first paint, or why it did not.
+Start startSeconds(const QString &program, const QProcessEnvironment &environment) {
     QTemporaryDir runtime;
     QTemporaryDir config;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -97,14 +146,16 @@ std::optional<double> startSeconds(const QString &program, const QProcessEnviron
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
-    std::optional<double> seconds;
-    if (waitForFirstPaint(process))
-        seconds = double(timer.nsecsElapsed()) / 1e9;
+    Start start;
+    if (const std::optional<QString> failure = waitForFirstPaint(process))
+        start.failure = *failure;
+    else
+        start.seconds = double(timer.nsecsElapsed()) / 1e9;
     process.terminate();
     if (!process.waitForFinished(5000))
         process.kill();
     process.waitForFinished(5000);
-    return seconds;
+    return start;
 }
 
 // The program's start beside a bare Qt window's, started in turn: "bare_ms", "app_ms" and their
@@ -118,16 +169,20 @@ void StartBesideBareWindow(benchmark::State &state) {
     double bareTotal = 0;
     double appTotal = 0;
     for (auto _ : state) {
-        const std::optional<double> bareSeconds =
-            startSeconds(QCoreApplication::applicationFilePath(), bare);
-        const std::optional<double> appSeconds = startSeconds(program, environment);
-        if (!bareSeconds || !appSeconds) {
-            state.SkipWithError("a program did not report its first paint");
+        const Start bareStart = startSeconds(QCoreApplication::applicationFilePath(), bare);
+        const Start appStart = startSeconds(program, environment);
+        if (!bareStart.seconds || !appStart.seconds) {
+            QStringList failures;
+            if (!bareStart.seconds)
+                failures.append(QStringLiteral("the bare window: ") + bareStart.failure);
+            if (!appStart.seconds)
+                failures.append(QStringLiteral("the program: ") + appStart.failure);
+            skipWithError(state, failures.join(QStringLiteral("; ")));
             break;
         }
-        bareTotal += *bareSeconds;
-        appTotal += *appSeconds;
-        state.SetIterationTime(*appSeconds);
+        bareTotal += *bareStart.seconds;
+        appTotal += *appStart.seconds;
+        state.SetIterationTime(*appStart.seconds);
     }
     const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["bare_ms"] = bareTotal * 1000 / iterations;
@@ -168,8 +223,10 @@ void StartToFirstPaint(benchmark::State &state) {
         process.start(qEnvironmentVariable("KESTREVALE_START_BENCH_PROGRAM",
                                            QStringLiteral(KESTREVALE_EXECUTABLE)),
                       {});
-        if (!waitForFirstPaint(process)) {
-            state.SkipWithError("the program did not report a painted workspace");
+        if (const std::optional<QString> failure = waitForFirstPaint(process)) {
+            skipWithError(state, *failure);
+            process.kill();
+            process.waitForFinished(5000);
             break;
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);

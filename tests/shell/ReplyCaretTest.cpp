@@ -1,6 +1,7 @@
 // A reply typed at the foot of the reader, in the demo application driven by keys through its
 // window: however long the reply grows, wherever its caret is moved and whatever mail a read lays
-// in above it, the caret stays in the reader's visible area.
+// in above it, the caret stays in the reader's visible area, below the window's title band; and
+// the window coming back to the front leaves the reader where the user scrolled it.
 #include "app_model/DesktopAppModel.h"
 #include "design/FocusableTextEditor.h"
 #include "shell/MainWindow.h"
@@ -11,6 +12,7 @@
 #include "workspace/reader/ReaderMessageList.h"
 #include "workspace/reader/ReaderScroll.h"
 #include "workspace/reader/ThreadDetailView.h"
+#include "workspace/shell/CustomTitlebarChrome.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,12 +49,34 @@ public:
         return {body->viewport()->mapTo(scroll->viewport(), inBody.topLeft()), inBody.size()};
     }
     bool caretInView() const { return scroll->viewport()->rect().contains(caret()); }
+    // The caret and the band's bottom edge in the window.
+    QRect caretInWindow() const {
+        const QRect inBody = body->cursorRect();
+        return {body->viewport()->mapTo(&app.mainWindow(), inBody.topLeft()), inBody.size()};
+    }
+    int bandBottom() const {
+        auto *band = app.mainWindow().findChild<CustomTitlebarChrome *>();
+        return band && band->isVisible()
+                   ? band->mapTo(&app.mainWindow(), QPoint(0, band->height())).y()
+                   : 0;
+    }
+    // Whole in the visible area and clear of the band.
+    bool caretUncovered() const { return caretInView() && caretInWindow().top() >= bandBottom(); }
+    // Types `count` lines, each ended by Return.
+    void typeLines(int count) {
+        for (int line = 1; line <= count; ++line) {
+            type(QStringLiteral("Line %1").arg(line).toLatin1().constData());
+            press(Qt::Key_Return);
+        }
+    }
     std::string where() const {
         const QRect at = caret();
         return "caret at y " + std::to_string(at.y()) + ".." + std::to_string(at.bottom()) +
                " of a visible height of " + std::to_string(scroll->viewport()->height()) +
                ", scrolled to " + std::to_string(scroll->verticalScrollBar()->value()) + " of " +
-               std::to_string(scroll->verticalScrollBar()->maximum());
+               std::to_string(scroll->verticalScrollBar()->maximum()) + "; in the window at y " +
+               std::to_string(caretInWindow().y()) + ", the band ending at y " +
+               std::to_string(bandBottom());
     }
 
     ReaderScroll *scroll = nullptr;
@@ -155,6 +179,101 @@ TEST_F(ReplyCaretTest, MailLaidInAboveAnOpenReplyLeavesItsCaretWhereItStood) {
     type("More");
     EXPECT_TRUE(waitUntil([&] { return caretInView(); })) << where();
     EXPECT_TRUE(model().composerDraft()->plainTextBody.endsWith(QStringLiteral("More")));
+}
+
+// A long reply's caret taken to its first line lies under the reader's top, where the title band
+// covers the view: it is brought below the band, and what is typed there shows.
+struct TopOfReply {
+    const char *name;
+    int typedLines;
+    int pastedLines;
+    bool byUpArrow;
+};
+
+class ReplyCaretAtTheTopTest : public ReplyCaretTest,
+                               public ::testing::WithParamInterface<TopOfReply> {};
+
+TEST_P(ReplyCaretAtTheTopTest, StaysBelowTheTitleBand) {
+    const TopOfReply &reply = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    ASSERT_GT(bandBottom(), 0) << "the window shows its own title band";
+    typeLines(reply.typedLines);
+    if (reply.pastedLines > 0) {
+        QStringList lines;
+        for (int line = 1; line <= reply.pastedLines; ++line)
+            lines.append(QStringLiteral("Pasted line %1").arg(line));
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+        press(Qt::Key_V, Qt::ControlModifier);
+    }
+    const int lastLine = reply.typedLines + reply.pastedLines;
+    ASSERT_TRUE(waitUntil([&] { return body->document()->blockCount() >= lastLine; }));
+    ASSERT_TRUE(waitUntil([&] { return caretUncovered(); })) << "at the foot: " << where();
+
+    if (reply.byUpArrow) {
+        while (body->textCursor().blockNumber() > 0) {
+            const int before = body->textCursor().position();
+            press(Qt::Key_Up);
+            ASSERT_NE(body->textCursor().position(), before) << "the caret moved up";
+        }
+    } else {
+        press(Qt::Key_Home, Qt::ControlModifier);
+    }
+    ASSERT_EQ(body->textCursor().position(), 0);
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+    saveRender(window().grab().toImage(),
+               QStringLiteral("reply-caret-at-the-top-%1").arg(QLatin1String(reply.name)));
+
+    type("Top");
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+    EXPECT_TRUE(model().composerDraft() &&
+                model().composerDraft()->plainTextBody.startsWith(QStringLiteral("Top")));
+}
+
+INSTANTIATE_TEST_SUITE_P(LongReplies, ReplyCaretAtTheTopTest,
+                         ::testing::Values(TopOfReply{"typedCtrlHome", 80, 0, false},
+                                           TopOfReply{"typedAndPastedCtrlHome", 40, 60, false},
+                                           TopOfReply{"typedUpArrow", 80, 0, true}),
+                         [](const ::testing::TestParamInfo<TopOfReply> &info) {
+                             return info.param.name;
+                         });
+
+TEST_F(ReplyCaretTest, TheWindowComingBackLeavesTheReaderWhereTheUserScrolledIt) {
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    typeLines(12);
+    ASSERT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+
+    // The user drags the bar to the top, away from the caret.
+    QScrollBar *const bar = scroll->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_FALSE(caretInView()) << "the reply runs below the screen: " << where();
+
+    // Another window comes to the front, then this one again.
+    QWidget other;
+    other.resize(320, 240);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitForWindowActive(&other));
+    ASSERT_TRUE(waitUntil([&] { return !body->hasFocus(); }));
+    window().activateWindow();
+    ASSERT_TRUE(waitForWindowActive(&window()));
+    ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
+    // Whatever the keyboard's return brings has been heard.
+    spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(bar->value(), 0) << where();
+
+    // Typing brings the caret back.
+    type("More");
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+
+    // So does the keyboard coming back to the body from another control of the window.
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return !body->hasFocus(); }));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_FALSE(caretInView()) << where();
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
 }
 
 } // namespace reply_caret_test

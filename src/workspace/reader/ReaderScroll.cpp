@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -66,13 +67,18 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
             if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
                 reader_->isAncestorOf(now))
                 ensureWidgetVisible(now, 0, 48);
+            // The keyboard taken to another control of the window comes back to the caret as a
+            // move of the user's; the keyboard that left with the window (another one activated)
+            // comes back to it as it was.
+            if (now && now != followedInput_ && now->window() == window())
+                followedInput_ = nullptr;
             // The input with the caret grows with its text after the caret has moved there.
             if (caretInput_)
                 caretInput_->removeEventFilter(this);
             caretInput_ = now && composer_ && composer_->isAncestorOf(now) ? now : nullptr;
             if (caretInput_) {
                 caretInput_->installEventFilter(this);
-                followCaret(true);
+                followCaret(CaretChange::notice);
             }
         });
     // The text inputs renew their answer to the input method's caret query whenever their caret
@@ -80,15 +86,20 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     caretFollow_ = connect(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged,
                            this, [this] {
                                if (composer_)
-                                   followCaret(true);
+                                   followCaret(CaretChange::notice);
                            });
     // The user's own scrolling (wheel, bar, reading keys) decides where the caret stands on
     // screen from then on, or that it stands nowhere on it.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
-        caretMoved_ = false;
-        holdCaret(verticalScrollBar()->sliderPosition());
+        caretScrolledTo_ = false;
+        caretNoticed_ = false;
+        caretOwed_ = false;
+        const std::optional<Caret> caret = composerCaret();
+        holdCaret(caret ? std::optional(caret->inContent) : std::nullopt,
+                  verticalScrollBar()->sliderPosition());
     });
-    connect(scrollAnimation_, &QVariantAnimation::finished, this, [this] { followCaret(true); });
+    connect(scrollAnimation_, &QVariantAnimation::finished, this,
+            [this] { followCaret(CaretChange::scrolledTo); });
     syncComposer();
 }
 
@@ -109,6 +120,7 @@ void ReaderScroll::syncComposer() {
         delete composer_;
         composer_ = nullptr;
         caretOnScreen_.reset();
+        caretOwed_ = false;
         return;
     }
     composer_ = makeComposer_(model_);
@@ -177,17 +189,35 @@ void ReaderScroll::composerAppeared() {
     });
 }
 
-std::optional<QRect> ReaderScroll::composerCaret() const {
+std::optional<ReaderScroll::Caret> ReaderScroll::composerCaret() const {
     QWidget *const input = QApplication::focusWidget();
     if (!composer_ || !input || !composer_->isAncestorOf(input) ||
         !input->testAttribute(Qt::WA_InputMethodEnabled))
         return std::nullopt;
     const QRect caret = input->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    return caret.translated(input->mapTo(widget(), QPoint()));
+    return Caret{input, caret, caret.translated(input->mapTo(widget(), QPoint()))};
 }
 
-void ReaderScroll::followCaret(bool moved) {
-    caretMoved_ = caretMoved_ || moved;
+void ReaderScroll::setTopCover(QWidget *cover) {
+    topCover_ = cover;
+}
+
+int ReaderScroll::coveredTop() const {
+    if (!topCover_ || !topCover_->isVisible() || topCover_->window() != window())
+        return 0;
+    // The cover is no ancestor of the view: both go through the window.
+    const QWidget *const top = window();
+    const QRect cover(topCover_->mapTo(top, QPoint()), topCover_->size());
+    const QRect view(viewport()->mapTo(top, QPoint()), viewport()->size());
+    const QRect covered = cover.intersected(view);
+    if (covered.isEmpty() || covered.top() > view.top())
+        return 0;
+    return covered.height();
+}
+
+void ReaderScroll::followCaret(CaretChange change) {
+    caretScrolledTo_ = caretScrolledTo_ || change == CaretChange::scrolledTo;
+    caretNoticed_ = caretNoticed_ || change == CaretChange::notice;
     if (caretFollowQueued_)
         return;
     caretFollowQueued_ = true;
@@ -199,8 +229,9 @@ void ReaderScroll::followCaret(bool moved) {
 
 void ReaderScroll::bringCaretInStep() {
     caretFollowQueued_ = false;
-    const bool moved = std::exchange(caretMoved_, false);
-    const std::optional<QRect> caret = composerCaret();
+    const bool scrolledTo = std::exchange(caretScrolledTo_, false);
+    const bool noticed = std::exchange(caretNoticed_, false);
+    const std::optional<Caret> caret = composerCaret();
     if (!caret) {
         caretOnScreen_.reset();
         return;
@@ -208,23 +239,46 @@ void ReaderScroll::bringCaretInStep() {
     // The scroll towards a composer that has just come ends by following the caret.
     if (scrollAnimation_->state() == QAbstractAnimation::Running)
         return;
+    // The input method renews its notice of the caret whenever the keyboard comes back to the
+    // window: a caret found where it was last followed has not been moved.
+    const bool moved =
+        caretOwed_ || scrolledTo ||
+        (noticed && (caret->input != followedInput_ || caret->inInput != followedCaret_));
+    followedInput_ = caret->input;
+    followedCaret_ = caret->inInput;
     QScrollBar *const bar = verticalScrollBar();
+    const QRect &at = caret->inContent;
+    int target = bar->value();
     if (!moved && caretOnScreen_)
-        bar->setValue(caret->top() - *caretOnScreen_);
+        target = std::clamp(at.top() - *caretOnScreen_, bar->minimum(), bar->maximum());
     // A caret the user moved is brought in view with half a line of room on either side; the
     // layout's changes leave it where it stood unless the reader can no longer scroll that far.
     if (moved || caretOnScreen_)
-        ensureVisible(caret->center().x(), caret->center().y(), 0, caret->height());
-    holdCaret(bar->value());
+        target = scrollShowing(target, at, at.height() / 2);
+    // One scroll at most.
+    if (target != bar->value())
+        bar->setValue(target);
+    holdCaret(at, bar->value());
     // A caret moved further than the reader reaches yet (a long text pasted) is brought in view
     // as the layout makes room for it, unless the user scrolls meanwhile.
-    caretMoved_ = moved && !caretOnScreen_;
+    caretOwed_ = moved && !caretOnScreen_;
 }
 
-void ReaderScroll::holdCaret(int scrollValue) {
-    const std::optional<QRect> caret = composerCaret();
+int ReaderScroll::scrollShowing(int from, const QRect &caret, int margin) const {
+    const int covered = coveredTop();
+    const int top = caret.top() - margin;
+    const int bottom = caret.bottom() + 1 + margin;
+    int to = from;
+    if (top < from + covered)
+        to = top - covered;
+    else if (bottom > from + viewport()->height())
+        to = bottom - viewport()->height();
+    return std::clamp(to, verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+}
+
+void ReaderScroll::holdCaret(const std::optional<QRect> &caret, int scrollValue) {
     const int top = caret ? caret->top() - scrollValue : 0;
-    if (caret && top >= 0 && top + caret->height() <= viewport()->height())
+    if (caret && top >= coveredTop() && top + caret->height() <= viewport()->height())
         caretOnScreen_ = top;
     else
         caretOnScreen_.reset();
@@ -278,7 +332,7 @@ void ReaderScroll::keyPressEvent(QKeyEvent *event) {
 
 void ReaderScroll::resizeEvent(QResizeEvent *event) {
     QScrollArea::resizeEvent(event);
-    followCaret(false);
+    followCaret(CaretChange::layout);
 }
 
 void ReaderScroll::showEvent(QShowEvent *event) {
@@ -295,7 +349,7 @@ void ReaderScroll::showEvent(QShowEvent *event) {
 bool ReaderScroll::eventFilter(QObject *watched, QEvent *event) {
     if (((watched == composer_ && composer_) || (watched == caretInput_ && caretInput_)) &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        followCaret(false);
+        followCaret(CaretChange::layout);
     // A press reaches the window itself when nothing has the focus, or when the focused widget
     // and those around it left it untaken.
     if (watched == keyWindow_ && event->type() == QEvent::KeyPress && isVisible() &&

@@ -23,9 +23,11 @@ class DesktopAppModel;
 // and Shift+Space a page up, Home and End to the top and the end. A focused text field or
 // control that takes these keys keeps them; any other press of them, inside the reader or with
 // nothing focused, scrolls. A control of the reader that Tab reaches is scrolled into view.
-// The caret of the composer's input that holds the keyboard stays in view: a caret the user moves
-// (typing, moving it, pasting) is scrolled to, and one the layout moves (mail laid in above the
-// reply, the body growing as it is typed in) is held where it stood on screen.
+// The caret of the composer's input that holds the keyboard stays in view, below whatever covers
+// the top of the view: a caret the user moves (typing, moving it, pasting) is scrolled to, and one
+// the layout moves (mail laid in above the reply, the body growing as it is typed in) is held
+// where it stood on screen. The keyboard coming back to the caret it left (the window activated
+// again) moves nothing: the place the user scrolled to stays.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:
@@ -51,6 +53,12 @@ public:
     // Scrolls for a reading key; false when the key is not one.
     bool readByKey(const QKeyEvent &event);
 
+    // A widget laid over the top of the view (the window's title band): the caret is kept below
+    // the part of the view it covers, whatever its height.
+    void setTopCover(QWidget *cover);
+    // How much of the visible area's top the cover hides now.
+    int coveredTop() const;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -60,15 +68,32 @@ protected:
 
 private:
     void composerAppeared();
-    // The caret of the composer's input that has the keyboard, in the scrolled content; none
-    // while the keyboard is elsewhere.
-    std::optional<QRect> composerCaret() const;
-    // Follows the caret once the layout passes the change brought have run: `moved` when the
-    // user moved it, otherwise it is the content around it that moved.
-    void followCaret(bool moved);
+    struct Caret {
+        QWidget *input;
+        QRect inInput;
+        QRect inContent;
+    };
+    // The caret of the composer's input that has the keyboard, in that input and in the scrolled
+    // content; none while the keyboard is elsewhere.
+    std::optional<Caret> composerCaret() const;
+    enum class CaretChange {
+        // The content around the caret moved.
+        layout,
+        // The input method heard of the caret, or the keyboard reached an input: a move of the
+        // user's unless the caret is where it was last followed.
+        notice,
+        // The reader was scrolled to the composer: the caret is brought in view from where it
+        // stands now.
+        scrolledTo,
+    };
+    // Follows the caret once the layout passes the change brought have run.
+    void followCaret(CaretChange change);
     void bringCaretInStep();
     // Notes where on screen the caret stands with the reader scrolled to `scrollValue`.
-    void holdCaret(int scrollValue);
+    void holdCaret(const std::optional<QRect> &caret, int scrollValue);
+    // Where the reader scrolled to `from` scrolls to, as little as brings `caret` with `margin`
+    // above and below it into the part of the visible area the cover leaves.
+    int scrollShowing(int from, const QRect &caret, int margin) const;
 
     DesktopAppModel &model_;
     std::function<QWidget *(DesktopAppModel &)> makeComposer_;
@@ -83,10 +108,17 @@ private:
     QMetaObject::Connection caretFollow_;
     // The composer's input that has the keyboard.
     QPointer<QWidget> caretInput_;
+    QPointer<QWidget> topCover_;
     // The caret's top in the visible area as last seen there; none once it left the screen.
     std::optional<int> caretOnScreen_;
+    // The caret as last followed, in its input: a notice that finds it there again is no move.
+    QPointer<QWidget> followedInput_;
+    QRect followedCaret_;
     bool caretFollowQueued_ = false;
-    bool caretMoved_ = false;
+    bool caretScrolledTo_ = false;
+    bool caretNoticed_ = false;
+    // The user moved the caret further than the reader reached then.
+    bool caretOwed_ = false;
 };
 
 } // namespace kestrevale

@@ -41,6 +41,7 @@ InboxShellView::InboxShellView(DesktopAppModel &model, WindowChromeController &c
     railDivider_ = new AppChromeDivider(Qt::Vertical, content_);
     titlebar_ = new CustomTitlebarChrome(model, chrome, content_);
     titlebar_->setCoveredContent(surface_);
+    mainColumn_->setTopCover(titlebar_);
 
     AppAnimation::standard().configure(*railAnimation_);
     connect(railAnimation_, &QVariantAnimation::valueChanged, this,

@@ -86,6 +86,12 @@ void MainColumn::syncNow() {
     sync_->syncNow();
 }
 
+void MainColumn::setTopCover(QWidget *cover) {
+    topCover_ = cover;
+    if (readerScroll_)
+        readerScroll_->setTopCover(cover);
+}
+
 void MainColumn::sync() {
     const InboxLayoutMode mode = inboxLayoutMode(model_.openThreadID(), model_.composerDraft());
     if (mode != shownMode_ || !layout_)
@@ -176,6 +182,7 @@ void MainColumn::syncReaderColumn() {
         readerEmptyState_ = nullptr;
         QWidget *reader = views_.reader ? views_.reader(model_) : new QWidget;
         readerScroll_ = new ReaderScroll(model_, reader, views_.composer);
+        readerScroll_->setTopCover(topCover_);
         readerColumn_->layout()->addWidget(readerScroll_);
         focusReaderWhenShown(reader);
     } else if (!found && !readerEmptyState_) {

@@ -4,6 +4,7 @@
 #include "workspace/shell/InboxLayoutMode.h"
 #include "workspace/shell/WorkspaceViewFactories.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     QWidget *statusLine() const { return statusLine_; }
 
     void syncNow();
+    // The band laid over the column's top (the window's title band): the reader keeps the reply's
+    // caret below it.
+    void setTopCover(QWidget *cover);
 
 private:
     void sync();
@@ -78,6 +82,7 @@ private:
     QWidget *layout_ = nullptr;
     QWidget *threadList_ = nullptr;
     QWidget *readerColumn_ = nullptr;
+    QPointer<QWidget> topCover_;
     ReaderScroll *readerScroll_ = nullptr;
     QWidget *readerEmptyState_ = nullptr;
     QWidget *composer_ = nullptr;
