@@ -979,6 +979,8 @@ private:
     QString automationRecentEventsState_ = QStringLiteral("none");
     std::optional<DesktopUpdateInfo> availableUpdate_;
     bool updateDialogOpen_ = false;
+    // A release found while the user was busy elsewhere, not shown yet: the key shows it at once.
+    bool updateWaitsToShow_ = false;
     UpdateInstallState updateInstallState_ = UpdateInstallState::idle;
     bool isCheckingUpdates_ = false;
     bool isSigningIn_ = false;

@@ -14,8 +14,9 @@ QKeySequence DesktopAppModel::checkForUpdatesKey() {
 }
 
 QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
-    if (userInitiated && availableUpdate_ && !updateDialogOpen_) {
+    if (userInitiated && availableUpdate_ && updateWaitsToShow_ && !updateDialogOpen_) {
         // The answer kept when the user had moved on: asked for again, it shows as it is.
+        updateWaitsToShow_ = false;
         setUpdateDialogOpen(true);
         co_return;
     }
@@ -41,6 +42,7 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
             found && (updateDialogOpen_ || focusCoordinator_->keyboardStillAt(askedAt));
         setAvailableUpdate(std::move(release));
         setUpdateDialogOpen(opens);
+        updateWaitsToShow_ = found && !opens;
         if (found && !opens) {
             setStatusMessage(QStringLiteral("Kestrevale ") + isolatedName(version) +
                              QStringLiteral(" is ready to install. Press ") +

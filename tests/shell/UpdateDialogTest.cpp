@@ -396,6 +396,11 @@ TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsT
         << describe(QApplication::focusWidget());
     type("!");
     EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there!"));
+
+    // Seen once, the release is no longer waiting: the key asks the feed again.
+    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitUntil(
+        [&] { return harness.controlPlane.requestsTo(releasePath).size() == asked + 1; }));
 }
 
 void replyToTheFirstConversation(LateUpdateAnswerTest &test) {
