@@ -278,7 +278,7 @@ TEST_P(HeldKeyRouting, TheKeyThatOpensAMenuChoosesNothingInIt) {
     ASSERT_TRUE(waitUntil([&] { return more->hasFocus(); }));
 
     for (const Qt::Key opener : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Down}) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(opener)));
+        SCOPED_TRACE(QKeySequence(opener).toString().toStdString());
         {
             HeldKey held(*router.handle(), opener);
             ASSERT_TRUE(waitUntil([&] { return more->menu()->isVisible(); }));
