@@ -28,18 +28,6 @@ namespace outside_changes_test {
 
 class OutsideChangesTest : public DemoWindowTest {
 public:
-    template <typename Widget> Widget *shown() {
-        for (Widget *each : window().findChildren<Widget *>()) {
-            if (each->isVisible())
-                return each;
-        }
-        return nullptr;
-    }
-    bool focusedOn(DesktopFocusTarget target) {
-        return model().activeFocusTarget() == target && QApplication::focusWidget() &&
-               QApplication::focusWidget()->isVisible();
-    }
-
     // What a read of the mailbox does once the backend no longer lists the thread.
     void readWithout(const QString &threadID) {
         QList<ThreadSummary> threads = model().threads();

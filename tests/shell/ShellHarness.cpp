@@ -4,6 +4,7 @@
 #include "shell/MainWindow.h"
 #include "support/AsyncTestHelpers.h"
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QTest>
 #include <QWindow>
@@ -124,6 +125,11 @@ QWindow *DemoWindowTest::handle() {
 
 void DemoWindowTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(handle(), key, modifiers);
+}
+
+bool DemoWindowTest::focusedOn(DesktopFocusTarget target) {
+    return model().activeFocusTarget() == target && QApplication::focusWidget() &&
+           QApplication::focusWidget()->isVisible();
 }
 
 void DemoWindowTest::type(const char *text) {

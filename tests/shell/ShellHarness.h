@@ -83,6 +83,17 @@ public:
     // Each character a press of its own.
     void type(const char *text);
 
+    // The visible one of the window's widgets of that type.
+    template <typename Widget> Widget *shown() {
+        for (Widget *each : window().findChildren<Widget *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+    // The model says the keyboard is on `target`, and a visible control holds it.
+    bool focusedOn(DesktopFocusTarget target);
+
     ShellHarness harness{ShellMode::demo};
     KestrevaleMacApp &app;
 };

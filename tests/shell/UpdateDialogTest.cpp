@@ -332,17 +332,6 @@ public:
         UpdateDialogView *const shown = dialog();
         return shown && shown->isVisible() && shown->installButton()->hasFocus();
     }
-    ReaderScroll *readerScroll() {
-        for (auto *each : window().findChildren<ReaderScroll *>()) {
-            if (each->isVisible())
-                return each;
-        }
-        return nullptr;
-    }
-    bool focusedOn(DesktopFocusTarget target) {
-        return model().activeFocusTarget() == target && QApplication::focusWidget() &&
-               QApplication::focusWidget()->isVisible();
-    }
 
     std::shared_ptr<FakeHttpGate> answer = std::make_shared<FakeHttpGate>();
 };
@@ -446,7 +435,7 @@ TEST_F(LateUpdateAnswerTest, NoKeyReachesTheConversationBehindTheDialog) {
     press(Qt::Key_Return);
     ReaderScroll *scroll = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        scroll = readerScroll();
+        scroll = shown<ReaderScroll>();
         return scroll && scroll->verticalScrollBar()->maximum() > 0 &&
                QApplication::focusWidget() && scroll->isAncestorOf(QApplication::focusWidget());
     })) << describe(QApplication::focusWidget());
