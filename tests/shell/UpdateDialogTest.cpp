@@ -390,6 +390,7 @@ TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsT
     press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil(
         [&] { return harness.controlPlane.requestsTo(releasePath).size() == asked + 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !model().isCheckingUpdates(); }));
 }
 
 void replyToTheFirstConversation(LateUpdateAnswerTest &test) {
