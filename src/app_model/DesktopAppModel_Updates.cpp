@@ -43,7 +43,7 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
         setAvailableUpdate(std::move(release));
         setUpdateDialogOpen(opens);
         updateWaitsToShow_ = found && !opens;
-        if (found && !opens) {
+        if (updateWaitsToShow_) {
             setStatusMessage(QStringLiteral("Kestrevale ") + isolatedName(version) +
                              QStringLiteral(" is ready to install. Press ") +
                              checkForUpdatesKey().toString(QKeySequence::NativeText) +
