@@ -28,8 +28,11 @@
 //                   fake's own user when the body is empty); draft rows are not kept apart
 //                   by user
 //   /search/too-much  the next search is answered with more bytes than a reply may hold
-//   GET /state      the backend's drafts, the mails sent, the planned sends and how many
-//                   times the mailbox was read, as JSON
+//   /search/slow    {"ms": N}: every search is answered N ms late (0 answers at once again)
+//   /release/offer  {"version": "9.9.0", "ms": N}: the release check finds that version,
+//                   answered N ms late (no version: none is found)
+//   GET /state      the backend's drafts, the mails sent, the planned sends, each thread's
+//                   labels and how many times the mailbox was read, as JSON
 //   and the conversations' switches of ConversationAdmin.h (a message removed, an older one
 //   imported, pages failed, a mailbox notice).
 
@@ -66,6 +69,71 @@ QJsonObject labelJson(const QString &id, const QString &name) {
                        {QStringLiteral("type"), QStringLiteral("user")}};
 }
 
+// The thread as the control plane answers for it: its row in the REST gateway's names turned
+// into the control plane's.
+QJsonObject threadJson(const QJsonObject &row) {
+    return QJsonObject{
+        {QStringLiteral("id"), row[QStringLiteral("id")]},
+        {QStringLiteral("linkedAccountId"), row[QStringLiteral("linked_account_id")]},
+        {QStringLiteral("providerThreadId"), row[QStringLiteral("provider_thread_id")]},
+        {QStringLiteral("subject"), row[QStringLiteral("subject")]},
+        {QStringLiteral("snippet"), row[QStringLiteral("snippet")]},
+        {QStringLiteral("participants"), row[QStringLiteral("participants")]},
+        {QStringLiteral("unreadCount"), row[QStringLiteral("unread_count")]},
+        {QStringLiteral("messageCount"), row[QStringLiteral("message_count")]},
+        {QStringLiteral("lastMessageAt"), row[QStringLiteral("last_message_at")]},
+        {QStringLiteral("labels"), row[QStringLiteral("label_ids")]},
+        {QStringLiteral("triageStatus"),
+         row[QStringLiteral("label_ids")].toArray().contains(QStringLiteral("INBOX"))
+             ? QStringLiteral("pending")
+             : QStringLiteral("done")},
+        {QStringLiteral("pinned"), false},
+    };
+}
+
+// Gmail's side of a conversation action: the stored row takes the operation's labels, and the
+// answer carries the thread as it now stands.
+FakeHttpReply mutateThread(FakeRestGateway &gateway, const QJsonObject &body) {
+    const QString id = body[QStringLiteral("threadId")].toString();
+    const QString operation = body[QStringLiteral("operation")].toString();
+    QList<QJsonObject> threads = gateway.rows(QStringLiteral("gmail_threads"));
+    for (QJsonObject &row : threads) {
+        if (row[QStringLiteral("id")].toString() != id)
+            continue;
+        QStringList labels = row[QStringLiteral("label_ids")].toVariant().toStringList();
+        const auto add = [&labels](const QString &label) {
+            if (!labels.contains(label))
+                labels.append(label);
+        };
+        if (operation == u"archive" || operation == u"trash" || operation == u"mark_spam")
+            labels.removeAll(QStringLiteral("INBOX"));
+        if (operation == u"unarchive" || operation == u"untrash" || operation == u"unspam")
+            add(QStringLiteral("INBOX"));
+        if (operation == u"trash")
+            add(QStringLiteral("TRASH"));
+        if (operation == u"untrash")
+            labels.removeAll(QStringLiteral("TRASH"));
+        if (operation == u"mark_spam")
+            add(QStringLiteral("SPAM"));
+        if (operation == u"unspam")
+            labels.removeAll(QStringLiteral("SPAM"));
+        if (operation == u"star")
+            add(QStringLiteral("STARRED"));
+        if (operation == u"unstar")
+            labels.removeAll(QStringLiteral("STARRED"));
+        if (operation == u"mark_read")
+            row[QStringLiteral("unread_count")] = 0;
+        if (operation == u"mark_unread")
+            row[QStringLiteral("unread_count")] = 1;
+        row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(labels);
+        const QJsonObject thread = threadJson(row);
+        gateway.setRows(QStringLiteral("gmail_threads"), std::move(threads));
+        return FakeHttpReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("thread"), thread}});
+    }
+    return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
+}
+
 void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessages) {
     gateway.setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
     QList<QJsonObject> threads;
@@ -97,7 +165,9 @@ void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessa
                                               QJsonArray{labelJson(QStringLiteral("L1"),
                                                                    QStringLiteral("Receipts"))}}}));
     controlPlane.on("POST", QStringLiteral("/api/actions/thread-mutate"),
-                    FakeHttpReply::json(200, R"({"ok":true})"));
+                    [&gateway](const FakeHttpRequest &request) {
+                        return mutateThread(gateway, request.jsonBody().toObject());
+                    });
 }
 
 } // namespace
@@ -200,6 +270,29 @@ int main(int argc, char **argv) {
             FakeHttpReply::sized(200, QByteArray("[{\"id\":\""), ReplySizeLimit::defaultBytes + 1));
         return done();
     });
+    admin.on("POST", QStringLiteral("/search/slow"), [&](const FakeHttpRequest &request) {
+        gateway.delayTable(
+            QStringLiteral("rpc/search_threads"),
+            std::chrono::milliseconds(request.jsonBody()[QStringLiteral("ms")].toInteger()));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/release/offer"), [&](const FakeHttpRequest &request) {
+        const QJsonObject body = request.jsonBody().toObject();
+        const QString version = body[QStringLiteral("version")].toString();
+        const auto wait = std::chrono::milliseconds(body[QStringLiteral("ms")].toInteger());
+        FakeHttpReply release =
+            version.isEmpty()
+                ? FakeHttpReply::status(404)
+                : FakeHttpReply::json(
+                      200,
+                      QJsonObject{{QStringLiteral("version"), version},
+                                  {QStringLiteral("currentVersion"), QStringLiteral("1.0.0")},
+                                  {QStringLiteral("date"), QStringLiteral("2026-03-01T10:00:00Z")},
+                                  {QStringLiteral("body"), QStringLiteral("Faster search.")}});
+        controlPlane.on("GET", QStringLiteral("/api/desktop/native/releases/latest"),
+                        release.after(wait));
+        return done();
+    });
     admin.on("GET", QStringLiteral("/state"), [&](const FakeHttpRequest &) {
         QJsonArray stored;
         for (const QJsonObject &row : gateway.rows(drafts))
@@ -207,6 +300,10 @@ int main(int argc, char **argv) {
         QJsonArray sent;
         for (const QJsonObject &row : actions.sentMails())
             sent.append(row);
+        QJsonObject threadLabels;
+        for (const QJsonObject &row : gateway.rows(QStringLiteral("gmail_threads")))
+            threadLabels.insert(row[QStringLiteral("id")].toString(),
+                                row[QStringLiteral("label_ids")]);
         QJsonArray scheduled;
         for (const QString &id : actions.scheduledDrafts())
             scheduled.append(id);
@@ -215,6 +312,7 @@ int main(int argc, char **argv) {
                      {QStringLiteral("drafts"), stored},
                      {QStringLiteral("sent"), sent},
                      {QStringLiteral("scheduled"), scheduled},
+                     {QStringLiteral("threadLabels"), threadLabels},
                      {QStringLiteral("cancellations"), actions.cancellations()},
                      {QStringLiteral("mailboxReads"),
                       int(gateway.requestsTo(QStringLiteral("gmail_threads")).size())},
