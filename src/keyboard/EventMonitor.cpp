@@ -47,10 +47,17 @@ bool repeatsWhileHeld(ShortcutCommandID id) {
 
 EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
     : QObject(parent), window_(&window), inputs_(std::move(inputs)),
-      releasesAreReal_(enableDetectableAutoRepeat()) {
+      keysDown_(enableDetectableAutoRepeat()), typing_(defaultTypingPause, inputs_.onTyped) {
     pendingReset_.setSingleShot(true);
     pendingReset_.setInterval(defaultPendingReset);
     connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
+    typing_.noteFocus(QApplication::focusWidget());
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // An input that closes (or that the keyboard leaves) takes the keys held in it along:
+        // their repeats never reach what has the keyboard now.
+        if (typing_.noteFocus(now))
+            keysDown_.spendAll();
+    });
     qApp->installEventFilter(this);
 }
 
@@ -68,8 +75,7 @@ int EventMonitor::diagnosticKeyCode(const QKeyEvent &event) {
 }
 
 bool EventMonitor::isEditableTextFocused() {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+    return TypingRecord::isTextInput(QApplication::focusWidget());
 }
 
 void EventMonitor::setPendingResetInterval(std::chrono::milliseconds interval) {
@@ -86,13 +92,12 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (!window_)
         return false;
     if (type == QEvent::MouseButtonPress) {
-        // The user moved on by hand: what they type next is meant for where they clicked.
-        typedAt_.reset();
+        typing_.end();
         return false;
     }
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
         // Wherever it lands: a key pressed here may come up over another window.
-        noteRelease(*static_cast<const QKeyEvent *>(event));
+        keysDown_.noteRelease(*static_cast<const QKeyEvent *>(event));
         return false;
     }
     if (type == QEvent::ShortcutOverride && watched->isWidgetType() &&
@@ -112,14 +117,14 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         // opened it comes up over it, and is known as held meanwhile.
         if (!isPopupWindow(QGuiApplication::focusWindow())) {
             keysDown_.clear();
-            typedAt_.reset();
+            typing_.end();
         }
         return false;
     }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    const Press press = notePress(*key);
+    const KeysDown::Press press = keysDown_.notePress(*key);
     if (press.repeat && type == QEvent::ShortcutOverride) {
         // Claimed from the shortcut system, which would run a menu shortcut again: the press
         // comes as a key press instead, and goes where any repeat goes.
@@ -152,7 +157,7 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         // The button runs once for the press; held, the key goes on to nothing, so a button
         // that opens a surface (the reader's Reply, a menu) never types into it nor chooses in it.
         if (type == QEvent::KeyPress)
-            spend(*key);
+            keysDown_.spend(*key);
         return false;
     }
     if (belongsToFocusedControl(*key))
@@ -175,99 +180,13 @@ bool EventMonitor::isPopupWindow(const QObject *object) {
            static_cast<const QWindow *>(object)->type() == Qt::Popup;
 }
 
-bool EventMonitor::isTypingKey(const QKeyEvent &event) {
-    const QString text = event.text();
-    return !text.isEmpty() && text.front().isPrint() &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
-bool EventMonitor::leavesTextInput(const QKeyEvent &event) {
-    const int key = event.key();
-    return (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
-            key == Qt::Key_Return || key == Qt::Key_Enter) &&
-           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-}
-
 bool EventMonitor::spendsTyping(const QKeyEvent &event) {
-    const auto now = std::chrono::steady_clock::now();
-    if (isEditableTextFocused()) {
-        // The input's own keys (Backspace, the arrows, Ctrl+Return that sends) are part of the
-        // typing; the user ends it by leaving the input.
-        if (leavesTextInput(event))
-            typedAt_.reset();
-        else
-            typedAt_ = now;
+    if (!typing_.notePress(event, QApplication::focusWidget()))
         return false;
-    }
-    if (!isTypingKey(event) || !typedAt_ || now - *typedAt_ >= typingPause_) {
-        // A pause, or a key that writes nothing: what comes next is the user's choice.
-        typedAt_.reset();
-        return false;
-    }
-    // The input this typing went into closed under it (a send's answer closed the composer):
-    // the rest of the sentence is no command. It stays spent until the user pauses.
-    typedAt_ = now;
     if (verboseShortcutLogging())
         shortcutLog(QStringLiteral("keyDown combo=<typed> keyCode=- repeat=%1 outcome=spent")
                         .arg(event.isAutoRepeat() ? 1 : 0));
     return true;
-}
-
-EventMonitor::KeyDown *EventMonitor::keyDown(const QKeyEvent &event) {
-    // The scan code names the physical key whatever the modifiers make of it; a press made by a
-    // program rather than a keyboard has none.
-    const quint32 scanCode = event.nativeScanCode();
-    for (KeyDown &down : keysDown_) {
-        if (scanCode != 0 ? down.scanCode == scanCode : down.key == event.key())
-            return &down;
-    }
-    return nullptr;
-}
-
-EventMonitor::Press EventMonitor::notePress(const QKeyEvent &event) {
-    KeyDown *down = keyDown(event);
-    if (event.isAutoRepeat())
-        return {true, down && down->spent};
-    const bool override = event.type() == QEvent::ShortcutOverride;
-    // A release of another key followed by this press was a release.
-    keysDown_.removeIf([&](const KeyDown &each) { return &each != down && each.releasedAt; });
-    down = keyDown(event);
-    if (!down) {
-        keysDown_.append(KeyDown{event.nativeScanCode(), event.key(), std::nullopt,
-                                 override ? std::optional(false) : std::nullopt, false});
-        return {};
-    }
-    bool repeat = true;
-    if (!override && down->overrideWasRepeat) {
-        // The press its shortcut override announced.
-        repeat = *down->overrideWasRepeat;
-    } else if (down->releasedAt) {
-        // Let go and pressed again at one instant: the display repeating a held key.
-        repeat = event.nativeScanCode() != 0 && event.timestamp() == *down->releasedAt;
-    }
-    down->releasedAt.reset();
-    down->overrideWasRepeat = override ? std::optional(repeat) : std::nullopt;
-    if (!repeat)
-        down->spent = false;
-    return {repeat, repeat && down->spent};
-}
-
-void EventMonitor::spend(const QKeyEvent &event) {
-    if (KeyDown *down = keyDown(event))
-        down->spent = true;
-}
-
-void EventMonitor::noteRelease(const QKeyEvent &event) {
-    if (event.isAutoRepeat())
-        return;
-    KeyDown *down = keyDown(event);
-    if (!down)
-        return;
-    if (event.nativeScanCode() != 0 && !releasesAreReal_) {
-        down->releasedAt = event.timestamp();
-        return;
-    }
-    keysDown_.removeIf([down](const KeyDown &each) { return &each == down; });
 }
 
 bool EventMonitor::isButtonPress(const QKeyEvent &event) {
@@ -351,7 +270,7 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             // The list stays alive in this frame while the handler runs, whatever it changes.
             const std::function<void()> handler = match.command->handler;
             if (!repeatsWhileHeld(match.command->id))
-                spend(event);
+                keysDown_.spend(event);
             if (handler)
                 handler();
         }

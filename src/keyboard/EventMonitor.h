@@ -1,6 +1,8 @@
 #pragma once
 
+#include "keyboard/KeysDown.h"
 #include "keyboard/ShortcutResolver.h"
+#include "keyboard/TypingRecord.h"
 #include "model/ShortcutCommand.h"
 #include "model/ShortcutContext.h"
 
@@ -8,12 +10,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
-#include <QVarLengthArray>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
-#include <optional>
 
 class QKeyEvent;
 
@@ -39,10 +39,11 @@ namespace kestrevale {
 // field) sees one kind of repeat, and no repeat runs a menu shortcut. A menu the window opens is
 // watched as the window is: the key that opened it chooses nothing in it until pressed again.
 //
-// Keys typed into a text input belong to it: when the input closes under the typing (a send's
-// answer closes the composer, at once or while the user types on after Ctrl+Return), the letters
-// that follow run no command until the user pauses or presses a key that writes nothing. The
-// user's own way out of an input (Escape, Tab, Return, a click) ends the typing at once.
+// Keys typed into a text input belong to it, the input's own keys included (Return in a body,
+// Backspace, Delete, the arrows): when the input closes under the typing (a send's answer closes
+// the composer, at once or while the user types on after Ctrl+Return), what follows runs no
+// command until the user pauses or takes a way out of the input (Escape, Tab, a click, Return in
+// a one-line field), and a key still held as the input closes acts on nothing until released.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -63,10 +64,12 @@ public:
         Diagnostic onObservedEvent;
         // Told of the pending, disabled and ignored outcomes: "eventMonitor:<outcome>:<stroke>".
         Diagnostic onResolvedEvent;
+        // Told of each key recorded as typing into a focused text input.
+        std::function<void()> onTyped;
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
-    // How long typing must stop before a letter typed after its input closed is a command again.
+    // How long typing must stop before a key pressed after its input closed is a command again.
     static constexpr std::chrono::milliseconds defaultTypingPause{1000};
 
     // Starts routing the presses of `window` at once (an event filter on the application).
@@ -80,8 +83,6 @@ public:
     static int diagnosticKeyCode(const QKeyEvent &event);
     // True while the focused widget takes typed text.
     static bool isEditableTextFocused();
-    // A key that writes a character (a letter, a digit, punctuation, Space), with no chord.
-    static bool isTypingKey(const QKeyEvent &event);
     // Return, Enter (the keypad's too) or Space while a button holds the keyboard (and Down on a
     // menu button): the button's own keys.
     static bool isButtonPress(const QKeyEvent &event);
@@ -96,46 +97,16 @@ public:
     const QStringList &pendingStrokes() const { return pendingStrokes_; }
     // How long an unfinished sequence waits for its next stroke, counted from its latest one.
     void setPendingResetInterval(std::chrono::milliseconds interval);
-    void setTypingPause(std::chrono::milliseconds pause) { typingPause_ = pause; }
+    void setTypingPause(std::chrono::milliseconds pause) { typing_.setPause(pause); }
     void resetPending();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A key that went down in the main window and has not come up for sure.
-    struct KeyDown {
-        quint32 scanCode = 0;
-        int key = 0;
-        // An unmarked release with the display's time: it was a release only if the next press of
-        // the key comes at another time.
-        std::optional<quint64> releasedAt;
-        // What the shortcut override of a press found, for the press that follows it (none when a
-        // menu shortcut took the press).
-        std::optional<bool> overrideWasRepeat;
-        // Its press ran a command that does not repeat while held: its repeats go nowhere, so the
-        // key that opens a surface never types into it.
-        bool spent = false;
-    };
-    struct Press {
-        bool repeat = false;
-        bool spent = false;
-    };
-
-    // Records a press or shortcut override of the main window and tells whether it repeats a key
-    // still down.
-    Press notePress(const QKeyEvent &event);
-    void noteRelease(const QKeyEvent &event);
-    // The press ran something that does not repeat: the key's repeats go nowhere until it is
-    // released.
-    void spend(const QKeyEvent &event);
-    KeyDown *keyDown(const QKeyEvent &event);
     bool routes(const QObject *watched) const;
     static bool isPopupWindow(const QObject *object);
-    // Escape, Tab or Return: the keys that take the user out of a text input.
-    static bool leavesTextInput(const QKeyEvent &event);
-    // Follows the typing into text inputs; true when the press continues typing whose input has
-    // closed under it, and is swallowed.
+    // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
     // True when the press is swallowed.
@@ -144,15 +115,10 @@ private:
 
     QPointer<QWidget> window_;
     Inputs inputs_;
-    // The display sends a held key as presses alone: every release it sends is one.
-    bool releasesAreReal_ = false;
-    // Few keys are down at once: no allocation per press.
-    QVarLengthArray<KeyDown, 8> keysDown_;
+    KeysDown keysDown_;
+    TypingRecord typing_;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
-    // The latest key typed into a text input, or swallowed after that input closed.
-    std::optional<std::chrono::steady_clock::time_point> typedAt_;
-    std::chrono::milliseconds typingPause_ = defaultTypingPause;
 };
 
 } // namespace kestrevale

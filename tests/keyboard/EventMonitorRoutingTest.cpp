@@ -364,6 +364,132 @@ TEST_F(EventMonitorRouting, TypingGoesNowhereOnceItsFieldClosesUnderIt) {
     EXPECT_EQ(router.ran, QStringList{"archive"});
 }
 
+// What the user does once the input has closed under the typing. The input's own keys (Return
+// in a body, Backspace, Delete, the arrows) are still that typing: they and the letters after them
+// run nothing. The user's ways out (a pause, Escape, Tab, a click, Return in a one-line field)
+// end it: the next letters are commands again.
+struct AfterTheClose {
+    const char *name;
+    bool intoBody;
+    // Pressed in the input after "ps", before it closes.
+    QList<Qt::Key> inTheInput;
+    // Pressed, or done, once it has closed.
+    void (*then)(RouterWindow &);
+    bool typingGoesOn;
+};
+
+void pressing(RouterWindow &router, std::initializer_list<Qt::Key> keys) {
+    for (const Qt::Key key : keys)
+        router.click(key);
+}
+
+const AfterTheClose afterTheClose[] = {
+    {"ReturnInTheBody", true, {Qt::Key_Return}, [](RouterWindow &) {}, true},
+    {"ReturnAfterTheBodyClosed", true, {}, [](RouterWindow &r) { r.click(Qt::Key_Return); }, true},
+    {"EnterAfterTheBodyClosed", true, {}, [](RouterWindow &r) { r.click(Qt::Key_Enter); }, true},
+    {"Backspace", false, {}, [](RouterWindow &r) { r.click(Qt::Key_Backspace); }, true},
+    {"Delete", true, {}, [](RouterWindow &r) { r.click(Qt::Key_Delete); }, true},
+    {"Arrows",
+     true,
+     {},
+     [](RouterWindow &r) {
+         pressing(r, {Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right});
+     },
+     true},
+    {"ArrowsAfterTheField", false, {}, [](RouterWindow &r) { r.click(Qt::Key_Down); }, true},
+    {"Pause",
+     true,
+     {},
+     [](RouterWindow &r) {
+         r.monitor->setTypingPause(1ms);
+         const auto from = std::chrono::steady_clock::now();
+         ASSERT_TRUE(waitUntil([&] { return std::chrono::steady_clock::now() - from > 5ms; }));
+     },
+     false},
+    {"Escape", true, {}, [](RouterWindow &r) { r.click(Qt::Key_Escape); }, false},
+    {"Tab", true, {}, [](RouterWindow &r) { r.click(Qt::Key_Tab); }, false},
+    {"Click",
+     true,
+     {},
+     [](RouterWindow &r) { QTest::mouseClick(r.recorder, Qt::LeftButton); },
+     false},
+    {"ReturnInTheField", false, {Qt::Key_Return}, [](RouterWindow &) {}, false},
+    {"ReturnAfterTheFieldClosed",
+     false,
+     {},
+     [](RouterWindow &r) { r.click(Qt::Key_Return); },
+     false},
+};
+
+void PrintTo(const AfterTheClose &step, std::ostream *out) {
+    *out << step.name;
+}
+
+class TypingAfterItsInputClosed : public EventMonitorRouting,
+                                  public ::testing::WithParamInterface<AfterTheClose> {};
+
+TEST_P(TypingAfterItsInputClosed, TheInputsOwnKeysGoOnTypingAndOnlyAWayOutEndsIt) {
+    const AfterTheClose &step = GetParam();
+    router.monitor->setTypingPause(1h);
+    QWidget *input = step.intoBody ? static_cast<QWidget *>(router.body) : router.lineEdit;
+    input->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    pressing(router, {Qt::Key_P, Qt::Key_S});
+    for (const Qt::Key key : step.inTheInput)
+        router.click(key);
+    // Each key typed into the input but the one that leaves it is told of as typing.
+    EXPECT_EQ(router.typed, 2 + (step.typingGoesOn ? step.inTheInput.size() : 0));
+    // The input closes under the typing and the list takes the keyboard.
+    router.recorder->setFocus();
+    input->hide();
+    ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+    ASSERT_NO_FATAL_FAILURE(step.then(router));
+    pressing(router, {Qt::Key_J, Qt::Key_E});
+
+    if (step.typingGoesOn) {
+        EXPECT_TRUE(router.ran.isEmpty()) << router.ran.join(u',').toStdString();
+        EXPECT_TRUE(router.recorder->keys.isEmpty());
+    } else {
+        EXPECT_EQ(router.ran.mid(router.ran.size() - 2),
+                  (QStringList{"moveSelectionDown", "archive"}))
+            << router.ran.join(u',').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKeyOrWayOut, TypingAfterItsInputClosed,
+                         ::testing::ValuesIn(afterTheClose),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A key held down as its input closes under it acts on nothing until it is let go, even once the
+// typing has paused: none of its repeats reaches the list.
+TEST_P(HeldKeyRouting, AKeyHeldAsItsInputClosesActsOnNothingUntilLetGo) {
+    using kestrevale::testing::HeldKey;
+    router.monitor->setTypingPause(1ms);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_J}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        router.ran.clear();
+        router.body->show();
+        router.body->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.body->hasFocus(); }));
+        {
+            HeldKey held(*router.handle(), key);
+            held.repeat(GetParam(), 2);
+            router.recorder->setFocus();
+            router.body->hide();
+            ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+            const auto closedAt = std::chrono::steady_clock::now();
+            ASSERT_TRUE(
+                waitUntil([&] { return std::chrono::steady_clock::now() - closedAt > 5ms; }));
+            held.repeat(GetParam(), 4);
+            EXPECT_TRUE(router.ran.isEmpty()) << router.ran.join(u',').toStdString();
+        }
+        EXPECT_TRUE(router.recorder->keys.isEmpty());
+        // Let go and pressed again, it is the list's key, held or not.
+        HeldKey(*router.handle(), key).repeat(GetParam(), 1);
+        EXPECT_EQ(router.ran, (QStringList{"moveSelectionDown", "moveSelectionDown"}));
+    }
+}
+
 TEST_F(EventMonitorRouting, AKeyLetGoWhileAnotherWindowHadTheKeyboardIsPressedAfresh) {
     QTest::keyPress(router.handle(), Qt::Key_E);
     QWidget other;

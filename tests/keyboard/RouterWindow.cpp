@@ -12,9 +12,12 @@ RouterWindow::RouterWindow() {
     auto *central = new QWidget(&window);
     auto *layout = new QVBoxLayout(central);
     recorder = new KeyRecorder(central);
+    // Before the field in the focus chain: the field hidden, the keyboard goes on to the recorder.
+    body = new QPlainTextEdit(central);
     lineEdit = new QLineEdit(central);
-    layout->addWidget(recorder);
+    layout->addWidget(recorder, 1);
     layout->addWidget(lineEdit);
+    layout->addWidget(body);
     window.setCentralWidget(central);
     window.resize(400, 300);
 
@@ -26,6 +29,7 @@ RouterWindow::RouterWindow() {
     inputs.context = [this] { return context; };
     inputs.onObservedEvent = [this](const QString &text) { observed.append(text); };
     inputs.onResolvedEvent = [this](const QString &text) { resolved.append(text); };
+    inputs.onTyped = [this] { ++typed; };
     monitor = std::make_unique<EventMonitor>(window, std::move(inputs));
 }
 

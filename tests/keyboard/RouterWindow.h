@@ -2,13 +2,15 @@
 
 // A main window with the key router installed over a command list the test writes: each
 // command's handler records its id, and a plain focusable widget records the presses that reach
-// it, so a test sees both what the router ran and what it passed on.
+// it, so a test sees both what the router ran and what it passed on. A one-line field and a
+// multi-line body take typing.
 
 #include "keyboard/EventMonitor.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <memory>
@@ -55,12 +57,15 @@ public:
     QMainWindow window;
     KeyRecorder *recorder = nullptr;
     QLineEdit *lineEdit = nullptr;
+    QPlainTextEdit *body = nullptr;
     QList<ShortcutCommand> commands;
     ShortcutContext context;
     QStringList ran;
     QStringList observed;
     QStringList resolved;
     int commandReads = 0;
+    // The keys the router told of as typed into a text input.
+    int typed = 0;
     std::unique_ptr<EventMonitor> monitor;
 };
 

@@ -15,6 +15,7 @@
 #include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/FakeControlPlane.h"
+#include "support/HeldKey.h"
 #include "support/WidgetRender.h"
 #include "workspace/composer/ComposerFieldRow.h"
 #include "workspace/composer/ComposerHeaderView.h"
@@ -79,11 +80,22 @@ protected:
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window(), key, modifiers);
     }
+    // '\n' presses Return, '\b' Backspace.
     void type(const char *text) {
-        for (; *text; ++text)
-            QTest::keyClick(window(), *text);
+        for (; *text; ++text) {
+            if (*text == '\n')
+                press(Qt::Key_Return);
+            else if (*text == '\b')
+                press(Qt::Key_Backspace);
+            else
+                QTest::keyClick(window(), *text);
+        }
     }
     ComposerView *composer() { return app->mainWindow().findChild<ComposerView *>(); }
+    std::optional<QString> selectedID() {
+        const std::optional<ThreadSummary> selected = model().selectedThread();
+        return selected ? std::optional(selected->id) : std::nullopt;
+    }
 
     // Opens the highlighted conversation and a reply to it by keys, the keyboard in its body.
     void openReplyByKeys() {
@@ -171,26 +183,50 @@ INSTANTIATE_TEST_SUITE_P(EachFieldSentOrRefused, ComposerSendingTest,
 
 // The user sends and types on, as fast as they type, while the answer comes and closes the
 // composer: none of the sentence runs a command on the list it lands on (no star, no archive of
-// the conversation replied to or of the one that moved up, no snooze prompt), whether the answer
-// waits or comes at once.
-class TypingThroughTheAnswerTest : public ComposerSendingTest {
+// the conversation replied to or of the one that moved up, no snooze prompt, no move of the
+// selection), whether the answer waits or comes at once. Part of the sentence goes into the
+// composer before the answer lands (a new line typed into the body is no way out of it), the rest
+// after, a Backspace among it.
+struct Sentence {
+    const char *name;
+    const char *beforeTheAnswer;
+    const char *afterIt;
+};
+
+const Sentence sentences[] = {
+    {"Letters", " PS: s", "ee these notes"},
+    {"NewLine", "!\n", "ps see these notes"},
+    {"Backspace", " PS: x", "\bsee these notes"},
+};
+
+void PrintTo(const Sentence &sentence, std::ostream *out) {
+    *out << sentence.name;
+}
+
+class TypingThroughTheAnswerTest
+    : public LiveComposerTest,
+      public ::testing::WithParamInterface<std::tuple<Sentence, bool>> {
 protected:
+    const Sentence &sentence() const { return std::get<0>(GetParam()); }
     bool held() const { return std::get<1>(GetParam()); }
 };
 
 TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
-    openReplyByKeys();
+    ASSERT_NO_FATAL_FAILURE(openReplyByKeys());
     type("Thanks");
     const QList<ThreadSummary> listed = model().visibleThreads();
+    const std::optional<QString> selected = selectedID();
     if (held())
         drafts.holdSendAnswers(gate);
     press(Qt::Key_Return, Qt::ControlModifier);
+    const auto closed = [&] {
+        return !model().composerDraft() && !EventMonitor::isEditableTextFocused();
+    };
     // Answered at once, the composer is gone before the next letter.
     if (!held()) {
-        ASSERT_TRUE(waitUntil(
-            [&] { return !model().composerDraft() && !EventMonitor::isEditableTextFocused(); }));
+        ASSERT_TRUE(waitUntil(closed));
     }
-    type(" PS: s");
+    type(sentence().beforeTheAnswer);
     if (held()) {
         ASSERT_TRUE(waitUntil([&] {
             return !harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).isEmpty();
@@ -199,8 +235,9 @@ TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
             << model().statusMessage().toStdString();
         gate->open();
     }
-    ASSERT_TRUE(waitUntil([&] { return !model().composerDraft(); }));
-    type("ee these notes");
+    // The answer lands between two keys: the composer closes and the list has the keyboard.
+    ASSERT_TRUE(waitUntil(closed));
+    type(sentence().afterIt);
 
     ASSERT_EQ(drafts.sentMails().size(), 1);
     EXPECT_EQ(drafts.sentMails().first()[QStringLiteral("plain_text_body")].toString(),
@@ -210,6 +247,7 @@ TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
     EXPECT_FALSE(model().undoState());
     EXPECT_FALSE(model().actionPromptKind());
     EXPECT_EQ(model().visibleThreads(), listed);
+    EXPECT_EQ(selectedID(), selected);
     // After a pause the keys are commands again.
     const auto typedLast = std::chrono::steady_clock::now();
     ASSERT_TRUE(waitUntil([&] {
@@ -223,10 +261,42 @@ TEST_P(TypingThroughTheAnswerTest, TheRestOfTheSentenceRunsNoCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldOrAnsweredAtOnce, TypingThroughTheAnswerTest,
-                         ::testing::Combine(::testing::Values(0), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(sentences), ::testing::Bool()),
                          [](const auto &info) {
-                             return std::string(std::get<1>(info.param) ? "Held" : "AtOnce");
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "Held" : "AtOnce");
                          });
+
+// Down held in the body while the send's answer closes the composer: its repeats move nothing on
+// the list the keyboard lands on, however long it is held. Let go and pressed again after a
+// pause, Down moves the selection.
+TEST_F(LiveComposerTest, ADownHeldAsTheAnswerClosesTheComposerMovesNothing) {
+    ASSERT_NO_FATAL_FAILURE(openReplyByKeys());
+    type("Thanks");
+    drafts.holdSendAnswers(gate);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !harness.controlPlane.requestsTo(FakeControlPlane::sendPath()).isEmpty(); }));
+    const std::optional<QString> selected = selectedID();
+    ASSERT_TRUE(selected);
+    {
+        HeldKey held(*window(), Qt::Key_Down);
+        held.repeat(RepeatShape::marked, 3);
+        gate->open();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model().composerDraft() && !EventMonitor::isEditableTextFocused(); }));
+        held.repeat(RepeatShape::marked, 3);
+        const auto closedAt = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitUntil([&] {
+            return std::chrono::steady_clock::now() - closedAt > EventMonitor::defaultTypingPause;
+        }));
+        held.repeat(RepeatShape::marked, 3);
+        EXPECT_EQ(selectedID(), selected);
+    }
+    EXPECT_EQ(selectedID(), selected);
+    press(Qt::Key_Down);
+    EXPECT_TRUE(waitUntil([&] { return selectedID() != selected; }));
+}
 
 // Send pressed behind a save the backend refused asks for that save again. Refused again, the
 // composer is handed back at once as it was, Send reads "Send" again, the status line says why,
