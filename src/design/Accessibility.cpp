@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
+#include <QActionEvent>
+#include <QHash>
+#include <QMenu>
 #include <QTextDocumentFragment>
 #include <QWidget>
 
@@ -46,6 +49,43 @@ public:
         state.focusable = false;
         return state;
     }
+};
+
+// Keeps the text each item of a menu was last known by, and tells screen readers when it changes.
+class MenuItemNames final : public QObject {
+public:
+    explicit MenuItemNames(QMenu &menu) : QObject(&menu), menu_(menu) {
+        for (QAction *action : menu.actions())
+            names_.insert(action, action->text());
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (watched != &menu_ || (type != QEvent::ActionAdded && type != QEvent::ActionChanged &&
+                                  type != QEvent::ActionRemoved))
+            return false;
+        QAction *const action = static_cast<QActionEvent *>(event)->action();
+        if (type == QEvent::ActionRemoved) {
+            names_.remove(action);
+            return false;
+        }
+        QString &known = names_[action];
+        const bool renamed = type == QEvent::ActionChanged && known != action->text();
+        known = action->text();
+        const qsizetype index = menu_.actions().indexOf(action);
+        if (renamed && index >= 0 && QAccessible::isActive()) {
+            QAccessibleEvent changed(&menu_, QAccessible::NameChanged);
+            changed.setChild(int(index));
+            QAccessible::updateAccessibility(&changed);
+        }
+        return false;
+    }
+
+private:
+    QMenu &menu_;
+    QHash<const QAction *, QString> names_;
 };
 
 bool isScrollAreaViewport(const QWidget *widget) {
@@ -280,6 +320,10 @@ void announceAccessibleNameChange(QWidget *widget) {
         return;
     QAccessibleEvent event(widget, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
+}
+
+void announceMenuItemRenames(QMenu *menu) {
+    new MenuItemNames(*menu);
 }
 
 } // namespace kestrevale

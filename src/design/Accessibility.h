@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+class QMenu;
 class QWidget;
 
 namespace kestrevale {
@@ -43,5 +44,11 @@ void announceActiveDescendant(QWidget *list, QWidget *item);
 // Sends a change of the widget's accessible name to screen readers even when the name is derived
 // rather than set (a status line whose message is its name).
 void announceAccessibleNameChange(QWidget *widget);
+
+// Tells screen readers the new name of each item of the menu whose text changes ("Pin" becoming
+// "Unpin"). Qt reads an item's name from its action's text at each question but sends no word of
+// a change, so a reader that learned the item by its old text goes on reading that. Call it once,
+// as the menu is built.
+void announceMenuItemRenames(QMenu *menu);
 
 } // namespace kestrevale

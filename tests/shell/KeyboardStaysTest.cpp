@@ -775,6 +775,73 @@ INSTANTIATE_TEST_SUITE_P(
                                "unstar"}),
     [](const ::testing::TestParamInfo<Emptying> &info) { return std::string(info.param.name); });
 
+// Going by keys between a view with conversations and an empty one: the keyboard goes from the
+// table straight to what stands for the list in the empty view and back, one focus change to the
+// control that takes it, and a screen reader hears that control, never the window passed on the
+// way.
+struct ViewByKeys {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    MailboxView view;
+};
+
+TEST_F(KeyboardStaysTest, BetweenAnEmptyViewAndAFullOneTheKeyboardGoesStraightToTheList) {
+    const ViewByKeys walk[] = {
+        {"to the empty drafts", Qt::Key_D, Qt::NoModifier, MailboxView::drafts()},
+        {"back to the inbox", Qt::Key_I, Qt::NoModifier, MailboxView::inbox()},
+        {"to done", Qt::Key_E, Qt::NoModifier, MailboxView::done()},
+        {"to sent", Qt::Key_T, Qt::NoModifier, MailboxView::sent()},
+        {"to the empty trash", Qt::Key_NumberSign, Qt::ShiftModifier, MailboxView::trash()},
+        {"to the empty drafts from the empty trash", Qt::Key_D, Qt::NoModifier,
+         MailboxView::drafts()},
+        {"back to the inbox again", Qt::Key_I, Qt::NoModifier, MailboxView::inbox()},
+    };
+    ScreenReaderProbe reader;
+    QList<QPointer<QWidget>> focused;
+    const QObject recording;
+    QObject::connect(qApp, &QApplication::focusChanged, &recording,
+                     [&](QWidget *, QWidget *now) { focused.append(QPointer<QWidget>(now)); });
+    auto *empty = window().findChild<ThreadListEmptyState *>();
+    ASSERT_TRUE(empty);
+    QWidget *before = focus();
+    ASSERT_EQ(before, list()) << focusText();
+    for (const ViewByKeys &step : walk) {
+        SCOPED_TRACE(step.name);
+        // What the window's opening or the last step still had queued is not this step's.
+        QTest::qWait(0);
+        focused.clear();
+        reader.clear();
+        press(Qt::Key_G);
+        press(step.key, step.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return model().selectedMailboxView() == step.view; }));
+        QWidget *stop = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            stop = model().visibleThreads().isEmpty() ? static_cast<QWidget *>(empty) : list();
+            return stop->isVisible() && focus() == stop &&
+                   model().activeFocusTarget() == DesktopFocusTarget::threadList;
+        })) << focusText();
+        if (stop != before) {
+            ASSERT_TRUE(reader.hears([&](const HeardEvent &event) {
+                return event.type == QAccessible::Focus && event.object == stop;
+            })) << reader.transcript();
+        }
+        QTest::qWait(0);
+        QStringList path;
+        for (const QPointer<QWidget> &now : focused)
+            path.append(QString::fromStdString(describe(now)));
+        EXPECT_EQ(focused.size(), stop == before ? 0 : 1) << path.join(" -> ").toStdString();
+        for (const QPointer<QWidget> &now : focused)
+            EXPECT_EQ(now, stop) << path.join(" -> ").toStdString();
+        for (const HeardEvent &event : reader.heard) {
+            if (event.type == QAccessible::Focus) {
+                EXPECT_EQ(event.object, stop) << reader.transcript();
+            }
+        }
+        before = stop;
+    }
+}
+
 TEST_F(KeyboardStaysTest, AClosedSettingsWindowReportsNoFocusedItem) {
     ScreenReaderProbe reader;
     SettingsWindow *settings = openSettings();

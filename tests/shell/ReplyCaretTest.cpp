@@ -1,7 +1,8 @@
 // A reply typed at the foot of the reader, in the demo application driven by keys through its
-// window: however long the reply grows, wherever its caret is moved and whatever mail a read lays
-// in above it, the caret stays in the reader's visible area, below the window's title band; and
-// the window coming back to the front leaves the reader where the user scrolled it.
+// window: however long the reply grows, wherever its caret is moved or its text edited at the
+// caret, and whatever mail a read lays in above it, the caret stays in the reader's visible area,
+// below the window's title band; and the window coming back to the front leaves the reader where
+// the user scrolled it.
 #include "app_model/DesktopAppModel.h"
 #include "design/FocusableTextEditor.h"
 #include "shell/MainWindow.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
@@ -275,5 +277,100 @@ TEST_F(ReplyCaretTest, TheWindowComingBackLeavesTheReaderWhereTheUserScrolledIt)
     ASSERT_TRUE(waitUntil([&] { return body->hasFocus(); }));
     EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
 }
+
+// The user scrolls the reader away from the caret of a long reply and edits at the caret by a
+// key, the clipboard or an input method: the caret is shown, as a letter typed there shows it,
+// also where the edit leaves the caret where it stood (Delete takes the text after it).
+struct EditAtTheCaret {
+    const char *name;
+    // Run with the caret at the start of the reply's last typed line, before the user scrolls
+    // away.
+    void (*prepare)(ReplyCaretTest &);
+    void (*edit)(ReplyCaretTest &);
+};
+
+class ReplyCaretEditTest : public ReplyCaretTest,
+                           public ::testing::WithParamInterface<EditAtTheCaret> {};
+
+TEST_P(ReplyCaretEditTest, ShowsTheCaretTheReaderWasScrolledAwayFrom) {
+    ASSERT_NO_FATAL_FAILURE(openReply());
+    typeLines(30);
+    press(Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+    ASSERT_NO_FATAL_FAILURE(GetParam().prepare(*this));
+    ASSERT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+    const QString before = body->toPlainText();
+
+    QScrollBar *const bar = scroll->verticalScrollBar();
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_FALSE(caretInView()) << "the reply runs below the screen: " << where();
+
+    ASSERT_NO_FATAL_FAILURE(GetParam().edit(*this));
+    ASSERT_NE(body->toPlainText(), before) << "the edit changed the text";
+    EXPECT_TRUE(waitUntil([&] { return caretUncovered(); })) << where();
+    EXPECT_TRUE(body->hasFocus());
+    EXPECT_TRUE(waitUntil([&] {
+        return model().composerDraft() &&
+               model().composerDraft()->plainTextBody == body->toPlainText();
+    })) << "the edit reached the draft";
+}
+
+void nothing(ReplyCaretTest &) {}
+
+// The last line selected from its end, so that the caret stands at its start.
+void selectLineBackwards(ReplyCaretTest &test) {
+    test.press(Qt::Key_End);
+    test.press(Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_TRUE(test.body->textCursor().hasSelection());
+}
+
+void deleteAfterTheCaret(ReplyCaretTest &test) {
+    test.press(Qt::Key_Delete);
+}
+
+// A letter typed with the caret put back before it, where taking the letter back leaves it.
+void typeBeforeTheCaret(ReplyCaretTest &test) {
+    test.type("X");
+    test.press(Qt::Key_Left);
+}
+
+// An input method taking back the character after the caret as it commits nothing in its place.
+void commitDeletingAfterTheCaret(ReplyCaretTest &test) {
+    // Where the platform's input context sends it.
+    ASSERT_EQ(QGuiApplication::focusObject(), test.body);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString(), 0, 1);
+    QApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachEdit, ReplyCaretEditTest,
+    ::testing::Values(
+        EditAtTheCaret{"Delete", &nothing, &deleteAfterTheCaret},
+        EditAtTheCaret{
+            "CtrlDelete", &nothing,
+            [](ReplyCaretTest &test) { test.press(Qt::Key_Delete, Qt::ControlModifier); }},
+        EditAtTheCaret{"Cut", &selectLineBackwards,
+                       [](ReplyCaretTest &test) { test.press(Qt::Key_X, Qt::ControlModifier); }},
+        EditAtTheCaret{"Paste",
+                       [](ReplyCaretTest &test) {
+                           QGuiApplication::clipboard()->setText(QStringLiteral("Pasted "));
+                           selectLineBackwards(test);
+                       },
+                       [](ReplyCaretTest &test) { test.press(Qt::Key_V, Qt::ControlModifier); }},
+        EditAtTheCaret{"Undo", &typeBeforeTheCaret,
+                       [](ReplyCaretTest &test) { test.press(Qt::Key_Z, Qt::ControlModifier); }},
+        EditAtTheCaret{"Redo",
+                       [](ReplyCaretTest &test) {
+                           deleteAfterTheCaret(test);
+                           test.press(Qt::Key_Z, Qt::ControlModifier);
+                           test.press(Qt::Key_Home);
+                       },
+                       [](ReplyCaretTest &test) {
+                           test.press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                       }},
+        EditAtTheCaret{"InputMethodCommit", &nothing, &commitDeletingAfterTheCaret}),
+    [](const ::testing::TestParamInfo<EditAtTheCaret> &info) { return info.param.name; });
 
 } // namespace reply_caret_test

@@ -5,6 +5,7 @@
 #include "app_model/DesktopAppModel.h"
 #include "design/AccessibilityBus.h"
 #include "design/AppButton.h"
+#include "design/AppMenuButton.h"
 #include "design/FocusableTextEditor.h"
 #include "design/FocusableTextField.h"
 #include "keyboard/ActionPromptView.h"
@@ -34,6 +35,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -859,6 +861,70 @@ TEST_F(ScreenReaderTest, SpaceOnADisclosureSendsItsExpandedStateToTheBus) {
                 << bus_.transcript();
         }
     }
+}
+
+// More → Pin in the reader: the menu opened again shows "Unpin", and a screen reader, which knew
+// the item by the name it read as Down reached it, hears it by that new name too: it is told of
+// the change as it happens, and each item of the open menu answers with the text it shows.
+TEST_F(ScreenReaderTest, AMenuItemWhoseTextChangedIsAnnouncedAsItNowReads) {
+    const QList<ThreadSummary> &threads = model().visibleThreads();
+    const auto unpinned = std::find_if(threads.cbegin(), threads.cend(),
+                                       [](const ThreadSummary &thread) { return !thread.pinned; });
+    ASSERT_NE(unpinned, threads.cend());
+    const QString id = unpinned->id;
+    model().setSelectedThread(id);
+    press(Qt::Key_Return);
+    ThreadDetailView *reader = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        reader = shownChild<ThreadDetailView>(&window());
+        return reader && model().openThreadID() == id && focus() == reader;
+    }));
+    AppMenuButton *more = reader->moreButton();
+    QMenu *menu = more->menu();
+    QAction *pin = reader->pinAction();
+    ASSERT_EQ(pin->text(), QStringLiteral("Pin"));
+    ASSERT_TRUE(tabUntil([&] { return focus() == more; })) << focusName().toStdString();
+    // Opens the menu from More by keys and goes down to Pin.
+    const auto downToPin = [&] {
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && menu->windowHandle(); }));
+        for (int step = 0; step < menu->actions().size() && menu->activeAction() != pin; ++step)
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), pin);
+    };
+    const auto heardName = [&](QAccessible::Event type, const QString &name) {
+        return [type, name](const HeardEvent &event) {
+            return event.type == type && event.role == QAccessible::MenuItem &&
+                   event.name == name && ScreenReaderProbe::stillAnswers(event);
+        };
+    };
+    ASSERT_NO_FATAL_FAILURE(downToPin());
+    ASSERT_TRUE(reader_.hears(heardName(QAccessible::Focus, QStringLiteral("Pin"))))
+        << reader_.transcript();
+
+    reader_.clear();
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return model().statusMessage() == QStringLiteral("Pinned conversation.") &&
+               pin->text() == QStringLiteral("Unpin") && focus() == more;
+    })) << focusName().toStdString();
+    EXPECT_TRUE(reader_.hears(heardName(QAccessible::NameChanged, QStringLiteral("Unpin"))))
+        << reader_.transcript();
+
+    reader_.clear();
+    ASSERT_NO_FATAL_FAILURE(downToPin());
+    EXPECT_TRUE(reader_.hears(heardName(QAccessible::Focus, QStringLiteral("Unpin"))))
+        << reader_.transcript();
+    QAccessibleInterface *items = accessible(menu);
+    ASSERT_EQ(items->childCount(), menu->actions().size());
+    for (int index = 0; index < items->childCount(); ++index) {
+        QAction *action = menu->actions().at(index);
+        if (!action->isSeparator()) {
+            EXPECT_EQ(items->child(index)->text(QAccessible::Name), action->text());
+        }
+    }
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible() && focus() == more; }));
 }
 
 } // namespace screen_reader_test

@@ -204,14 +204,17 @@ void ThreadListPane::showThreads(bool shown) {
     QWidget *const leaving = shown ? static_cast<QWidget *>(emptyState_) : table_;
     QWidget *const coming = shown ? static_cast<QWidget *>(table_) : emptyState_;
     coming->show();
-    // Hiding the focused stop would hand focus to the next input (the search field). The stop
-    // that comes takes it only while it is still where it was as the list changed: a key that
-    // opened a surface since (`c` before the pane caught up with a read) keeps it for that
-    // surface, whose input takes it as it comes.
+    // Hiding the focused stop would hand focus to the window on the way to the stop that comes,
+    // and a screen reader would announce the window first. The stop that comes takes it before,
+    // while it is still where it was as the list changed or headed for the list itself (the
+    // view changed by a key asks for the list as it changes the rows): a key that opened a
+    // surface since (`c` before the pane caught up with a read) keeps it for that surface,
+    // whose input takes it as it comes.
     const std::optional<WindowFocusCoordinator::KeyboardPlace> changedAt =
         std::exchange(listChangedAt_, std::nullopt);
-    if (leaving->hasFocus() &&
-        (!changedAt || model_.focusCoordinator().keyboardStillAt(*changedAt)))
+    const WindowFocusCoordinator &keyboard = model_.focusCoordinator();
+    if (leaving->hasFocus() && (!changedAt || keyboard.keyboardStillAt(*changedAt) ||
+                                keyboard.pendingTarget() == DesktopFocusTarget::threadList))
         coming->setFocus(Qt::OtherFocusReason);
     leaving->hide();
     // Also when already shown: a request for the list made meanwhile is served now.

@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -20,6 +23,23 @@
 #include <utility>
 
 namespace kestrevale {
+
+namespace {
+
+// Runs `edited` whenever the text of `input`, one of Qt's text inputs, changes, in the user's hands
+// or not; nothing for another widget.
+QMetaObject::Connection onTextEdited(QWidget &input, const QObject *context,
+                                     const std::function<void()> &edited) {
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(&input))
+        return QObject::connect(plain, &QPlainTextEdit::textChanged, context, edited);
+    if (auto *rich = qobject_cast<QTextEdit *>(&input))
+        return QObject::connect(rich, &QTextEdit::textChanged, context, edited);
+    if (auto *line = qobject_cast<QLineEdit *>(&input))
+        return QObject::connect(line, &QLineEdit::textChanged, context, [edited] { edited(); });
+    return {};
+}
+
+} // namespace
 
 ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
                            std::function<QWidget *(DesktopAppModel &)> makeComposer,
@@ -75,9 +95,12 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
             // The input with the caret grows with its text after the caret has moved there.
             if (caretInput_)
                 caretInput_->removeEventFilter(this);
+            disconnect(caretEdits_);
             caretInput_ = now && composer_ && composer_->isAncestorOf(now) ? now : nullptr;
             if (caretInput_) {
                 caretInput_->installEventFilter(this);
+                caretEdits_ =
+                    onTextEdited(*caretInput_, this, [this] { followCaret(CaretChange::edited); });
                 followCaret(CaretChange::notice);
             }
         });
@@ -93,6 +116,7 @@ ReaderScroll::ReaderScroll(DesktopAppModel &model, QWidget *reader,
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
         caretScrolledTo_ = false;
         caretNoticed_ = false;
+        caretEdited_ = false;
         caretOwed_ = false;
         const std::optional<Caret> caret = composerCaret();
         holdCaret(caret ? std::optional(caret->inContent) : std::nullopt,
@@ -107,6 +131,7 @@ ReaderScroll::~ReaderScroll() {
     // Taking the widgets down moves the focus among them: nothing is scrolled to meanwhile.
     disconnect(focusFollow_);
     disconnect(caretFollow_);
+    disconnect(caretEdits_);
 }
 
 void ReaderScroll::syncComposer() {
@@ -218,6 +243,7 @@ int ReaderScroll::coveredTop() const {
 void ReaderScroll::followCaret(CaretChange change) {
     caretScrolledTo_ = caretScrolledTo_ || change == CaretChange::scrolledTo;
     caretNoticed_ = caretNoticed_ || change == CaretChange::notice;
+    caretEdited_ = caretEdited_ || change == CaretChange::edited;
     if (caretFollowQueued_)
         return;
     caretFollowQueued_ = true;
@@ -231,6 +257,7 @@ void ReaderScroll::bringCaretInStep() {
     caretFollowQueued_ = false;
     const bool scrolledTo = std::exchange(caretScrolledTo_, false);
     const bool noticed = std::exchange(caretNoticed_, false);
+    const bool edited = std::exchange(caretEdited_, false);
     const std::optional<Caret> caret = composerCaret();
     if (!caret) {
         caretOnScreen_.reset();
@@ -240,9 +267,10 @@ void ReaderScroll::bringCaretInStep() {
     if (scrollAnimation_->state() == QAbstractAnimation::Running)
         return;
     // The input method renews its notice of the caret whenever the keyboard comes back to the
-    // window: a caret found where it was last followed has not been moved.
+    // window: a caret found where it was last followed has not been moved. An edit shows the
+    // caret wherever it stands: Delete changes the text on the caret's line and leaves the caret.
     const bool moved =
-        caretOwed_ || scrolledTo ||
+        caretOwed_ || scrolledTo || edited ||
         (noticed && (caret->input != followedInput_ || caret->inInput != followedCaret_));
     followedInput_ = caret->input;
     followedCaret_ = caret->inInput;

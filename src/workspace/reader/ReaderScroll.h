@@ -24,10 +24,11 @@ class DesktopAppModel;
 // control that takes these keys keeps them; any other press of them, inside the reader or with
 // nothing focused, scrolls. A control of the reader that Tab reaches is scrolled into view.
 // The caret of the composer's input that holds the keyboard stays in view, below whatever covers
-// the top of the view: a caret the user moves (typing, moving it, pasting) is scrolled to, and one
-// the layout moves (mail laid in above the reply, the body growing as it is typed in) is held
-// where it stood on screen. The keyboard coming back to the caret it left (the window activated
-// again) moves nothing: the place the user scrolled to stays.
+// the top of the view: a caret the user moves (typing, moving it, pasting) or whose text is edited
+// where it stands (Delete, a cut, an undo, an input method's commit) is scrolled to, and one the
+// layout moves (mail laid in above the reply, the body growing as it is typed in) is held where
+// it stood on screen. The keyboard coming back to the caret it left (the window activated again)
+// changes neither the text nor the caret, and moves nothing: the place the user scrolled to stays.
 class ReaderScroll final : public QScrollArea {
     Q_OBJECT
 public:
@@ -82,6 +83,9 @@ private:
         // The input method heard of the caret, or the keyboard reached an input: a move of the
         // user's unless the caret is where it was last followed.
         notice,
+        // The text of the input with the caret changed: shown even when the caret stands where
+        // it stood (text deleted after it).
+        edited,
         // The reader was scrolled to the composer: the caret is brought in view from where it
         // stands now.
         scrolledTo,
@@ -106,8 +110,9 @@ private:
     QPointer<QWidget> keyWindow_;
     QMetaObject::Connection focusFollow_;
     QMetaObject::Connection caretFollow_;
-    // The composer's input that has the keyboard.
+    // The composer's input that has the keyboard, and what tells of edits of its text.
     QPointer<QWidget> caretInput_;
+    QMetaObject::Connection caretEdits_;
     QPointer<QWidget> topCover_;
     // The caret's top in the visible area as last seen there; none once it left the screen.
     std::optional<int> caretOnScreen_;
@@ -117,6 +122,7 @@ private:
     bool caretFollowQueued_ = false;
     bool caretScrolledTo_ = false;
     bool caretNoticed_ = false;
+    bool caretEdited_ = false;
     // The user moved the caret further than the reader reached then.
     bool caretOwed_ = false;
 };
