@@ -1,7 +1,5 @@
 #include "design/AppMenuButton.h"
 
-#include "design/Accessibility.h"
-
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -12,8 +10,6 @@ namespace kestrevale {
 AppMenuButton::AppMenuButton(const AppButtonLabel &label, const AppChromeButtonStyle &style,
                              QWidget *parent)
     : AppButton(label, style, parent), menu_(new QMenu(this)) {
-    // Its items change their texts with what they act on (Pin and Unpin).
-    announceMenuItemRenames(menu_);
     connect(menu_, &QMenu::aboutToHide, this, [this] {
         setDown(false);
         animatePress(0.0);

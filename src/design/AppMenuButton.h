@@ -12,8 +12,7 @@ namespace kestrevale {
 // aligned (above it when the screen has no room below) and the button stays pressed while the
 // menu is open. It never emits `clicked`: its actions are the menu's. With the keyboard on it,
 // Return, Enter, Space or Down opens the menu with its first item active; the menu then runs by
-// arrows, Return and Escape and hands the keyboard back to the button when it closes. An item whose
-// text changes is announced to screen readers by its new name.
+// arrows, Return and Escape and hands the keyboard back to the button when it closes.
 class AppMenuButton : public AppButton {
     Q_OBJECT
 public:

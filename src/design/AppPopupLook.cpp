@@ -1,5 +1,6 @@
 #include "design/AppPopupLook.h"
 
+#include "design/Accessibility.h"
 #include "design/AppPalette.h"
 #include "design/AppSurfaceLevel.h"
 #include "design/ColorScheme.h"
@@ -189,8 +190,13 @@ bool AppPopupLook::eventFilter(QObject *watched, QEvent *event) {
 
 void AppPopupLook::adopt(QWidget *popup) {
     const bool first = popup->style() != style_;
-    if (first)
+    if (first) {
         popup->setStyle(style_);
+        // Items change their texts with what they act on (Pin and Unpin, an account's actions):
+        // a screen reader hears each by the text it shows now.
+        if (auto *menu = qobject_cast<QMenu *>(popup))
+            announceMenuItemRenames(menu);
+    }
     // Each show takes the appearance of the moment: the scheme may have changed since the last.
     popup->setPalette(popupPalette(popup->palette(), effectiveColorScheme(popup)));
     if (auto *label = qobject_cast<QLabel *>(popup); label && first) {

@@ -12,7 +12,8 @@ namespace kestrevale {
 // rounded outline (the popup window is cut to it, so no compositor is needed), items highlighted
 // as rounded selections, and thin scroll bars. It watches the whole application and takes each
 // popup over as Qt prepares it for its first show, so menus Qt makes by itself (a text field's
-// context menu) look the same as ours.
+// context menu) look the same as ours. A menu it takes over also tells screen readers when an
+// item's text changes.
 class AppPopupLook final : public QObject {
     Q_OBJECT
 public:
