@@ -193,10 +193,13 @@ bool EventMonitor::spendsTyping(const QKeyEvent &event) {
     if (isEditableTextFocused()) {
         // The input's own keys (Backspace, the arrows, Ctrl+Return that sends) are part of the
         // typing; the user ends it by leaving the input.
-        if (leavesTextInput(event))
+        if (leavesTextInput(event)) {
             typedAt_.reset();
-        else
+        } else {
             typedAt_ = now;
+            if (inputs_.onTyped)
+                inputs_.onTyped();
+        }
         return false;
     }
     if (!isTypingKey(event) || !typedAt_ || now - *typedAt_ >= typingPause_) {

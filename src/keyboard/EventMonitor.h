@@ -63,6 +63,8 @@ public:
         Diagnostic onObservedEvent;
         // Told of the pending, disabled and ignored outcomes: "eventMonitor:<outcome>:<stroke>".
         Diagnostic onResolvedEvent;
+        // Told of each key typed into a focused text input.
+        std::function<void()> onTyped;
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
