@@ -205,13 +205,17 @@ void ThreadListPane::showThreads(bool shown) {
     QWidget *const coming = shown ? static_cast<QWidget *>(table_) : emptyState_;
     coming->show();
     // Hiding the focused stop would hand focus to the next input (the search field). The stop
-    // that comes takes it only while it is still where it was as the list changed: a key that
-    // opened a surface since (`c` before the pane caught up with a read) keeps it for that
-    // surface, whose input takes it as it comes.
+    // that comes takes it while it is still where it was as the list changed, or while no input
+    // but the list itself has been asked for since (a view changed by a key asks for the list
+    // as it changes the rows; one the palette went to from a button has been given it
+    // already): a key that opened a surface since (`c` before the pane caught up with a read)
+    // keeps it for that surface, whose input takes it as it comes.
     const std::optional<WindowFocusCoordinator::KeyboardPlace> changedAt =
         std::exchange(listChangedAt_, std::nullopt);
-    if (leaving->hasFocus() &&
-        (!changedAt || model_.focusCoordinator().keyboardStillAt(*changedAt)))
+    const WindowFocusCoordinator &keyboard = model_.focusCoordinator();
+    const std::optional<DesktopFocusTarget> asked = keyboard.pendingTarget();
+    if (leaving->hasFocus() && (!changedAt || keyboard.keyboardStillAt(*changedAt) || !asked ||
+                                *asked == DesktopFocusTarget::threadList))
         coming->setFocus(Qt::OtherFocusReason);
     leaving->hide();
     // Also when already shown: a request for the list made meanwhile is served now.
