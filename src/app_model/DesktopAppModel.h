@@ -743,6 +743,9 @@ private:
     QCoro::Task<> runRealtimeReloads();
     QCoro::Task<> searchAgainAfterReload();
     QCoro::Task<> runInstallUpdate();
+    // Puts the release's dialog away, or keeps it from opening, until the user asks for it by
+    // its key; the status line names the release and that key.
+    void keepUpdateWaiting();
     // Compose: the reply, reply-all and forward openers share one road.
     enum class ThreadComposerKind { reply, replyAll, forward };
     void openThreadComposer(ThreadComposerKind kind);

@@ -1,5 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "design/WindowFocusCoordinator.h"
+
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -145,7 +147,18 @@ void DesktopAppModel::runActiveCommand() {
     // takes it as it opens).
     const QScopedValueRollback acting(runningCommandThreadID_,
                                       onConversation ? target : std::nullopt);
+    // The update dialog the palette was opened over shows again as the palette closes. A
+    // command that opens a surface or sends the keyboard somewhere (a composer, the search
+    // field, another view) would do it beneath the dialog, unseen: the dialog is put away
+    // instead, kept for its key, so the keyboard lands where the command sent it; within this
+    // turn, before the dialog has shown again.
+    const bool overUpdateDialog = updateDialogOpen_ && availableUpdate_;
+    const quint64 requestsBefore = focusCoordinator_->requestCount();
+    const FocusedZone zoneBefore = focusedZone_;
     command.handler();
+    if (overUpdateDialog && updateDialogOpen_ && availableUpdate_ &&
+        (focusCoordinator_->requestCount() != requestsBefore || focusedZone_ != zoneBefore))
+        keepUpdateWaiting();
 }
 
 } // namespace kestrevale

@@ -9,15 +9,33 @@
 
 namespace kestrevale {
 
+namespace {
+
+// What the status line says of a release found; while it waits to be shown, also the key that
+// shows it.
+QString releaseReadyText(const QString &version, bool waiting) {
+    QString text = QStringLiteral("Kestrevale ") + isolatedName(version) +
+                   QStringLiteral(" is ready to install.");
+    if (waiting)
+        text += QStringLiteral(" Press ") +
+                DesktopAppModel::checkForUpdatesKey().toString(QKeySequence::NativeText) +
+                QStringLiteral(" to see it.");
+    return text;
+}
+
+} // namespace
+
 QKeySequence DesktopAppModel::checkForUpdatesKey() {
     return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U);
 }
 
 QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
     if (userInitiated && availableUpdate_ && updateWaitsToShow_ && !updateDialogOpen_) {
-        // The answer kept when the user had moved on: asked for again, it shows as it is.
+        // The answer kept when the user had moved on: asked for again, it shows as it is, and
+        // the status line stops inviting the key that has now been pressed.
         updateWaitsToShow_ = false;
         setUpdateDialogOpen(true);
+        setStatusMessage(releaseReadyText(availableUpdate_->version, false));
         co_return;
     }
     // A check already running does not hold back another; the flag stays up until both end.
@@ -37,21 +55,17 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
         if (!self)
             co_return;
         const bool found = release.has_value();
-        const QString version = found ? release->version : QString();
         const bool opens =
             found && (updateDialogOpen_ || focusCoordinator_->keyboardStillAt(askedAt));
         setAvailableUpdate(std::move(release));
-        setUpdateDialogOpen(opens);
-        updateWaitsToShow_ = found && !opens;
-        if (updateWaitsToShow_) {
-            setStatusMessage(QStringLiteral("Kestrevale ") + isolatedName(version) +
-                             QStringLiteral(" is ready to install. Press ") +
-                             checkForUpdatesKey().toString(QKeySequence::NativeText) +
-                             QStringLiteral(" to see it."));
-        } else if (userInitiated) {
-            setStatusMessage(found ? QStringLiteral("Kestrevale ") + isolatedName(version) +
-                                         QStringLiteral(" is ready to install.")
-                                   : QStringLiteral("Kestrevale is already up to date."));
+        updateWaitsToShow_ = false;
+        if (found && !opens) {
+            keepUpdateWaiting();
+        } else {
+            setUpdateDialogOpen(opens);
+            if (userInitiated)
+                setStatusMessage(found ? releaseReadyText(availableUpdate_->version, false)
+                                       : QStringLiteral("Kestrevale is already up to date."));
         }
         finish();
     } catch (const std::exception &error) {
@@ -60,6 +74,12 @@ QCoro::Task<> DesktopAppModel::checkForUpdates(bool userInitiated) {
         setStatusMessage(describe(error));
         finish();
     }
+}
+
+void DesktopAppModel::keepUpdateWaiting() {
+    updateWaitsToShow_ = true;
+    setUpdateDialogOpen(false);
+    setStatusMessage(releaseReadyText(availableUpdate_->version, true));
 }
 
 void DesktopAppModel::dismissUpdateDialog() {

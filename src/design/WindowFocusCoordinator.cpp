@@ -88,10 +88,13 @@ std::optional<FocusedZone> WindowFocusCoordinator::zoneOfFocusedControl() const 
 
 WindowFocusCoordinator::KeyboardPlace WindowFocusCoordinator::keyboardPlace() const {
     QWidget *const holder = window_ ? window_->focusWidget() : nullptr;
-    return {pendingTarget_, holder, holder != nullptr};
+    return {pendingTarget_, holder, holder != nullptr, typedCount_};
 }
 
 bool WindowFocusCoordinator::keyboardStillAt(const KeyboardPlace &place) const {
+    // Typing is moving on: the input is the user's now, not merely where the keyboard was left.
+    if (typedCount_ != place.typed)
+        return false;
     if (place.heading)
         return pendingTarget_ == place.heading ||
                (!pendingTarget_ && currentTarget_ == place.heading);
@@ -155,6 +158,12 @@ void WindowFocusCoordinator::noteFocusBegan(DesktopFocusTarget target) {
     // An input that takes focus by itself ends any outstanding request, whatever its target.
     pendingTarget_.reset();
     setCurrentTarget(target);
+}
+
+void WindowFocusCoordinator::noteKeyboardTaken() {
+    assertMainThread(this);
+    pendingTarget_.reset();
+    syncCurrentTargetWithFirstResponder();
 }
 
 void WindowFocusCoordinator::unregister(DesktopFocusTarget target, QWidget *owner) {

@@ -74,19 +74,27 @@ public:
     quint64 requestCount() const { return requestCount_; }
 
     // Where the keyboard is at one moment: the input a request not yet served is taking it to,
-    // else the control that holds it (none for nowhere).
+    // else the control that holds it (none for nowhere); and how much had been typed by then.
     struct KeyboardPlace {
         std::optional<DesktopFocusTarget> heading;
         QPointer<QWidget> holder;
         bool held = false;
+        quint64 typed = 0;
     };
     KeyboardPlace keyboardPlace() const;
     // Whether the keyboard is still where it was at `place`: headed for the same input or
     // arrived there, or on the same control (still nowhere) with no request for another input
-    // since. Whatever wants the keyboard on the strength of where it was then (the dialog an
-    // answer brings up, a view built anew after a read) takes it only while this holds: once
-    // the user has moved it, or a key of theirs has asked for another input, it is theirs.
+    // since, and nothing typed since. Whatever wants the keyboard on the strength of where it
+    // was then (the dialog an answer brings up, a view built anew after a read) takes it only
+    // while this holds: once the user has moved it, a key of theirs has asked for another input,
+    // or they have written on in the input that has it, it is theirs.
     bool keyboardStillAt(const KeyboardPlace &place) const;
+    // A key was typed into a text input: the user is at work there, even though the keyboard
+    // stays where it was.
+    void noteTyped() { ++typedCount_; }
+    // A surface the model asked nothing for (a dialog an answer brings up) took the keyboard by
+    // itself: an outstanding request was made while the keyboard was elsewhere, and lapses.
+    void noteKeyboardTaken();
 
     // Tests shorten the pause between attempts.
     void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
@@ -111,6 +119,7 @@ private:
     FocusChangeCallback onFocusChange_;
     std::chrono::milliseconds retryInterval_ = defaultRetryInterval;
     quint64 requestCount_ = 0;
+    quint64 typedCount_ = 0;
 };
 
 } // namespace kestrevale

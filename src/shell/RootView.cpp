@@ -93,6 +93,7 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     inputs.context = [this] { return ShortcutContext{model_.focusedZone(), model_.mode()}; };
     inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
     inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
+    inputs.onTyped = [this] { model_.focusCoordinator().noteTyped(); };
     keyRouter_ = new EventMonitor(window, std::move(inputs), this);
 }
 

@@ -9,6 +9,7 @@
 #include "design/AppScrollBarStyle.h"
 #include "design/AppSectionLabel.h"
 #include "design/AppText.h"
+#include "design/WindowFocusCoordinator.h"
 #include "model/DisplayFormatting.h"
 #include "workspace/shell/DeferredSync.h"
 
@@ -86,6 +87,9 @@ UpdateDialogView::UpdateDialogView(DesktopAppModel &model, const DesktopUpdateIn
 void UpdateDialogView::appeared() {
     AppButton *const first = install_->isEnabled() ? install_ : later_;
     first->setFocus(Qt::TabFocusReason);
+    // A request made for an input beneath (where the palette that closed over the dialog was
+    // sending the keyboard back to) would take it from the dialog unseen.
+    model_.focusCoordinator().noteKeyboardTaken();
 }
 
 QWidget *UpdateDialogView::buildContent(const DesktopUpdateInfo &update) {

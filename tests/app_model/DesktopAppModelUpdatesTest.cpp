@@ -1,5 +1,7 @@
 #include "app_model/AppModelHarness.h"
+#include "app_model/CatalogTestSupport.h"
 
+#include "design/WindowFocusCoordinator.h"
 #include "model/DisplayFormatting.h"
 
 using namespace std::chrono_literals;
@@ -27,6 +29,11 @@ FakeHttpReply feedReply(const QString &version) {
 </channel></rss>)")
             .arg(version);
     return FakeHttpReply::status(200, xml.toUtf8(), "application/xml");
+}
+
+// The key that shows a release kept, as the status line names it.
+QString checkKey() {
+    return DesktopAppModel::checkForUpdatesKey().toString(QKeySequence::NativeText);
 }
 
 class UpdatesTest : public ::testing::Test {
@@ -109,6 +116,76 @@ TEST_F(UpdatesTest, InstallOpensTheReleasePageAndLaterFollowsTheFlow) {
     EXPECT_FALSE(model().updateDialogOpen());
     EXPECT_FALSE(model().availableUpdate());
 }
+
+// The user asked and then typed on in the input that has the keyboard, which never left it: the
+// answer is kept for its key rather than shown over the typing. Shown by that key, the status
+// line no longer invites it.
+TEST_F(UpdatesTest, TypingOnWhileTheCheckIsOutKeepsTheAnswerForItsKey) {
+    const auto answer = std::make_shared<FakeHttpGate>();
+    harness.controlPlane.on("GET", releasePath,
+                            releaseReply(QStringLiteral("99.0.0")).heldBy(answer));
+
+    QCoro::Task<> check = model().checkForUpdates(true);
+    ASSERT_TRUE(waitUntil([&] { return !harness.controlPlane.requestsTo(releasePath).isEmpty(); }));
+    model().focusCoordinator().noteTyped();
+    answer->open();
+    awaitTask(std::move(check));
+
+    EXPECT_FALSE(model().updateDialogOpen());
+    ASSERT_TRUE(model().availableUpdate());
+    EXPECT_TRUE(model().statusMessage().contains(checkKey()))
+        << model().statusMessage().toStdString();
+
+    awaitTask(model().checkForUpdates(true));
+    EXPECT_TRUE(model().updateDialogOpen());
+    EXPECT_EQ(harness.controlPlane.requestsTo(releasePath).size(), 1);
+    EXPECT_EQ(model().statusMessage(), QStringLiteral("Kestrevale ") +
+                                           isolatedName(QStringLiteral("99.0.0")) +
+                                           " is ready to install.");
+}
+
+// A command run from the palette over the dialog, and whether it sends the keyboard away from
+// the dialog, which is then put away for its key.
+struct OverTheDialog {
+    const char *name;
+    const char *query;
+    bool putsItAway;
+};
+
+void PrintTo(const OverTheDialog &value, std::ostream *out) {
+    *out << value.name;
+}
+
+class CommandOverTheDialogTest : public UpdatesTest,
+                                 public ::testing::WithParamInterface<OverTheDialog> {};
+
+TEST_P(CommandOverTheDialogTest, PutsTheDialogAwayOnlyWhenItSendsTheKeyboardElsewhere) {
+    model().setThreads({catalogThread(QStringLiteral("a"), 1)});
+    model().reconcileSelection();
+    awaitTask(model().checkForUpdates(true));
+    ASSERT_TRUE(model().updateDialogOpen());
+
+    model().openCommandPalette();
+    model().setCommandQuery(QString::fromLatin1(GetParam().query));
+    model().syncActiveCommandToQuery();
+    model().runActiveCommand();
+
+    EXPECT_FALSE(model().commandPaletteOpen());
+    EXPECT_EQ(model().updateDialogOpen(), !GetParam().putsItAway);
+    EXPECT_TRUE(model().availableUpdate());
+    EXPECT_EQ(model().statusMessage().contains(checkKey()), GetParam().putsItAway)
+        << model().statusMessage().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, CommandOverTheDialogTest,
+    ::testing::Values(OverTheDialog{"FocusSearch", "focus search", true},
+                      OverTheDialog{"GoToStarred", "go to starred", true},
+                      OverTheDialog{"OpenConversation", "open conversation", true},
+                      OverTheDialog{"StarConversation", "star conversation", false}),
+    [](const ::testing::TestParamInfo<OverTheDialog> &info) {
+        return std::string(info.param.name);
+    });
 
 TEST(DesktopAppModelUpdates, ABuildWithoutTheFeedKeyCannotInstall) {
     AppModelHarness harness(HarnessMode::demo);

@@ -137,6 +137,67 @@ TEST_F(WindowFocusCoordinatorTest, ClickingAnotherInputCancelsThePendingRequest)
     EXPECT_EQ(changes.back(), DesktopFocusTarget::searchField);
 }
 
+// A button (a dialog's, brought up by an answer) takes the keyboard by itself: the request made
+// before it for an input still to come lapses, and that input takes nothing as it comes.
+TEST_F(WindowFocusCoordinatorTest, ASurfaceTakingTheKeyboardEndsThePendingRequest) {
+    auto *button = window->add<QPushButton>();
+    ASSERT_TRUE(window->showActive());
+    window->setFocus();
+    coordinator.requestFocus(DesktopFocusTarget::threadList); // not on screen yet
+
+    button->setFocus();
+    coordinator.noteKeyboardTaken();
+    EXPECT_EQ(coordinator.pendingTarget(), std::nullopt);
+
+    auto *list = addField(DesktopFocusTarget::threadList);
+    list->show();
+    kestrevale::testing::drainEvents();
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(coordinator.currentTarget(), std::nullopt);
+}
+
+// What happens after the keyboard's place was read, and whether it is still there.
+struct SinceRead {
+    const char *name;
+    void (*happen)(WindowFocusCoordinator &, QWidget &other);
+    bool stillThere;
+};
+
+void PrintTo(const SinceRead &value, std::ostream *out) {
+    *out << value.name;
+}
+
+class KeyboardStillAtTest : public WindowFocusCoordinatorTest,
+                            public ::testing::WithParamInterface<SinceRead> {};
+
+TEST_P(KeyboardStillAtTest, OnlyWhileNothingMovedItOrWasTypedThere) {
+    auto *search = addField(DesktopFocusTarget::searchField);
+    auto *other = window->add<QPushButton>();
+    ASSERT_TRUE(window->showActive());
+    search->setFocus();
+    ASSERT_EQ(coordinator.currentTarget(), DesktopFocusTarget::searchField);
+    const WindowFocusCoordinator::KeyboardPlace place = coordinator.keyboardPlace();
+
+    GetParam().happen(coordinator, *other);
+    EXPECT_EQ(coordinator.keyboardStillAt(place), GetParam().stillThere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachChange, KeyboardStillAtTest,
+    ::testing::Values(
+        SinceRead{"Nothing", [](WindowFocusCoordinator &, QWidget &) {}, true},
+        SinceRead{"Typed",
+                  [](WindowFocusCoordinator &coordinator, QWidget &) { coordinator.noteTyped(); },
+                  false},
+        SinceRead{"AnotherInputAskedFor",
+                  [](WindowFocusCoordinator &coordinator, QWidget &) {
+                      coordinator.requestFocus(DesktopFocusTarget::composerBody);
+                  },
+                  false},
+        SinceRead{"MovedToAnotherControl",
+                  [](WindowFocusCoordinator &, QWidget &other) { other.setFocus(); }, false}),
+    [](const ::testing::TestParamInfo<SinceRead> &info) { return std::string(info.param.name); });
+
 TEST_F(WindowFocusCoordinatorTest, UnregisterRemovesOnlyTheRegisteredOwnersEntry) {
     auto *search = addField(DesktopFocusTarget::searchField);
     ASSERT_TRUE(window->showActive());

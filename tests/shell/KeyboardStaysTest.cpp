@@ -204,6 +204,36 @@ TEST_F(KeyboardStaysTest, EscapeLeavesTheSearchFieldAlsoInAnEmptyView) {
     EXPECT_TRUE(model().searchQuery().isEmpty()) << model().searchQuery().toStdString();
 }
 
+// The palette, opened while a button of the rail has the keyboard, goes to a view with no
+// conversation: the keyboard lands on what stands for the list there, not on the bare window.
+TEST_F(KeyboardStaysTest, AnEmptyViewThePaletteGoesToFromAButtonTakesTheKeyboard) {
+    revealRail();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(tabUntil(
+        [&] {
+            auto *button =
+                shownNamed<RailPlainButton>(window(), QStringLiteral("Check for updates"));
+            return button && button->hasFocus();
+        },
+        60))
+        << focusText();
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    QTest::keyClicks(focus(), QStringLiteral("go to starred"));
+    press(Qt::Key_Return);
+
+    ThreadListEmptyState *empty = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        empty = qobject_cast<ThreadListEmptyState *>(focus());
+        return model().selectedMailboxView() == MailboxView::starred() &&
+               model().visibleThreads().isEmpty() && empty && empty->isVisible() &&
+               model().activeFocusTarget() == DesktopFocusTarget::threadList;
+    })) << focusText();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(showsFocus(empty));
+}
+
 TEST_F(KeyboardStaysTest, ArrowsOnARailRowMoveThroughTheRailAndLeaveTheListAlone) {
     revealRail();
     const std::optional<QString> selected = model().selectedThreadID();

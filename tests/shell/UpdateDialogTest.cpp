@@ -332,29 +332,77 @@ public:
         UpdateDialogView *const shown = dialog();
         return shown && shown->isVisible() && shown->installButton()->hasFocus();
     }
+    // Asks by the key with the keyboard where it is; the answer brings up the dialog there.
+    void askAndSeeTheDialog() {
+        askByKey();
+        ASSERT_FALSE(HasFatalFailure());
+        letTheAnswerIn();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+            << describe(QApplication::focusWidget());
+    }
+    void openThePalette() {
+        press(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(waitUntil([&] { return focusedOn(DesktopFocusTarget::commandPaletteQuery); }))
+            << describe(QApplication::focusWidget());
+    }
+    static QString key() {
+        return DesktopAppModel::checkForUpdatesKey().toString(QKeySequence::NativeText);
+    }
+    // The status line names the release kept and the key that shows it.
+    bool statusInvitesTheKey() {
+        return model().statusMessage().contains(version) && model().statusMessage().contains(key());
+    }
+    // The key shows the release kept, at once and without asking the feed again; Escape puts it
+    // away, the keyboard is back on `field`, and the status line invites the key no more.
+    void showTheKeptReleaseAndPutItAway(DesktopFocusTarget field) {
+        const qsizetype asked = harness.controlPlane.requestsTo(releasePath).size();
+        press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
+            << describe(QApplication::focusWidget());
+        EXPECT_EQ(dialog()->titleText()->text(),
+                  UpdateDialogView::title(*model().availableUpdate()));
+        EXPECT_EQ(harness.controlPlane.requestsTo(releasePath).size(), asked);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr && focusedOn(field); }))
+            << describe(QApplication::focusWidget());
+        EXPECT_FALSE(model().statusMessage().contains(key()))
+            << model().statusMessage().toStdString();
+    }
 
     std::shared_ptr<FakeHttpGate> answer = std::make_shared<FakeHttpGate>();
 };
 
 // Where the user went while the check was out, the field they typed into there, and the text
-// it holds.
+// it holds; or the field they asked from and typed on in, the keyboard never leaving it.
 struct WhileTheCheckIsOut {
     const char *name;
     void (*goOn)(LateUpdateAnswerTest &);
     DesktopFocusTarget field;
     QString (*typed)(DesktopAppModel &);
+    bool askedInTheField = false;
 };
+
+void PrintTo(const WhileTheCheckIsOut &value, std::ostream *out) {
+    *out << value.name;
+}
 
 class LateUpdateAnswerElsewhereTest : public LateUpdateAnswerTest,
                                       public ::testing::WithParamInterface<WhileTheCheckIsOut> {};
 
 TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsTheRelease) {
-    askByKey();
-    ASSERT_FALSE(HasFatalFailure());
+    if (!GetParam().askedInTheField) {
+        askByKey();
+        ASSERT_FALSE(HasFatalFailure());
+    }
     GetParam().goOn(*this);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitUntil([&] { return focusedOn(GetParam().field); }))
         << describe(QApplication::focusWidget());
+    if (GetParam().askedInTheField) {
+        askByKey();
+        ASSERT_FALSE(HasFatalFailure());
+    }
     type("Hi");
 
     letTheAnswerIn();
@@ -367,26 +415,16 @@ TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsT
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_TRUE(harness.pagesOpened.isEmpty());
     EXPECT_EQ(model().updateInstallState(), UpdateInstallState::idle);
-    const QString key = DesktopAppModel::checkForUpdatesKey().toString(QKeySequence::NativeText);
-    EXPECT_EQ(key, QStringLiteral("Ctrl+Shift+U"));
-    EXPECT_TRUE(model().statusMessage().contains(version) && model().statusMessage().contains(key))
-        << model().statusMessage().toStdString();
+    EXPECT_EQ(key(), QStringLiteral("Ctrl+Shift+U"));
+    EXPECT_TRUE(statusInvitesTheKey()) << model().statusMessage().toStdString();
 
-    // The key shows the release kept, at once and without asking again.
-    const qsizetype asked = harness.controlPlane.requestsTo(releasePath).size();
-    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
-        << describe(QApplication::focusWidget());
-    EXPECT_EQ(dialog()->titleText()->text(), UpdateDialogView::title(*model().availableUpdate()));
-    EXPECT_EQ(harness.controlPlane.requestsTo(releasePath).size(), asked);
-
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return dialog() == nullptr && focusedOn(GetParam().field); }))
-        << describe(QApplication::focusWidget());
+    showTheKeptReleaseAndPutItAway(GetParam().field);
+    ASSERT_FALSE(HasFatalFailure());
     type("!");
     EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there!"));
 
     // Seen once, the release is no longer waiting: the key asks the feed again.
+    const qsizetype asked = harness.controlPlane.requestsTo(releasePath).size();
     press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil(
         [&] { return harness.controlPlane.requestsTo(releasePath).size() == asked + 1; }));
@@ -403,16 +441,24 @@ void searchTheList(LateUpdateAnswerTest &test) {
     test.press(Qt::Key_Slash);
 }
 
+QString replyBody(DesktopAppModel &model) {
+    return model.composerDraft() ? model.composerDraft()->plainTextBody : QString();
+}
+
+QString searchQuery(DesktopAppModel &model) {
+    return model.searchQuery();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     EachPlace, LateUpdateAnswerElsewhereTest,
-    ::testing::Values(
-        WhileTheCheckIsOut{"Reply", replyToTheFirstConversation, DesktopFocusTarget::composerBody,
-                           [](DesktopAppModel &model) {
-                               return model.composerDraft() ? model.composerDraft()->plainTextBody
-                                                            : QString();
-                           }},
-        WhileTheCheckIsOut{"Search", searchTheList, DesktopFocusTarget::searchField,
-                           [](DesktopAppModel &model) { return model.searchQuery(); }}),
+    ::testing::Values(WhileTheCheckIsOut{"Reply", replyToTheFirstConversation,
+                                         DesktopFocusTarget::composerBody, replyBody},
+                      WhileTheCheckIsOut{"Search", searchTheList, DesktopFocusTarget::searchField,
+                                         searchQuery},
+                      WhileTheCheckIsOut{"TypingOnInTheReply", replyToTheFirstConversation,
+                                         DesktopFocusTarget::composerBody, replyBody, true},
+                      WhileTheCheckIsOut{"TypingOnInTheSearch", searchTheList,
+                                         DesktopFocusTarget::searchField, searchQuery, true}),
     [](const ::testing::TestParamInfo<WhileTheCheckIsOut> &info) {
         return std::string(info.param.name);
     });
@@ -442,12 +488,8 @@ TEST_F(LateUpdateAnswerTest, NoKeyReachesTheConversationBehindTheDialog) {
     })) << describe(QApplication::focusWidget());
     // Somewhere in the middle, so that every key has room to move it.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-    askByKey();
+    askAndSeeTheDialog();
     ASSERT_FALSE(HasFatalFailure());
-    letTheAnswerIn();
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
-        << describe(QApplication::focusWidget());
 
     const int scrolled = scroll->verticalScrollBar()->value();
     const auto state = [&] {
@@ -473,5 +515,89 @@ TEST_F(LateUpdateAnswerTest, NoKeyReachesTheConversationBehindTheDialog) {
     EXPECT_TRUE(waitUntil([&] { return dialogHoldsTheKeyboard(); }))
         << describe(QApplication::focusWidget());
 }
+
+// The release is found while the palette is open over the list: the key pressed in the palette
+// leaves the palette in front, and once it closes the dialog holds the keyboard, with its ring,
+// until Escape gives it back to the list.
+TEST_F(LateUpdateAnswerTest, ShownFromThePaletteItHoldsTheKeyboardOnceThePaletteCloses) {
+    askByKey();
+    ASSERT_FALSE(HasFatalFailure());
+    openThePalette();
+    ASSERT_FALSE(HasFatalFailure());
+    type("arch");
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(statusInvitesTheKey()) << model().statusMessage().toStdString();
+
+    const qsizetype asked = harness.controlPlane.requestsTo(releasePath).size();
+    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(model().commandPaletteOpen());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] {
+        return dialogHoldsTheKeyboard() && !model().focusCoordinator().pendingTarget();
+    })) << describe(QApplication::focusWidget());
+    EXPECT_TRUE(showsFocus(dialog()->installButton()));
+    EXPECT_EQ(harness.controlPlane.requestsTo(releasePath).size(), asked);
+    for (const Qt::Key pressed : {Qt::Key_J, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Tab}) {
+        press(pressed);
+        EXPECT_TRUE(dialog() && dialog()->isAncestorOf(QApplication::focusWidget()))
+            << int(pressed) << " " << describe(QApplication::focusWidget());
+    }
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] {
+        return dialog() == nullptr && focusedOn(DesktopFocusTarget::threadList);
+    })) << describe(QApplication::focusWidget());
+    EXPECT_FALSE(model().statusMessage().contains(key())) << model().statusMessage().toStdString();
+    EXPECT_TRUE(harness.pagesOpened.isEmpty());
+}
+
+// A command run from the palette over the dialog, typed into its query, and the input the
+// keyboard goes to with it.
+struct OverTheDialog {
+    const char *name;
+    const char *query;
+    DesktopFocusTarget lands;
+};
+
+void PrintTo(const OverTheDialog &value, std::ostream *out) {
+    *out << value.name;
+}
+
+class PaletteCommandOverTheDialogTest : public LateUpdateAnswerTest,
+                                        public ::testing::WithParamInterface<OverTheDialog> {};
+
+// The command puts the dialog away as a late answer is kept: nothing lies beneath it where keys
+// would go unseen, and the key shows it again over the surface the command opened.
+TEST_P(PaletteCommandOverTheDialogTest, PutsTheDialogAwayAndTheKeyboardLandsWhereTheCommandSent) {
+    askAndSeeTheDialog();
+    ASSERT_FALSE(HasFatalFailure());
+
+    openThePalette();
+    ASSERT_FALSE(HasFatalFailure());
+    type(GetParam().query);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return focusedOn(GetParam().lands) && !model().focusCoordinator().pendingTarget();
+    })) << describe(QApplication::focusWidget());
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_FALSE(model().updateDialogOpen());
+    EXPECT_TRUE(statusInvitesTheKey()) << model().statusMessage().toStdString();
+
+    showTheKeptReleaseAndPutItAway(GetParam().lands);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(harness.pagesOpened.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCommand, PaletteCommandOverTheDialogTest,
+    ::testing::Values(OverTheDialog{"ReplyAll", "reply all", DesktopFocusTarget::composerBody},
+                      OverTheDialog{"Compose", "compose", DesktopFocusTarget::composerRecipients},
+                      OverTheDialog{"FocusSearch", "focus search", DesktopFocusTarget::searchField},
+                      OverTheDialog{"GoToStarred", "go to starred",
+                                    DesktopFocusTarget::threadList}),
+    [](const ::testing::TestParamInfo<OverTheDialog> &info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace update_dialog_test

@@ -206,15 +206,17 @@ void ThreadListPane::showThreads(bool shown) {
     coming->show();
     // Hiding the focused stop would hand focus to the window on the way to the stop that comes,
     // and a screen reader would announce the window first. The stop that comes takes it before,
-    // while it is still where it was as the list changed or headed for the list itself (the
-    // view changed by a key asks for the list as it changes the rows): a key that opened a
-    // surface since (`c` before the pane caught up with a read) keeps it for that surface,
+    // while it is still where it was as the list changed, or while no input but the list itself
+    // has been asked for since (a view changed by a key asks for the list as it changes the
+    // rows; one the palette went to from a button has been given it already): a key that opened
+    // a surface since (`c` before the pane caught up with a read) keeps it for that surface,
     // whose input takes it as it comes.
     const std::optional<WindowFocusCoordinator::KeyboardPlace> changedAt =
         std::exchange(listChangedAt_, std::nullopt);
     const WindowFocusCoordinator &keyboard = model_.focusCoordinator();
-    if (leaving->hasFocus() && (!changedAt || keyboard.keyboardStillAt(*changedAt) ||
-                                keyboard.pendingTarget() == DesktopFocusTarget::threadList))
+    const std::optional<DesktopFocusTarget> asked = keyboard.pendingTarget();
+    if (leaving->hasFocus() && (!changedAt || keyboard.keyboardStillAt(*changedAt) || !asked ||
+                                *asked == DesktopFocusTarget::threadList))
         coming->setFocus(Qt::OtherFocusReason);
     leaving->hide();
     // Also when already shown: a request for the list made meanwhile is served now.
