@@ -85,6 +85,13 @@ FakeHttpReply TriageServer::decide(const FakeHttpRequest &request,
     return held(act().after(chosen.delay));
 }
 
+QStringList TriageServer::mutatedThreads() const {
+    QStringList ids;
+    for (const FakeHttpRequest &request : harness_.controlPlane.requestsTo(mutatePath()))
+        ids.append(request.jsonBody()[QStringLiteral("threadId")].toString());
+    return ids;
+}
+
 void TriageServer::serveMutationsAt(const QString &path) {
     harness_.controlPlane.on("POST", path, [this](const FakeHttpRequest &request) {
         if (failure && !fate)

@@ -33,6 +33,9 @@ public:
     // action does.
     void serveMutationsAt(const QString &path);
 
+    // The conversations the thread mutations asked for so far were about, in the order asked.
+    QStringList mutatedThreads() const;
+
     // The visible list of a second model that signs in and loads the mailbox afresh.
     QList<ThreadSummary> listAfterFullRefresh(const MailboxView &view = MailboxView::inbox());
     // The same for several views, read by one such model.

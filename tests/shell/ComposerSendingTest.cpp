@@ -51,46 +51,14 @@ const Field fields[] = {
      [](const Draft &draft) { return draft.to.join(QStringLiteral(", ")); }},
 };
 
-// The live application over the loopback fakes, the inbox listed and the keyboard on it.
-class LiveComposerTest : public ::testing::Test {
+// The live application, its control plane serving the drafts' actions.
+class LiveComposerTest : public LiveWindowTest {
 protected:
-    LiveComposerTest() {
-        harness.seedMailbox();
-        harness.storeSession();
-        KestrevaleMacApp::Options options = appOptionsOver(harness);
-        app = std::make_unique<KestrevaleMacApp>(std::move(options));
-        app->start();
-        EXPECT_TRUE(waitUntil([&] { return app->launchFinished(); }));
-        EXPECT_TRUE(waitForWindowActive(&app->mainWindow()));
-        EXPECT_TRUE(waitUntil([&] {
-            return !model().visibleThreads().isEmpty() &&
-                   model().activeFocusTarget() == DesktopFocusTarget::threadList;
-        }));
-        model().focusCoordinator().setRetryInterval(5ms);
-    }
-
     ~LiveComposerTest() override {
         gate->open();
-        awaitTask(model().shutDown());
-        app.reset();
+        stopApp();
     }
 
-    DesktopAppModel &model() { return app->model(); }
-    QWindow *window() { return app->mainWindow().windowHandle(); }
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window(), key, modifiers);
-    }
-    // '\n' presses Return, '\b' Backspace.
-    void type(const char *text) {
-        for (; *text; ++text) {
-            if (*text == '\n')
-                press(Qt::Key_Return);
-            else if (*text == '\b')
-                press(Qt::Key_Backspace);
-            else
-                QTest::keyClick(window(), *text);
-        }
-    }
     ComposerView *composer() { return app->mainWindow().findChild<ComposerView *>(); }
     std::optional<QString> selectedID() {
         const std::optional<ThreadSummary> selected = model().selectedThread();
@@ -107,10 +75,8 @@ protected:
         }));
     }
 
-    AppModelHarness harness;
     FakeControlPlane drafts{harness.controlPlane, *harness.gateway};
     std::shared_ptr<FakeHttpGate> gate = std::make_shared<FakeHttpGate>();
-    std::unique_ptr<KestrevaleMacApp> app;
 };
 
 class ComposerSendingTest : public LiveComposerTest,

@@ -1,8 +1,10 @@
 #include "shell/ShellHarness.h"
 
 #include "app_model/AppModelHarness.h"
+#include "design/WindowFocusCoordinator.h"
 #include "shell/MainWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/AwaitTask.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -15,7 +17,8 @@ using namespace std::chrono_literals;
 
 namespace kestrevale::testing {
 
-ShellHarness::ShellHarness(ShellMode shellMode) : mode(shellMode) {
+ShellHarness::ShellHarness(ShellMode shellMode, DesktopAppModelDurations waits)
+    : mode(shellMode), durations(waits) {
     EXPECT_TRUE(controlPlane.listen());
     environment.controlPlaneURL = controlPlane.url();
     if (mode == ShellMode::live) {
@@ -58,6 +61,7 @@ KestrevaleMacApp &ShellHarness::makeApp(QProcessEnvironment processEnvironment) 
     options.services.sparkleUpdater = updater.get();
     options.services.webAuthentication = webAuthentication.get();
     options.services.dataDirectory = settingsDir.path();
+    options.services.durations = durations;
     options.services.urlOpener = [this](const QUrl &url) {
         pagesOpened.append(url);
         return true;
@@ -109,7 +113,8 @@ void ShellHarness::offerRelease(const QString &version, std::shared_ptr<FakeHttp
 </channel></rss>)"));
 }
 
-DemoWindowTest::DemoWindowTest() : app(harness.startApp()) {
+DemoWindowTest::DemoWindowTest(DesktopAppModelDurations durations)
+    : harness(ShellMode::demo, durations), app(harness.startApp()) {
     EXPECT_TRUE(waitForWindowActive(&app.mainWindow()));
     EXPECT_TRUE(
         waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::threadList; }));
@@ -135,6 +140,51 @@ bool DemoWindowTest::focusedOn(DesktopFocusTarget target) {
 void DemoWindowTest::type(const char *text) {
     for (; *text; ++text)
         QTest::keyClick(handle(), *text);
+}
+
+LiveWindowTest::LiveWindowTest(DesktopAppModelDurations durations) {
+    harness.durations = durations;
+    harness.seedMailbox();
+    harness.storeSession();
+    app = std::make_unique<KestrevaleMacApp>(appOptionsOver(harness));
+    app->start();
+    EXPECT_TRUE(waitUntil([&] { return app->launchFinished(); }));
+    EXPECT_TRUE(waitForWindowActive(&app->mainWindow()));
+    EXPECT_TRUE(waitUntil([&] {
+        return !model().visibleThreads().isEmpty() &&
+               model().activeFocusTarget() == DesktopFocusTarget::threadList;
+    }));
+    model().focusCoordinator().setRetryInterval(5ms);
+}
+
+LiveWindowTest::~LiveWindowTest() {
+    stopApp();
+}
+
+void LiveWindowTest::stopApp() {
+    if (!app)
+        return;
+    awaitTask(model().shutDown());
+    app.reset();
+}
+
+QWindow *LiveWindowTest::window() {
+    return app->mainWindow().windowHandle();
+}
+
+void LiveWindowTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(window(), key, modifiers);
+}
+
+void LiveWindowTest::type(const char *text) {
+    for (; *text; ++text) {
+        if (*text == '\n')
+            press(Qt::Key_Return);
+        else if (*text == '\b')
+            press(Qt::Key_Backspace);
+        else
+            QTest::keyClick(window(), *text);
+    }
 }
 
 } // namespace kestrevale::testing

@@ -5,6 +5,7 @@
 // to open, and the control plane is a fake that can serve a release and its feed. Settings live
 // in a file of the harness's own.
 
+#include "app_model/AppModelHarness.h"
 #include "platform/MemorySecretStore.h"
 #include "services/auth/NativeWebAuthenticationSession.h"
 #include "services/control_plane/ControlPlaneClient.h"
@@ -27,8 +28,6 @@
 
 namespace kestrevale::testing {
 
-class AppModelHarness;
-
 // The application's options over an app-model harness's services, as a start of the program
 // makes them: its settings, data directory, durations and clients, and a browser that opens
 // nothing.
@@ -38,7 +37,8 @@ enum class ShellMode { uiTest, demo, live };
 
 class ShellHarness {
 public:
-    explicit ShellHarness(ShellMode mode);
+    // The application times its own waits with `durations`.
+    explicit ShellHarness(ShellMode mode, DesktopAppModelDurations durations = {});
     ~ShellHarness();
 
     // Makes the application with the given start-up switches (the process environment it reads).
@@ -50,6 +50,7 @@ public:
     void offerRelease(const QString &version, std::shared_ptr<FakeHttpGate> held = {});
 
     ShellMode mode;
+    DesktopAppModelDurations durations;
     DesktopEnvironment environment;
     FakeAuthServer auth;
     FakeRealtimeServer realtime;
@@ -73,7 +74,7 @@ public:
 // go through the window handle, the way a display delivers them.
 class DemoWindowTest : public ::testing::Test {
 public:
-    DemoWindowTest();
+    explicit DemoWindowTest(DesktopAppModelDurations durations = {});
 
     DesktopAppModel &model() { return app.model(); }
     QWidget &window();
@@ -94,8 +95,29 @@ public:
     // The model says the keyboard is on `target`, and a visible control holds it.
     bool focusedOn(DesktopFocusTarget target);
 
-    ShellHarness harness{ShellMode::demo};
+    ShellHarness harness;
     KestrevaleMacApp &app;
+};
+
+// The live application over the loopback fakes of an app-model harness (its mailbox seeded and
+// a session stored), the inbox listed and the keyboard on it.
+class LiveWindowTest : public ::testing::Test {
+protected:
+    // The application times its own waits with `durations`.
+    explicit LiveWindowTest(DesktopAppModelDurations durations = {});
+    ~LiveWindowTest() override;
+
+    DesktopAppModel &model() { return app->model(); }
+    QWindow *window();
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Each character a press of its own; '\n' presses Return, '\b' Backspace.
+    void type(const char *text);
+    // Ends what the model runs on its own and closes the application; a fixture whose fakes
+    // hold answers lets them through first.
+    void stopApp();
+
+    AppModelHarness harness;
+    std::unique_ptr<KestrevaleMacApp> app;
 };
 
 } // namespace kestrevale::testing

@@ -104,6 +104,15 @@ QJsonObject draftRow(const QString &id, const QString &updatedAt) {
     };
 }
 
+void addInvoices(FakeRestGateway &gateway, int count) {
+    for (int index = 0; index < count; ++index) {
+        QJsonObject row = threadRow(QStringLiteral("invoice-%1").arg(index, 2, 10, QChar(u'0')),
+                                    minutesBefore(100 + index));
+        row.insert(QStringLiteral("subject"), QStringLiteral("Invoice %1").arg(index));
+        gateway.addRow(QStringLiteral("gmail_threads"), row);
+    }
+}
+
 void fillBusyMailbox(FakeRestGateway &gateway) {
     const QString html = QStringLiteral(
         "<html><head><style>p{margin:0}</style></head><body><div dir=\"ltr\"><p>Hi team,</p>"

@@ -537,6 +537,16 @@ std::shared_ptr<FakeHttpGate> FakeRestGateway::holdWrites(const QString &table,
     return gate;
 }
 
+std::shared_ptr<FakeHttpGate> FakeRestGateway::gateHolding(const QString &table,
+                                                           const QByteArray &method) const {
+    std::shared_ptr<FakeHttpGate> held;
+    for (const auto &[each, gate] : holds_.value(table)) {
+        if (each == method && !gate->isOpen())
+            held = gate;
+    }
+    return held;
+}
+
 void FakeRestGateway::land(const QString &table, const FakeHttpRequest &request,
                            const Landing &landing, std::function<void()> apply) {
     // Connected before the server waits on the same gate for the reply: the write lands first.
@@ -621,7 +631,9 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
         if (request.method != "POST")
             return gatewayError(405, QStringLiteral("PGRST101"),
                                 QStringLiteral("Only GET and POST may call a function"));
-        return searchThreads(request, caller).after(delay);
+        return searchThreads(request, caller)
+            .after(delay)
+            .heldBy(gateHolding(table, request.method));
     }
     if (request.method == "GET") {
         // The table may change between two reads of it, as a database does under its sync.
@@ -651,11 +663,7 @@ FakeHttpReply FakeRestGateway::handle(const QString &table, const FakeHttpReques
                 !heldWrites_.value(table + QLatin1Char('/') + rowIDOf(request)).isEmpty()
             ? delay
             : std::max(delay, lateWrites_.value(table, delay));
-    Landing landing{writeDelay, nullptr};
-    for (const auto &[method, gate] : holds_.value(table)) {
-        if (method == request.method && !gate->isOpen())
-            landing.gate = gate;
-    }
+    const Landing landing{writeDelay, gateHolding(table, request.method)};
     if (request.method == "POST")
         return upsert(table, request, landing).after(writeDelay).heldBy(landing.gate);
     if (request.method == "DELETE")

@@ -91,6 +91,11 @@ public:
     // Holds every later write of `table` with `method` ("POST", "DELETE") until the returned
     // gate opens: neither its effect nor its reply comes before. Reads go on meanwhile.
     std::shared_ptr<FakeHttpGate> holdWrites(const QString &table, const QByteArray &method);
+    // Holds the answer to every later call of `function` ("rpc/search_threads") until the
+    // returned gate opens.
+    std::shared_ptr<FakeHttpGate> holdCalls(const QString &function) {
+        return holdWrites(function, "POST");
+    }
 
     // Runs `change` as each read of `table` arrives, before its rows are chosen: the table
     // changes between any two reads as the backend's sync would change it. None stops it.
@@ -129,6 +134,8 @@ private:
     FakeHttpReply handle(const QString &table, const FakeHttpRequest &request);
     FakeHttpReply read(const QString &table, const FakeHttpRequest &request, Caller caller,
                        qsizetype *served = nullptr) const;
+    // The gate still closed that holds requests of `table` with `method`; none when none does.
+    std::shared_ptr<FakeHttpGate> gateHolding(const QString &table, const QByteArray &method) const;
     // When a write takes effect: after its table's delay, once its gate (if any) is open.
     struct Landing {
         std::chrono::milliseconds delay{0};
