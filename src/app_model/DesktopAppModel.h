@@ -72,8 +72,9 @@ struct ScheduleActionRequest;
 // DesktopAppModel_Session.cpp, mailbox loading and realtime in DesktopAppModel_Refresh.cpp,
 // update checks in DesktopAppModel_Updates.cpp, focus, overlays and Escape in
 // DesktopAppModel_Focus.cpp, the derived thread list in DesktopAppModel_ThreadList.cpp, selection
-// and mailbox views in DesktopAppModel_Navigation.cpp, search in DesktopAppModel_Search.cpp and
-// the UI-test automation state in DesktopAppModel_Automation.cpp. Triage: thread mutations in
+// and mailbox views in DesktopAppModel_Navigation.cpp, search in DesktopAppModel_Search.cpp (the
+// keys that wait for its results in DesktopAppModel_SearchKeys.cpp) and the UI-test automation
+// state in DesktopAppModel_Automation.cpp. Triage: thread mutations in
 // DesktopAppModel_Triage.cpp, undo in DesktopAppModel_Undo.cpp, snooze, labels and pins in
 // DesktopAppModel_Snooze.cpp, _Labels.cpp and _Pins.cpp, the per-thread state rows in
 // DesktopAppModel_ThreadState.cpp. The composer: opening drafts in DesktopAppModel_Compose.cpp,
@@ -381,6 +382,12 @@ public:
     QCoro::Task<> performSearch(QString query, std::optional<QString> cursor, bool append);
     // "Load more results": the next page of the current search.
     QCoro::Task<> loadMoreSearchResults();
+    // The keyboard left the search field (Escape, Return, Tab or a click): the search typed
+    // there starts now rather than after the pause.
+    void searchTypedQueryNow();
+    // The list does not show the results of the query the user typed yet: the pause before the
+    // search, or its answer, is still to come.
+    bool typedSearchPending() const;
 
     // --- Focus, overlays and Escape ------------------------------------------------------------
     void handleFocusChange(std::optional<DesktopFocusTarget> target);
@@ -595,6 +602,9 @@ public:
     const QList<ShortcutCommand> &eventMonitorCommands() const;
     // Whether a rule of the catalog admits its command now.
     ShortcutAvailability commandAvailability(CommandAvailabilityRule rule) const;
+    // The catalog's command with that identifier; null when there is none. Valid until the
+    // catalog is built again.
+    const ShortcutCommand *catalogCommand(ShortcutCommandID id) const;
 
     // --- Command palette -----------------------------------------------------------------------
     // The available palette commands whose title, else search text, contains the trimmed,
@@ -925,6 +935,42 @@ private:
     QCoro::Task<> loadAccountLabels(SupabaseSession session, quint64 load);
     QCoro::Task<> runDebouncedSearch(TaskToken token, QString query);
     void searchLoadedThreads(const QString &query);
+    // The list shows the results of a search for `query`: when that is the typed query, the
+    // keys that waited for them act on them now.
+    void typedSearchShown(const QString &query);
+    // A search for `query` failed for `reason`: the status line says so and, when it was the
+    // typed search, that the keys waiting for it did nothing.
+    void typedSearchFailed(const QString &query, const QString &reason);
+
+    // --- Keys behind a typed search ----------------------------------------------------------
+    // Every command of the catalog runs through here. One that acts on a conversation or moves
+    // the selection, pressed while the typed search has not shown its results, waits for them
+    // rather than act on the rows from before: it runs on what they show, in the order pressed,
+    // or does nothing once the search fails or keeps it waiting too long, with the status line
+    // saying why. A key waiting is dropped when the user moves on before the results: another
+    // command, a new query, or another place (another view, account, surface or part of the
+    // window).
+    void runCommand(ShortcutCommandID id, const std::function<void()> &handler);
+    // A key waiting: its command, and what the command's handler runs.
+    struct KeyBehindSearch {
+        ShortcutCommandID id;
+        std::function<void()> handler;
+    };
+    // Where the keys of the list act: what the user has in hand, which they leave by moving on.
+    struct KeyPlace {
+        FocusedZone zone = FocusedZone::threadList;
+        MailboxView view;
+        QString accountID;
+        bool overlayOrComposer = false;
+        bool operator==(const KeyPlace &) const = default;
+    };
+    KeyPlace keyPlace() const;
+    void runKeysBehindSearch();
+    void giveUpKeysBehindSearch(quint64 wait);
+    // Forgets the keys waiting; a status `reason` tells the user they did nothing.
+    void dropKeysBehindSearch(const std::optional<QString> &reason = std::nullopt);
+    // What the keys would have done, for the status line.
+    QString keysTitle(const QList<KeyBehindSearch> &keys) const;
     void shortcutLog(const QString &line) const;
 
     // The catalog's titles and account rows follow these inputs.
@@ -934,6 +980,9 @@ private:
     ShortcutCommand makeAccountSwitchCommand(qsizetype position,
                                              const LinkedAccount &account) const;
     static std::function<void()> commandHandler(ShortcutCommandID id, Alive self);
+    // The command's handler as the catalog hands it out: through runCommand().
+    static std::function<void()> catalogHandler(ShortcutCommandID id, Alive self,
+                                                std::function<void()> handler);
     void recordActiveCommand();
     // The catalog changed under an open palette: its highlight follows the list.
     void syncOpenPaletteToCatalog();
@@ -1104,6 +1153,19 @@ private:
     // Bumped by every search that replaces the results and by clearing the query: a reply for
     // an older generation is stale.
     quint64 searchGeneration_ = 0;
+    // The query the user typed, until the list shows its results or its search fails: the
+    // session it was typed in, and whether its search has gone out (the pause is over).
+    struct TypedSearch {
+        quint64 epoch = 0;
+        bool out = false;
+    };
+    std::optional<TypedSearch> typedSearch_;
+    // The keys waiting for the typed search's results, in the order pressed; where the user was
+    // as the first one was pressed; and the number of their wait, which the timer that gives up
+    // on them carries.
+    QList<KeyBehindSearch> keysBehindSearch_;
+    KeyPlace keysBehindSearchPlace_;
+    quint64 keysBehindSearchWait_ = 0;
     // Bumped by every account switch: only the latest switch's labels are shown.
     quint64 accountLabelLoad_ = 0;
     // How far the read of a thread's conversation has come. A read is passes: one of pages of

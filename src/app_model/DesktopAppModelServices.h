@@ -20,6 +20,9 @@ class SupabaseClient;
 // The waits the app model times itself; tests shorten them.
 struct DesktopAppModelDurations {
     std::chrono::milliseconds searchDebounce{180};
+    // How long a key of the list pressed before the typed search showed its results waits for
+    // them; after that it does nothing.
+    std::chrono::milliseconds searchKeysWait{std::chrono::seconds(2)};
     std::chrono::milliseconds undoLifetime{std::chrono::seconds(10)};
     std::chrono::milliseconds sequenceReset{1000};
     // A draft save that failed is tried again after the first wait, doubled after each failure

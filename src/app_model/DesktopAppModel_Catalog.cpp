@@ -36,6 +36,13 @@ ShortcutAvailability withoutModel(CommandAvailabilityRule rule) {
     return ShortcutAvailability::hidden();
 }
 
+// The rule asks for a conversation to act on.
+bool needsConversation(CommandAvailabilityRule rule) {
+    return rule == CommandAvailabilityRule::target ||
+           rule == CommandAvailabilityRule::labelsForTarget ||
+           rule == CommandAvailabilityRule::notInInbox;
+}
+
 // Zones whose focused control takes typed text.
 bool isEditableZone(FocusedZone zone) {
     switch (zone) {
@@ -151,7 +158,7 @@ ShortcutCommand DesktopAppModel::makeFixedCommand(const CommandCatalogRow &row) 
     command.availability = [self, rule] {
         return self ? self->commandAvailability(rule) : withoutModel(rule);
     };
-    command.handler = commandHandler(row.id, self);
+    command.handler = catalogHandler(row.id, self, commandHandler(row.id, self));
     return command;
 }
 
@@ -174,18 +181,25 @@ ShortcutCommand DesktopAppModel::makeAccountSwitchCommand(qsizetype position,
     command.focusedZones = zoneSet(CommandZones::any);
     command.availability = [] { return ShortcutAvailability::available(); };
     // The account as it was when the catalog was built.
-    command.handler = onModel(self, [accountID = account.id](DesktopAppModel *model) {
-        model->selectAccount(accountID);
-    });
+    command.handler = catalogHandler(
+        command.id, self, onModel(self, [accountID = account.id](DesktopAppModel *model) {
+            model->selectAccount(accountID);
+        }));
     return command;
+}
+
+const ShortcutCommand *DesktopAppModel::catalogCommand(ShortcutCommandID id) const {
+    for (const ShortcutCommand &command : commands()) {
+        if (command.id == id)
+            return &command;
+    }
+    return nullptr;
 }
 
 bool DesktopAppModel::actsOnConversation(ShortcutCommandID id) {
     for (const CommandCatalogRow &row : fixedCommandRows()) {
         if (row.id == id)
-            return row.availability == CommandAvailabilityRule::target ||
-                   row.availability == CommandAvailabilityRule::labelsForTarget ||
-                   row.availability == CommandAvailabilityRule::notInInbox;
+            return needsConversation(row.availability);
     }
     return false;
 }
@@ -194,6 +208,11 @@ ShortcutAvailability DesktopAppModel::commandAvailability(CommandAvailabilityRul
     const auto selectFirst = [] {
         return ShortcutAvailability::disabled(QStringLiteral("Select a conversation first."));
     };
+    // A key on a conversation waits for the results of the query typed, and is judged on them:
+    // not on the rows from before the search. The palette's commands act on the conversation
+    // it was opened for, and are judged on that.
+    if (needsConversation(rule) && typedSearchPending() && !commandPaletteOpen_)
+        return ShortcutAvailability::available();
     switch (rule) {
     case CommandAvailabilityRule::always:
         return ShortcutAvailability::available();

@@ -21,14 +21,18 @@ bool isOverlayZone(FocusedZone zone) {
 } // namespace
 
 void DesktopAppModel::handleFocusChange(std::optional<DesktopFocusTarget> target) {
+    const bool leavesSearch = activeFocusTarget_ == DesktopFocusTarget::searchField &&
+                              target != DesktopFocusTarget::searchField;
     setActiveFocusTarget(target);
     if (isUITest()) {
         recordAutomationEvent(QStringLiteral("focus:") +
                               (target ? rawValue(*target) : QStringLiteral("none")));
     }
-    if (!target)
-        return;
-    setFocusedZone(kestrevale::focusedZone(*target));
+    if (target)
+        setFocusedZone(kestrevale::focusedZone(*target));
+    // However the user left the field, the typing is over: the pause waits for nothing more.
+    if (leavesSearch)
+        searchTypedQueryNow();
 }
 
 void DesktopAppModel::requestFocus(DesktopFocusTarget target) {

@@ -11,8 +11,11 @@ void DesktopAppModel::updateSearchQuery(const QString &text) {
     setSearchQuery(text);
     if (searchTask_)
         searchTask_->cancel();
+    // Keys that waited for the text typed before act on nothing: the user typed on.
+    dropKeysBehindSearch();
     const QString query = text.trimmed();
     if (query.isEmpty()) {
+        typedSearch_.reset();
         // A reply still on its way answers a query that is gone.
         ++searchGeneration_;
         setSearchResults(std::nullopt);
@@ -20,9 +23,25 @@ void DesktopAppModel::updateSearchQuery(const QString &text) {
         reconcileSelection();
         return;
     }
+    typedSearch_ = TypedSearch{.epoch = sessionEpoch_, .out = false};
     const TaskToken token;
     searchTask_ = token;
     runDebouncedSearch(token, query);
+}
+
+bool DesktopAppModel::typedSearchPending() const {
+    // A query typed before a sign-out is not searched in the next session.
+    return typedSearch_ && typedSearch_->epoch == sessionEpoch_;
+}
+
+void DesktopAppModel::searchTypedQueryNow() {
+    if (!typedSearchPending() || typedSearch_->out)
+        return;
+    // The user is done typing: the pause has nothing more to wait for.
+    if (searchTask_)
+        searchTask_->cancel();
+    typedSearch_->out = true;
+    performSearch(searchQuery_.trimmed(), std::nullopt, false);
 }
 
 QCoro::Task<> DesktopAppModel::runDebouncedSearch(TaskToken token, QString query) {
@@ -32,6 +51,8 @@ QCoro::Task<> DesktopAppModel::runDebouncedSearch(TaskToken token, QString query
     // Typed before a sign-out: not a search of the next session.
     if (!self || token.isCancelled() || epoch != sessionEpoch_)
         co_return;
+    if (typedSearch_)
+        typedSearch_->out = true;
     co_await performSearch(std::move(query), std::nullopt, false);
 }
 
@@ -50,10 +71,11 @@ QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QStrin
     if (!session) {
         if (isLive()) {
             // Searching the loaded threads is for the demo and UI-test workspaces only.
-            setStatusMessage(DesktopError::noSession().errorDescription());
+            typedSearchFailed(query, DesktopError::noSession().errorDescription());
             co_return;
         }
         searchLoadedThreads(query);
+        typedSearchShown(query);
         co_return;
     }
 
@@ -63,23 +85,52 @@ QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QStrin
             co_await supabaseClient_->searchThreads(query, selectedAccountID_, std::move(cursor));
         if (!self || generation != searchGeneration_ || epoch != sessionEpoch_)
             co_return;
-        const ThreadListBatch batch(*this);
-        if (append) {
-            QList<ThreadSummary> results = searchResults_.value_or(QList<ThreadSummary>());
-            results.append(page.threads);
-            setSearchResults(std::move(results));
-        } else {
-            setSearchResults(std::move(page.threads));
+        {
+            const ThreadListBatch batch(*this);
+            if (append) {
+                QList<ThreadSummary> results = searchResults_.value_or(QList<ThreadSummary>());
+                results.append(page.threads);
+                setSearchResults(std::move(results));
+            } else {
+                setSearchResults(std::move(page.threads));
+            }
+            setSearchNextCursor(std::move(page.nextCursor));
+            reconcileSelection();
         }
-        setSearchNextCursor(std::move(page.nextCursor));
-        reconcileSelection();
+        // Once the list shows the page: the keys waiting act on what the user now sees.
+        if (!append)
+            typedSearchShown(query);
     } catch (const std::exception &error) {
         // The failure of a superseded search, or of an ended session, is no news to the user.
         if (!self || generation != searchGeneration_ || epoch != sessionEpoch_)
             co_return;
-        setStatusMessage(describe(error));
+        if (append)
+            setStatusMessage(describe(error));
+        else
+            typedSearchFailed(query, describe(error));
         searchFailure_ = SearchFailure{statusRevision_, generation};
     }
+}
+
+void DesktopAppModel::typedSearchShown(const QString &query) {
+    // Results of a query the user has typed on from are not what the keys waited for.
+    if (!typedSearchPending() || query != searchQuery_.trimmed())
+        return;
+    typedSearch_.reset();
+    runKeysBehindSearch();
+}
+
+void DesktopAppModel::typedSearchFailed(const QString &query, const QString &reason) {
+    const bool typed = typedSearchPending() && query == searchQuery_.trimmed();
+    if (typed)
+        typedSearch_.reset();
+    if (!typed || keysBehindSearch_.isEmpty()) {
+        setStatusMessage(reason);
+        return;
+    }
+    dropKeysBehindSearch(
+        QStringLiteral("The search for \u201c%1\u201d failed, so %2 did nothing: %3")
+            .arg(query, keysTitle(keysBehindSearch_), reason));
 }
 
 void DesktopAppModel::searchLoadedThreads(const QString &query) {

@@ -97,6 +97,9 @@ void DesktopAppModel::clearSessionContent() {
     setThreads({});
     setSearchResults(std::nullopt);
     setSearchNextCursor(std::nullopt);
+    // Keys pressed for the mailbox that goes act on nothing of the next one.
+    typedSearch_.reset();
+    dropKeysBehindSearch();
     setSelectedThreadID(std::nullopt);
     setOpenThreadID(std::nullopt);
     setComposerDraft(std::nullopt);

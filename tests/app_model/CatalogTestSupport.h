@@ -60,6 +60,18 @@ inline const ShortcutCommand *findCommand(const QList<ShortcutCommand> &commands
     return found == commands.cend() ? nullptr : &*found;
 }
 
+// A key as the router takes it: the command's handler runs when the command can run now. False,
+// and nothing run, when it cannot.
+inline bool pressCommand(DesktopAppModel &model, ShortcutCommandID id) {
+    const ShortcutCommand *command = findCommand(model.commands(), id);
+    if (!command || !command->availability().isAvailable())
+        return false;
+    // A copy: the handler may rebuild the catalog it came from.
+    const std::function<void()> handler = command->handler;
+    handler();
+    return true;
+}
+
 inline QStringList commandIDs(const QList<ShortcutCommand> &commands) {
     QStringList ids;
     for (const ShortcutCommand &command : commands)

@@ -1,4 +1,6 @@
 #include "app_model/AppModelHarness.h"
+#include "app_model/CatalogTestSupport.h"
+#include "app_model/TriageServer.h"
 
 #include "support/BackendRowFixtures.h"
 
@@ -40,14 +42,7 @@ protected:
     DesktopAppModel &model() { return *harness.model; }
 
     // Threads "invoice-00".. on the server, newest first, whose subjects hold "Invoice".
-    void addInvoices(int count) {
-        for (int index = 0; index < count; ++index) {
-            QJsonObject row = threadRow(QStringLiteral("invoice-%1").arg(index, 2, 10, QChar(u'0')),
-                                        minutesBefore(100 + index));
-            row.insert(QStringLiteral("subject"), QStringLiteral("Invoice %1").arg(index));
-            harness.gateway->addRow(QStringLiteral("gmail_threads"), row);
-        }
-    }
+    void addInvoices(int count) { testing::addInvoices(*harness.gateway, count); }
 
     AppModelHarness harness;
 };
@@ -212,6 +207,206 @@ TEST_F(SearchTest, WithoutASessionALiveBuildDoesNotSearchLocally) {
     awaitTask(model().performSearch(QStringLiteral("invoice"), {}, false));
     EXPECT_FALSE(model().searchResults());
     EXPECT_EQ(model().statusMessage(), QStringLiteral("You need to sign in again."));
+}
+
+// --- Keys of the list pressed before the typed query's results show ---
+
+// A key as the router runs it, which must be able to run.
+void pressKey(DesktopAppModel &model, ShortcutCommandID id) {
+    ASSERT_TRUE(pressCommand(model, id)) << rawValue(id).toStdString() << " cannot run";
+}
+
+// The signed-in model whose search answers wait for the test, Gmail carrying out the actions,
+// and three invoices on the server for "invoice" to find.
+class KeysBeforeResultsTest : public SearchTest {
+protected:
+    // Made again with the keys' wait given (the answer a test lets through comes long before a
+    // generous one).
+    void start(std::chrono::milliseconds keysWait = scaledDeadline(20s)) {
+        harness.durations.searchKeysWait = keysWait;
+        harness.destroyModel();
+        awaitTask(harness.makeModel().bootstrap());
+        addInvoices(3);
+        ASSERT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+    }
+    void press(ShortcutCommandID id) { pressKey(model(), id); }
+    // The search has gone out, and its answer waits.
+    bool searchAsked(qsizetype count = 1) {
+        return waitUntil(
+            [&] { return harness.gateway->requestsTo(searchFunction).size() == count; });
+    }
+
+    TriageServer server{harness};
+    std::shared_ptr<FakeHttpGate> answer = harness.gateway->holdCalls(searchFunction);
+};
+
+enum class SearchAnswer { arrives, neverComes, fails };
+
+struct KeyBeforeResults {
+    const char *name;
+    ShortcutCommandID key;
+    SearchAnswer answer;
+};
+
+class KeyBeforeResultsTest : public KeysBeforeResultsTest,
+                             public ::testing::WithParamInterface<KeyBeforeResults> {};
+
+TEST_P(KeyBeforeResultsTest, TheKeyActsOnTheResultsOrDoesNothingAndSaysWhy) {
+    const KeyBeforeResults &press = GetParam();
+    ASSERT_NO_FATAL_FAILURE(
+        start(press.answer == SearchAnswer::neverComes ? 100ms : scaledDeadline(20s)));
+    if (press.answer == SearchAnswer::fails)
+        harness.gateway->failTable(searchFunction,
+                                   gatewayError(500, QStringLiteral("XX000"), "search is down"));
+
+    // Typed, and the key pressed at once: the list still shows t1 and t2.
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    ASSERT_NO_FATAL_FAILURE(this->press(press.key));
+    const bool archives = press.key == ShortcutCommandID::archive;
+
+    if (press.answer == SearchAnswer::arrives) {
+        ASSERT_TRUE(searchAsked());
+        // Waiting for the results, it has acted on nothing of the rows from before.
+        EXPECT_EQ(server.mutatedThreads(), QStringList());
+        EXPECT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+        answer->open();
+        ASSERT_TRUE(waitUntil([&] { return model().searchResults().has_value(); }));
+        if (archives) {
+            ASSERT_TRUE(waitUntil([&] { return !server.mutatedThreads().isEmpty(); }));
+            EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("invoice-00")});
+        } else {
+            EXPECT_EQ(model().selectedThreadID(), QStringLiteral("invoice-01"));
+        }
+        return;
+    }
+
+    ASSERT_TRUE(waitUntil([&] {
+        return model().statusMessage().contains(QStringLiteral("did nothing"));
+    })) << model().statusMessage().toStdString();
+    const QString status = model().statusMessage();
+    EXPECT_TRUE(status.contains(QStringLiteral("\u201cinvoice\u201d"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(press.answer == SearchAnswer::fails
+                                    ? QStringLiteral("search is down")
+                                    : QStringLiteral("in time")))
+        << status.toStdString();
+    EXPECT_EQ(server.mutatedThreads(), QStringList());
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+    if (press.answer == SearchAnswer::neverComes) {
+        // Given up on, the key stays undone when the results come after all.
+        answer->open();
+        ASSERT_TRUE(waitUntil([&] { return model().searchResults().has_value(); }));
+        EXPECT_EQ(model().selectedThreadID(), QStringLiteral("invoice-00"));
+        spinFor(50ms);
+        EXPECT_EQ(server.mutatedThreads(), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachKeyAndAnswer, KeyBeforeResultsTest,
+    ::testing::Values(
+        KeyBeforeResults{"ArchiveAnswered", ShortcutCommandID::archive, SearchAnswer::arrives},
+        KeyBeforeResults{"NextAnswered", ShortcutCommandID::moveSelectionDown,
+                         SearchAnswer::arrives},
+        KeyBeforeResults{"ArchiveUnanswered", ShortcutCommandID::archive, SearchAnswer::neverComes},
+        KeyBeforeResults{"NextUnanswered", ShortcutCommandID::moveSelectionDown,
+                         SearchAnswer::neverComes},
+        KeyBeforeResults{"ArchiveSearchFails", ShortcutCommandID::archive, SearchAnswer::fails},
+        KeyBeforeResults{"NextSearchFails", ShortcutCommandID::moveSelectionDown,
+                         SearchAnswer::fails}),
+    [](const ::testing::TestParamInfo<KeyBeforeResults> &info) { return info.param.name; });
+
+TEST_F(KeysBeforeResultsTest, KeysWaitingRunOnTheResultsOnceEachInTheOrderPressed) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    press(ShortcutCommandID::moveSelectionDown);
+    press(ShortcutCommandID::moveSelectionDown);
+    press(ShortcutCommandID::archive);
+    ASSERT_TRUE(searchAsked());
+    EXPECT_EQ(server.mutatedThreads(), QStringList());
+
+    answer->open();
+    ASSERT_TRUE(waitUntil([&] { return !server.mutatedThreads().isEmpty(); }));
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("invoice-02")});
+
+    // The same results again (as a mailbox notice brings them): nothing runs a second time.
+    awaitTask(model().performSearch(QStringLiteral("invoice"), {}, false));
+    spinFor(50ms);
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("invoice-02")});
+}
+
+TEST_F(KeysBeforeResultsTest, AKeyWaitsEvenWhenTheListBeforeTheSearchHadNothingToActOn) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // An empty inbox: before the search, the key had no conversation.
+    model().setThreads({});
+    model().reconcileSelection();
+    ASSERT_TRUE(model().visibleThreads().isEmpty());
+
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    ASSERT_NO_FATAL_FAILURE(press(ShortcutCommandID::archive));
+    ASSERT_TRUE(searchAsked());
+    answer->open();
+    ASSERT_TRUE(waitUntil([&] { return !server.mutatedThreads().isEmpty(); }));
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("invoice-00")});
+}
+
+// The user moves on while the key waits: the key acts on nothing, whenever the results come.
+struct MoveOn {
+    const char *name;
+    void (*move)(DesktopAppModel &);
+};
+
+class MovingOnTest : public KeysBeforeResultsTest, public ::testing::WithParamInterface<MoveOn> {};
+
+TEST_P(MovingOnTest, DropsTheKeyWaitingForTheResults) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    press(ShortcutCommandID::archive);
+    GetParam().move(model());
+
+    answer->open();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !model().typedSearchPending() && model().searchResults().has_value(); }));
+    spinFor(50ms);
+    EXPECT_EQ(server.mutatedThreads(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, MovingOnTest,
+    ::testing::Values(MoveOn{"TypesOn",
+                             [](DesktopAppModel &model) {
+                                 model.updateSearchQuery(QStringLiteral("invoice 0"));
+                             }},
+                      MoveOn{"GoesToAnotherView",
+                             [](DesktopAppModel &model) {
+                                 pressKey(model, ShortcutCommandID::goToAllMail);
+                             }},
+                      MoveOn{"OpensAndClosesThePalette",
+                             [](DesktopAppModel &model) {
+                                 pressKey(model, ShortcutCommandID::openCommandPalette);
+                                 model.closeCommandPalette(true);
+                             }},
+                      MoveOn{"ClicksIntoTheSearchField",
+                             [](DesktopAppModel &model) {
+                                 model.handleFocusChange(DesktopFocusTarget::searchField);
+                             }}),
+    [](const ::testing::TestParamInfo<MoveOn> &info) { return info.param.name; });
+
+TEST(DemoSearchKeys, AKeyPressedInThePauseBeforeTheSearchActsOnItsResults) {
+    AppModelHarness harness(HarnessMode::demo);
+    DesktopAppModel &model = harness.makeModel();
+    awaitTask(model.bootstrap());
+    ASSERT_TRUE(model.selectedThread());
+    const QString before = model.selectedThread()->id;
+
+    model.updateSearchQuery(QStringLiteral("relay"));
+    ASSERT_NO_FATAL_FAILURE(pressKey(model, ShortcutCommandID::archive));
+    EXPECT_FALSE(model.undoState());
+
+    ASSERT_TRUE(waitUntil([&] { return model.undoState().has_value(); }));
+    ASSERT_TRUE(model.searchResults());
+    ASSERT_EQ(model.searchResults()->size(), 1);
+    EXPECT_EQ(model.undoState()->threadID, model.searchResults()->first().id);
+    EXPECT_NE(model.undoState()->threadID, before);
 }
 
 ThreadSummary localThread(const char *id, const char *subject, const char *snippet,

@@ -186,7 +186,7 @@ TEST_F(PaneTest, SyncingAndLoadMoreRows) {
     EXPECT_TRUE(pane->syncingRow()->isHidden());
 }
 
-TEST_F(PaneTest, TheSearchFieldWritesEveryEditAndEscapeReturnsToTheList) {
+TEST_F(PaneTest, TheSearchFieldWritesEveryEditAndEscapeOrReturnGoesBackToTheList) {
     fill(inboxThreads(3));
     ASSERT_TRUE(showActive());
     FocusableTextField *field = pane->header()->searchField();
@@ -204,15 +204,17 @@ TEST_F(PaneTest, TheSearchFieldWritesEveryEditAndEscapeReturnsToTheList) {
     EXPECT_EQ(model().searchQuery(), QStringLiteral(" a"));
     EXPECT_FALSE(pane->header()->clearButton()->isHidden());
 
-    // Return has no callback; Escape only hands focus back, the text stays.
-    press(Qt::Key_Return);
-    EXPECT_TRUE(field->hasFocus());
-    press(Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); }));
-    settle();
-    EXPECT_EQ(model().searchQuery(), QStringLiteral(" a"));
-    EXPECT_EQ(model().activeFocusTarget(), DesktopFocusTarget::threadList);
-    EXPECT_FALSE(pane->header()->searchFrame()->isFocused());
+    // Return and Escape each hand focus back to the list; the text stays.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        model().requestFocus(DesktopFocusTarget::searchField);
+        ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+        press(key);
+        EXPECT_TRUE(waitUntil([&] { return pane->table()->hasFocus(); })) << key;
+        settle();
+        EXPECT_EQ(model().searchQuery(), QStringLiteral(" a"));
+        EXPECT_EQ(model().activeFocusTarget(), DesktopFocusTarget::threadList);
+        EXPECT_FALSE(pane->header()->searchFrame()->isFocused());
+    }
 
     QTest::mouseClick(pane->header()->clearButton(), Qt::LeftButton);
     settle();

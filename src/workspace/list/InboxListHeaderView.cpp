@@ -73,6 +73,10 @@ void InboxListHeaderView::setOnCancelSearch(std::function<void()> callback) {
     field_->setOnCancel(std::move(callback));
 }
 
+void InboxListHeaderView::setOnConfirmSearch(std::function<void()> callback) {
+    field_->setOnConfirm(std::move(callback));
+}
+
 void InboxListHeaderView::setFocusCoordinator(WindowFocusCoordinator *coordinator) {
     field_->setFocusCoordinator(coordinator);
     field_->refresh();

@@ -30,7 +30,9 @@ public:
     // Every edit is written through at once; the shown text follows the binding on refresh().
     void setSearchQuery(TextBinding binding);
     void setClearSearch(std::function<void()> callback) { clearSearch_ = std::move(callback); }
+    // Escape and Return in the field.
     void setOnCancelSearch(std::function<void()> callback);
+    void setOnConfirmSearch(std::function<void()> callback);
     void setFocusCoordinator(WindowFocusCoordinator *coordinator);
 
     // Brings the field and the "Clear search" button in step with the bound text.

@@ -34,13 +34,17 @@ ThreadListPane::ThreadListPane(DesktopAppModel &model, QWidget *parent)
         TextBinding{[this] { return model_.searchQuery(); },
                     [this](const QString &text) { model_.updateSearchQuery(text); }});
     header_->setClearSearch([this] { model_.updateSearchQuery(QString()); });
-    header_->setOnCancelSearch([this] {
+    // Escape and Return both leave the field for the list, whose keys then act on what the
+    // query finds: the search starts as the field loses the keyboard.
+    const auto leaveSearch = [this] {
         model_.requestFocus(DesktopFocusTarget::threadList);
-        // Escape always leaves the field, at once: in an empty view the empty state, which
-        // stands for the list, takes the keyboard before the next key.
+        // Either key leaves the field at once: in an empty view the empty state, which stands
+        // for the list, takes the keyboard before the next key.
         if (table_->isHidden())
             emptyState_->setFocus(Qt::OtherFocusReason);
-    });
+    };
+    header_->setOnCancelSearch(leaveSearch);
+    header_->setOnConfirmSearch(leaveSearch);
     header_->setFocusCoordinator(&model_.focusCoordinator());
 
     auto *syncing = new QHBoxLayout(syncingRow_);

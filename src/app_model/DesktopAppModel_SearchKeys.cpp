@@ -1,0 +1,108 @@
+#include "app_model/DesktopAppModel.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace kestrevale {
+
+std::function<void()> DesktopAppModel::catalogHandler(ShortcutCommandID id, Alive self,
+                                                      std::function<void()> handler) {
+    return [self, id, handler = std::move(handler)] {
+        if (self)
+            self->runCommand(id, handler);
+    };
+}
+
+DesktopAppModel::KeyPlace DesktopAppModel::keyPlace() const {
+    // The reader is left out: the results themselves close it when they no longer hold its
+    // conversation, which is no move of the user's.
+    return KeyPlace{.zone = focusedZone_,
+                    .view = selectedMailboxView_,
+                    .accountID = selectedAccountID_,
+                    .overlayOrComposer = commandPaletteOpen_ || actionPromptKind_.has_value() ||
+                                         composerDraft_.has_value()};
+}
+
+void DesktopAppModel::runCommand(ShortcutCommandID id, const std::function<void()> &handler) {
+    // A command the palette runs acts on the conversation the palette was opened for.
+    const bool waits = !runningCommandThreadID_ && actsOnConversation(id) && typedSearchPending();
+    // Any other command is the user moving on, and so is a key pressed somewhere else than
+    // the keys waiting were.
+    if (!waits || (!keysBehindSearch_.isEmpty() && keysBehindSearchPlace_ != keyPlace()))
+        dropKeysBehindSearch();
+    if (!waits) {
+        handler();
+        return;
+    }
+    if (keysBehindSearch_.isEmpty()) {
+        keysBehindSearchPlace_ = keyPlace();
+        const quint64 wait = ++keysBehindSearchWait_;
+        QTimer::singleShot(durations_.searchKeysWait, this,
+                           [this, wait] { giveUpKeysBehindSearch(wait); });
+    }
+    keysBehindSearch_.append(KeyBehindSearch{id, handler});
+}
+
+void DesktopAppModel::runKeysBehindSearch() {
+    // Taken first: whatever a key sets off, none of them runs twice.
+    const QList<KeyBehindSearch> keys = std::exchange(keysBehindSearch_, {});
+    if (keys.isEmpty())
+        return;
+    ++keysBehindSearchWait_;
+    if (keysBehindSearchPlace_ != keyPlace()) {
+        // Something else than the user's keys took them elsewhere as the results landed.
+        setStatusMessage(QStringLiteral("%1 did nothing: you were no longer where it was pressed "
+                                        "when the search showed its results.")
+                             .arg(keysTitle(keys)));
+        return;
+    }
+    for (const KeyBehindSearch &key : keys) {
+        // Each key is taken as the router would take it now, on the list the results made and
+        // where the keys before it left the user (one that opened a prompt leaves the rest of
+        // them nothing to act on).
+        const ShortcutCommand *command = catalogCommand(key.id);
+        if (!command || (!command->modes.isEmpty() && !command->modes.contains(mode_)) ||
+            (!command->focusedZones.isEmpty() && !command->focusedZones.contains(focusedZone_)))
+            continue;
+        const ShortcutAvailability availability = command->availability();
+        if (!availability.isAvailable()) {
+            if (availability.isDisabled())
+                setStatusMessage(availability.reason());
+            continue;
+        }
+        key.handler();
+    }
+}
+
+void DesktopAppModel::giveUpKeysBehindSearch(quint64 wait) {
+    if (wait != keysBehindSearchWait_ || keysBehindSearch_.isEmpty())
+        return;
+    dropKeysBehindSearch(
+        QStringLiteral("The search for \u201c%1\u201d did not show its results in time, so %2 "
+                       "did nothing.")
+            .arg(searchQuery_.trimmed(), keysTitle(keysBehindSearch_)));
+}
+
+void DesktopAppModel::dropKeysBehindSearch(const std::optional<QString> &reason) {
+    if (keysBehindSearch_.isEmpty())
+        return;
+    ++keysBehindSearchWait_;
+    if (reason)
+        setStatusMessage(*reason);
+    keysBehindSearch_.clear();
+}
+
+QString DesktopAppModel::keysTitle(const QList<KeyBehindSearch> &keys) const {
+    const ShortcutCommand *first = catalogCommand(keys.constFirst().id);
+    const QString title =
+        QStringLiteral("\u201c") + (first ? first->title : QString()) + QStringLiteral("\u201d");
+    const qsizetype more = keys.size() - 1;
+    if (more == 1)
+        return title + QStringLiteral(" and the key after it");
+    if (more > 1)
+        return title + QStringLiteral(" and the %1 keys after it").arg(more);
+    return title;
+}
+
+} // namespace kestrevale
