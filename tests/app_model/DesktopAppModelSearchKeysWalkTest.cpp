@@ -1,0 +1,252 @@
+// Random runs of a user who types queries and presses the list's keys without waiting for the
+// results, against a backend whose search answers come late, all at once when let through, or
+// fail, with mailbox notices searching again, pauses long enough for a waiting key to be given
+// up on, and the user moving on (another view, the palette, an undo). The rules:
+//   - a key acts on a conversation the query typed finds, never on the rows from before the
+//     search (which stay only once its search failed);
+//   - a key that waited for the results acts only while the user has not moved on since;
+//   - no key acts twice;
+//   - once every answer has landed, nothing waits and a key acts at once.
+//
+// A few seeds run with the suite; KESTREVALE_SEEDS="first:count" runs others, e.g.
+// scripts/interleavings search-keys 2000.
+
+#include "app_model/AppModelHarness.h"
+#include "app_model/CatalogTestSupport.h"
+#include "app_model/TriageServer.h"
+
+#include "support/BackendRowFixtures.h"
+#include "support/SeedRange.h"
+
+#include <algorithm>
+#include <random>
+
+using namespace std::chrono_literals;
+
+namespace kestrevale::testing {
+namespace desktop_app_model_search_keys_walk_test {
+
+const QString account = QStringLiteral("acc-1");
+const QString searchFunction = QStringLiteral("rpc/search_threads");
+const QStringList subjects{"Alpha one", "Alpha two", "Alpha three", "Beta one",
+                           "Beta two",  "Gamma one", "Gamma two"};
+const QStringList queries{"alpha", "beta", "gamma", "one", "two", "alpha t", ""};
+
+class SearchKeysWalkTest : public ::testing::TestWithParam<quint32> {
+protected:
+    SearchKeysWalkTest() : random_(GetParam()) {
+        QList<QJsonObject> rows;
+        for (qsizetype index = 0; index < subjects.size(); ++index) {
+            QJsonObject row = threadRow(QStringLiteral("t%1").arg(index + 1),
+                                        minutesBefore(int(index) + 1), account);
+            row.insert(QStringLiteral("subject"), subjects[index]);
+            rows.append(row);
+        }
+        harness_.gateway->setRows(QStringLiteral("linked_accounts"), {accountRow(account, 0)});
+        harness_.gateway->setRows(QStringLiteral("gmail_threads"), rows);
+        harness_.gateway->delayTable(searchFunction, [this](const FakeHttpRequest &) {
+            return std::chrono::milliseconds(pick(0, 30));
+        });
+        answers_ = harness_.gateway->holdCalls(searchFunction);
+        harness_.storeSession();
+        harness_.durations.searchDebounce = 20ms;
+        harness_.durations.searchKeysWait = 150ms;
+        awaitTask(harness_.makeModel().bootstrap());
+        started_ = waitUntil([&] { return harness_.realtime.isJoined(harness_.mailboxTopic()); });
+        QObject::connect(&model(), &DesktopAppModel::undoStateChanged, &model(),
+                         [this] { acted(); });
+    }
+
+    ~SearchKeysWalkTest() override {
+        answers_->open();
+        awaitTask(model().shutDown());
+    }
+
+    DesktopAppModel &model() { return *harness_.model; }
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    void note(const QString &step) { log_.append(step); }
+
+    // A key of the list, as the router takes it.
+    void press(ShortcutCommandID id) {
+        const bool waits = model().typedSearchPending();
+        pressingNow_ = true;
+        const bool ran = pressCommand(model(), id);
+        pressingNow_ = false;
+        if (!ran) {
+            note(rawValue(id) + QStringLiteral(" (disabled)"));
+            return;
+        }
+        note(rawValue(id) + (waits ? QStringLiteral(" (waits)") : QString()));
+        if (waits)
+            keysMayRun_ = true;
+        if (id == ShortcutCommandID::archive || id == ShortcutCommandID::toggleStar)
+            ++actingPresses_;
+    }
+
+    // The user moves on: whatever waited acts on nothing from here.
+    void moveOn(const QString &how) {
+        keysMayRun_ = false;
+        note(how);
+    }
+
+    // A command that is not the list's: the user moves on when it runs (one that cannot run
+    // does nothing, as with the router).
+    void moveOnBy(ShortcutCommandID id) {
+        if (pressCommand(model(), id))
+            moveOn(rawValue(id));
+        else
+            note(rawValue(id) + QStringLiteral(" (disabled)"));
+    }
+
+    void step() {
+        switch (pick(0, 15)) {
+        case 0:
+        case 1: {
+            const QString query = queries[pick(0, int(queries.size()) - 1)];
+            model().updateSearchQuery(query);
+            moveOn(QStringLiteral("type \"") + query + QLatin1Char('"'));
+            if (pick(0, 1) == 0) {
+                // Escape or Return: the search goes out at once.
+                model().searchTypedQueryNow();
+                note(QStringLiteral("leave the field"));
+            }
+            break;
+        }
+        case 2:
+        case 3:
+            press(ShortcutCommandID::archive);
+            break;
+        case 4:
+            press(ShortcutCommandID::toggleStar);
+            break;
+        case 5:
+        case 6:
+            press(ShortcutCommandID::moveSelectionDown);
+            break;
+        case 7:
+            press(ShortcutCommandID::moveSelectionUp);
+            break;
+        case 8:
+        case 9:
+            answersLand();
+            break;
+        case 10:
+            // The failures wait in line: each strikes the first search after the one before.
+            failing_.append(std::max(harness_.gateway->requestsTo(searchFunction).size(),
+                                     failing_.isEmpty() ? 0 : failing_.constLast() + 1));
+            harness_.gateway->failNext(
+                searchFunction, gatewayError(500, QStringLiteral("XX000"), "search is down"));
+            note(QStringLiteral("the next search fails"));
+            break;
+        case 11:
+            spinFor(std::chrono::milliseconds(pick(0, 250)));
+            note(QStringLiteral("pause"));
+            break;
+        case 12:
+            harness_.realtime.broadcast(harness_.mailboxTopic(), QStringLiteral("invalidate"));
+            note(QStringLiteral("notice"));
+            break;
+        case 13:
+            moveOnBy(pick(0, 1) == 0 ? ShortcutCommandID::goToAllMail
+                                     : ShortcutCommandID::goToInbox);
+            break;
+        case 14:
+            moveOnBy(ShortcutCommandID::openCommandPalette);
+            model().closeCommandPalette(true);
+            break;
+        case 15:
+            moveOnBy(ShortcutCommandID::undo);
+            break;
+        }
+        // Whatever is on its way has a moment to arrive.
+        spinFor(std::chrono::milliseconds(pick(0, 15)));
+    }
+
+    void answersLand() {
+        const std::shared_ptr<FakeHttpGate> held = std::exchange(answers_, nullptr);
+        held->open();
+        answers_ = harness_.gateway->holdCalls(searchFunction);
+        note(QStringLiteral("answers land"));
+    }
+
+    // Whether a search for `query` has failed: the list then keeps the rows from before it.
+    bool searchFailed(const QString &query) const {
+        const QList<FakeHttpRequest> asked = harness_.gateway->requestsTo(searchFunction);
+        return std::any_of(failing_.cbegin(), failing_.cend(), [&](qsizetype request) {
+            return request < asked.size() &&
+                   asked[request].jsonBody()[QStringLiteral("search_term")].toString() == query;
+        });
+    }
+
+    // The rules, at the moment a key acts on a conversation.
+    void acted() {
+        const std::optional<UndoState> &undo = model().undoState();
+        if (!undo)
+            return;
+        ++actions_;
+        const QString query = model().searchQuery().trimmed();
+        const QString where = QStringLiteral(" (%1 on %2, query \"%3\")")
+                                  .arg(undo->operationLabel, undo->threadID, query);
+        if (!undo->originalThread.subject.contains(query, Qt::CaseInsensitive) &&
+            !searchFailed(query))
+            violations_.append(QStringLiteral("acted on what the query does not find") + where);
+        // Not the key being pressed: one that waited for the results.
+        if (!pressingNow_ && !keysMayRun_)
+            violations_.append(QStringLiteral("a key acted after the user moved on") + where);
+    }
+
+    void run() {
+        for (int count = 0; count < 40; ++count) {
+            step();
+            if (!violations_.isEmpty())
+                break;
+        }
+        // Every answer lands: nothing is left waiting, and a key acts at once.
+        harness_.gateway->clearFailure(searchFunction);
+        answers_->open();
+        note(QStringLiteral("all answers land"));
+        if (!waitUntil([&] { return !model().typedSearchPending(); }))
+            violations_.append(QStringLiteral("the typed search never showed its results"));
+        spinFor(200ms);
+        const qsizetype before = actions_;
+        if (model().selectedThread()) {
+            press(ShortcutCommandID::toggleStar);
+            if (actions_ != before + 1)
+                violations_.append(QStringLiteral("a key did not act at once once all landed"));
+        }
+        if (actions_ > actingPresses_)
+            violations_.append(QStringLiteral("%1 actions for %2 keys that act")
+                                   .arg(actions_)
+                                   .arg(actingPresses_));
+    }
+
+    std::mt19937 random_;
+    AppModelHarness harness_{HarnessMode::live};
+    TriageServer server_{harness_};
+    std::shared_ptr<FakeHttpGate> answers_;
+    bool started_ = false;
+    // A key that waited for the results may still act: none pressed since the user moved on.
+    bool keysMayRun_ = false;
+    // A key is being pressed: what acts now is that key, or nothing.
+    bool pressingNow_ = false;
+    // The searches the gateway was told to fail, by their place among the search requests.
+    QList<qsizetype> failing_;
+    qsizetype actingPresses_ = 0;
+    qsizetype actions_ = 0;
+    QStringList log_;
+    QStringList violations_;
+};
+
+TEST_P(SearchKeysWalkTest, KeysActOnlyOnWhatTheTypedQueryShows) {
+    ASSERT_TRUE(started_);
+    run();
+    EXPECT_TRUE(violations_.isEmpty())
+        << "seed " << GetParam() << " (KESTREVALE_SEEDS=" << GetParam() << ":1):\n  "
+        << violations_.join(QStringLiteral("\n  ")).toStdString()
+        << "\nsteps: " << log_.join(QStringLiteral(", ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SearchKeysWalkTest, ::testing::ValuesIn(seedRange(4).seeds()));
+
+} // namespace desktop_app_model_search_keys_walk_test
+} // namespace kestrevale::testing
