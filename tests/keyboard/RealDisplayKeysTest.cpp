@@ -151,6 +151,10 @@ TEST(RealDisplayKeys, AHeldKeyOpensItsFieldOnceAndFastTypingKeepsEveryLetter) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
     environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    // The display has no session bus: the program looks for none. Left to find one, the bus
+    // library tries to start it (dbus-launch), and where that is not installed its way out
+    // leaks a buffer that the sanitizers' leak check reports as the program ends.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     const OwnCaseRun program = runOwnCase(QLatin1String(onTheDisplayCase), environment);
     const QString &output = program.output;
     ASSERT_TRUE(program.finished) << output.toStdString();
