@@ -383,11 +383,14 @@ public:
     // "Load more results": the next page of the current search.
     QCoro::Task<> loadMoreSearchResults();
     // The keyboard left the search field (Escape, Return, Tab or a click): the search typed
-    // there starts now rather than after the pause.
+    // there starts now rather than after the pause; one that failed goes again.
     void searchTypedQueryNow();
     // The list does not show the results of the query the user typed yet: the pause before the
     // search, or its answer, is still to come.
     bool typedSearchPending() const;
+    // Why the search of the query the user typed failed, while the field still holds that query
+    // over rows that are not its results (until the user searches again or clears the field).
+    std::optional<QString> typedSearchFailure() const;
 
     // --- Focus, overlays and Escape ------------------------------------------------------------
     void handleFocusChange(std::optional<DesktopFocusTarget> target);
@@ -618,6 +621,9 @@ public:
     void syncActiveCommandToQuery();
     // Closes the palette, giving focus back, and runs the highlighted command if it still can.
     void runActiveCommand();
+    // The same for the command with `id`, however the user chose it in the palette (Return on
+    // the highlight, a click on a row).
+    void runPaletteCommand(const std::optional<QString> &id);
 
     // --- Action prompts ------------------------------------------------------------------------
     // Opens (or reopens) a prompt; an open palette closes without taking focus back.
@@ -947,9 +953,9 @@ private:
     // the selection, pressed while the typed search has not shown its results, waits for them
     // rather than act on the rows from before: it runs on what they show, in the order pressed,
     // or does nothing once the search fails or keeps it waiting too long, with the status line
-    // saying why. A key waiting is dropped when the user moves on before the results: another
-    // command, a new query, or another place (another view, account, surface or part of the
-    // window).
+    // saying why. After a typed search failed, such a key does nothing and the status line says
+    // so. Keys waiting do nothing once the user has moved on before the results (see
+    // movedOnFromKeysBehindSearch). Any other command is the user moving on.
     void runCommand(ShortcutCommandID id, const std::function<void()> &handler);
     // A key waiting: its command, and what the command's handler runs.
     struct KeyBehindSearch {
@@ -961,16 +967,23 @@ private:
         FocusedZone zone = FocusedZone::threadList;
         MailboxView view;
         QString accountID;
-        bool overlayOrComposer = false;
+        bool surfaceOpen = false;
         bool operator==(const KeyPlace &) const = default;
     };
     KeyPlace keyPlace() const;
+    // Whether the user did anything but press more such keys since the last key waiting: any
+    // act by hand the focus coordinator counted (a command by any way, a click, a key that went
+    // to a control or a shortcut of the window, typing), or another place (another view,
+    // account, surface such as a dialog an answer opened, or part of the window).
+    bool movedOnFromKeysBehindSearch() const;
     void runKeysBehindSearch();
     void giveUpKeysBehindSearch(quint64 wait);
     // Forgets the keys waiting; a status `reason` tells the user they did nothing.
     void dropKeysBehindSearch(const std::optional<QString> &reason = std::nullopt);
     // What the keys would have done, for the status line.
     QString keysTitle(const QList<KeyBehindSearch> &keys) const;
+    // What the status line says of keys the user moved on from.
+    QString movedOnText(const QList<KeyBehindSearch> &keys) const;
     void shortcutLog(const QString &line) const;
 
     // The catalog's titles and account rows follow these inputs.
@@ -1153,18 +1166,20 @@ private:
     // Bumped by every search that replaces the results and by clearing the query: a reply for
     // an older generation is stale.
     quint64 searchGeneration_ = 0;
-    // The query the user typed, until the list shows its results or its search fails: the
-    // session it was typed in, and whether its search has gone out (the pause is over).
+    // The query the user typed, until the list shows its results: the session it was typed in,
+    // whether its search has gone out (the pause is over), and why it failed when it did.
     struct TypedSearch {
         quint64 epoch = 0;
         bool out = false;
+        std::optional<QString> failure;
     };
     std::optional<TypedSearch> typedSearch_;
     // The keys waiting for the typed search's results, in the order pressed; where the user was
-    // as the first one was pressed; and the number of their wait, which the timer that gives up
-    // on them carries.
+    // and how many acts the focus coordinator had counted as the last one was pressed; and the
+    // number of their wait, which the timer that gives up on them carries.
     QList<KeyBehindSearch> keysBehindSearch_;
     KeyPlace keysBehindSearchPlace_;
+    quint64 keysBehindSearchActs_ = 0;
     quint64 keysBehindSearchWait_ = 0;
     // Bumped by every account switch: only the latest switch's labels are shown.
     quint64 accountLabelLoad_ = 0;

@@ -209,9 +209,11 @@ ShortcutAvailability DesktopAppModel::commandAvailability(CommandAvailabilityRul
         return ShortcutAvailability::disabled(QStringLiteral("Select a conversation first."));
     };
     // A key on a conversation waits for the results of the query typed, and is judged on them:
-    // not on the rows from before the search. The palette's commands act on the conversation
-    // it was opened for, and are judged on that.
-    if (needsConversation(rule) && typedSearchPending() && !commandPaletteOpen_)
+    // not on the rows from before the search (nor on those a failed search left, where it says
+    // why it does nothing). The palette's commands act on the conversation it was opened for,
+    // and are judged on that.
+    if (needsConversation(rule) && (typedSearchPending() || typedSearchFailure()) &&
+        !commandPaletteOpen_)
         return ShortcutAvailability::available();
     switch (rule) {
     case CommandAvailabilityRule::always:

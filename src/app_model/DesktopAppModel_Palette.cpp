@@ -121,8 +121,12 @@ void DesktopAppModel::syncOpenPaletteToCatalog() {
 }
 
 void DesktopAppModel::runActiveCommand() {
+    runPaletteCommand(activeCommandID_);
+}
+
+void DesktopAppModel::runPaletteCommand(const std::optional<QString> &id) {
     const QList<ShortcutCommand> list = filteredCommands();
-    const std::optional<qsizetype> index = indexOf(list, activeCommandID_);
+    const std::optional<qsizetype> index = indexOf(list, id);
     if (!index)
         return;
     // The list may have been read a moment ago; the command must still be able to run now.

@@ -31,16 +31,27 @@ void DesktopAppModel::updateSearchQuery(const QString &text) {
 
 bool DesktopAppModel::typedSearchPending() const {
     // A query typed before a sign-out is not searched in the next session.
-    return typedSearch_ && typedSearch_->epoch == sessionEpoch_;
+    return typedSearch_ && typedSearch_->epoch == sessionEpoch_ && !typedSearch_->failure;
+}
+
+std::optional<QString> DesktopAppModel::typedSearchFailure() const {
+    if (!typedSearch_ || typedSearch_->epoch != sessionEpoch_)
+        return std::nullopt;
+    return typedSearch_->failure;
 }
 
 void DesktopAppModel::searchTypedQueryNow() {
-    if (!typedSearchPending() || typedSearch_->out)
+    if (!typedSearch_ || typedSearch_->epoch != sessionEpoch_)
         return;
-    // The user is done typing: the pause has nothing more to wait for.
+    // Out and not failed: its answer is on the way.
+    if (typedSearch_->out && !typedSearch_->failure)
+        return;
+    // The user is done typing: the pause has nothing more to wait for. A search that failed is
+    // asked again, the keys pressed meanwhile waiting for its answer.
     if (searchTask_)
         searchTask_->cancel();
     typedSearch_->out = true;
+    typedSearch_->failure.reset();
     performSearch(searchQuery_.trimmed(), std::nullopt, false);
 }
 
@@ -113,17 +124,22 @@ QCoro::Task<> DesktopAppModel::performSearch(QString query, std::optional<QStrin
 }
 
 void DesktopAppModel::typedSearchShown(const QString &query) {
-    // Results of a query the user has typed on from are not what the keys waited for.
-    if (!typedSearchPending() || query != searchQuery_.trimmed())
+    // Results of a query the user has typed on from are not what the keys waited for. Those of a
+    // query whose search failed (a notice searches again) are what the list shows from now.
+    if (!typedSearch_ || query != searchQuery_.trimmed())
         return;
+    const bool waited = typedSearchPending();
     typedSearch_.reset();
-    runKeysBehindSearch();
+    if (waited)
+        runKeysBehindSearch();
 }
 
 void DesktopAppModel::typedSearchFailed(const QString &query, const QString &reason) {
+    // The query stays in the field over rows that are not its results: until the user searches
+    // again or clears it, the keys of the list act on none of them.
     const bool typed = typedSearchPending() && query == searchQuery_.trimmed();
     if (typed)
-        typedSearch_.reset();
+        typedSearch_->failure = reason;
     if (!typed || keysBehindSearch_.isEmpty()) {
         setStatusMessage(reason);
         return;

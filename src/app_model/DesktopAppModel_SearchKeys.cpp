@@ -1,5 +1,7 @@
 #include "app_model/DesktopAppModel.h"
 
+#include "design/WindowFocusCoordinator.h"
+
 #include <QTimer>
 
 #include <utility>
@@ -16,32 +18,48 @@ std::function<void()> DesktopAppModel::catalogHandler(ShortcutCommandID id, Aliv
 
 DesktopAppModel::KeyPlace DesktopAppModel::keyPlace() const {
     // The reader is left out: the results themselves close it when they no longer hold its
-    // conversation, which is no move of the user's.
+    // conversation, which is no move of the user's. A dialog an answer brings up is in: it takes
+    // the keyboard the keys were pressed with.
     return KeyPlace{.zone = focusedZone_,
                     .view = selectedMailboxView_,
                     .accountID = selectedAccountID_,
-                    .overlayOrComposer = commandPaletteOpen_ || actionPromptKind_.has_value() ||
-                                         composerDraft_.has_value()};
+                    .surfaceOpen = commandPaletteOpen_ || actionPromptKind_.has_value() ||
+                                   composerDraft_.has_value() || updateDialogOpen_};
+}
+
+bool DesktopAppModel::movedOnFromKeysBehindSearch() const {
+    return keysBehindSearchPlace_ != keyPlace() ||
+           focusCoordinator_->actCount() != keysBehindSearchActs_;
 }
 
 void DesktopAppModel::runCommand(ShortcutCommandID id, const std::function<void()> &handler) {
     // A command the palette runs acts on the conversation the palette was opened for.
-    const bool waits = !runningCommandThreadID_ && actsOnConversation(id) && typedSearchPending();
-    // Any other command is the user moving on, and so is a key pressed somewhere else than
-    // the keys waiting were.
-    if (!waits || (!keysBehindSearch_.isEmpty() && keysBehindSearchPlace_ != keyPlace()))
-        dropKeysBehindSearch();
-    if (!waits) {
+    const bool onList = !runningCommandThreadID_ && actsOnConversation(id);
+    if (onList) {
+        if (const std::optional<QString> failure = typedSearchFailure()) {
+            // The rows shown are not what the query in the field finds.
+            setStatusMessage(QStringLiteral("The search for \u201c%1\u201d failed, so %2 did "
+                                            "nothing: %3")
+                                 .arg(searchQuery_.trimmed(), keysTitle({{id, {}}}), *failure));
+            return;
+        }
+    }
+    if (!onList || !typedSearchPending()) {
+        // Any other command is the user moving on from keys still waiting.
+        focusCoordinator_->noteUserAct();
         handler();
         return;
     }
+    if (!keysBehindSearch_.isEmpty() && movedOnFromKeysBehindSearch())
+        dropKeysBehindSearch(movedOnText(keysBehindSearch_));
     if (keysBehindSearch_.isEmpty()) {
-        keysBehindSearchPlace_ = keyPlace();
         const quint64 wait = ++keysBehindSearchWait_;
         QTimer::singleShot(durations_.searchKeysWait, this,
                            [this, wait] { giveUpKeysBehindSearch(wait); });
     }
     keysBehindSearch_.append(KeyBehindSearch{id, handler});
+    keysBehindSearchPlace_ = keyPlace();
+    keysBehindSearchActs_ = focusCoordinator_->actCount();
 }
 
 void DesktopAppModel::runKeysBehindSearch() {
@@ -50,11 +68,8 @@ void DesktopAppModel::runKeysBehindSearch() {
     if (keys.isEmpty())
         return;
     ++keysBehindSearchWait_;
-    if (keysBehindSearchPlace_ != keyPlace()) {
-        // Something else than the user's keys took them elsewhere as the results landed.
-        setStatusMessage(QStringLiteral("%1 did nothing: you were no longer where it was pressed "
-                                        "when the search showed its results.")
-                             .arg(keysTitle(keys)));
+    if (movedOnFromKeysBehindSearch()) {
+        setStatusMessage(movedOnText(keys));
         return;
     }
     for (const KeyBehindSearch &key : keys) {
@@ -91,6 +106,11 @@ void DesktopAppModel::dropKeysBehindSearch(const std::optional<QString> &reason)
     if (reason)
         setStatusMessage(*reason);
     keysBehindSearch_.clear();
+}
+
+QString DesktopAppModel::movedOnText(const QList<KeyBehindSearch> &keys) const {
+    return QStringLiteral("%1 did nothing: you had moved on before the search showed its results.")
+        .arg(keysTitle(keys));
 }
 
 QString DesktopAppModel::keysTitle(const QList<KeyBehindSearch> &keys) const {

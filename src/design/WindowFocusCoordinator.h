@@ -89,9 +89,18 @@ public:
     // while this holds: once the user has moved it, a key of theirs has asked for another input,
     // or they have written on in the input that has it, it is theirs.
     bool keyboardStillAt(const KeyboardPlace &place) const;
-    // A key was typed into a text input: the user is at work there, even though the keyboard
-    // stays where it was.
-    void noteTyped() { ++typedCount_; }
+    // A key was typed into a text input, or an input method wrote into one: the user is at work
+    // there, even though the keyboard stays where it was.
+    void noteTyped() {
+        ++typedCount_;
+        ++actCount_;
+    }
+    // The user did something by hand: a click, a key that went on to a control, a menu or a
+    // shortcut of the window, a command of the catalog; whoever carries the act out notes it.
+    // What waits on the user's last key (a key pressed before the results it acts on) acts only
+    // while this count has not moved since.
+    void noteUserAct() { ++actCount_; }
+    quint64 actCount() const { return actCount_; }
     // A surface the model asked nothing for (a dialog an answer brings up) took the keyboard by
     // itself: an outstanding request was made while the keyboard was elsewhere, and lapses.
     void noteKeyboardTaken();
@@ -120,6 +129,7 @@ private:
     std::chrono::milliseconds retryInterval_ = defaultRetryInterval;
     quint64 requestCount_ = 0;
     quint64 typedCount_ = 0;
+    quint64 actCount_ = 0;
 };
 
 } // namespace kestrevale

@@ -128,14 +128,10 @@ void CommandPaletteView::refreshRows(bool firstActive) {
 }
 
 void CommandPaletteView::select(qsizetype position) {
-    if (position >= shown_.size())
-        return;
-    // Copied: closing the palette rebuilds the rows.
-    const ShortcutCommand command = shown_.at(position);
-    if (!command.availability().isAvailable())
-        return;
-    model_.closeCommandPalette(true);
-    command.handler();
+    // A row clicked runs as Return on it would: on the conversation the palette was opened for,
+    // putting away what the command would open beneath.
+    if (position < shown_.size())
+        model_.runPaletteCommand(rawValue(shown_.at(position).id));
 }
 
 } // namespace kestrevale

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -93,6 +94,14 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         return false;
     if (type == QEvent::MouseButtonPress) {
         typing_.end();
+        if (inputs_.onAct)
+            inputs_.onAct();
+        return false;
+    }
+    if (type == QEvent::InputMethod && watched->isWidgetType() &&
+        static_cast<const QWidget *>(watched)->window() == window_ &&
+        !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
+        typing_.noteCommit(static_cast<const QWidget *>(watched));
         return false;
     }
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
@@ -148,7 +157,7 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (!routes(watched))
-        return false;
+        return passOn(*key, press);
     if (isModifierKey(key->key()))
         return false;
     if (type == QEvent::KeyPress && spendsTyping(*key))
@@ -158,21 +167,30 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         // that opens a surface (the reader's Reply, a menu) never types into it nor chooses in it.
         if (type == QEvent::KeyPress)
             keysDown_.spend(*key);
-        return false;
+        return passOn(*key, press);
     }
     if (belongsToFocusedControl(*key))
-        return false;
+        return passOn(*key, press);
 
     if (type == QEvent::ShortcutOverride) {
         // Asked before the shortcut system looks for a menu shortcut on these keys: claiming the
         // press here makes it arrive as an ordinary key press, which the router then handles.
         QList<ShortcutCommand> commands;
         if (resolve(combo(*key), commands).resolution == ShortcutResolution::ignored)
-            return false;
+            return passOn(*key, press);
         key->accept();
         return true;
     }
-    return handle(*key);
+    if (handle(*key))
+        return true;
+    return passOn(*key, press);
+}
+
+bool EventMonitor::passOn(const QKeyEvent &event, const KeysDown::Press &press) {
+    // The repeats of a held key are the act its first press was.
+    if (!press.repeat && !isModifierKey(event.key()) && inputs_.onAct)
+        inputs_.onAct();
+    return false;
 }
 
 bool EventMonitor::isPopupWindow(const QObject *object) {

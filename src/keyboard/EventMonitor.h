@@ -44,6 +44,12 @@ namespace kestrevale {
 // the composer, at once or while the user types on after Ctrl+Return), what follows runs no
 // command until the user pauses or takes a way out of the input (Escape, Tab, a click, Return in
 // a one-line field), and a key still held as the input closes acts on nothing until released.
+// Text an input method writes into an input is typing as a key typed there is, though its keys
+// never reach the window.
+//
+// Every act of the user's that no command of the catalog carries out (a click, a key that goes on
+// to a control, a menu or a shortcut of the window) is told of, so that what waits on the user's
+// last key knows they have moved on.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -64,8 +70,13 @@ public:
         Diagnostic onObservedEvent;
         // Told of the pending, disabled and ignored outcomes: "eventMonitor:<outcome>:<stroke>".
         Diagnostic onResolvedEvent;
-        // Told of each key recorded as typing into a focused text input.
+        // Told of each key recorded as typing into a focused text input, and of each text an
+        // input method writes into one.
         std::function<void()> onTyped;
+        // Told of what the user does by hand that no command of the catalog carries out (those
+        // are told of by their own runner): a click, a key that goes on to a control, a menu or
+        // a shortcut of the window.
+        std::function<void()> onAct;
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
@@ -111,6 +122,8 @@ private:
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
     // True when the press is swallowed.
     bool handle(const QKeyEvent &event);
+    // The press goes on to a control, a menu or a shortcut: false, for the filter to return.
+    bool passOn(const QKeyEvent &event, const KeysDown::Press &press);
     void report(const Diagnostic &callback, const QString &text) const;
 
     QPointer<QWidget> window_;

@@ -85,6 +85,15 @@ bool TypingRecord::notePress(const QKeyEvent &event, const QWidget *focus) {
     return true;
 }
 
+void TypingRecord::noteCommit(const QWidget *input) {
+    if (!isTextInput(input))
+        return;
+    multiLine_ = input->inputMethodHints().testFlag(Qt::ImhMultiLine);
+    typedAt_ = Clock::now();
+    if (onTyped_)
+        onTyped_();
+}
+
 bool TypingRecord::noteFocus(const QWidget *now) {
     const bool left = inInput_ && now != input_;
     inInput_ = isTextInput(now);

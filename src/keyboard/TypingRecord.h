@@ -34,6 +34,9 @@ public:
     // A press of the main window, `focus` holding the keyboard. True when the press continues
     // typing whose input closed under it: it goes nowhere.
     bool notePress(const QKeyEvent &event, const QWidget *focus);
+    // An input method wrote text into `input` (its keys never reach the window): typing, as a
+    // key typed there is.
+    void noteCommit(const QWidget *input);
     // The keyboard went to `now`. True when it left the text input it was in: the keys held
     // there act on nothing until released.
     bool noteFocus(const QWidget *now);

@@ -94,6 +94,7 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
     inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
     inputs.onTyped = [this] { model_.focusCoordinator().noteTyped(); };
+    inputs.onAct = [this] { model_.focusCoordinator().noteUserAct(); };
     keyRouter_ = new EventMonitor(window, std::move(inputs), this);
 }
 

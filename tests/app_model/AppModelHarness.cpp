@@ -44,6 +44,28 @@ std::unique_ptr<QSettings> makeTestSettings(const QTemporaryDir &dir) {
                                        QSettings::IniFormat);
 }
 
+void offerRelease(FakeHttpServer &controlPlane, const QString &version,
+                  std::shared_ptr<FakeHttpGate> held) {
+    const QByteArray number = version.toUtf8();
+    FakeHttpReply release = FakeHttpReply::json(200, R"({"version":")" + number +
+                                                         R"(","currentVersion":"1.0.0",)"
+                                                         R"("date":"2026-03-01T10:00:00Z",)"
+                                                         R"("body":"Faster search."})");
+    if (held)
+        release = release.heldBy(std::move(held));
+    controlPlane.on("GET", QStringLiteral("/api/desktop/native/releases/latest"),
+                    std::move(release));
+    controlPlane.on("GET", QStringLiteral("/api/desktop/native/appcast.xml"),
+                    FakeHttpReply::status(200,
+                                          R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+  <item><title>Kestrevale )" + number + R"(</title><link>https://kestrevale.app/releases/)" +
+                                              number + R"(</link><sparkle:shortVersionString>)" +
+                                              number +
+                                              R"(</sparkle:shortVersionString></item>
+</channel></rss>)"));
+}
+
 AppModelHarness::AppModelHarness(HarnessMode mode) {
     EXPECT_TRUE(auth.listen());
     EXPECT_TRUE(realtime.listen());

@@ -36,6 +36,10 @@ enum class HarnessMode { live, demo, uiTest };
 std::unique_ptr<SparkleUpdater> makeTestUpdater(const DesktopEnvironment &environment);
 // Settings in a file inside `dir`.
 std::unique_ptr<QSettings> makeTestSettings(const QTemporaryDir &dir);
+// The control plane offers `version` as a newer release, with its feed page; the release check's
+// answer waits for `held` to open, when given.
+void offerRelease(FakeHttpServer &controlPlane, const QString &version,
+                  std::shared_ptr<FakeHttpGate> held = {});
 
 class AppModelHarness {
 public:

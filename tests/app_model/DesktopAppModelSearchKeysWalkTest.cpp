@@ -1,9 +1,10 @@
 // Random runs of a user who types queries and presses the list's keys without waiting for the
 // results, against a backend whose search answers come late, all at once when let through, or
 // fail, with mailbox notices searching again, pauses long enough for a waiting key to be given
-// up on, and the user moving on (another view, the palette, an undo). The rules:
+// up on, and the user moving on (another view, the palette, an undo, a click or a key of the
+// window). The rules:
 //   - a key acts on a conversation the query typed finds, never on the rows from before the
-//     search (which stay only once its search failed);
+//     search, which stay when its search failed;
 //   - a key that waited for the results acts only while the user has not moved on since;
 //   - no key acts twice;
 //   - once every answer has landed, nothing waits and a key acts at once.
@@ -18,8 +19,8 @@
 #include "support/BackendRowFixtures.h"
 #include "support/SeedRange.h"
 
-#include <algorithm>
 #include <random>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -131,9 +132,6 @@ protected:
             answersLand();
             break;
         case 10:
-            // The failures wait in line: each strikes the first search after the one before.
-            failing_.append(std::max(harness_.gateway->requestsTo(searchFunction).size(),
-                                     failing_.isEmpty() ? 0 : failing_.constLast() + 1));
             harness_.gateway->failNext(
                 searchFunction, gatewayError(500, QStringLiteral("XX000"), "search is down"));
             note(QStringLiteral("the next search fails"));
@@ -155,7 +153,13 @@ protected:
             model().closeCommandPalette(true);
             break;
         case 15:
-            moveOnBy(ShortcutCommandID::undo);
+            if (pick(0, 1) == 0) {
+                moveOnBy(ShortcutCommandID::undo);
+            } else {
+                // A click, or a key of the window the key router passes on.
+                model().focusCoordinator().noteUserAct();
+                moveOn(QStringLiteral("a click"));
+            }
             break;
         }
         // Whatever is on its way has a moment to arrive.
@@ -169,15 +173,6 @@ protected:
         note(QStringLiteral("answers land"));
     }
 
-    // Whether a search for `query` has failed: the list then keeps the rows from before it.
-    bool searchFailed(const QString &query) const {
-        const QList<FakeHttpRequest> asked = harness_.gateway->requestsTo(searchFunction);
-        return std::any_of(failing_.cbegin(), failing_.cend(), [&](qsizetype request) {
-            return request < asked.size() &&
-                   asked[request].jsonBody()[QStringLiteral("search_term")].toString() == query;
-        });
-    }
-
     // The rules, at the moment a key acts on a conversation.
     void acted() {
         const std::optional<UndoState> &undo = model().undoState();
@@ -187,8 +182,7 @@ protected:
         const QString query = model().searchQuery().trimmed();
         const QString where = QStringLiteral(" (%1 on %2, query \"%3\")")
                                   .arg(undo->operationLabel, undo->threadID, query);
-        if (!undo->originalThread.subject.contains(query, Qt::CaseInsensitive) &&
-            !searchFailed(query))
+        if (!undo->originalThread.subject.contains(query, Qt::CaseInsensitive))
             violations_.append(QStringLiteral("acted on what the query does not find") + where);
         // Not the key being pressed: one that waited for the results.
         if (!pressingNow_ && !keysMayRun_)
@@ -201,11 +195,19 @@ protected:
             if (!violations_.isEmpty())
                 break;
         }
-        // Every answer lands: nothing is left waiting, and a key acts at once.
-        harness_.gateway->clearFailure(searchFunction);
+        // Every answer lands, and the user searches again after a search that failed: nothing
+        // is left waiting, and a key acts at once.
+        harness_.gateway->clearFailNext(searchFunction);
         answers_->open();
         note(QStringLiteral("all answers land"));
-        if (!waitUntil([&] { return !model().typedSearchPending(); }))
+        // A failure already on its way still lands; the user then searches again.
+        waitUntil([&] { return !model().typedSearchPending(); });
+        if (model().typedSearchFailure()) {
+            model().searchTypedQueryNow();
+            note(QStringLiteral("search again"));
+        }
+        if (!waitUntil(
+                [&] { return !model().typedSearchPending() && !model().typedSearchFailure(); }))
             violations_.append(QStringLiteral("the typed search never showed its results"));
         spinFor(200ms);
         const qsizetype before = actions_;
@@ -229,8 +231,6 @@ protected:
     bool keysMayRun_ = false;
     // A key is being pressed: what acts now is that key, or nothing.
     bool pressingNow_ = false;
-    // The searches the gateway was told to fail, by their place among the search requests.
-    QList<qsizetype> failing_;
     qsizetype actingPresses_ = 0;
     qsizetype actions_ = 0;
     QStringList log_;

@@ -5,9 +5,13 @@
 // or keeps it waiting, with the status line saying why.
 #include "app_model/DesktopAppModel.h"
 #include "app_model/TriageServer.h"
+#include "keyboard/CommandPaletteView.h"
+#include "keyboard/PaletteRowList.h"
 #include "shell/ShellHarness.h"
+#include "shell/UpdateDialogView.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
+#include "workspace/list/ThreadTableView.h"
 
 #include <QApplication>
 #include <QTest>
@@ -173,5 +177,181 @@ INSTANTIATE_TEST_SUITE_P(
         LiveSearchAndAct{{"ReturnThenNextSearchFails", Qt::Key_Return, Qt::Key_J, "invoice"},
                          SearchAnswer::fails}),
     [](const ::testing::TestParamInfo<LiveSearchAndAct> &info) { return info.param.keys.name; });
+
+// The live application with the search's answers held, a release on offer and the inbox
+// selected on t1: the user searches for "invoice" and leaves the field.
+class LiveSearchHeldTest : public LiveWindowTest {
+public:
+    using LiveWindowTest::model;
+    using LiveWindowTest::press;
+
+    LiveSearchHeldTest() : LiveWindowTest(longPause(scaledDeadline(20s))) {
+        addInvoices(*harness.gateway, 3);
+        offerRelease(harness.controlPlane, QStringLiteral("9.9.0"));
+    }
+    ~LiveSearchHeldTest() override {
+        answer->open();
+        stopApp();
+    }
+
+    void searchAndLeave() {
+        ASSERT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+        press(Qt::Key_Slash);
+        ASSERT_TRUE(waitUntil(
+            [&] { return model().activeFocusTarget() == DesktopFocusTarget::searchField; }));
+        type("invoice");
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] {
+            return model().activeFocusTarget() == DesktopFocusTarget::threadList &&
+                   !harness.gateway->requestsTo(searchFunction).isEmpty();
+        }));
+    }
+    // The answer lands and the list shows the invoices.
+    void letTheAnswerIn() {
+        answer->open();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model().typedSearchPending() && model().searchResults().has_value(); }));
+        QCoreApplication::processEvents();
+    }
+    void clickAt(QWidget *widget, QPoint point) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, widget->mapTo(&app->mainWindow(), point));
+    }
+    template <typename Widget> Widget *shown() {
+        for (Widget *each : app->mainWindow().findChildren<Widget *>()) {
+            if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+
+    TriageServer server{harness};
+    std::shared_ptr<FakeHttpGate> answer = harness.gateway->holdCalls(searchFunction);
+};
+
+// A command chosen in the palette runs as it does by Return, whether typed and Return or a row
+// clicked: at once, on the conversation the palette was opened for, never waiting for the search
+// to act on one of its results.
+class PaletteOverTheSearchTest : public LiveSearchHeldTest,
+                                 public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PaletteOverTheSearchTest, ArchivesTheConversationThePaletteWasOpenedFor) {
+    searchAndLeave();
+    ASSERT_FALSE(HasFatalFailure());
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().activeFocusTarget() == DesktopFocusTarget::commandPaletteQuery; }));
+    type("archive");
+    if (GetParam()) {
+        CommandPaletteView *const palette = shown<CommandPaletteView>();
+        ASSERT_TRUE(palette && palette->rowList()->count() > 0);
+        PaletteRow *const row = palette->rowList()->row(0);
+        ASSERT_EQ(row->item().id, rawValue(ShortcutCommandID::archive));
+        clickAt(row, row->rect().center());
+    } else {
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !server.mutatedThreads().isEmpty(); }));
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("t1")});
+
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    spinFor(50ms);
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("t1")});
+}
+
+INSTANTIATE_TEST_SUITE_P(ReturnOrClick, PaletteOverTheSearchTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Clicked" : "Return";
+                         });
+
+// Ways the user moves on after a key that waits for the results: a key of the window, a click.
+struct MoveOn {
+    const char *name;
+    void (*move)(LiveSearchHeldTest &);
+};
+
+void PrintTo(const MoveOn &value, std::ostream *out) {
+    *out << value.name;
+}
+
+class MovingOnTest : public LiveSearchHeldTest, public ::testing::WithParamInterface<MoveOn> {};
+
+// The key does nothing once the results land, and the keyboard stays where the user went: no
+// reply opens beneath what they moved to and takes the keyboard from it.
+TEST_P(MovingOnTest, TheKeyWaitingDoesNothingAndTheStatusLineSaysSo) {
+    searchAndLeave();
+    ASSERT_FALSE(HasFatalFailure());
+    press(Qt::Key_R);
+    ASSERT_FALSE(model().composerDraft());
+    GetParam().move(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    QCoreApplication::processEvents();
+    QWidget *const holder = QApplication::focusWidget();
+
+    letTheAnswerIn();
+    ASSERT_FALSE(HasFatalFailure());
+    spinFor(50ms);
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_EQ(QApplication::focusWidget(), holder);
+    EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("did nothing")))
+        << model().statusMessage().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, MovingOnTest,
+    ::testing::Values(MoveOn{"ChecksForUpdates",
+                             [](LiveSearchHeldTest &self) {
+                                 self.press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+                                 ASSERT_TRUE(waitUntil([&] {
+                                     return self.model().updateDialogOpen() &&
+                                            QApplication::focusWidget() &&
+                                            self.shown<UpdateDialogView>() &&
+                                            self.shown<UpdateDialogView>()->isAncestorOf(
+                                                QApplication::focusWidget());
+                                 }));
+                             }},
+                      MoveOn{"ClicksAnotherRow",
+                             [](LiveSearchHeldTest &self) {
+                                 ThreadTableView *const list = self.shown<ThreadTableView>();
+                                 ASSERT_TRUE(list);
+                                 const QRect row = list->visualRect(list->model()->index(1, 0));
+                                 self.clickAt(list->viewport(), row.center());
+                                 ASSERT_TRUE(waitUntil([&] {
+                                     return self.model().selectedThreadID() == QStringLiteral("t2");
+                                 }));
+                             }}),
+    [](const ::testing::TestParamInfo<MoveOn> &info) { return info.param.name; });
+
+// A typed search that failed leaves its query over rows that are not its results: the keys of
+// the list act on none of them, however long after the failure, until the user searches again.
+TEST_F(LiveSearchHeldTest, AfterTheSearchFailedTheKeysOfTheListDoNothingUntilItIsSearchedAgain) {
+    harness.gateway->failTable(searchFunction,
+                               gatewayError(500, QStringLiteral("XX000"), "search is down"));
+    searchAndLeave();
+    ASSERT_FALSE(HasFatalFailure());
+    answer->open();
+    ASSERT_TRUE(waitUntil(
+        [&] { return model().statusMessage().contains(QStringLiteral("search is down")); }));
+
+    for (const Qt::Key key : {Qt::Key_E, Qt::Key_J, Qt::Key_E}) {
+        model().setStatusMessage({});
+        press(key);
+        EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("search is down")))
+            << model().statusMessage().toStdString();
+    }
+    spinFor(50ms);
+    EXPECT_EQ(server.mutatedThreads(), QStringList());
+    EXPECT_EQ(model().selectedThreadID(), QStringLiteral("t1"));
+
+    // Searched again (into the field and out), the results come and the key acts on them.
+    harness.gateway->clearFailure(searchFunction);
+    press(Qt::Key_Slash);
+    ASSERT_TRUE(
+        waitUntil([&] { return model().activeFocusTarget() == DesktopFocusTarget::searchField; }));
+    press(Qt::Key_Escape);
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitUntil([&] { return !server.mutatedThreads().isEmpty(); }));
+    EXPECT_EQ(server.mutatedThreads(), QStringList{QStringLiteral("invoice-00")});
+}
 
 } // namespace search_keys_test

@@ -2,6 +2,8 @@
 #include "design/AppButton.h"
 #include "design/AppPalette.h"
 #include "design/AppText.h"
+#include "keyboard/CommandPaletteView.h"
+#include "keyboard/PaletteRowList.h"
 #include "shell/MainWindow.h"
 #include "shell/RootView.h"
 #include "shell/ShellHarness.h"
@@ -17,6 +19,7 @@
 #include "workspace/reader/ThreadDetailView.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -374,13 +377,15 @@ public:
 };
 
 // Where the user went while the check was out, the field they typed into there, and the text
-// it holds; or the field they asked from and typed on in, the keyboard never leaving it.
+// it holds; or the field they asked from and typed on in, the keyboard never leaving it, by keys
+// or by an input method (whose keys never reach the window: it hands the field its text).
 struct WhileTheCheckIsOut {
     const char *name;
     void (*goOn)(LateUpdateAnswerTest &);
     DesktopFocusTarget field;
     QString (*typed)(DesktopAppModel &);
     bool askedInTheField = false;
+    bool byInputMethod = false;
 };
 
 void PrintTo(const WhileTheCheckIsOut &value, std::ostream *out) {
@@ -388,7 +393,20 @@ void PrintTo(const WhileTheCheckIsOut &value, std::ostream *out) {
 }
 
 class LateUpdateAnswerElsewhereTest : public LateUpdateAnswerTest,
-                                      public ::testing::WithParamInterface<WhileTheCheckIsOut> {};
+                                      public ::testing::WithParamInterface<WhileTheCheckIsOut> {
+public:
+    void write(const char *text) {
+        if (!GetParam().byInputMethod) {
+            type(text);
+            return;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(text));
+        ASSERT_TRUE(QGuiApplication::focusObject());
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        QCoreApplication::processEvents();
+    }
+};
 
 TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsTheRelease) {
     if (!GetParam().askedInTheField) {
@@ -403,12 +421,12 @@ TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsT
         askByKey();
         ASSERT_FALSE(HasFatalFailure());
     }
-    type("Hi");
+    write("Hi");
 
     letTheAnswerIn();
     ASSERT_FALSE(HasFatalFailure());
     // The space that would have pressed "Install update" and the rest are the field's.
-    type(" there");
+    write(" there");
 
     EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there"));
     EXPECT_TRUE(focusedOn(GetParam().field)) << describe(QApplication::focusWidget());
@@ -420,7 +438,7 @@ TEST_P(LateUpdateAnswerElsewhereTest, LeavesTheKeyboardInTheFieldAndTheKeyShowsT
 
     showTheKeptReleaseAndPutItAway(GetParam().field);
     ASSERT_FALSE(HasFatalFailure());
-    type("!");
+    write("!");
     EXPECT_EQ(GetParam().typed(model()), QStringLiteral("Hi there!"));
 
     // Seen once, the release is no longer waiting: the key asks the feed again.
@@ -458,7 +476,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WhileTheCheckIsOut{"TypingOnInTheReply", replyToTheFirstConversation,
                                          DesktopFocusTarget::composerBody, replyBody, true},
                       WhileTheCheckIsOut{"TypingOnInTheSearch", searchTheList,
-                                         DesktopFocusTarget::searchField, searchQuery, true}),
+                                         DesktopFocusTarget::searchField, searchQuery, true},
+                      WhileTheCheckIsOut{"InputMethodInTheReply", replyToTheFirstConversation,
+                                         DesktopFocusTarget::composerBody, replyBody, true, true},
+                      WhileTheCheckIsOut{"InputMethodInTheSearch", searchTheList,
+                                         DesktopFocusTarget::searchField, searchQuery, true, true}),
     [](const ::testing::TestParamInfo<WhileTheCheckIsOut> &info) {
         return std::string(info.param.name);
     });
@@ -552,12 +574,13 @@ TEST_F(LateUpdateAnswerTest, ShownFromThePaletteItHoldsTheKeyboardOnceThePalette
     EXPECT_TRUE(harness.pagesOpened.isEmpty());
 }
 
-// A command run from the palette over the dialog, typed into its query, and the input the
-// keyboard goes to with it.
+// A command run from the palette over the dialog, typed into its query and chosen by Return or
+// by a click on its row, and the input the keyboard goes to with it.
 struct OverTheDialog {
     const char *name;
     const char *query;
     DesktopFocusTarget lands;
+    bool clicked = false;
 };
 
 void PrintTo(const OverTheDialog &value, std::ostream *out) {
@@ -576,13 +599,24 @@ TEST_P(PaletteCommandOverTheDialogTest, PutsTheDialogAwayAndTheKeyboardLandsWher
     openThePalette();
     ASSERT_FALSE(HasFatalFailure());
     type(GetParam().query);
-    press(Qt::Key_Return);
+    if (GetParam().clicked) {
+        CommandPaletteView *const palette = shown<CommandPaletteView>();
+        ASSERT_TRUE(palette && palette->rowList()->count() > 0);
+        click(app, palette->rowList()->row(0));
+    } else {
+        press(Qt::Key_Return);
+    }
     ASSERT_TRUE(waitUntil([&] {
         return focusedOn(GetParam().lands) && !model().focusCoordinator().pendingTarget();
     })) << describe(QApplication::focusWidget());
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_FALSE(model().updateDialogOpen());
     EXPECT_TRUE(statusInvitesTheKey()) << model().statusMessage().toStdString();
+    // What comes next is typed where the command sent the keyboard, no Space pressing a button
+    // of a dialog hidden or shown.
+    type("Hi there");
+    EXPECT_TRUE(focusedOn(GetParam().lands)) << describe(QApplication::focusWidget());
+    EXPECT_TRUE(harness.pagesOpened.isEmpty());
 
     showTheKeptReleaseAndPutItAway(GetParam().lands);
     ASSERT_FALSE(HasFatalFailure());
@@ -591,11 +625,13 @@ TEST_P(PaletteCommandOverTheDialogTest, PutsTheDialogAwayAndTheKeyboardLandsWher
 
 INSTANTIATE_TEST_SUITE_P(
     EachCommand, PaletteCommandOverTheDialogTest,
-    ::testing::Values(OverTheDialog{"ReplyAll", "reply all", DesktopFocusTarget::composerBody},
-                      OverTheDialog{"Compose", "compose", DesktopFocusTarget::composerRecipients},
-                      OverTheDialog{"FocusSearch", "focus search", DesktopFocusTarget::searchField},
-                      OverTheDialog{"GoToStarred", "go to starred",
-                                    DesktopFocusTarget::threadList}),
+    ::testing::Values(
+        OverTheDialog{"ReplyAll", "reply all", DesktopFocusTarget::composerBody},
+        OverTheDialog{"Compose", "compose", DesktopFocusTarget::composerRecipients},
+        OverTheDialog{"FocusSearch", "focus search", DesktopFocusTarget::searchField},
+        OverTheDialog{"GoToStarred", "go to starred", DesktopFocusTarget::threadList},
+        OverTheDialog{"ReplyAllClicked", "reply all", DesktopFocusTarget::composerBody, true},
+        OverTheDialog{"ComposeClicked", "compose", DesktopFocusTarget::composerRecipients, true}),
     [](const ::testing::TestParamInfo<OverTheDialog> &info) {
         return std::string(info.param.name);
     });

@@ -576,6 +576,10 @@ void FakeRestGateway::failNext(const QString &table, FakeHttpReply reply, int co
     server_->failNext(method, restPrefix + table, std::move(reply), count);
 }
 
+void FakeRestGateway::clearFailNext(const QString &table, const QByteArray &method) {
+    server_->clearFailNext(method, restPrefix + table);
+}
+
 void FakeRestGateway::failReads(const QString &table,
                                 std::function<bool(const FakeHttpRequest &)> which,
                                 FakeHttpReply reply, int count) {

@@ -80,6 +80,8 @@ public:
     // the ones after are served again.
     void failNext(const QString &table, FakeHttpReply reply, int count = 1,
                   const QByteArray &method = {});
+    // Takes back the failures failNext set for `table` (of that method) that are still to come.
+    void clearFailNext(const QString &table, const QByteArray &method = {});
     void delayTable(const QString &table, std::chrono::milliseconds delay);
     void delayTable(const QString &table, Delay delay);
     // Writes of `table` wait `hold` before they take effect and are answered, unless a later
