@@ -29,6 +29,8 @@
 //                   by user
 //   /search/too-much  the next search is answered with more bytes than a reply may hold
 //   /search/slow    {"ms": N}: every search is answered N ms late (0 answers at once again)
+//   /search/fail    every search is answered 500 "search is down" (after its delay)
+//   /search/answer  searches are answered again
 //   /release/offer  {"version": "9.9.0", "ms": N}: the release check finds that version,
 //                   answered N ms late (no version: none is found)
 //   GET /state      the backend's drafts, the mails sent, the planned sends, each thread's
@@ -268,6 +270,15 @@ int main(int argc, char **argv) {
         gateway.failNext(
             QStringLiteral("rpc/search_threads"),
             FakeHttpReply::sized(200, QByteArray("[{\"id\":\""), ReplySizeLimit::defaultBytes + 1));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/search/fail"), [&](const FakeHttpRequest &) {
+        gateway.failTable(QStringLiteral("rpc/search_threads"),
+                          gatewayError(500, QStringLiteral("XX000"), "search is down"));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/search/answer"), [&](const FakeHttpRequest &) {
+        gateway.clearFailure(QStringLiteral("rpc/search_threads"));
         return done();
     });
     admin.on("POST", QStringLiteral("/search/slow"), [&](const FakeHttpRequest &request) {
