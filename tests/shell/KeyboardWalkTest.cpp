@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -122,6 +123,8 @@ TEST_P(KeyboardWalkTest, TheKeyboardIsAlwaysSomewhereShownAndOnlyWritingKeysPutI
         const QPointer<QWidget> before = focus();
         const bool wasInField = inField(before);
         const bool onButton = qobject_cast<QAbstractButton *>(before.data()) != nullptr;
+        const auto *menu = qobject_cast<const QMenu *>(before.data());
+        const bool onMenuItem = menu && menu->activeAction() && menu->activeAction()->isEnabled();
         walked.append(QString::fromLatin1(step.name));
         QTest::keyClick(window, step.key, step.modifiers);
         settle();
@@ -134,10 +137,10 @@ TEST_P(KeyboardWalkTest, TheKeyboardIsAlwaysSomewhereShownAndOnlyWritingKeysPutI
                      focus() == QApplication::activePopupWidget()))
             << trail;
         // A field takes the keyboard from a writing key, Tab or a press of a button (Reply, as
-        // a click would), never from a key that closes something or moves through a list.
-        const bool pressedButton = step.key == Qt::Key_Return && onButton;
-        if (inField(focus()) && !wasInField && !step.writes && step.key != Qt::Key_Tab &&
-            !pressedButton)
+        // a click would) or of a menu's item (Send later, whose prompt asks for a time), never
+        // from a key that closes something or moves through a list.
+        const bool pressed = step.key == Qt::Key_Return && (onButton || onMenuItem);
+        if (inField(focus()) && !wasInField && !step.writes && step.key != Qt::Key_Tab && !pressed)
             ADD_FAILURE() << "a field took the keyboard: " << trail;
         // Escape always leaves the field it is pressed in.
         if (step.key == Qt::Key_Escape && wasInField) {
