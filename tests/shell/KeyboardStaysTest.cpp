@@ -569,19 +569,24 @@ TEST_F(KeyboardStaysTest, TabWalksTheRailAndItsLabelsInTheOrderShownAndReachesTh
 TEST_F(KeyboardStaysTest, ARailSlidingAwayIsNoTabStopAndOneBroughtBackIs) {
     revealRail();
     // Escape from the list hides the rail, which slides away while the keys go on; the slide is
-    // held half-way so that the keys surely come while it shows.
+    // made long and held early on, so that the keys surely come while it shows however slowly
+    // the machine delivers the press.
+    auto *shell = window().findChild<InboxShellView *>();
+    QVariantAnimation *slide =
+        shell->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(slide);
+    const int duration = slide->duration();
+    slide->setDuration(60000);
     press(Qt::Key_Escape);
     ASSERT_FALSE(model().navRailExpanded());
     QPointer<MailboxRail> leaving = window().findChild<MailboxRail *>();
     ASSERT_TRUE(leaving && leaving->isVisible());
-    auto *shell = window().findChild<InboxShellView *>();
-    QVariantAnimation *slide =
-        shell->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_TRUE(slide && slide->state() == QAbstractAnimation::Running);
+    ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
     slide->pause();
     EXPECT_FALSE(
         tabUntil([&] { return leaving && leaving->isAncestorOf(focus()); }, 40, Qt::ShiftModifier))
         << focusText();
+    slide->setDuration(duration);
     slide->resume();
     ASSERT_TRUE(waitUntil([&] { return !leaving; }));
     EXPECT_TRUE(focus() && focus()->isVisible()) << focusText();
