@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -262,7 +265,8 @@ TEST_F(DraftLineTest, ASaveTheBackendRefusesIsNotRetriedButKeptUntilTheNextEdit)
 
 // A Send or a Send later pressed behind a save the backend refused asks for that save again
 // first. Refused again, the press ends at once, nothing goes, the status line says why and the
-// composer is the user's again; saved this time, the draft goes as it stood at the press.
+// composer is the user's again; saved this time, the draft goes as it stood at the press, and a
+// schedule's time is then saved with it, once, behind the schedule.
 struct RefusedSaveRow {
     const char *name;
     bool schedule;
@@ -278,6 +282,26 @@ class RefusedSaveTest : public DraftLineFixture,
 protected:
     std::shared_ptr<TaskOutcome<void>> press() {
         return startTask(GetParam().schedule ? model().scheduleDraft() : model().sendNow());
+    }
+
+    // The drafts' writes in the order they came, each the row it carried.
+    QList<QJsonObject> savedRows() const {
+        QList<QJsonObject> rows;
+        for (const FakeHttpRequest &request :
+             harness.gateway->requestsTo(QStringLiteral("drafts"))) {
+            if (request.method != "POST")
+                continue;
+            const QJsonValue body = request.jsonBody();
+            rows.append(body.isArray() ? body.toArray().first().toObject() : body.toObject());
+        }
+        return rows;
+    }
+    // The writes of the text alone, before any schedule's time was known.
+    qsizetype textSaves() const {
+        const QList<QJsonObject> rows = savedRows();
+        return std::count_if(rows.cbegin(), rows.cend(), [](const QJsonObject &row) {
+            return !row.contains(QStringLiteral("scheduled_for"));
+        });
     }
 };
 
@@ -300,7 +324,8 @@ TEST_P(RefusedSaveTest, APressBehindARefusedSaveAsksForItAgainAndConcludes) {
     // Sending from the press on, while the save goes again.
     EXPECT_EQ(model().composerSending(), !row.schedule);
     ASSERT_TRUE(waitUntil([&] { return first->finished; }));
-    EXPECT_EQ(draftWrites("POST"), 2);
+    // The refused save and the one try the press asked for.
+    EXPECT_EQ(textSaves(), 2);
     EXPECT_FALSE(model().composerSending());
     EXPECT_FALSE(model().isSending(pressed.id));
     if (row.savedOnRetry) {
@@ -308,6 +333,16 @@ TEST_P(RefusedSaveTest, APressBehindARefusedSaveAsksForItAgainAndConcludes) {
             EXPECT_TRUE(actions->scheduledDrafts().contains(pressed.id));
             EXPECT_TRUE(model().statusMessage().startsWith(QStringLiteral("Send later locked")))
                 << model().statusMessage().toStdString();
+            // The time the control plane locked is the draft's now, and saved with its text as
+            // pressed; nothing more goes.
+            ASSERT_TRUE(waitUntil([&] { return settled(pressed.id); }));
+            const QList<QJsonObject> rows = savedRows();
+            ASSERT_EQ(rows.size(), 3);
+            EXPECT_EQ(textSaves(), 2);
+            EXPECT_EQ(rows.last().value(QStringLiteral("scheduled_for")).toString(),
+                      QString::fromLatin1(FakeControlPlane::executeAt));
+            EXPECT_EQ(rows.last().value(QStringLiteral("plain_text_body")).toString(),
+                      pressed.plainTextBody);
             EXPECT_EQ(storedText(pressed.id), pressed.plainTextBody);
             return;
         }
