@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
 
 #include <algorithm>
 
@@ -394,6 +395,77 @@ INSTANTIATE_TEST_SUITE_P(SendOrSchedule, RefusedSaveTest,
                                            RefusedSaveRow{"ScheduleRefusedAgain", true, false},
                                            RefusedSaveRow{"ScheduleSavedOnRetry", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The application quits with a save or a send on its way, in its own order: the model, then the
+// clients it used, then their network managers. Every task of the requests ends as what it waited
+// on goes, whoever waited on the press is let go, nothing of the requests goes out afterwards, and
+// the draft is on this computer.
+class QuitTest : public DraftLineFixture {
+protected:
+    QuitTest() {
+        harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+            harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
+    }
+
+    void quit() {
+        harness.destroyModel();
+        harness.controlPlaneClient.reset();
+        harness.supabase.reset();
+        controlPlaneNetwork.reset();
+    }
+
+    // The application's own network manager for the control plane.
+    std::unique_ptr<QNetworkAccessManager> controlPlaneNetwork =
+        std::make_unique<QNetworkAccessManager>();
+};
+
+TEST_F(QuitTest, WithASaveOrASendOnItsWayEveryTaskEndsAndNothingGoesOutAfterwards) {
+    const struct {
+        const char *name;
+        bool send;
+    } cases[] = {{"a save on its way", false}, {"a send on its way", true}};
+    const QString drafts = QStringLiteral("drafts");
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        if (!harness.model) {
+            controlPlaneNetwork = std::make_unique<QNetworkAccessManager>();
+            harness.makeSupabaseClient(*gatewayTimeout);
+            harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+                harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
+            awaitTask(harness.makeModel().bootstrap());
+            ASSERT_TRUE(model().session());
+            model().setOpenThreadID(QStringLiteral("t1"));
+        }
+        model().openReply();
+        const Draft draft = type({QStringLiteral("Quitting"), QStringLiteral("now")});
+        std::shared_ptr<TaskOutcome<void>> press;
+        if (row.send) {
+            ASSERT_TRUE(waitUntil([&] { return settled(draft.id); }));
+            actions->setSendFault(FakeControlPlane::SendFault::hangAfterSending);
+            press = startTask(model().sendNow());
+            ASSERT_TRUE(waitUntil([&] { return actions->mailsSentOf(draft.id) == 1; }));
+        } else {
+            harness.gateway->failTable(drafts, FakeHttpReply::never());
+            ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") >= 1; }));
+        }
+        const qsizetype writes = draftWrites("POST");
+        const qsizetype sends = harness.controlPlane.requestsTo(sendPath()).size();
+
+        quit();
+        if (press) {
+            EXPECT_TRUE(waitUntil([&] { return press->finished; }));
+        }
+        spinFor(scaledDeadline(300ms));
+        EXPECT_EQ(draftWrites("POST"), writes);
+        EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), sends);
+        EXPECT_EQ(keptText(draft.id), draft.plainTextBody);
+
+        harness.gateway->clearFailure(drafts);
+        actions->setSendFault(FakeControlPlane::SendFault::none);
+        harness.gateway->server().closeAllConnections();
+        harness.controlPlane.closeAllConnections();
+    }
+}
 
 TEST_F(DraftLineTest, AnUnreadableLocalFileIsKeptAsideAndNeverWrittenOver) {
     const QString path = localFile().path(userID());
