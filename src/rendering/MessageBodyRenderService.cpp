@@ -4,9 +4,9 @@
 #include "rendering/ImageTagScanner.h"
 #include "rendering/MessageBodyWorker.h"
 #include "rendering/MimeType.h"
+#include "services/ReplyInFlight.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -21,6 +21,9 @@ struct MessageBodyRenderService::Shared {
     AttachmentLoader attachmentLoader;
     std::unique_ptr<QNetworkAccessManager> remoteImageSession;
     std::chrono::milliseconds remoteTimeout;
+    // The service is gone, and what its loader reaches (the client it was made over) may be gone
+    // with its owner: a render still running loads nothing more.
+    bool closed = false;
 };
 
 namespace {
@@ -173,21 +176,22 @@ QCoro::Task<std::optional<QString>> fetchRemoteImage(QNetworkAccessManager &sess
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(int(timeout.count()));
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        session.get(request), [](QNetworkReply *finished) { finished->deleteLater(); });
-    QNetworkReply *raw = reply.get();
+    const ReplyInFlight inFlight(session.get(request));
+    QNetworkReply *raw = inFlight.get();
     // The whole exchange has one deadline; a body past the cap is not read any further.
-    QTimer::singleShot(timeout, raw, [raw] { raw->abort(); });
+    QTimer::singleShot(timeout, raw, [raw] { stopRequest(*raw); });
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw] {
         if (announcesTooMuch(*raw))
-            raw->abort();
+            stopRequest(*raw);
     });
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
         if (received > MessageBodyRenderService::maximumImageBytes)
-            raw->abort();
+            stopRequest(*raw);
     });
 
-    co_await qCoro(raw).waitForFinished(std::chrono::milliseconds(-1));
+    // Deleted unfinished: the service's network manager went first.
+    if (!co_await inFlight.finished())
+        co_return std::nullopt;
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299)
@@ -229,7 +233,9 @@ MessageBodyRenderService::MessageBodyRenderService(AttachmentLoader attachmentLo
     : shared_(std::make_shared<Shared>(
           Shared{std::move(attachmentLoader), makeRemoteImageSession(), remoteTimeout})) {}
 
-MessageBodyRenderService::~MessageBodyRenderService() = default;
+MessageBodyRenderService::~MessageBodyRenderService() {
+    shared_->closed = true;
+}
 
 MessageBodyRenderService::AttachmentLoader
 MessageBodyRenderService::controlPlaneLoader(const ControlPlaneClient &client) {
@@ -273,7 +279,7 @@ QCoro::Task<MessageBodyRenderService::RewrittenHtml>
 MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSession> session,
                                  bool allowRemoteImages) const {
     // A render in flight keeps the loader and the network manager alive even when the service
-    // itself goes away meanwhile.
+    // itself goes away meanwhile; it loads nothing more from then on.
     const std::shared_ptr<Shared> shared = shared_;
     const QString html = message.htmlBody;
     // A long body is read and rewritten on the worker pool: only the loads run here, on the
@@ -300,7 +306,7 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
             edit.source = tag.source;
             break;
         case SourceKind::contentID: {
-            if (!session)
+            if (!session || shared->closed)
                 break;
             const auto attachment = inlineImageAttachment(tag.kind.contentID, message.attachments);
             if (!attachment || !attachment->attachmentID)
@@ -310,11 +316,11 @@ MessageBodyRenderService::render(ThreadMessage message, std::optional<SupabaseSe
             break;
         }
         case SourceKind::remote:
-            if (allowRemoteImages)
+            if (!allowRemoteImages)
+                ++blocked;
+            else if (!shared->closed)
                 edit.source = co_await fetchRemoteImage(*shared->remoteImageSession,
                                                         shared->remoteTimeout, tag.source);
-            else
-                ++blocked;
             break;
         case SourceKind::other:
             break;

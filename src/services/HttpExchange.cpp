@@ -2,14 +2,13 @@
 
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
+#include "services/ReplyInFlight.h"
 #include "services/ReplySizeLimit.h"
 #include "services/SentOnceRequest.h"
 #include "services/ServerErrorText.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QStringDecoder>
 
 #include <optional>
@@ -17,24 +16,6 @@
 namespace kestrevale {
 
 namespace {
-
-// Owns a reply without racing its manager, which deletes its replies when it goes first.
-// Dropping an unfinished reply aborts it, so a cancelled operation stops its request too.
-class ReplyGuard {
-public:
-    explicit ReplyGuard(QNetworkReply *reply) : reply_(reply) {}
-    ~ReplyGuard() {
-        if (reply_)
-            reply_->deleteLater();
-    }
-    ReplyGuard(const ReplyGuard &) = delete;
-    ReplyGuard &operator=(const ReplyGuard &) = delete;
-
-    QNetworkReply *get() const { return reply_.data(); }
-
-private:
-    QPointer<QNetworkReply> reply_;
-};
 
 std::optional<QString> decodeUtf8(const QByteArray &bytes) {
     // Stateless makes a sequence cut off at the end an error; the BOM is part of the text.
@@ -47,8 +28,8 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes) {
 }
 
 NetworkTransportError transportFailure(const QNetworkReply &reply) {
-    // Only the guard aborts a reply, and only once nobody waits for it any more: a reply that
-    // ends cancelled while awaited outlived its transfer time-out.
+    // Only its owner stops a reply, and only once nobody waits for it any more: a reply that ends
+    // cancelled while awaited outlived its transfer time-out.
     if (reply.error() == QNetworkReply::OperationCanceledError)
         return NetworkTransportError(QNetworkReply::TimeoutError,
                                      QStringLiteral("The server did not answer in time."));
@@ -89,10 +70,9 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
     for (;;) {
         if (!manager)
             throw exchangeCancelled();
-        const ReplyGuard guard(startHttpRequest(*manager, request, method, body));
-        ReplySizeLimit sizeLimit(guard.get(), ReplySizeLimit::defaultBytes);
-        co_await guard.get();
-        const QNetworkReply *reply = guard.get();
+        const ReplyInFlight inFlight(startHttpRequest(*manager, request, method, body));
+        ReplySizeLimit sizeLimit(inFlight.get(), ReplySizeLimit::defaultBytes);
+        const QNetworkReply *reply = co_await inFlight.finished();
         if (!reply)
             throw exchangeCancelled();
         sizeLimit.check();

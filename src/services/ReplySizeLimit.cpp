@@ -1,6 +1,7 @@
 #include "services/ReplySizeLimit.h"
 
 #include "services/DesktopError.h"
+#include "services/ReplyInFlight.h"
 
 #include <QNetworkReply>
 
@@ -28,7 +29,7 @@ ReplySizeLimit::ReplySizeLimit(QNetworkReply *reply, qint64 maxBytes)
             return;
         state->exceeded = true;
         state->body = QByteArray();
-        reply->abort();
+        stopRequest(*reply);
     };
     // A declared length lets the reply stop before its body starts.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, cutOff] {

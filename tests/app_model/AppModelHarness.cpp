@@ -5,7 +5,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 using namespace std::chrono_literals;
@@ -104,12 +103,10 @@ AppModelHarness::AppModelHarness(HarnessMode mode) {
 AppModelHarness::~AppModelHarness() {
     if (model)
         awaitTask(model->shutDown());
+    // Then as the application quits: the model, then the clients it used and their network
+    // managers (the members after this body). A request still on its way ends as its client or
+    // its manager goes, and its task hears of it there and then.
     model.reset();
-    // Requests still on their way end while their tasks can hear of it: a reply the network
-    // manager deletes along with itself never tells its task, whose frame would be lost.
-    for (QNetworkReply *reply : network.findChildren<QNetworkReply *>())
-        reply->abort();
-    spinFor(std::chrono::milliseconds(20));
 }
 
 void AppModelHarness::makeWebAuthentication(std::chrono::milliseconds signInTimeLimit) {

@@ -13,6 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -262,7 +266,8 @@ TEST_F(DraftLineTest, ASaveTheBackendRefusesIsNotRetriedButKeptUntilTheNextEdit)
 
 // A Send or a Send later pressed behind a save the backend refused asks for that save again
 // first. Refused again, the press ends at once, nothing goes, the status line says why and the
-// composer is the user's again; saved this time, the draft goes as it stood at the press.
+// composer is the user's again; saved this time, the draft goes as it stood at the press, and a
+// schedule's time is then saved with it, once, behind the schedule.
 struct RefusedSaveRow {
     const char *name;
     bool schedule;
@@ -278,6 +283,26 @@ class RefusedSaveTest : public DraftLineFixture,
 protected:
     std::shared_ptr<TaskOutcome<void>> press() {
         return startTask(GetParam().schedule ? model().scheduleDraft() : model().sendNow());
+    }
+
+    // The drafts' writes in the order they came, each the row it carried.
+    QList<QJsonObject> savedRows() const {
+        QList<QJsonObject> rows;
+        for (const FakeHttpRequest &request :
+             harness.gateway->requestsTo(QStringLiteral("drafts"))) {
+            if (request.method != "POST")
+                continue;
+            const QJsonValue body = request.jsonBody();
+            rows.append(body.isArray() ? body.toArray().first().toObject() : body.toObject());
+        }
+        return rows;
+    }
+    // The writes of the text alone, before any schedule's time was known.
+    qsizetype textSaves() const {
+        const QList<QJsonObject> rows = savedRows();
+        return std::count_if(rows.cbegin(), rows.cend(), [](const QJsonObject &row) {
+            return !row.contains(QStringLiteral("scheduled_for"));
+        });
     }
 };
 
@@ -300,7 +325,8 @@ TEST_P(RefusedSaveTest, APressBehindARefusedSaveAsksForItAgainAndConcludes) {
     // Sending from the press on, while the save goes again.
     EXPECT_EQ(model().composerSending(), !row.schedule);
     ASSERT_TRUE(waitUntil([&] { return first->finished; }));
-    EXPECT_EQ(draftWrites("POST"), 2);
+    // The refused save and the one try the press asked for.
+    EXPECT_EQ(textSaves(), 2);
     EXPECT_FALSE(model().composerSending());
     EXPECT_FALSE(model().isSending(pressed.id));
     if (row.savedOnRetry) {
@@ -308,6 +334,16 @@ TEST_P(RefusedSaveTest, APressBehindARefusedSaveAsksForItAgainAndConcludes) {
             EXPECT_TRUE(actions->scheduledDrafts().contains(pressed.id));
             EXPECT_TRUE(model().statusMessage().startsWith(QStringLiteral("Send later locked")))
                 << model().statusMessage().toStdString();
+            // The time the control plane locked is the draft's now, and saved with its text as
+            // pressed; nothing more goes.
+            ASSERT_TRUE(waitUntil([&] { return settled(pressed.id); }));
+            const QList<QJsonObject> rows = savedRows();
+            ASSERT_EQ(rows.size(), 3);
+            EXPECT_EQ(textSaves(), 2);
+            EXPECT_EQ(rows.last().value(QStringLiteral("scheduled_for")).toString(),
+                      QString::fromLatin1(FakeControlPlane::executeAt));
+            EXPECT_EQ(rows.last().value(QStringLiteral("plain_text_body")).toString(),
+                      pressed.plainTextBody);
             EXPECT_EQ(storedText(pressed.id), pressed.plainTextBody);
             return;
         }
@@ -359,6 +395,77 @@ INSTANTIATE_TEST_SUITE_P(SendOrSchedule, RefusedSaveTest,
                                            RefusedSaveRow{"ScheduleRefusedAgain", true, false},
                                            RefusedSaveRow{"ScheduleSavedOnRetry", true, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The application quits with a save or a send on its way, in its own order: the model, then the
+// clients it used, then their network managers. Every task of the requests ends as what it waited
+// on goes, whoever waited on the press is let go, nothing of the requests goes out afterwards, and
+// the draft is on this computer.
+class QuitTest : public DraftLineFixture {
+protected:
+    QuitTest() {
+        harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+            harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
+    }
+
+    void quit() {
+        harness.destroyModel();
+        harness.controlPlaneClient.reset();
+        harness.supabase.reset();
+        controlPlaneNetwork.reset();
+    }
+
+    // The application's own network manager for the control plane.
+    std::unique_ptr<QNetworkAccessManager> controlPlaneNetwork =
+        std::make_unique<QNetworkAccessManager>();
+};
+
+TEST_F(QuitTest, WithASaveOrASendOnItsWayEveryTaskEndsAndNothingGoesOutAfterwards) {
+    const struct {
+        const char *name;
+        bool send;
+    } cases[] = {{"a save on its way", false}, {"a send on its way", true}};
+    const QString drafts = QStringLiteral("drafts");
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        if (!harness.model) {
+            controlPlaneNetwork = std::make_unique<QNetworkAccessManager>();
+            harness.makeSupabaseClient(*gatewayTimeout);
+            harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
+                harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
+            awaitTask(harness.makeModel().bootstrap());
+            ASSERT_TRUE(model().session());
+            model().setOpenThreadID(QStringLiteral("t1"));
+        }
+        model().openReply();
+        const Draft draft = type({QStringLiteral("Quitting"), QStringLiteral("now")});
+        std::shared_ptr<TaskOutcome<void>> press;
+        if (row.send) {
+            ASSERT_TRUE(waitUntil([&] { return settled(draft.id); }));
+            actions->setSendFault(FakeControlPlane::SendFault::hangAfterSending);
+            press = startTask(model().sendNow());
+            ASSERT_TRUE(waitUntil([&] { return actions->mailsSentOf(draft.id) == 1; }));
+        } else {
+            harness.gateway->failTable(drafts, FakeHttpReply::never());
+            ASSERT_TRUE(waitUntil([&] { return draftWrites("POST") >= 1; }));
+        }
+        const qsizetype writes = draftWrites("POST");
+        const qsizetype sends = harness.controlPlane.requestsTo(sendPath()).size();
+
+        quit();
+        if (press) {
+            EXPECT_TRUE(waitUntil([&] { return press->finished; }));
+        }
+        spinFor(scaledDeadline(300ms));
+        EXPECT_EQ(draftWrites("POST"), writes);
+        EXPECT_EQ(harness.controlPlane.requestsTo(sendPath()).size(), sends);
+        EXPECT_EQ(keptText(draft.id), draft.plainTextBody);
+
+        harness.gateway->clearFailure(drafts);
+        actions->setSendFault(FakeControlPlane::SendFault::none);
+        harness.gateway->server().closeAllConnections();
+        harness.controlPlane.closeAllConnections();
+    }
+}
 
 TEST_F(DraftLineTest, AnUnreadableLocalFileIsKeptAsideAndNeverWrittenOver) {
     const QString path = localFile().path(userID());

@@ -3,6 +3,7 @@
 #include "rendering/QuotedHistoryDetector.h"
 #include "rendering/RenderedMessageBody.h"
 
+#include "services/AsyncLatch.h"
 #include "services/control_plane/ControlPlaneClient.h"
 
 #include "RenderingTestPrinters.h"
@@ -376,6 +377,32 @@ TEST_F(MessageBodyRenderServiceTest, LoadsInlineImagesFromTheControlPlane) {
                   {QStringLiteral("linkedAccountId"), QStringLiteral("account-1")},
                   {QStringLiteral("messageId"), QStringLiteral("message-1")},
                   {QStringLiteral("attachmentId"), QStringLiteral("att-9")}}));
+}
+
+// The service's loader reaches the client it was made over, which its owner may destroy right
+// after the service: a render still running when the service goes loads nothing more.
+TEST(MessageBodyRenderServiceLifetime, ARenderStillRunningWhenTheServiceGoesLoadsNothingMore) {
+    const QByteArray png = TestImages::png();
+    QStringList calls;
+    AsyncLatch answer;
+    auto service = std::make_unique<MessageBodyRenderService>(
+        [&](SupabaseSession, QString, QString,
+            QString attachmentID) -> QCoro::Task<FetchedMessageAttachment> {
+            calls.append(attachmentID);
+            co_await answer.wait();
+            co_return FetchedMessageAttachment{png, QStringLiteral("image/png")};
+        });
+    const ThreadMessage value =
+        message(QStringLiteral("<img src='cid:first@x'><img src='cid:second@x'>"),
+                {attachment("att-first", "first@x"), attachment("att-second", "second@x")});
+    const std::optional<SupabaseSession> used = session();
+    const auto rendering = startTask(service->render(value, used, false));
+    ASSERT_TRUE(waitUntil([&] { return calls.size() == 1; }));
+
+    service.reset();
+    answer.open();
+    ASSERT_TRUE(waitUntil([&] { return rendering->finished; }));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("att-second")});
 }
 
 TEST(RenderedMessageBody, CarriesTheDetectionAndTheBlockedCount) {

@@ -3,6 +3,7 @@
 #include "services/AsyncLatch.h"
 #include "services/DesktopError.h"
 #include "services/NetworkTransportError.h"
+#include "services/ReplyInFlight.h"
 #include "services/auth/SupabaseAuthError.h"
 
 #include <QCoroSignal>
@@ -48,7 +49,7 @@ SupabaseAuth::~SupabaseAuth() {
     alive_.reset();
     for (const QPointer<QNetworkReply> &reply : std::exchange(replies_, {})) {
         if (reply)
-            reply->abort();
+            stopRequest(*reply);
     }
     if (inFlightRefresh_) {
         inFlightRefresh_->error = std::make_exception_ptr(cancelled());

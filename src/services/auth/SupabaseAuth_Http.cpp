@@ -2,10 +2,10 @@
 
 #include "services/NetworkTransportError.h"
 #include "services/ProtectedTransport.h"
+#include "services/ReplyInFlight.h"
 #include "services/ReplySizeLimit.h"
 #include "services/auth/SupabaseAuthError.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,10 +17,6 @@
 namespace kestrevale {
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 // Whole seconds of a JSON number, the fraction dropped; values that are not finite or do not
 // fit in 64 bits fail the decoding.
@@ -66,13 +62,17 @@ QCoro::Task<SupabaseAuth::HttpReply> SupabaseAuth::send(QByteArray method, QStri
         request.setRawHeader("Content-Type", "application/json");
 
     const Lifetime alive = lifetime();
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(
+    const ReplyInFlight inFlight(
         network_->sendCustomRequest(request, method, jsonBody.value_or(QByteArray())));
-    replies_.append(QPointer<QNetworkReply>(reply.get()));
-    ReplySizeLimit sizeLimit(reply.get(), ReplySizeLimit::defaultBytes);
-    co_await reply.get();
+    replies_.append(QPointer<QNetworkReply>(inFlight.get()));
+    ReplySizeLimit sizeLimit(inFlight.get(), ReplySizeLimit::defaultBytes);
+    const QNetworkReply *reply = co_await inFlight.finished();
     ensureAlive(alive);
-    replies_.removeAll(QPointer<QNetworkReply>(reply.get()));
+    // Deleted unfinished: the network manager went first.
+    if (!reply)
+        throw NetworkTransportError(QNetworkReply::OperationCanceledError,
+                                    QStringLiteral("Operation canceled"));
+    replies_.removeAll(QPointer<QNetworkReply>(inFlight.get()));
     sizeLimit.check();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -2,11 +2,12 @@
 
 #include "services/NetworkTransportError.h"
 #include "services/ProtectedTransport.h"
+#include "services/ReplyInFlight.h"
 #include "services/SentOnceRequest.h"
 #include "services/rest/PostgrestError.h"
 
-#include <QCoroNetworkReply>
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <memory>
@@ -209,18 +210,21 @@ QCoro::Task<QJsonValue> PostgrestClient::send(Call call) const {
     if (call.sentOnce)
         markSentOnce(request);
     QList<QUrl> tried{url};
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        nullptr, [](QNetworkReply *finished) { finished->deleteLater(); });
+    ReplyInFlight inFlight;
+    QNetworkReply *reply = nullptr;
     std::optional<ReplySizeLimit> sizeLimit;
     for (;;) {
-        reply.reset(call.body || call.sentOnce
-                        ? startHttpRequest(*network, request, call.verb,
-                                           call.body.value_or(QByteArray()))
-                        : network->sendCustomRequest(request, call.verb));
-        call.cancellation.track(reply.get());
-        lifetime.track(reply.get());
-        sizeLimit.emplace(reply.get(), call.maxReplyBytes);
-        co_await reply.get();
+        inFlight.reset(
+            call.body || call.sentOnce
+                ? startHttpRequest(*network, request, call.verb, call.body.value_or(QByteArray()))
+                : network->sendCustomRequest(request, call.verb));
+        call.cancellation.track(inFlight.get());
+        lifetime.track(inFlight.get());
+        sizeLimit.emplace(inFlight.get(), call.maxReplyBytes);
+        reply = co_await inFlight.finished();
+        // Deleted unfinished: the network manager went first.
+        if (!reply)
+            throwNetworkGone();
         sizeLimit->check();
         const std::optional<QUrl> next = redirectedOnce(*reply, tried);
         if (!next)
