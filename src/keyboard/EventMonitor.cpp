@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <utility>
 
 namespace kestrevale {
 
@@ -51,12 +52,19 @@ EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
     pendingReset_.setSingleShot(true);
     pendingReset_.setInterval(defaultPendingReset);
     connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
+    typingAheadDeadline_.setSingleShot(true);
+    typingAheadDeadline_.setTimerType(Qt::PreciseTimer);
+    connect(&typingAheadDeadline_, &QTimer::timeout, this, [this] { settleTypingAhead(); });
     typing_.noteFocus(QApplication::focusWidget());
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         // An input that closes (or that the keyboard leaves) takes the keys held in it along:
         // their repeats never reach what has the keyboard now.
         if (typing_.noteFocus(now))
             keysDown_.spendAll();
+        // Handed on once the focus change is over and the coordinator has heard of it, before
+        // any key that comes later.
+        if (typingAhead_.holding())
+            QMetaObject::invokeMethod(this, &EventMonitor::settleTypingAhead, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
 }
@@ -95,6 +103,9 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         typing_.end();
         return false;
     }
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && event != handingOn_ &&
+        watched == window_->windowHandle() && holdsAhead(*static_cast<QKeyEvent *>(event)))
+        return true;
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
         // Wherever it lands: a key pressed here may come up over another window.
         keysDown_.noteRelease(*static_cast<const QKeyEvent *>(event));
@@ -178,6 +189,96 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
 bool EventMonitor::isPopupWindow(const QObject *object) {
     return object && object->isWindowType() &&
            static_cast<const QWindow *>(object)->type() == Qt::Popup;
+}
+
+std::optional<EventMonitor::TextInputRequest> EventMonitor::textInputRequest() const {
+    const WindowFocusCoordinator *const focus = inputs_.focus;
+    const std::optional<DesktopFocusTarget> target = focus ? focus->pendingTarget() : std::nullopt;
+    // Every input but the list takes typing.
+    if (!target || *target == DesktopFocusTarget::threadList)
+        return std::nullopt;
+    return TextInputRequest{focus->requestCount(), focus->pendingSince(),
+                            focus->pendingInputHoldsKeyboard()};
+}
+
+bool EventMonitor::holdsAhead(const QKeyEvent &event) {
+    // Behind keys still held, or still being handed on, whatever the keyboard does now.
+    if (!typingAhead_.holding() && typingAhead_.isEmpty() &&
+        !(routes(window_->windowHandle()) && beginsTypingAhead()))
+        return false;
+    typingAhead_.hold(event);
+    if (typingAhead_.holding())
+        settleTypingAhead();
+    return true;
+}
+
+std::chrono::milliseconds EventMonitor::untilDeadline(TypingAhead::Clock::time_point now) const {
+    return std::chrono::ceil<std::chrono::milliseconds>(typingAhead_.deadline() - now) +
+           std::chrono::milliseconds(1);
+}
+
+bool EventMonitor::beginsTypingAhead() {
+    const std::optional<TextInputRequest> request = textInputRequest();
+    if (!request || request->arrived)
+        return false;
+    const TypingAhead::Clock::time_point deadline = request->madeAt + typingAheadLimit_;
+    const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
+    if (now >= deadline)
+        return false;
+    typingAhead_.begin(request->number, deadline);
+    typingAheadDeadline_.start(untilDeadline(now));
+    return true;
+}
+
+void EventMonitor::settleTypingAhead() {
+    if (!typingAhead_.holding())
+        return;
+    const std::optional<TextInputRequest> request = textInputRequest();
+    const WindowFocusCoordinator *const focus = inputs_.focus;
+    const bool arrived = request ? request->arrived
+                                 : focus && focus->servedSince(typingAhead_.firstRequest()) &&
+                                       focus->currentTarget() != DesktopFocusTarget::threadList;
+    if (arrived) {
+        handOnTypingAhead();
+        return;
+    }
+    // Still on its way to a text input (the one asked for, or one a later request asks for).
+    const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
+    if (request && now < typingAhead_.deadline()) {
+        if (!typingAheadDeadline_.isActive())
+            typingAheadDeadline_.start(untilDeadline(now));
+        return;
+    }
+    typingAheadDeadline_.stop();
+    const int dropped = typingAhead_.drop([this](const QKeyEvent &release) {
+        // Their presses went on before the keys were held, or go nowhere: either way up now.
+        keysDown_.noteRelease(release);
+    });
+    if (verboseShortcutLogging())
+        shortcutLog(QStringLiteral("keyDown combo=<typed> keyCode=- repeat=0 outcome=notTaken "
+                                   "keys=%1")
+                        .arg(dropped));
+    if (dropped > 0 && inputs_.onKeysNotTaken)
+        inputs_.onKeysNotTaken(dropped);
+}
+
+void EventMonitor::handOnTypingAhead() {
+    typingAhead_.end();
+    typingAheadDeadline_.stop();
+    while (!typingAhead_.isEmpty()) {
+        // A key handed on may send the keyboard to another text input: the rest wait for that.
+        if (beginsTypingAhead())
+            return;
+        const std::unique_ptr<QKeyEvent> key = typingAhead_.takeFirst();
+        QWindow *const handle = window_ ? window_->windowHandle() : nullptr;
+        if (!handle)
+            continue;
+        // Sent, not posted: nothing that comes later goes before it. A key sent is no display's
+        // event, so no bridge holds it again.
+        const QEvent *const outer = std::exchange(handingOn_, key.get());
+        QCoreApplication::sendEvent(handle, key.get());
+        handingOn_ = outer;
+    }
 }
 
 bool EventMonitor::spendsTyping(const QKeyEvent &event) {

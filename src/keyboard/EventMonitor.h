@@ -1,7 +1,9 @@
 #pragma once
 
+#include "design/WindowFocusCoordinator.h"
 #include "keyboard/KeysDown.h"
 #include "keyboard/ShortcutResolver.h"
+#include "keyboard/TypingAhead.h"
 #include "keyboard/TypingRecord.h"
 #include "model/ShortcutCommand.h"
 #include "model/ShortcutContext.h"
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -45,6 +48,14 @@ namespace kestrevale {
 // command until the user pauses or takes a way out of the input (Escape, Tab, a click, Return in
 // a one-line field), and a key still held as the input closes acts on nothing until released.
 //
+// A key that sends the keyboard to a text input (`/` to the search field, c to a new message's
+// To) has it resolved for that input at once, but the input holds it only a turn or more later.
+// The keys that reach the window meanwhile are held, in order, and handed on once the input holds
+// the keyboard, through the router as if they came then; they come so early when they are
+// delivered late and together, as the accessibility bridge does whenever the screen reader's
+// registry is slow to answer. When the input never takes the keyboard, the keys held go nowhere
+// and the caller is told.
+//
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
 // asked first by Qt; for a press the router will take, the router claims it then, so a menu
@@ -66,11 +77,19 @@ public:
         Diagnostic onResolvedEvent;
         // Told of each key recorded as typing into a focused text input.
         std::function<void()> onTyped;
+        // Where the window's keyboard is going: the keys that come while it is on its way to a
+        // text input wait for it.
+        QPointer<const WindowFocusCoordinator> focus;
+        // Told how many keys, held for a text input that never took the keyboard, went nowhere.
+        std::function<void(int keys)> onKeysNotTaken;
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
     // How long typing must stop before a key pressed after its input closed is a command again.
     static constexpr std::chrono::milliseconds defaultTypingPause{1000};
+    // How long after a request for a text input the keys that come before it holds the keyboard
+    // wait for it. A request older than that (one no input serves) holds no key.
+    static constexpr std::chrono::milliseconds defaultTypingAheadLimit{2000};
 
     // Starts routing the presses of `window` at once (an event filter on the application).
     EventMonitor(QWidget &window, Inputs inputs, QObject *parent = nullptr);
@@ -98,6 +117,7 @@ public:
     // How long an unfinished sequence waits for its next stroke, counted from its latest one.
     void setPendingResetInterval(std::chrono::milliseconds interval);
     void setTypingPause(std::chrono::milliseconds pause) { typing_.setPause(pause); }
+    void setTypingAheadLimit(std::chrono::milliseconds limit) { typingAheadLimit_ = limit; }
     void resetPending();
 
 protected:
@@ -106,6 +126,23 @@ protected:
 private:
     bool routes(const QObject *watched) const;
     static bool isPopupWindow(const QObject *object);
+    // The request for the keyboard not yet served that is taking it to a text input, if one is.
+    struct TextInputRequest {
+        quint64 number = 0;
+        std::chrono::steady_clock::time_point madeAt;
+        // The input holds the keyboard already (the coordinator learns it a little later).
+        bool arrived = false;
+    };
+    std::optional<TextInputRequest> textInputRequest() const;
+    // True when the key event reaches the window while the keyboard is on its way to a text input:
+    // it is held behind the ones before it.
+    bool holdsAhead(const QKeyEvent &event);
+    // Starts holding keys when a request not yet served is taking the keyboard to a text input.
+    bool beginsTypingAhead();
+    std::chrono::milliseconds untilDeadline(TypingAhead::Clock::time_point now) const;
+    // Hands the keys held on once the input holds the keyboard, or drops them once it never will.
+    void settleTypingAhead();
+    void handOnTypingAhead();
     // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
@@ -117,6 +154,11 @@ private:
     Inputs inputs_;
     KeysDown keysDown_;
     TypingRecord typing_;
+    TypingAhead typingAhead_;
+    std::chrono::milliseconds typingAheadLimit_ = defaultTypingAheadLimit;
+    QTimer typingAheadDeadline_;
+    // The held key being handed on, which goes through the router as it would have come.
+    const QEvent *handingOn_ = nullptr;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
 };

@@ -94,6 +94,15 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     inputs.onObservedEvent = [this](const QString &text) { noteObservedKeyEvent(text); };
     inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
     inputs.onTyped = [this] { model_.focusCoordinator().noteTyped(); };
+    inputs.focus = &model_.focusCoordinator();
+    inputs.onKeysNotTaken = [this](int keys) {
+        model_.setStatusMessage(
+            keys == 1 ? QStringLiteral("The key typed as the field opened was not taken; type it "
+                                       "again.")
+                      : QStringLiteral("The %1 keys typed as the field opened were not taken; "
+                                       "type them again.")
+                            .arg(keys));
+    };
     keyRouter_ = new EventMonitor(window, std::move(inputs), this);
 }
 
