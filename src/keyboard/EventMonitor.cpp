@@ -191,14 +191,18 @@ bool EventMonitor::isPopupWindow(const QObject *object) {
            static_cast<const QWindow *>(object)->type() == Qt::Popup;
 }
 
-std::optional<EventMonitor::TextInputRequest> EventMonitor::textInputRequest() const {
+std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() const {
     const WindowFocusCoordinator *const focus = inputs_.focus;
     const std::optional<DesktopFocusTarget> target = focus ? focus->pendingTarget() : std::nullopt;
-    // Every input but the list takes typing.
-    if (!target || *target == DesktopFocusTarget::threadList)
+    if (!target)
         return std::nullopt;
-    return TextInputRequest{focus->requestCount(), focus->pendingSince(),
-                            focus->pendingInputHoldsKeyboard()};
+    // Every input but the list takes typing. The list is waited for only when a key of the
+    // user's sent the keyboard there: a request that an answer or a rebuild makes holds no key.
+    const bool forText = *target != DesktopFocusTarget::threadList;
+    if (!forText && focus->requestCount() != listRequestByKey_)
+        return std::nullopt;
+    return AwaitedRequest{focus->requestCount(), focus->pendingSince(),
+                          focus->pendingInputHoldsKeyboard(), forText};
 }
 
 bool EventMonitor::holdsAhead(const QKeyEvent &event) {
@@ -212,44 +216,72 @@ bool EventMonitor::holdsAhead(const QKeyEvent &event) {
     return true;
 }
 
+void EventMonitor::endTypingAhead() {
+    typingAhead_.end();
+    typingAheadDeadline_.stop();
+    settledRequest_ = inputs_.focus ? inputs_.focus->requestCount() : 0;
+}
+
 std::chrono::milliseconds EventMonitor::untilDeadline(TypingAhead::Clock::time_point now) const {
     return std::chrono::ceil<std::chrono::milliseconds>(typingAhead_.deadline() - now) +
            std::chrono::milliseconds(1);
 }
 
 bool EventMonitor::beginsTypingAhead() {
-    const std::optional<TextInputRequest> request = textInputRequest();
-    if (!request || request->arrived)
+    const std::optional<AwaitedRequest> request = awaitedRequest();
+    // A request the keys have waited for once is not waited for again (a list that cannot take
+    // the keyboard leaves its request standing).
+    if (!request || request->arrived || request->number <= settledRequest_)
         return false;
     const TypingAhead::Clock::time_point deadline = request->madeAt + typingAheadLimit_;
     const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
     if (now >= deadline)
         return false;
-    typingAhead_.begin(request->number, deadline);
+    typingAhead_.begin(request->number, deadline, request->forText);
     typingAheadDeadline_.start(untilDeadline(now));
+    if (!request->forText) {
+        // The list is there already: the keys wait only for the coordinator's first try, which
+        // was queued as the command ran, and go on after it wherever the keyboard is (a list
+        // that cannot take it leaves it where it was).
+        QMetaObject::invokeMethod(
+            this,
+            [this, first = request->number] {
+                if (typingAhead_.holding() && !typingAhead_.forText() &&
+                    typingAhead_.firstRequest() == first)
+                    handOnTypingAhead();
+            },
+            Qt::QueuedConnection);
+    }
     return true;
 }
 
 void EventMonitor::settleTypingAhead() {
     if (!typingAhead_.holding())
         return;
-    const std::optional<TextInputRequest> request = textInputRequest();
+    const std::optional<AwaitedRequest> request = awaitedRequest();
     const WindowFocusCoordinator *const focus = inputs_.focus;
     const bool arrived = request ? request->arrived
                                  : focus && focus->servedSince(typingAhead_.firstRequest()) &&
-                                       focus->currentTarget() != DesktopFocusTarget::threadList;
-    if (arrived) {
+                                       (!typingAhead_.forText() ||
+                                        focus->currentTarget() != DesktopFocusTarget::threadList);
+    // Keys for the list go on wherever the keyboard is, as they would have come: it takes no
+    // typing to lose.
+    if (arrived || (!request && !typingAhead_.forText())) {
         handOnTypingAhead();
         return;
     }
-    // Still on its way to a text input (the one asked for, or one a later request asks for).
+    // Still on its way (to the place asked for, or to one a later request asks for).
     const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
     if (request && now < typingAhead_.deadline()) {
         if (!typingAheadDeadline_.isActive())
             typingAheadDeadline_.start(untilDeadline(now));
         return;
     }
-    typingAheadDeadline_.stop();
+    if (!typingAhead_.forText()) {
+        handOnTypingAhead();
+        return;
+    }
+    endTypingAhead();
     const int dropped = typingAhead_.drop([this](const QKeyEvent &release) {
         // Their presses went on before the keys were held, or go nowhere: either way up now.
         keysDown_.noteRelease(release);
@@ -263,10 +295,9 @@ void EventMonitor::settleTypingAhead() {
 }
 
 void EventMonitor::handOnTypingAhead() {
-    typingAhead_.end();
-    typingAheadDeadline_.stop();
+    endTypingAhead();
     while (!typingAhead_.isEmpty()) {
-        // A key handed on may send the keyboard to another text input: the rest wait for that.
+        // A key handed on may send the keyboard on again: the rest wait for that.
         if (beginsTypingAhead())
             return;
         const std::unique_ptr<QKeyEvent> key = typingAhead_.takeFirst();
@@ -372,8 +403,13 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             const std::function<void()> handler = match.command->handler;
             if (!repeatsWhileHeld(match.command->id))
                 keysDown_.spend(event);
+            const WindowFocusCoordinator *const focus = inputs_.focus;
+            const quint64 requestsBefore = focus ? focus->requestCount() : 0;
             if (handler)
                 handler();
+            if (focus && focus->requestCount() != requestsBefore &&
+                focus->pendingTarget() == DesktopFocusTarget::threadList)
+                listRequestByKey_ = focus->requestCount();
         }
         return true;
     case ShortcutResolution::pending:

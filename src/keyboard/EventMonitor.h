@@ -49,12 +49,13 @@ namespace kestrevale {
 // a one-line field), and a key still held as the input closes acts on nothing until released.
 //
 // A key that sends the keyboard to a text input (`/` to the search field, c to a new message's
-// To) has it resolved for that input at once, but the input holds it only a turn or more later.
-// The keys that reach the window meanwhile are held, in order, and handed on once the input holds
-// the keyboard, through the router as if they came then; they come so early when they are
-// delivered late and together, as the accessibility bridge does whenever the screen reader's
-// registry is slow to answer. When the input never takes the keyboard, the keys held go nowhere
-// and the caller is told.
+// To), or a command key that sends it back to the list (Escape out of a field), has the keys after
+// it resolved for that place at once, but the control there holds the keyboard only a turn or
+// more later. The keys that reach the window meanwhile are held, in order, and handed on once it
+// does, through the router as if they came then; they come so early when they are delivered late
+// and together, as the accessibility bridge does whenever the screen reader's registry is slow to
+// answer. When a text input never takes the keyboard, the keys held for it go nowhere and the
+// caller is told; the keys held for the list go on to wherever the keyboard is.
 //
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
@@ -126,23 +127,27 @@ protected:
 private:
     bool routes(const QObject *watched) const;
     static bool isPopupWindow(const QObject *object);
-    // The request for the keyboard not yet served that is taking it to a text input, if one is.
-    struct TextInputRequest {
+    // The request for the keyboard not yet served that keys wait for, if one is: one taking it to
+    // a text input, or one that a command key sent to the list.
+    struct AwaitedRequest {
         quint64 number = 0;
         std::chrono::steady_clock::time_point madeAt;
-        // The input holds the keyboard already (the coordinator learns it a little later).
+        // Its input holds the keyboard already (the coordinator learns it a little later).
         bool arrived = false;
+        bool forText = true;
     };
-    std::optional<TextInputRequest> textInputRequest() const;
-    // True when the key event reaches the window while the keyboard is on its way to a text input:
-    // it is held behind the ones before it.
+    std::optional<AwaitedRequest> awaitedRequest() const;
+    // True when the key event reaches the window while the keyboard is on its way where a key
+    // before it sent it: it is held behind the ones before it.
     bool holdsAhead(const QKeyEvent &event);
-    // Starts holding keys when a request not yet served is taking the keyboard to a text input.
+    // Starts holding keys when a request not yet served is taking the keyboard where they belong.
     bool beginsTypingAhead();
     std::chrono::milliseconds untilDeadline(TypingAhead::Clock::time_point now) const;
-    // Hands the keys held on once the input holds the keyboard, or drops them once it never will.
+    // Hands the keys held on once the keyboard is there, or once a request for the list lapses;
+    // drops them once a text input they wait for never takes it.
     void settleTypingAhead();
     void handOnTypingAhead();
+    void endTypingAhead();
     // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
@@ -159,6 +164,10 @@ private:
     QTimer typingAheadDeadline_;
     // The held key being handed on, which goes through the router as it would have come.
     const QEvent *handingOn_ = nullptr;
+    // The request for the list that the latest command key made (Escape out of a field), if any.
+    quint64 listRequestByKey_ = 0;
+    // Requests up to this number have had the keys wait for them already.
+    quint64 settledRequest_ = 0;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
 };
