@@ -4,9 +4,10 @@
 
 namespace kestrevale {
 
-void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline) {
+void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline, bool forText) {
     firstRequest_ = firstRequest;
     deadline_ = deadline;
+    forText_ = forText;
 }
 
 void TypingAhead::hold(const QKeyEvent &event) {
