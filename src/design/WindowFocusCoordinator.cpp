@@ -51,6 +51,7 @@ void WindowFocusCoordinator::requestFocus(DesktopFocusTarget target) {
     assertMainThread(this);
     pendingRequestID_ = QUuid::createUuid();
     pendingTarget_ = target;
+    pendingSince_ = std::chrono::steady_clock::now();
     ++requestCount_;
     scheduleFocusAttempt(target, pendingRequestID_, 0);
 }
@@ -66,6 +67,19 @@ bool WindowFocusCoordinator::controlHoldsKeyboard() const {
             return false;
     }
     return true;
+}
+
+bool WindowFocusCoordinator::pendingInputHoldsKeyboard() const {
+    if (!pendingTarget_ || !window_)
+        return false;
+    const auto found = registrations_.find(*pendingTarget_);
+    QWidget *const focus = window_->focusWidget();
+    return found != registrations_.end() && found->second.owner && focus &&
+           found->second.matchesFirstResponder(focus, window_, found->second.owner);
+}
+
+bool WindowFocusCoordinator::servedSince(quint64 first) const {
+    return !pendingTarget_ && servedRequest_ != 0 && servedRequest_ >= first;
 }
 
 void WindowFocusCoordinator::markZone(QWidget &part, FocusedZone zone) {
@@ -155,9 +169,13 @@ void WindowFocusCoordinator::syncCurrentTargetWithFirstResponder() {
 
 void WindowFocusCoordinator::noteFocusBegan(DesktopFocusTarget target) {
     assertMainThread(this);
-    // An input that takes focus by itself ends any outstanding request, whatever its target.
+    // An input that takes focus by itself ends any outstanding request, whatever its target; the
+    // one it asked for is served.
+    const bool served = pendingTarget_ == target;
     pendingTarget_.reset();
     setCurrentTarget(target);
+    if (served)
+        servedRequest_ = requestCount_;
 }
 
 void WindowFocusCoordinator::noteKeyboardTaken() {
@@ -186,6 +204,8 @@ void WindowFocusCoordinator::setCurrentTarget(std::optional<DesktopFocusTarget> 
     if (target == currentTarget_)
         return;
     currentTarget_ = target;
+    // Whatever served a request, the keyboard has left it.
+    servedRequest_ = 0;
     if (onFocusChange_)
         onFocusChange_(target);
 }
@@ -222,6 +242,7 @@ void WindowFocusCoordinator::attemptFocus(DesktopFocusTarget target, QUuid reque
     if (registration.matchesFirstResponder(window->focusWidget(), window, owner)) {
         pendingTarget_.reset();
         setCurrentTarget(target);
+        servedRequest_ = requestCount_;
         return;
     }
     // Whether the focus change took is learnt from the next attempt or the input's own report.

@@ -72,6 +72,14 @@ public:
     // How many requests were made so far: a request whose number is higher than one read earlier
     // was made since then.
     quint64 requestCount() const { return requestCount_; }
+    // When the request not yet served was made.
+    std::chrono::steady_clock::time_point pendingSince() const { return pendingSince_; }
+    // Whether the input the request not yet served asks for holds the keyboard already (the
+    // coordinator learns it on its next attempt, or from the input's own report).
+    bool pendingInputHoldsKeyboard() const;
+    // Whether the keyboard is where a request numbered `first` or later brought it: served, and
+    // its input still holding it.
+    bool servedSince(quint64 first) const;
 
     // Where the keyboard is at one moment: the input a request not yet served is taking it to,
     // else the control that holds it (none for nowhere); and how much had been typed by then.
@@ -128,6 +136,9 @@ private:
     FocusChangeCallback onFocusChange_;
     std::chrono::milliseconds retryInterval_ = defaultRetryInterval;
     quint64 requestCount_ = 0;
+    std::chrono::steady_clock::time_point pendingSince_;
+    // The request that brought the keyboard to the current target, 0 when none did.
+    quint64 servedRequest_ = 0;
     quint64 typedCount_ = 0;
     quint64 actCount_ = 0;
 };

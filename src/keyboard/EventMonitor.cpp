@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <utility>
 
 namespace kestrevale {
 
@@ -52,12 +53,19 @@ EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
     pendingReset_.setSingleShot(true);
     pendingReset_.setInterval(defaultPendingReset);
     connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
+    typingAheadDeadline_.setSingleShot(true);
+    typingAheadDeadline_.setTimerType(Qt::PreciseTimer);
+    connect(&typingAheadDeadline_, &QTimer::timeout, this, [this] { settleTypingAhead(); });
     typing_.noteFocus(QApplication::focusWidget());
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         // An input that closes (or that the keyboard leaves) takes the keys held in it along:
         // their repeats never reach what has the keyboard now.
         if (typing_.noteFocus(now))
             keysDown_.spendAll();
+        // Handed on once the focus change is over and the coordinator has heard of it, before
+        // any key that comes later.
+        if (typingAhead_.holding())
+            QMetaObject::invokeMethod(this, &EventMonitor::settleTypingAhead, Qt::QueuedConnection);
     });
     qApp->installEventFilter(this);
 }
@@ -104,6 +112,9 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         typing_.noteCommit(static_cast<const QWidget *>(watched));
         return false;
     }
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && event != handingOn_ &&
+        watched == window_->windowHandle() && holdsAhead(*static_cast<QKeyEvent *>(event)))
+        return true;
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
         // Wherever it lands: a key pressed here may come up over another window.
         keysDown_.noteRelease(*static_cast<const QKeyEvent *>(event));
@@ -198,6 +209,127 @@ bool EventMonitor::isPopupWindow(const QObject *object) {
            static_cast<const QWindow *>(object)->type() == Qt::Popup;
 }
 
+std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() const {
+    const WindowFocusCoordinator *const focus = inputs_.focus;
+    const std::optional<DesktopFocusTarget> target = focus ? focus->pendingTarget() : std::nullopt;
+    if (!target)
+        return std::nullopt;
+    // Every input but the list takes typing. The list is waited for only when a key of the
+    // user's sent the keyboard there: a request that an answer or a rebuild makes holds no key.
+    const bool forText = *target != DesktopFocusTarget::threadList;
+    if (!forText && focus->requestCount() != listRequestByKey_)
+        return std::nullopt;
+    return AwaitedRequest{focus->requestCount(), focus->pendingSince(),
+                          focus->pendingInputHoldsKeyboard(), forText};
+}
+
+bool EventMonitor::holdsAhead(const QKeyEvent &event) {
+    // Behind keys still held, or still being handed on, whatever the keyboard does now.
+    if (!typingAhead_.holding() && typingAhead_.isEmpty() &&
+        !(routes(window_->windowHandle()) && beginsTypingAhead()))
+        return false;
+    typingAhead_.hold(event);
+    if (typingAhead_.holding())
+        settleTypingAhead();
+    return true;
+}
+
+void EventMonitor::endTypingAhead() {
+    typingAhead_.end();
+    typingAheadDeadline_.stop();
+    settledRequest_ = inputs_.focus ? inputs_.focus->requestCount() : 0;
+}
+
+std::chrono::milliseconds EventMonitor::untilDeadline(TypingAhead::Clock::time_point now) const {
+    return std::chrono::ceil<std::chrono::milliseconds>(typingAhead_.deadline() - now) +
+           std::chrono::milliseconds(1);
+}
+
+bool EventMonitor::beginsTypingAhead() {
+    const std::optional<AwaitedRequest> request = awaitedRequest();
+    // A request the keys have waited for once is not waited for again (a list that cannot take
+    // the keyboard leaves its request standing).
+    if (!request || request->arrived || request->number <= settledRequest_)
+        return false;
+    const TypingAhead::Clock::time_point deadline = request->madeAt + typingAheadLimit_;
+    const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
+    if (now >= deadline)
+        return false;
+    typingAhead_.begin(request->number, deadline, request->forText);
+    typingAheadDeadline_.start(untilDeadline(now));
+    if (!request->forText) {
+        // The list is there already: the keys wait only for the coordinator's first try, which
+        // was queued as the command ran, and go on after it wherever the keyboard is (a list
+        // that cannot take it leaves it where it was).
+        QMetaObject::invokeMethod(
+            this,
+            [this, first = request->number] {
+                if (typingAhead_.holding() && !typingAhead_.forText() &&
+                    typingAhead_.firstRequest() == first)
+                    handOnTypingAhead();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void EventMonitor::settleTypingAhead() {
+    if (!typingAhead_.holding())
+        return;
+    const std::optional<AwaitedRequest> request = awaitedRequest();
+    const WindowFocusCoordinator *const focus = inputs_.focus;
+    const bool arrived = request ? request->arrived
+                                 : focus && focus->servedSince(typingAhead_.firstRequest()) &&
+                                       (!typingAhead_.forText() ||
+                                        focus->currentTarget() != DesktopFocusTarget::threadList);
+    // Keys for the list go on wherever the keyboard is, as they would have come: it takes no
+    // typing to lose.
+    if (arrived || (!request && !typingAhead_.forText())) {
+        handOnTypingAhead();
+        return;
+    }
+    // Still on its way (to the place asked for, or to one a later request asks for).
+    const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
+    if (request && now < typingAhead_.deadline()) {
+        if (!typingAheadDeadline_.isActive())
+            typingAheadDeadline_.start(untilDeadline(now));
+        return;
+    }
+    if (!typingAhead_.forText()) {
+        handOnTypingAhead();
+        return;
+    }
+    endTypingAhead();
+    const int dropped = typingAhead_.drop([this](const QKeyEvent &release) {
+        // Their presses went on before the keys were held, or go nowhere: either way up now.
+        keysDown_.noteRelease(release);
+    });
+    if (verboseShortcutLogging())
+        shortcutLog(QStringLiteral("keyDown combo=<typed> keyCode=- repeat=0 outcome=notTaken "
+                                   "keys=%1")
+                        .arg(dropped));
+    if (dropped > 0 && inputs_.onKeysNotTaken)
+        inputs_.onKeysNotTaken(dropped);
+}
+
+void EventMonitor::handOnTypingAhead() {
+    endTypingAhead();
+    while (!typingAhead_.isEmpty()) {
+        // A key handed on may send the keyboard on again: the rest wait for that.
+        if (beginsTypingAhead())
+            return;
+        const std::unique_ptr<QKeyEvent> key = typingAhead_.takeFirst();
+        QWindow *const handle = window_ ? window_->windowHandle() : nullptr;
+        if (!handle)
+            continue;
+        // Sent, not posted: nothing that comes later goes before it. A key sent is no display's
+        // event, so no bridge holds it again.
+        const QEvent *const outer = std::exchange(handingOn_, key.get());
+        QCoreApplication::sendEvent(handle, key.get());
+        handingOn_ = outer;
+    }
+}
+
 bool EventMonitor::spendsTyping(const QKeyEvent &event) {
     if (!typing_.notePress(event, QApplication::focusWidget()))
         return false;
@@ -289,8 +421,13 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             const std::function<void()> handler = match.command->handler;
             if (!repeatsWhileHeld(match.command->id))
                 keysDown_.spend(event);
+            const WindowFocusCoordinator *const focus = inputs_.focus;
+            const quint64 requestsBefore = focus ? focus->requestCount() : 0;
             if (handler)
                 handler();
+            if (focus && focus->requestCount() != requestsBefore &&
+                focus->pendingTarget() == DesktopFocusTarget::threadList)
+                listRequestByKey_ = focus->requestCount();
         }
         return true;
     case ShortcutResolution::pending:

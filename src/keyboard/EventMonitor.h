@@ -1,7 +1,9 @@
 #pragma once
 
+#include "design/WindowFocusCoordinator.h"
 #include "keyboard/KeysDown.h"
 #include "keyboard/ShortcutResolver.h"
+#include "keyboard/TypingAhead.h"
 #include "keyboard/TypingRecord.h"
 #include "model/ShortcutCommand.h"
 #include "model/ShortcutContext.h"
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QKeyEvent;
 
@@ -51,6 +54,15 @@ namespace kestrevale {
 // to a control, a menu or a shortcut of the window) is told of, so that what waits on the user's
 // last key knows they have moved on.
 //
+// A key that sends the keyboard to a text input (`/` to the search field, c to a new message's
+// To), or a command key that sends it back to the list (Escape out of a field), has the keys after
+// it resolved for that place at once, but the control there holds the keyboard only a turn or
+// more later. The keys that reach the window meanwhile are held, in order, and handed on once it
+// does, through the router as if they came then; they come so early when they are delivered late
+// and together, as the accessibility bridge does whenever the screen reader's registry is slow to
+// answer. When a text input never takes the keyboard, the keys held for it go nowhere and the
+// caller is told; the keys held for the list go on to wherever the keyboard is.
+//
 // The command list and the context are read at every press, so a change of the model between the
 // two strokes of a sequence keeps the first stroke. The shortcut system (menu key equivalents) is
 // asked first by Qt; for a press the router will take, the router claims it then, so a menu
@@ -77,11 +89,19 @@ public:
         // are told of by their own runner): a click, a key that goes on to a control, a menu or
         // a shortcut of the window.
         std::function<void()> onAct;
+        // Where the window's keyboard is going: the keys that come while it is on its way to a
+        // text input wait for it.
+        QPointer<const WindowFocusCoordinator> focus;
+        // Told how many keys, held for a text input that never took the keyboard, went nowhere.
+        std::function<void(int keys)> onKeysNotTaken;
     };
 
     static constexpr std::chrono::milliseconds defaultPendingReset{1000};
     // How long typing must stop before a key pressed after its input closed is a command again.
     static constexpr std::chrono::milliseconds defaultTypingPause{1000};
+    // How long after a request for a text input the keys that come before it holds the keyboard
+    // wait for it. A request older than that (one no input serves) holds no key.
+    static constexpr std::chrono::milliseconds defaultTypingAheadLimit{2000};
 
     // Starts routing the presses of `window` at once (an event filter on the application).
     EventMonitor(QWidget &window, Inputs inputs, QObject *parent = nullptr);
@@ -109,6 +129,7 @@ public:
     // How long an unfinished sequence waits for its next stroke, counted from its latest one.
     void setPendingResetInterval(std::chrono::milliseconds interval);
     void setTypingPause(std::chrono::milliseconds pause) { typing_.setPause(pause); }
+    void setTypingAheadLimit(std::chrono::milliseconds limit) { typingAheadLimit_ = limit; }
     void resetPending();
 
 protected:
@@ -117,6 +138,27 @@ protected:
 private:
     bool routes(const QObject *watched) const;
     static bool isPopupWindow(const QObject *object);
+    // The request for the keyboard not yet served that keys wait for, if one is: one taking it to
+    // a text input, or one that a command key sent to the list.
+    struct AwaitedRequest {
+        quint64 number = 0;
+        std::chrono::steady_clock::time_point madeAt;
+        // Its input holds the keyboard already (the coordinator learns it a little later).
+        bool arrived = false;
+        bool forText = true;
+    };
+    std::optional<AwaitedRequest> awaitedRequest() const;
+    // True when the key event reaches the window while the keyboard is on its way where a key
+    // before it sent it: it is held behind the ones before it.
+    bool holdsAhead(const QKeyEvent &event);
+    // Starts holding keys when a request not yet served is taking the keyboard where they belong.
+    bool beginsTypingAhead();
+    std::chrono::milliseconds untilDeadline(TypingAhead::Clock::time_point now) const;
+    // Hands the keys held on once the keyboard is there, or once a request for the list lapses;
+    // drops them once a text input they wait for never takes it.
+    void settleTypingAhead();
+    void handOnTypingAhead();
+    void endTypingAhead();
     // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
@@ -130,6 +172,15 @@ private:
     Inputs inputs_;
     KeysDown keysDown_;
     TypingRecord typing_;
+    TypingAhead typingAhead_;
+    std::chrono::milliseconds typingAheadLimit_ = defaultTypingAheadLimit;
+    QTimer typingAheadDeadline_;
+    // The held key being handed on, which goes through the router as it would have come.
+    const QEvent *handingOn_ = nullptr;
+    // The request for the list that the latest command key made (Escape out of a field), if any.
+    quint64 listRequestByKey_ = 0;
+    // Requests up to this number have had the keys wait for them already.
+    quint64 settledRequest_ = 0;
     QStringList pendingStrokes_;
     QTimer pendingReset_;
 };

@@ -95,6 +95,15 @@ void RootView::installKeyRouter(QWidget &window, EventMonitor::CommandsProvider 
     inputs.onResolvedEvent = [this](const QString &text) { noteResolvedKeyEvent(text); };
     inputs.onTyped = [this] { model_.focusCoordinator().noteTyped(); };
     inputs.onAct = [this] { model_.focusCoordinator().noteUserAct(); };
+    inputs.focus = &model_.focusCoordinator();
+    inputs.onKeysNotTaken = [this](int keys) {
+        model_.setStatusMessage(
+            keys == 1 ? QStringLiteral("The key typed as the field opened was not taken; type it "
+                                       "again.")
+                      : QStringLiteral("The %1 keys typed as the field opened were not taken; "
+                                       "type them again.")
+                            .arg(keys));
+    };
     keyRouter_ = new EventMonitor(window, std::move(inputs), this);
 }
 

@@ -30,6 +30,12 @@ RouterWindow::RouterWindow() {
     inputs.onObservedEvent = [this](const QString &text) { observed.append(text); };
     inputs.onResolvedEvent = [this](const QString &text) { resolved.append(text); };
     inputs.onTyped = [this] { ++typed; };
+    focus.setRetryInterval(std::chrono::milliseconds(5));
+    focus.registerInput(DesktopFocusTarget::threadList, recorder);
+    focus.registerInput(DesktopFocusTarget::searchField, lineEdit);
+    focus.registerInput(DesktopFocusTarget::composerBody, body);
+    inputs.focus = &focus;
+    inputs.onKeysNotTaken = [this](int keys) { notTaken += keys; };
     monitor = std::make_unique<EventMonitor>(window, std::move(inputs));
 }
 

@@ -3,8 +3,10 @@
 // A main window with the key router installed over a command list the test writes: each
 // command's handler records its id, and a plain focusable widget records the presses that reach
 // it, so a test sees both what the router ran and what it passed on. A one-line field and a
-// multi-line body take typing.
+// multi-line body take typing. The window's focus coordinator knows the recorder as the list, the
+// field as the search field and the body as a message's body, for handlers that ask for them.
 
+#include "design/WindowFocusCoordinator.h"
 #include "keyboard/EventMonitor.h"
 
 #include <QKeyEvent>
@@ -66,6 +68,9 @@ public:
     int commandReads = 0;
     // The keys the router told of as typed into a text input.
     int typed = 0;
+    // The keys it told of as held for a text input that never took the keyboard.
+    int notTaken = 0;
+    WindowFocusCoordinator focus;
     std::unique_ptr<EventMonitor> monitor;
 };
 

@@ -1,0 +1,307 @@
+// Keys that reach the window while the keyboard is on its way to the text input a key before them
+// asked for. A screen reader's bridge holds each key event until the reader's registry answers and
+// then posts a copy to the window; when the registry answers late, the copies of several keys are
+// posted at once, the key that opens a field and the letters typed after it, ahead of the focus
+// change that key asks for. The tests post the copies as the bridge does.
+#include "RouterWindow.h"
+#include "support/AsyncTestHelpers.h"
+#include "support/SeedRange.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrevale;
+using namespace std::chrono_literals;
+using kestrevale::testing::RouterWindow;
+
+namespace typing_ahead_test {
+
+// One key event as the bridge passes it on: a copy without the display's time.
+struct KeyCopy {
+    QEvent::Type type = QEvent::KeyPress;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool autoRepeat = false;
+};
+
+QList<KeyCopy> typed(const char *text) {
+    QList<KeyCopy> keys;
+    for (; *text; ++text) {
+        const auto key = Qt::Key(QChar::fromLatin1(*text).toUpper().unicode());
+        keys.append({QEvent::KeyPress, key});
+        keys.append({QEvent::KeyRelease, key});
+    }
+    return keys;
+}
+
+QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {{QEvent::KeyPress, key, modifiers}, {QEvent::KeyRelease, key, modifiers}};
+}
+
+// Held until the display repeated it twice, then let go.
+QList<KeyCopy> held(Qt::Key key) {
+    return {{QEvent::KeyPress, key},
+            {QEvent::KeyPress, key, Qt::NoModifier, true},
+            {QEvent::KeyPress, key, Qt::NoModifier, true},
+            {QEvent::KeyRelease, key}};
+}
+
+// Posts the copies to the window in one go, as the bridge does once the registry answers.
+void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys) {
+    for (const KeyCopy &copy : keys) {
+        const char ascii = QTest::keyToAscii(copy.key);
+        const QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
+                                 ? QString(QChar::fromLatin1(ascii))
+                                 : QString();
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(copy.type, copy.key, copy.modifiers, text, copy.autoRepeat));
+    }
+}
+
+// Commands that send the keyboard on, as the application's do: each sets the zone the keys after
+// it are resolved for at once and asks for the input, which takes the keyboard on a later turn.
+void addCommandsThatMoveTheKeyboard(RouterWindow &router) {
+    const auto sends = [&router](ShortcutCommandID id, FocusedZone zone,
+                                 DesktopFocusTarget target) {
+        return [&router, id, zone, target] {
+            router.ran.append(rawValue(id));
+            router.context.focusedZone = zone;
+            router.focus.requestFocus(target);
+        };
+    };
+    // `/` to the search field.
+    router.add(ShortcutCommandID::focusSearch, {{"/"}}).handler = sends(
+        ShortcutCommandID::focusSearch, FocusedZone::searchField, DesktopFocusTarget::searchField);
+    // A chord, from the field too, to a message's body.
+    auto &compose = router.add(ShortcutCommandID::compose, {{"mod+n"}});
+    compose.allowInEditable = true;
+    compose.handler = sends(ShortcutCommandID::compose, FocusedZone::composerBody,
+                            DesktopFocusTarget::composerBody);
+    // Escape out of either, back to the list.
+    auto &back = router.add(ShortcutCommandID::closeContext, {{"escape"}});
+    back.allowInEditable = true;
+    back.handler = sends(ShortcutCommandID::closeContext, FocusedZone::threadList,
+                         DesktopFocusTarget::threadList);
+    auto &archive = router.add(ShortcutCommandID::archive, {{"e"}});
+    archive.focusedZones = {FocusedZone::threadList};
+}
+
+class TypingAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        addCommandsThatMoveTheKeyboard(router);
+        router.show();
+    }
+
+    RouterWindow router;
+};
+
+struct AheadCase {
+    const char *name;
+    QList<KeyCopy> keys;
+    QString field;
+    QString body;
+    QStringList ran;
+};
+
+void PrintTo(const AheadCase &ahead, std::ostream *out) {
+    *out << ahead.name;
+}
+
+class KeysAhead : public TypingAheadTest, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(KeysAhead, ReachTheInputTheirEarlierKeyOpenedInTheOrderTyped) {
+    const AheadCase &ahead = GetParam();
+    postAsTheBridge(router.handle(), ahead.keys);
+    EXPECT_TRUE(waitUntil([&] {
+        return router.lineEdit->text() == ahead.field && router.body->toPlainText() == ahead.body;
+    })) << "field \""
+        << router.lineEdit->text().toStdString() << "\", body \""
+        << router.body->toPlainText().toStdString() << "\"";
+    EXPECT_EQ(router.ran, ahead.ran);
+    EXPECT_TRUE(router.recorder->keys.isEmpty())
+        << router.recorder->keys.size() << " keys went to the list";
+    EXPECT_EQ(router.notTaken, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWayTyped, KeysAhead,
+    ::testing::Values(
+        AheadCase{"LettersAfterTheKey",
+                  struck(Qt::Key_Slash) + typed("relay"),
+                  "relay",
+                  "",
+                  {"focusSearch"}},
+        // Its repeats still come before the field has the keyboard: they type nothing there.
+        AheadCase{"TheKeyHeldAsItOpensTheField",
+                  held(Qt::Key_Slash) + typed("re"),
+                  "re",
+                  "",
+                  {"focusSearch"}},
+        // A key among them that sends the keyboard on again: what follows it waits for that
+        // input in turn, what came before it stays where it was typed.
+        AheadCase{"AChordAmongThemThatOpensAnotherInput",
+                  struck(Qt::Key_Slash) + typed("ab") + struck(Qt::Key_N, Qt::ControlModifier) +
+                      typed("cd"),
+                  "ab",
+                  "cd",
+                  {"focusSearch", "compose"}}),
+    [](const ::testing::TestParamInfo<AheadCase> &info) { return std::string(info.param.name); });
+
+// An input asked for that never takes the keyboard (it never comes to be): the keys held for it go
+// nowhere, neither into the list as commands nor anywhere else, and the router says how many;
+// once the request is too old to wait for, keys are taken where the keyboard is, as before.
+TEST_F(TypingAheadTest, KeysForAnInputThatNeverTakesTheKeyboardGoNowhereAndAreCounted) {
+    router.monitor->setTypingAheadLimit(150ms);
+    router.add(ShortcutCommandID::promptSnooze, {{"h"}}).handler = [this] {
+        router.ran.append(QStringLiteral("promptSnooze"));
+        router.context.focusedZone = FocusedZone::actionPrompt;
+        router.focus.requestFocus(DesktopFocusTarget::actionPromptInput);
+    };
+    postAsTheBridge(router.handle(), struck(Qt::Key_H) + typed("ee") + struck(Qt::Key_Return));
+    EXPECT_TRUE(waitUntil([&] { return router.notTaken > 0; }));
+    EXPECT_EQ(router.notTaken, 3) << "e, e and Return";
+    EXPECT_EQ(router.ran, QStringList{"promptSnooze"});
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+    EXPECT_EQ(router.lineEdit->text(), QString());
+
+    router.context.focusedZone = FocusedZone::threadList;
+    router.click(Qt::Key_E);
+    EXPECT_EQ(router.ran, (QStringList{"promptSnooze", "archive"}));
+}
+
+// Escape asks for the list, which cannot take the keyboard (hidden, as the list is behind an open
+// conversation): the keys after it wait for nothing more than the coordinator's first try, then go
+// where the keyboard stayed, and from then on each key goes there as it comes, however long the
+// request stands.
+TEST_F(TypingAheadTest, AListThatCannotTakeTheKeyboardHoldsKeysForOneTryOnly) {
+    router.monitor->setTypingAheadLimit(std::chrono::hours(1));
+    router.lineEdit->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
+    router.recorder->hide();
+    postAsTheBridge(router.handle(), struck(Qt::Key_Escape) + typed("ab"));
+    EXPECT_TRUE(waitUntil([&] { return router.lineEdit->text() == QStringLiteral("ab"); }))
+        << router.lineEdit->text().toStdString();
+    EXPECT_EQ(router.ran, QStringList{"closeContext"});
+    ASSERT_TRUE(router.focus.pendingTarget() == DesktopFocusTarget::threadList);
+    router.click(Qt::Key_C);
+    router.click(Qt::Key_D);
+    EXPECT_EQ(router.lineEdit->text(), QStringLiteral("abcd"));
+}
+
+// What a walk's keys came to: the texts of the field and the body, the commands run and the keys
+// the list took.
+struct Outcome {
+    QString field;
+    QString body;
+    QStringList ran;
+    QList<int> listKeys;
+    int notTaken = 0;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+std::string describe(const Outcome &outcome) {
+    return "field \"" + outcome.field.toStdString() + "\", body \"" + outcome.body.toStdString() +
+           "\", ran " + outcome.ran.join(u',').toStdString() + ", " +
+           std::to_string(outcome.listKeys.size()) + " keys to the list, " +
+           std::to_string(outcome.notTaken) + " not taken";
+}
+
+// Until the keyboard has gone where the keys sent it and nothing is left to hand on.
+void settle(RouterWindow &router) {
+    int still = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        still = router.focus.pendingTarget() ? 0 : still + 1;
+        return still >= 3;
+    }));
+}
+
+// The walk's keys, delivered as `deliver` does, in a window of their own.
+Outcome walk(const QList<KeyCopy> &keys,
+             const std::function<void(RouterWindow &, const QList<KeyCopy> &)> &deliver) {
+    RouterWindow router;
+    addCommandsThatMoveTheKeyboard(router);
+    router.show();
+    deliver(router, keys);
+    settle(router);
+    return {router.lineEdit->text(), router.body->toPlainText(), router.ran, router.recorder->keys,
+            router.notTaken};
+}
+
+class TypingAheadWalk : public ::testing::TestWithParam<quint32> {};
+
+// Random keys (letters, `/`, a chord to the body, Escape back to the list, e archiving there)
+// delivered one at a time, each once the keyboard has gone where the one before sent it, and the
+// same keys as a bridge delivers them when its registry answers late: in batches of any size,
+// posted at once, with any number of turns of the event loop between them. Each key ends the
+// same way either way: every letter in the input its key opened, in order, every command run in
+// turn, nothing to the list that the list would not have had.
+TEST_P(TypingAheadWalk, KeysDeliveredLateAndTogetherEndAsKeysDeliveredOneByOne) {
+    const quint32 seed = GetParam();
+    QRandomGenerator random(seed);
+    QList<KeyCopy> keys;
+    QStringList named;
+    for (int count = 0; count < 24; ++count) {
+        switch (random.bounded(10)) {
+        case 0:
+            keys += struck(Qt::Key_Slash);
+            named.append(QStringLiteral("/"));
+            break;
+        case 1:
+            keys += struck(Qt::Key_N, Qt::ControlModifier);
+            named.append(QStringLiteral("Ctrl+N"));
+            break;
+        case 2:
+            keys += struck(Qt::Key_Escape);
+            named.append(QStringLiteral("Escape"));
+            break;
+        case 3:
+            keys += held(Qt::Key_Slash);
+            named.append(QStringLiteral("/ held"));
+            break;
+        default: {
+            const char letter = "abde"[random.bounded(4)];
+            keys += typed(std::string(1, letter).c_str());
+            named.append(QString(QChar::fromLatin1(letter)));
+        }
+        }
+    }
+
+    const Outcome oneByOne = walk(keys, [](RouterWindow &router, const QList<KeyCopy> &all) {
+        for (qsizetype at = 0; at < all.size();) {
+            // A key's press, and its repeats and release, before the next key.
+            qsizetype end = at + 1;
+            while (end < all.size() && all[end].key == all[at].key &&
+                   !(all[end - 1].type == QEvent::KeyRelease))
+                ++end;
+            postAsTheBridge(router.handle(), all.mid(at, end - at));
+            settle(router);
+            at = end;
+        }
+    });
+    QStringList batchesTaken;
+    const Outcome late = walk(keys, [&](RouterWindow &router, const QList<KeyCopy> &all) {
+        for (qsizetype at = 0; at < all.size();) {
+            const qsizetype size = qMin<qsizetype>(1 + random.bounded(8), all.size() - at);
+            postAsTheBridge(router.handle(), all.mid(at, size));
+            const int turns = random.bounded(4);
+            batchesTaken.append(QString::number(size) + QLatin1Char('/') + QString::number(turns));
+            for (int turn = 0; turn < turns; ++turn)
+                QCoreApplication::processEvents();
+            at += size;
+        }
+    });
+    EXPECT_EQ(late, oneByOne) << "seed " << seed << ": " << named.join(u' ').toStdString()
+                              << "\n  one by one: " << describe(oneByOne)
+                              << "\n  late, in batches (events/turns) "
+                              << batchesTaken.join(u' ').toStdString() << ": " << describe(late);
+    EXPECT_EQ(oneByOne.notTaken, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TypingAheadWalk, ::testing::ValuesIn(seedRange(20).seeds()));
+
+} // namespace typing_ahead_test
