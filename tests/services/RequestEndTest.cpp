@@ -56,6 +56,14 @@ protected:
         actions = std::make_unique<ControlPlaneClient>(environment, *network);
     }
 
+    // New clients, and the server a row speaks to with nothing of the rows before it recorded.
+    FakeHttpServer &freshClientsFor(Server which) {
+        makeClients();
+        FakeHttpServer &server = which == Server::gateway ? gateway.server() : controlPlane;
+        server.clearRequests();
+        return server;
+    }
+
 public:
     // The requests a row starts, each as a task whose end is recorded.
     std::shared_ptr<TaskOutcome<void>> saveDraft() {
@@ -114,9 +122,7 @@ TEST_F(RequestEndTest, ARequestEndsOnceWithWhatItBelongsToAndNothingOfItGoesOutA
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        makeClients();
-        FakeHttpServer &server = row.server == Server::gateway ? gateway.server() : controlPlane;
-        server.clearRequests();
+        FakeHttpServer &server = freshClientsFor(row.server);
 
         const auto outcome = (this->*row.start)();
         if (row.whileOut) {
@@ -155,9 +161,7 @@ TEST_F(RequestEndTest, AReplyThatFinishesAgainReachesNoTaskThatHasEnded) {
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
-        makeClients();
-        FakeHttpServer &server = row.server == Server::gateway ? gateway.server() : controlPlane;
-        server.clearRequests();
+        FakeHttpServer &server = freshClientsFor(row.server);
         const auto outcome = (this->*row.start)();
         ASSERT_TRUE(server.waitForRequests(1));
         const QList<QNetworkReply *> replies = network->findChildren<QNetworkReply *>();
