@@ -36,11 +36,6 @@ NetworkTransportError transportFailure(const QNetworkReply &reply) {
     return NetworkTransportError::fromReply(reply);
 }
 
-NetworkTransportError exchangeCancelled() {
-    return NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                 QStringLiteral("Operation canceled"));
-}
-
 // The answer of a finished reply, or its failure.
 HttpReply replyOf(const QNetworkReply &reply, ReplySizeLimit &sizeLimit) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -69,12 +64,12 @@ QCoro::Task<HttpReply> exchangeHttp(QNetworkAccessManager &network, QNetworkRequ
     QList<QUrl> tried{request.url()};
     for (;;) {
         if (!manager)
-            throw exchangeCancelled();
+            throw NetworkTransportError::cancelled();
         const ReplyInFlight inFlight(startHttpRequest(*manager, request, method, body));
         ReplySizeLimit sizeLimit(inFlight.get(), ReplySizeLimit::defaultBytes);
         const QNetworkReply *reply = co_await inFlight.finished();
         if (!reply)
-            throw exchangeCancelled();
+            throw NetworkTransportError::cancelled();
         sizeLimit.check();
         if (const std::optional<QUrl> next = redirectedOnce(*reply, tried)) {
             request.setUrl(*next);

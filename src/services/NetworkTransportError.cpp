@@ -10,4 +10,9 @@ NetworkTransportError NetworkTransportError::fromReply(const QNetworkReply &repl
     return NetworkTransportError(reply.error(), reply.errorString());
 }
 
+NetworkTransportError NetworkTransportError::cancelled() {
+    return NetworkTransportError(QNetworkReply::OperationCanceledError,
+                                 QStringLiteral("Operation canceled"));
+}
+
 } // namespace kestrevale

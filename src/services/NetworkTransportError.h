@@ -15,6 +15,9 @@ public:
 
     // Builds the error from a finished reply's error flag and text.
     static NetworkTransportError fromReply(const QNetworkReply &reply);
+    // A request given up on before it finished (its owner, its client or its network went), as
+    // Qt reports an aborted reply.
+    static NetworkTransportError cancelled();
 
     QNetworkReply::NetworkError code() const { return code_; }
     // Qt's own text for the failure; what the status line shows.

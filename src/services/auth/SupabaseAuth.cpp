@@ -22,15 +22,6 @@ public:
     std::exception_ptr error;
 };
 
-namespace {
-
-NetworkTransportError cancelled() {
-    return NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                 QStringLiteral("Operation canceled"));
-}
-
-} // namespace
-
 SupabaseAuth::SupabaseAuth(SupabaseAuthSettings settings, SecretStore &store,
                            QNetworkAccessManager &network, QObject *parent)
     : QObject(parent), settings_(std::move(settings)), store_(&store), network_(&network),
@@ -52,7 +43,7 @@ SupabaseAuth::~SupabaseAuth() {
             stopRequest(*reply);
     }
     if (inFlightRefresh_) {
-        inFlightRefresh_->error = std::make_exception_ptr(cancelled());
+        inFlightRefresh_->error = std::make_exception_ptr(NetworkTransportError::cancelled());
         inFlightRefresh_->done.open();
     }
     for (const auto &waiter : std::exchange(persistWaiters_, {}))
@@ -61,7 +52,7 @@ SupabaseAuth::~SupabaseAuth() {
 
 void SupabaseAuth::ensureAlive(const Lifetime &lifetime) {
     if (lifetime.expired())
-        throw cancelled();
+        throw NetworkTransportError::cancelled();
 }
 
 QString SupabaseAuth::codeVerifierKey() const {
@@ -181,7 +172,7 @@ QCoro::Task<> SupabaseAuth::runRefresh(std::shared_ptr<PendingRefresh> pending,
     }
 
     if (alive.expired()) {
-        pending->error = std::make_exception_ptr(cancelled());
+        pending->error = std::make_exception_ptr(NetworkTransportError::cancelled());
         pending->done.open();
         co_return;
     }

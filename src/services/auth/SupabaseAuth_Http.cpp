@@ -70,8 +70,7 @@ QCoro::Task<SupabaseAuth::HttpReply> SupabaseAuth::send(QByteArray method, QStri
     ensureAlive(alive);
     // Deleted unfinished: the network manager went first.
     if (!reply)
-        throw NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                    QStringLiteral("Operation canceled"));
+        throw NetworkTransportError::cancelled();
     replies_.removeAll(QPointer<QNetworkReply>(inFlight.get()));
     sizeLimit.check();
 

@@ -34,8 +34,7 @@ QByteArray encodeQuery(const QList<std::pair<QString, QString>> &items) {
 }
 
 [[noreturn]] void throwCancelled() {
-    throw NetworkTransportError(QNetworkReply::OperationCanceledError,
-                                QStringLiteral("Operation canceled"));
+    throw NetworkTransportError::cancelled();
 }
 
 [[noreturn]] void throwTimedOut() {
