@@ -5,61 +5,19 @@
 // change that key asks for. The tests post the copies as the bridge does.
 #include "RouterWindow.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/BridgeKeyCopies.h"
 #include "support/SeedRange.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace kestrevale;
 using namespace std::chrono_literals;
-using kestrevale::testing::RouterWindow;
+using namespace kestrevale::testing;
 
 namespace typing_ahead_test {
-
-// One key event as the bridge passes it on: a copy without the display's time.
-struct KeyCopy {
-    QEvent::Type type = QEvent::KeyPress;
-    Qt::Key key = Qt::Key_unknown;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    bool autoRepeat = false;
-};
-
-QList<KeyCopy> typed(const char *text) {
-    QList<KeyCopy> keys;
-    for (; *text; ++text) {
-        const auto key = Qt::Key(QChar::fromLatin1(*text).toUpper().unicode());
-        keys.append({QEvent::KeyPress, key});
-        keys.append({QEvent::KeyRelease, key});
-    }
-    return keys;
-}
-
-QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    return {{QEvent::KeyPress, key, modifiers}, {QEvent::KeyRelease, key, modifiers}};
-}
-
-// Held until the display repeated it twice, then let go.
-QList<KeyCopy> held(Qt::Key key) {
-    return {{QEvent::KeyPress, key},
-            {QEvent::KeyPress, key, Qt::NoModifier, true},
-            {QEvent::KeyPress, key, Qt::NoModifier, true},
-            {QEvent::KeyRelease, key}};
-}
-
-// Posts the copies to the window in one go, as the bridge does once the registry answers.
-void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys) {
-    for (const KeyCopy &copy : keys) {
-        const char ascii = QTest::keyToAscii(copy.key);
-        const QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
-                                 ? QString(QChar::fromLatin1(ascii))
-                                 : QString();
-        QCoreApplication::postEvent(
-            window, new QKeyEvent(copy.type, copy.key, copy.modifiers, text, copy.autoRepeat));
-    }
-}
 
 // Commands that send the keyboard on, as the application's do: each sets the zone the keys after
 // it are resolved for at once and asks for the input, which takes the keyboard on a later turn.

@@ -5,9 +5,9 @@
 #include "app_model/DesktopAppModel.h"
 #include "shell/ShellHarness.h"
 #include "support/AsyncTestHelpers.h"
+#include "support/BridgeKeyCopies.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -29,12 +29,6 @@ void PrintTo(const OpenAndType &step, std::ostream *out) {
     *out << step.name;
 }
 
-// A press and a release as the bridge passes them on: copies without the display's time.
-void post(QWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text) {
-    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
-    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
-}
-
 class KeysAheadTest : public DemoWindowTest, public ::testing::WithParamInterface<OpenAndType> {};
 
 TEST_P(KeysAheadTest, EveryLetterReachesTheInputItsKeyOpened) {
@@ -43,13 +37,7 @@ TEST_P(KeysAheadTest, EveryLetterReachesTheInputItsKeyOpened) {
     ASSERT_GT(selected, 0);
     const QString before = model().selectedThreadID().value_or(QString());
 
-    const bool chord = step.modifiers & Qt::ControlModifier;
-    post(handle(), step.key, step.modifiers,
-         chord ? QString() : QString(QChar(char16_t(step.key)).toLower()));
-    for (const char *letter = step.text; *letter; ++letter) {
-        const QChar character = QChar::fromLatin1(*letter);
-        post(handle(), Qt::Key(character.toUpper().unicode()), Qt::NoModifier, character);
-    }
+    postAsTheBridge(handle(), struck(step.key, step.modifiers) + typed(step.text));
 
     const QString expected = QString::fromLatin1(step.text);
     const auto inputText = [] {

@@ -1,0 +1,41 @@
+#include "support/BridgeKeyCopies.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace kestrevale::testing {
+
+QList<KeyCopy> typed(const char *text) {
+    QList<KeyCopy> keys;
+    for (; *text; ++text) {
+        const auto key = Qt::Key(QChar::fromLatin1(*text).toUpper().unicode());
+        keys.append({QEvent::KeyPress, key});
+        keys.append({QEvent::KeyRelease, key});
+    }
+    return keys;
+}
+
+QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    return {{QEvent::KeyPress, key, modifiers}, {QEvent::KeyRelease, key, modifiers}};
+}
+
+QList<KeyCopy> held(Qt::Key key) {
+    return {{QEvent::KeyPress, key},
+            {QEvent::KeyPress, key, Qt::NoModifier, true},
+            {QEvent::KeyPress, key, Qt::NoModifier, true},
+            {QEvent::KeyRelease, key}};
+}
+
+void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys) {
+    for (const KeyCopy &copy : keys) {
+        const char ascii = QTest::keyToAscii(copy.key);
+        const QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
+                                 ? QString(QChar::fromLatin1(ascii))
+                                 : QString();
+        QCoreApplication::postEvent(
+            window, new QKeyEvent(copy.type, copy.key, copy.modifiers, text, copy.autoRepeat));
+    }
+}
+
+} // namespace kestrevale::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+// Key events as a screen reader's accessibility bridge passes them on: the bridge holds each key
+// event until the reader's registry answers, then posts a copy of it to the window, without the
+// display's time. When the registry answers late, the copies of several keys are posted at once.
+
+#include <QEvent>
+#include <QList>
+
+class QWindow;
+
+namespace kestrevale::testing {
+
+// One key event as the bridge passes it on.
+struct KeyCopy {
+    QEvent::Type type = QEvent::KeyPress;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool autoRepeat = false;
+};
+
+// Each letter of `text` (Latin-1) pressed and let go.
+QList<KeyCopy> typed(const char *text);
+// One key, with its modifiers, pressed and let go.
+QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Held until the display repeated it twice, then let go.
+QList<KeyCopy> held(Qt::Key key);
+
+// Posts the copies to the window in one go, as the bridge does once the registry answers; each
+// carries the text its key types (none under Control).
+void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys);
+
+} // namespace kestrevale::testing
