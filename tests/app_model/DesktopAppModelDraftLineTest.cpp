@@ -402,7 +402,10 @@ INSTANTIATE_TEST_SUITE_P(SendOrSchedule, RefusedSaveTest,
 // the draft is on this computer.
 class QuitTest : public DraftLineFixture {
 protected:
-    QuitTest() {
+    QuitTest() { makeControlPlaneClient(); }
+
+    // The control plane's client over the application's own network manager for it.
+    void makeControlPlaneClient() {
         harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
             harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
     }
@@ -430,8 +433,7 @@ TEST_F(QuitTest, WithASaveOrASendOnItsWayEveryTaskEndsAndNothingGoesOutAfterward
         if (!harness.model) {
             controlPlaneNetwork = std::make_unique<QNetworkAccessManager>();
             harness.makeSupabaseClient(*gatewayTimeout);
-            harness.controlPlaneClient = std::make_unique<ControlPlaneClient>(
-                harness.environment, *controlPlaneNetwork, scaledDeadline(700ms));
+            makeControlPlaneClient();
             awaitTask(harness.makeModel().bootstrap());
             ASSERT_TRUE(model().session());
             model().setOpenThreadID(QStringLiteral("t1"));
