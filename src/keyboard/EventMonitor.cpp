@@ -5,11 +5,15 @@
 #include "keyboard/KeyEventStroke.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWindow>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatforminputcontext.h>
+#include <qpa/qplatformintegration.h>
 
 #include <cstdio>
 #include <utility>
@@ -57,6 +61,13 @@ EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
     typingAheadDeadline_.setTimerType(Qt::PreciseTimer);
     connect(&typingAheadDeadline_, &QTimer::timeout, this, [this] { settleTypingAhead(); });
     typing_.noteFocus(QApplication::focusWidget());
+    // A batch of keys is over once the loop would wait for more: a request for the keyboard
+    // made after that is no key's doing (an answer's, a timer's).
+    if (QAbstractEventDispatcher *const dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            noteRequestsOfLatestKey();
+            requestsBeforeKey_.reset();
+        });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         // An input that closes (or that the keyboard leaves) takes the keys held in it along:
         // their repeats never reach what has the keyboard now.
@@ -100,8 +111,14 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if (!window_)
         return false;
+    // What the router hands on itself (a held key, a repeat passed on marked, the text an input
+    // method composes of a held key) is on its way where it belongs: it is never held again.
+    const bool handingOn = handingOn_ != nullptr;
     if (type == QEvent::MouseButtonPress) {
         typing_.end();
+        // What the click asks of the keyboard is the click's, not the latest key's.
+        noteRequestsOfLatestKey();
+        requestsBeforeKey_.reset();
         if (inputs_.onAct)
             inputs_.onAct();
         return false;
@@ -109,12 +126,23 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::InputMethod && watched->isWidgetType() &&
         static_cast<const QWidget *>(watched)->window() == window_ &&
         !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
+        // Behind the keys typed before it that still wait in the line.
+        if (!handingOn && (typingAhead_.holding() || !typingAhead_.isEmpty())) {
+            typingAhead_.hold(*event, true);
+            if (typingAhead_.holding())
+                settleTypingAhead();
+            return true;
+        }
         typing_.noteCommit(static_cast<const QWidget *>(watched));
         return false;
     }
-    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && event != handingOn_ &&
-        watched == window_->windowHandle() && holdsAhead(*static_cast<QKeyEvent *>(event)))
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+         type == QEvent::ShortcutOverride) &&
+        !handingOn && watched == window_->windowHandle() &&
+        holdsAhead(*static_cast<QKeyEvent *>(event)))
         return true;
+    if (type == QEvent::KeyPress && watched == window_->windowHandle())
+        noteKeyBegins();
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
         // Wherever it lands: a key pressed here may come up over another window.
         keysDown_.noteRelease(*static_cast<const QKeyEvent *>(event));
@@ -209,7 +237,21 @@ bool EventMonitor::isPopupWindow(const QObject *object) {
            static_cast<const QWindow *>(object)->type() == Qt::Popup;
 }
 
-std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() const {
+void EventMonitor::noteKeyBegins() {
+    noteRequestsOfLatestKey();
+    requestsBeforeKey_ = inputs_.focus ? inputs_.focus->requestCount() : 0;
+}
+
+void EventMonitor::noteRequestsOfLatestKey() {
+    // Made while the latest key was delivered (by a command of the catalog or by the control's
+    // own handling of it), before anything else came: that key asked the keyboard to go there.
+    const WindowFocusCoordinator *const focus = inputs_.focus;
+    if (focus && requestsBeforeKey_ && focus->requestCount() > *requestsBeforeKey_)
+        requestByKey_ = focus->requestCount();
+}
+
+std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() {
+    noteRequestsOfLatestKey();
     const WindowFocusCoordinator *const focus = inputs_.focus;
     const std::optional<DesktopFocusTarget> target = focus ? focus->pendingTarget() : std::nullopt;
     if (!target)
@@ -217,18 +259,27 @@ std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() const
     // Every input but the list takes typing. The list is waited for only when a key of the
     // user's sent the keyboard there: a request that an answer or a rebuild makes holds no key.
     const bool forText = *target != DesktopFocusTarget::threadList;
-    if (!forText && focus->requestCount() != listRequestByKey_)
+    if (!forText && focus->requestCount() != requestByKey_)
         return std::nullopt;
     return AwaitedRequest{focus->requestCount(), focus->pendingSince(),
                           focus->pendingInputHoldsKeyboard(), forText};
 }
 
-bool EventMonitor::holdsAhead(const QKeyEvent &event) {
+bool EventMonitor::holdsAhead(QKeyEvent &event) {
     // Behind keys still held, or still being handed on, whatever the keyboard does now.
     if (!typingAhead_.holding() && typingAhead_.isEmpty() &&
         !(routes(window_->windowHandle()) && beginsTypingAhead()))
         return false;
-    typingAhead_.hold(event);
+    if (event.type() == QEvent::ShortcutOverride) {
+        // The display's press as the shortcut system first sees it, before the key press itself:
+        // claimed, so that it comes as a key press and joins the line, and known as pressed only
+        // once it is handed on (a letter typed twice is no repeat of itself).
+        event.accept();
+        return true;
+    }
+    // A key the platform's input method has just seen with a text input holding the keyboard was
+    // let through by it; any other it has yet to see where the keys go.
+    typingAhead_.hold(event, event.spontaneous() && isEditableTextFocused());
     if (typingAhead_.holding())
         settleTypingAhead();
     return true;
@@ -318,16 +369,33 @@ void EventMonitor::handOnTypingAhead() {
         // A key handed on may send the keyboard on again: the rest wait for that.
         if (beginsTypingAhead())
             return;
-        const std::unique_ptr<QKeyEvent> key = typingAhead_.takeFirst();
-        QWindow *const handle = window_ ? window_->windowHandle() : nullptr;
-        if (!handle)
+        const TypingAhead::Held held = typingAhead_.takeFirst();
+        QEvent *const event = held.event.get();
+        // An input method's text goes where the keyboard is, as it would have; a key through the
+        // window, as it would have come.
+        QObject *const target = event->type() == QEvent::InputMethod
+                                    ? static_cast<QObject *>(QGuiApplication::focusObject())
+                                    : (window_ ? window_->windowHandle() : nullptr);
+        if (!target)
             continue;
         // Sent, not posted: nothing that comes later goes before it. A key sent is no display's
         // event, so no bridge holds it again.
-        const QEvent *const outer = std::exchange(handingOn_, key.get());
-        QCoreApplication::sendEvent(handle, key.get());
+        const QEvent *const outer = std::exchange(handingOn_, event);
+        if (!(event->type() == QEvent::KeyPress && !held.composed &&
+              composesHere(static_cast<const QKeyEvent &>(*event))))
+            QCoreApplication::sendEvent(target, event);
         handingOn_ = outer;
     }
+}
+
+bool EventMonitor::composesHere(const QKeyEvent &event) {
+    // The input method writes what it makes of the key (a dead key and the letter after it, say)
+    // into the input now holding the keyboard, within this call; a key it lets through goes on.
+    if (!isEditableTextFocused())
+        return false;
+    QPlatformIntegration *const platform = QGuiApplicationPrivate::platformIntegration();
+    QPlatformInputContext *const context = platform ? platform->inputContext() : nullptr;
+    return context && context->filterEvent(&event);
 }
 
 bool EventMonitor::spendsTyping(const QKeyEvent &event) {
@@ -421,13 +489,8 @@ bool EventMonitor::handle(const QKeyEvent &event) {
             const std::function<void()> handler = match.command->handler;
             if (!repeatsWhileHeld(match.command->id))
                 keysDown_.spend(event);
-            const WindowFocusCoordinator *const focus = inputs_.focus;
-            const quint64 requestsBefore = focus ? focus->requestCount() : 0;
             if (handler)
                 handler();
-            if (focus && focus->requestCount() != requestsBefore &&
-                focus->pendingTarget() == DesktopFocusTarget::threadList)
-                listRequestByKey_ = focus->requestCount();
         }
         return true;
     case ShortcutResolution::pending:

@@ -147,10 +147,14 @@ private:
         bool arrived = false;
         bool forText = true;
     };
-    std::optional<AwaitedRequest> awaitedRequest() const;
+    std::optional<AwaitedRequest> awaitedRequest();
+    // A key press of the main window's begins: what is asked of the keyboard from now until the
+    // next one (or until the loop waits) is its doing.
+    void noteKeyBegins();
+    void noteRequestsOfLatestKey();
     // True when the key event reaches the window while the keyboard is on its way where a key
     // before it sent it: it is held behind the ones before it.
-    bool holdsAhead(const QKeyEvent &event);
+    bool holdsAhead(QKeyEvent &event);
     // Starts holding keys when a request not yet served is taking the keyboard where they belong.
     bool beginsTypingAhead();
     std::chrono::milliseconds untilDeadline(TypingAhead::Clock::time_point now) const;
@@ -159,6 +163,9 @@ private:
     void settleTypingAhead();
     void handOnTypingAhead();
     void endTypingAhead();
+    // True when the platform's input method takes the held key handed on into the text input
+    // that holds the keyboard now (it never saw it there).
+    static bool composesHere(const QKeyEvent &event);
     // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;
@@ -175,10 +182,15 @@ private:
     TypingAhead typingAhead_;
     std::chrono::milliseconds typingAheadLimit_ = defaultTypingAheadLimit;
     QTimer typingAheadDeadline_;
-    // The held key being handed on, which goes through the router as it would have come.
+    // The held event being handed on, which goes through the router as it would have come; what
+    // the router sends meanwhile is part of it.
     const QEvent *handingOn_ = nullptr;
-    // The request for the list that the latest command key made (Escape out of a field), if any.
-    quint64 listRequestByKey_ = 0;
+    // The number of requests for the keyboard as the latest key press began, while its batch
+    // lasts.
+    std::optional<quint64> requestsBeforeKey_;
+    // The latest request a key of the user's made, by a command of the catalog or by a control's
+    // own handling of the key (Escape or Return in a field).
+    quint64 requestByKey_ = 0;
     // Requests up to this number have had the keys wait for them already.
     quint64 settledRequest_ = 0;
     QStringList pendingStrokes_;

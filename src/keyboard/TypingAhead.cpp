@@ -2,6 +2,8 @@
 
 #include "keyboard/KeyEventStroke.h"
 
+#include <QKeyEvent>
+
 namespace kestrevale {
 
 void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline, bool forText) {
@@ -10,29 +12,35 @@ void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline, bool f
     forText_ = forText;
 }
 
-void TypingAhead::hold(const QKeyEvent &event) {
-    keys_.emplace_back(event.clone());
+void TypingAhead::hold(const QEvent &event, bool composed) {
+    events_.push_back({std::unique_ptr<QEvent>(event.clone()), composed});
 }
 
-std::unique_ptr<QKeyEvent> TypingAhead::takeFirst() {
-    if (keys_.empty())
-        return nullptr;
-    std::unique_ptr<QKeyEvent> first = std::move(keys_.front());
-    keys_.pop_front();
+TypingAhead::Held TypingAhead::takeFirst() {
+    if (events_.empty())
+        return {};
+    Held first = std::move(events_.front());
+    events_.pop_front();
     return first;
 }
 
 int TypingAhead::drop(const std::function<void(const QKeyEvent &)> &released) {
     int dropped = 0;
-    for (const std::unique_ptr<QKeyEvent> &key : keys_) {
-        if (key->type() == QEvent::KeyRelease) {
+    for (const Held &held : events_) {
+        const QEvent::Type type = held.event->type();
+        if (type == QEvent::InputMethod) {
+            ++dropped;
+            continue;
+        }
+        const auto &key = static_cast<const QKeyEvent &>(*held.event);
+        if (type == QEvent::KeyRelease) {
             if (released)
-                released(*key);
-        } else if (!key->isAutoRepeat() && !isModifierKey(key->key())) {
+                released(key);
+        } else if (!key.isAutoRepeat() && !isModifierKey(key.key())) {
             ++dropped;
         }
     }
-    keys_.clear();
+    events_.clear();
     firstRequest_.reset();
     return dropped;
 }

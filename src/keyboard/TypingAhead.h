@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QKeyEvent>
+#include <QEvent>
 
 #include <chrono>
 #include <deque>
@@ -8,44 +8,55 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
+
 namespace kestrevale {
 
-// The keys that reach the window while the keyboard is on its way where a key before them sent
-// it (a text input, or back to the list), held in the order they came. A key event can come after
-// the key that sent the keyboard there but before the input holds it: an accessibility bridge holds
-// each key for the screen reader's registry and, when the registry answers late, passes on the
-// copies of several keys at once, ahead of the focus change the first of them asked for; a busy
-// window reads several keys from the display in one turn. Handed on once the keyboard is there,
-// they type there as typed; when a text input never takes it, they are dropped and the user is
-// told.
+// Everything typed that reaches the window while the keyboard is on its way where a key before it
+// sent it (a text input, or back to the list), held in one line in the order it came: key events,
+// and the text an input method writes. A key event can come after the key that sent the keyboard
+// there but before the input holds it: an accessibility bridge holds each key for the screen
+// reader's registry and, when the registry answers late, passes on the copies of several keys at
+// once, ahead of the focus change the first of them asked for; a busy window reads several keys
+// from the display in one turn. An input method writes into whatever holds the keyboard as its
+// keys come, so its text can reach the input while keys typed before it still wait in the line.
+// Handed on once the keyboard is there, what is held types there in the order typed; when a text
+// input never takes it, it is dropped and the user is told.
 class TypingAhead {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Holds the keys that come from now on for the requests numbered `firstRequest` or later,
-    // until `deadline` at most; `forText`: they wait for a text input, not the list.
+    // Holds what comes from now on for the requests numbered `firstRequest` or later, until
+    // `deadline` at most; `forText`: it waits for a text input, not the list.
     void begin(quint64 firstRequest, Clock::time_point deadline, bool forText);
-    // Stops holding; the keys held stay, in order, until taken or dropped.
+    // Stops holding; what is held stays, in order, until taken or dropped.
     void end() { firstRequest_.reset(); }
     bool holding() const { return firstRequest_.has_value(); }
     quint64 firstRequest() const { return firstRequest_.value_or(0); }
     Clock::time_point deadline() const { return deadline_; }
     bool forText() const { return forText_; }
 
-    // Keeps a copy of the key event behind the ones held.
-    void hold(const QKeyEvent &event);
-    bool isEmpty() const { return keys_.empty(); }
-    std::unique_ptr<QKeyEvent> takeFirst();
-    // Drops every key held, telling `released` of each release among them (its press went on
-    // before, or goes nowhere either). Returns how many keys were dropped, counting the presses of
-    // keys that write or do something (not a modifier alone, not a held key's repeat).
+    // Keeps a copy of the key event, or of the input method's text, behind what is held;
+    // `composed`: the platform's input method has seen it already with a text input holding the
+    // keyboard (a key it let through), so it is not given to it again.
+    void hold(const QEvent &event, bool composed);
+    bool isEmpty() const { return events_.empty(); }
+    struct Held {
+        std::unique_ptr<QEvent> event;
+        bool composed = false;
+    };
+    Held takeFirst();
+    // Drops everything held, telling `released` of each key release among it (its press went on
+    // before, or goes nowhere either). Returns how many things typed were dropped: the presses of
+    // keys that write or do something (not a modifier alone, not a held key's repeat) and the
+    // input method's texts.
     int drop(const std::function<void(const QKeyEvent &)> &released);
 
 private:
     std::optional<quint64> firstRequest_;
     Clock::time_point deadline_;
     bool forText_ = true;
-    std::deque<std::unique_ptr<QKeyEvent>> keys_;
+    std::deque<Held> events_;
 };
 
 } // namespace kestrevale

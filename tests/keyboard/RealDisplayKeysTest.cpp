@@ -14,7 +14,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -22,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -30,6 +36,8 @@ namespace real_display_keys_test {
 
 constexpr char onTheDisplayCase[] = "RealDisplayKeys.DISABLED_OnTheDisplay";
 constexpr char underTheBridgeCase[] = "RealDisplayKeys.DISABLED_UnderALateRegistry";
+constexpr char backToBackCase[] = "RealDisplayKeys.DISABLED_BackToBack";
+constexpr char composedCase[] = "RealDisplayKeys.DISABLED_Composed";
 
 // The key events as the display hands them to the application, before anything routes them.
 class KeyLog final : public QObject {
@@ -98,6 +106,96 @@ private:
         xcb_test_fake_input(connection_, type, keycodeOf(letter), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                             0);
         xcb_flush(connection_);
+    }
+
+    xcb_connection_t *connection_;
+};
+
+
+// A keyboard that types text on the display as fast as it takes it, with no gap between keys:
+// capitals with Shift held, and dead keys mapped onto spare keys of the display's keymap.
+class XTestTyping {
+public:
+    XTestTyping() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~XTestTyping() { xcb_disconnect(connection_); }
+    XTestTyping(const XTestTyping &) = delete;
+    XTestTyping &operator=(const XTestTyping &) = delete;
+
+    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // Gives `keysym` a key of its own when the keymap has none (a dead accent, say).
+    bool map(xcb_keysym_t keysym) {
+        if (keycodeOf(keysym))
+            return true;
+        const xcb_setup_t *setup = xcb_get_setup(connection_);
+        Mapping mapping = read();
+        for (int index = mapping.count - 1; index >= 0; --index) {
+            if (mapping.keysyms[size_t(index * mapping.perKey)] != XCB_NO_SYMBOL)
+                continue;
+            std::vector<xcb_keysym_t> keysyms(size_t(mapping.perKey), keysym);
+            const xcb_keycode_t keycode = xcb_keycode_t(setup->min_keycode + index);
+            xcb_change_keyboard_mapping(connection_, 1, keycode, uint8_t(mapping.perKey),
+                                        keysyms.data());
+            xcb_flush(connection_);
+            return true;
+        }
+        return false;
+    }
+
+    // Each of `keysyms` pressed and let go, a Latin-1 capital with Shift around it, all sent at
+    // once.
+    void type(const std::vector<xcb_keysym_t> &keysyms) {
+        const xcb_keycode_t shift = keycodeOf(0xffe1); // Shift_L
+        for (xcb_keysym_t keysym : keysyms) {
+            const bool capital = keysym >= 'A' && keysym <= 'Z';
+            const xcb_keycode_t keycode = keycodeOf(capital ? keysym - 'A' + 'a' : keysym);
+            if (capital)
+                send(XCB_KEY_PRESS, shift);
+            send(XCB_KEY_PRESS, keycode);
+            send(XCB_KEY_RELEASE, keycode);
+            if (capital)
+                send(XCB_KEY_RELEASE, shift);
+        }
+        xcb_flush(connection_);
+    }
+    void type(const char *text) {
+        std::vector<xcb_keysym_t> keysyms;
+        for (const char *letter = text; *letter; ++letter)
+            keysyms.push_back(xcb_keysym_t(static_cast<unsigned char>(*letter)));
+        type(keysyms);
+    }
+
+private:
+    struct Mapping {
+        std::vector<xcb_keysym_t> keysyms;
+        int perKey = 0;
+        int count = 0;
+    };
+    Mapping read() {
+        const xcb_setup_t *setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *reply = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
+        Mapping mapping;
+        if (reply) {
+            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+            mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+            mapping.perKey = reply->keysyms_per_keycode;
+            mapping.count = count;
+        }
+        std::free(reply);
+        return mapping;
+    }
+    xcb_keycode_t keycodeOf(xcb_keysym_t keysym) {
+        const Mapping mapping = read();
+        for (int index = 0; index < mapping.count; ++index) {
+            if (mapping.keysyms[size_t(index * mapping.perKey)] == keysym)
+                return xcb_keycode_t(xcb_get_setup(connection_)->min_keycode + index);
+        }
+        return 0;
+    }
+    void send(uint8_t type, xcb_keycode_t keycode) {
+        xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
     xcb_connection_t *connection_;
@@ -193,6 +291,106 @@ TEST(RealDisplayKeys, DISABLED_UnderALateRegistry) {
                  router.lineEdit->text().toUtf8().constData());
 }
 
+
+
+// The letters the application's list takes as commands (archive, star, compose, down), which the
+// letters of a word typed into a prompt's field hold too.
+void addListLetters(RouterWindow &router) {
+    for (const auto &[id, letter] :
+         {std::pair{ShortcutCommandID::archive, "e"}, {ShortcutCommandID::toggleStar, "s"},
+          {ShortcutCommandID::compose, "c"}, {ShortcutCommandID::moveSelectionDown, "j"}}) {
+        ShortcutCommand &command = router.add(id, {{letter}});
+        command.focusedZones = {FocusedZone::threadList};
+    }
+}
+
+// A key that opens a field and a word after it, all sent at once: the window reads them from the
+// display in one turn, before the field takes the keyboard, and the shortcut system sees each
+// press before the press itself comes. A word with a letter twice keeps both in place.
+TEST(RealDisplayKeys, DISABLED_BackToBack) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    RouterWindow router;
+    router.add(ShortcutCommandID::promptLabel, {{"l"}}).handler = [&] {
+        router.ran.append(QStringLiteral("promptLabel"));
+        router.context.focusedZone = FocusedZone::searchField;
+        router.focus.requestFocus(DesktopFocusTarget::searchField);
+    };
+    addListLetters(router);
+    // Each round starts on the list as a new word would, not as typing on after the field went.
+    router.monitor->setTypingPause(1ms);
+    router.show();
+    XTestTyping keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    for (const char *word : {"Receipts", "receipts", "Receipts kilo lima Secret R10"}) {
+        router.ran.clear();
+        router.lineEdit->clear();
+        router.context.focusedZone = FocusedZone::threadList;
+        router.recorder->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        spinFor(200ms);
+        keyboard.type((QByteArray("l") + word).constData());
+        const QString expected = QString::fromLatin1(word);
+        EXPECT_TRUE(waitUntil([&] { return router.lineEdit->text().size() >= expected.size(); }));
+        spinFor(200ms);
+        EXPECT_EQ(router.lineEdit->text().toStdString(), expected.toStdString());
+        EXPECT_EQ(router.ran, QStringList{QStringLiteral("promptLabel")});
+        EXPECT_TRUE(router.recorder->keys.isEmpty())
+            << router.recorder->keys.size() << " keys went to the list";
+    }
+    std::fprintf(stderr, "typed back to back\n");
+}
+
+// Qt's compose input method on: the text it composes of a dead accent and a letter comes as an
+// input method's text, not as keys, and takes its place among the keys typed around it.
+TEST(RealDisplayKeys, DISABLED_Composed) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    RouterWindow router;
+    router.add(ShortcutCommandID::reply, {{"r"}}).handler = [&] {
+        router.ran.append(QStringLiteral("reply"));
+        router.context.focusedZone = FocusedZone::composerBody;
+        router.focus.requestFocus(DesktopFocusTarget::composerBody);
+    };
+    router.add(ShortcutCommandID::focusSearch, {{"/"}}).handler = [&] {
+        router.ran.append(QStringLiteral("focusSearch"));
+        router.context.focusedZone = FocusedZone::searchField;
+        router.focus.requestFocus(DesktopFocusTarget::searchField);
+    };
+    addListLetters(router);
+    // Each round starts on the list as a new word would, not as typing on after the field went.
+    router.monitor->setTypingPause(1ms);
+    router.show();
+    XTestTyping keyboard;
+    ASSERT_TRUE(keyboard.connected());
+    constexpr xcb_keysym_t deadAcute = 0xfe51;
+    ASSERT_TRUE(keyboard.map(deadAcute));
+    spinFor(300ms);
+    struct Typing {
+        std::vector<xcb_keysym_t> keys;
+        QLineEdit *field;
+        QPlainTextEdit *body;
+        QString expected;
+    };
+    for (const Typing &typing :
+         {Typing{{'r', 'c', 'a', 'f', deadAcute, 'e'}, nullptr, router.body, QStringLiteral("caf\u00e9")},
+          Typing{{'/', deadAcute, 'e', 't', 'e'}, router.lineEdit, nullptr, QStringLiteral("\u00e9te")}}) {
+        router.context.focusedZone = FocusedZone::threadList;
+        router.recorder->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        spinFor(200ms);
+        keyboard.type(typing.keys);
+        const auto text = [&] {
+            return typing.field ? typing.field->text() : typing.body->toPlainText();
+        };
+        EXPECT_TRUE(waitUntil([&] { return text().size() >= typing.expected.size(); }));
+        spinFor(200ms);
+        EXPECT_EQ(text().toStdString(), typing.expected.toStdString());
+        EXPECT_TRUE(router.recorder->keys.isEmpty())
+            << router.recorder->keys.size() << " keys went to the list";
+    }
+    EXPECT_EQ(router.ran, (QStringList{QStringLiteral("reply"), QStringLiteral("focusSearch")}));
+    std::fprintf(stderr, "composed\n");
+}
+
 // A virtual X display of its own, for the cases that run on one.
 class VirtualDisplay {
 public:
@@ -250,6 +448,44 @@ TEST(RealDisplayKeys, AHeldKeyOpensItsFieldOnceAndFastTypingKeepsEveryLetter) {
     ASSERT_TRUE(output.contains(QStringLiteral("held "))) << output.toStdString();
     EXPECT_EQ(program.exitStatus, QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(program.exitCode, 0) << output.toStdString();
+}
+
+// Runs one of the cases above on a display of its own, in a program of its own.
+void runOnTheDisplay(const char *caseName, const char *printed,
+                     const std::function<void(QProcessEnvironment &)> &adjust = {}) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << display.errors();
+    QProcessEnvironment environment = display.environment();
+    if (adjust)
+        adjust(environment);
+    const OwnCaseRun program = runOwnCase(QLatin1String(caseName), environment);
+    const std::string output = program.output.toStdString();
+    ASSERT_TRUE(program.finished) << output;
+    EXPECT_NE(output.find(printed), std::string::npos) << output;
+    EXPECT_EQ(program.exitStatus, QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode, 0) << output;
+}
+
+TEST(RealDisplayKeys, LettersTypedBackToBackAfterTheKeyThatOpensAFieldReachItInOrder) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine (scripts/setup-deps installs it)";
+    runOnTheDisplay(backToBackCase, "typed back to back");
+}
+
+TEST(RealDisplayKeys, AnInputMethodsTextTypedRightAfterTheKeyThatOpensAFieldStaysInOrder) {
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "no Xvfb on this machine (scripts/setup-deps installs it)";
+    // The compose table of its own: the display's locale may have none.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile table(folder.filePath(QStringLiteral("Compose")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("<dead_acute> <e> : \"\xc3\xa9\" eacute\n");
+    table.close();
+    runOnTheDisplay(composedCase, "composed", [&](QProcessEnvironment &environment) {
+        environment.insert(QStringLiteral("QT_IM_MODULE"), QStringLiteral("compose"));
+        environment.insert(QStringLiteral("XCOMPOSEFILE"), table.fileName());
+    });
 }
 
 // A screen reader running: Qt's accessibility bridge on in the program, over an accessibility

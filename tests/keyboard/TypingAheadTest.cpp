@@ -8,7 +8,9 @@
 #include "support/BridgeKeyCopies.h"
 #include "support/SeedRange.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,128 @@ TEST_F(TypingAheadTest, AListThatCannotTakeTheKeyboardHoldsKeysForOneTryOnly) {
     EXPECT_EQ(router.lineEdit->text(), QStringLiteral("abcd"));
 }
 
+// Until the keyboard has gone where the keys sent it and nothing is left to hand on.
+void settle(RouterWindow &router) {
+    int still = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        still = router.focus.pendingTarget() ? 0 : still + 1;
+        return still >= 3;
+    }));
+}
+
+// A field and a message body that send the keyboard back to the list by keys of their own, as the
+// application's search field does on Escape and Return and a new message on Escape: no command of
+// the catalog runs, the control itself asks for the list.
+class OwnKeysToTheList final : public QObject {
+public:
+    explicit OwnKeysToTheList(RouterWindow &router) : router_(router) {
+        router.lineEdit->installEventFilter(this);
+        router.body->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool leaves =
+            key == Qt::Key_Escape || (watched == router_.lineEdit && key == Qt::Key_Return);
+        if (!leaves)
+            return false;
+        router_.ran.append(watched == router_.lineEdit ? QStringLiteral("fieldLeft")
+                                                       : QStringLiteral("bodyClosed"));
+        router_.context.focusedZone = FocusedZone::threadList;
+        router_.focus.requestFocus(DesktopFocusTarget::threadList);
+        return true;
+    }
+
+private:
+    RouterWindow &router_;
+};
+
+struct OwnKeyCase {
+    const char *name;
+    bool inBody;
+    QList<KeyCopy> keys;
+    QStringList ran;
+};
+
+void PrintTo(const OwnKeyCase &ownKey, std::ostream *out) {
+    *out << ownKey.name;
+}
+
+class ControlsOwnKey : public ::testing::TestWithParam<OwnKeyCase> {};
+
+// The control's own key and a list key after it delivered together (as the bridge, or a busy
+// window, hands them over): the list key waits for the keyboard to reach the list and acts there;
+// it neither types into the control nor goes nowhere with it.
+TEST_P(ControlsOwnKey, HoldsTheKeysBehindItUntilTheKeyboardReachesTheList) {
+    const OwnKeyCase &ownKey = GetParam();
+    RouterWindow router;
+    OwnKeysToTheList own(router);
+    router.add(ShortcutCommandID::archive, {{"e"}}).focusedZones = {FocusedZone::threadList};
+    router.add(ShortcutCommandID::moveSelectionDown, {{"j"}}).focusedZones = {
+        FocusedZone::threadList};
+    router.show();
+    QWidget *const input = ownKey.inBody ? static_cast<QWidget *>(router.body) : router.lineEdit;
+    input->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return input->hasFocus(); }));
+    router.context.focusedZone =
+        ownKey.inBody ? FocusedZone::composerBody : FocusedZone::searchField;
+    postAsTheBridge(router.handle(), typed("relay"));
+    ASSERT_TRUE(waitUntil([&] {
+        return router.lineEdit->text().size() + router.body->toPlainText().size() == 5;
+    }));
+
+    postAsTheBridge(router.handle(), ownKey.keys);
+    EXPECT_TRUE(waitUntil([&] { return router.ran.size() >= ownKey.ran.size(); }));
+    settle(router);
+    EXPECT_EQ(router.ran, ownKey.ran);
+    EXPECT_EQ((ownKey.inBody ? router.body->toPlainText() : router.lineEdit->text()).toStdString(),
+              "relay");
+    EXPECT_TRUE(router.recorder->hasFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWayOut, ControlsOwnKey,
+    ::testing::Values(OwnKeyCase{"EscapeInTheField",
+                                 false,
+                                 struck(Qt::Key_Escape) + typed("e"),
+                                 {"fieldLeft", "archive"}},
+                      OwnKeyCase{"ReturnInTheField",
+                                 false,
+                                 struck(Qt::Key_Return) + typed("e"),
+                                 {"fieldLeft", "archive"}},
+                      OwnKeyCase{"EscapeOutOfTheBody",
+                                 true,
+                                 struck(Qt::Key_Escape) + typed("jj"),
+                                 {"bodyClosed", "moveSelectionDown", "moveSelectionDown"}}),
+    [](const ::testing::TestParamInfo<OwnKeyCase> &info) { return std::string(info.param.name); });
+
+// An input method writes into whatever holds the keyboard as its keys come, so its text reaches
+// the field as the field takes the keyboard while the keys typed before it still wait in the line:
+// it takes its place behind them, and what is typed after it stays behind it.
+TEST_F(TypingAheadTest, AnInputMethodsTextJoinsTheLineBehindTheKeysTypedBeforeIt) {
+    bool committed = false;
+    QObject::connect(qApp, &QApplication::focusChanged, &router.window,
+                     [&](QWidget *, QWidget *now) {
+                         if (now != router.lineEdit || committed)
+                             return;
+                         committed = true;
+                         QInputMethodEvent commit;
+                         commit.setCommitString(QStringLiteral("\u00e9"));
+                         QCoreApplication::sendEvent(router.lineEdit, &commit);
+                         postAsTheBridge(router.handle(), typed("s"));
+                     });
+    postAsTheBridge(router.handle(), struck(Qt::Key_Slash) + typed("caf"));
+    EXPECT_TRUE(waitUntil([&] { return router.lineEdit->text().size() >= 5; }));
+    settle(router);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(router.lineEdit->text().toStdString(), "caf\u00e9s");
+    EXPECT_EQ(router.ran, QStringList{"focusSearch"});
+    EXPECT_GE(router.typed, 1);
+}
+
 // What a walk's keys came to: the texts of the field and the body, the commands run and the keys
 // the list took.
 struct Outcome {
@@ -167,15 +291,6 @@ std::string describe(const Outcome &outcome) {
            "\", ran " + outcome.ran.join(u',').toStdString() + ", " +
            std::to_string(outcome.listKeys.size()) + " keys to the list, " +
            std::to_string(outcome.notTaken) + " not taken";
-}
-
-// Until the keyboard has gone where the keys sent it and nothing is left to hand on.
-void settle(RouterWindow &router) {
-    int still = 0;
-    EXPECT_TRUE(waitUntil([&] {
-        still = router.focus.pendingTarget() ? 0 : still + 1;
-        return still >= 3;
-    }));
 }
 
 // The walk's keys, delivered as `deliver` does, in a window of their own.
