@@ -371,20 +371,37 @@ void EventMonitor::handOnTypingAhead() {
             return;
         const TypingAhead::Held held = typingAhead_.takeFirst();
         QEvent *const event = held.event.get();
-        // An input method's text goes where the keyboard is, as it would have; a key through the
-        // window, as it would have come.
-        QObject *const target = event->type() == QEvent::InputMethod
-                                    ? static_cast<QObject *>(QGuiApplication::focusObject())
-                                    : (window_ ? window_->windowHandle() : nullptr);
-        if (!target)
+        QWindow *const handle = window_ ? window_->windowHandle() : nullptr;
+        if (!handle)
             continue;
         // Sent, not posted: nothing that comes later goes before it. A key sent is no display's
         // event, so no bridge holds it again.
         const QEvent *const outer = std::exchange(handingOn_, event);
-        if (!(event->type() == QEvent::KeyPress && !held.composed &&
-              composesHere(static_cast<const QKeyEvent &>(*event))))
-            QCoreApplication::sendEvent(target, event);
+        if (event->type() == QEvent::InputMethod)
+            handOnText(*static_cast<QInputMethodEvent *>(event), *handle);
+        else if (!(event->type() == QEvent::KeyPress && !held.composed &&
+                   composesHere(static_cast<const QKeyEvent &>(*event))))
+            QCoreApplication::sendEvent(handle, event);
         handingOn_ = outer;
+    }
+}
+
+void EventMonitor::handOnText(QInputMethodEvent &text, QWindow &handle) {
+    // Into the text input the keyboard reached, as the input method would have written it there.
+    QWidget *const focus = QApplication::focusWidget();
+    if (TypingRecord::isTextInput(focus)) {
+        QCoreApplication::sendEvent(focus, &text);
+        return;
+    }
+    // Where no text input took the keyboard (the keys after it went back to the list), what the
+    // user typed goes on as the keys that type it, as an input method lets them through where
+    // no text is wanted.
+    for (const QChar character : text.commitString()) {
+        const auto key = Qt::Key(character.toUpper().unicode());
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent typed(type, key, Qt::NoModifier, QString(character));
+            QCoreApplication::sendEvent(&handle, &typed);
+        }
     }
 }
 

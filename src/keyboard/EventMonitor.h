@@ -18,7 +18,9 @@
 #include <functional>
 #include <optional>
 
+class QInputMethodEvent;
 class QKeyEvent;
+class QWindow;
 
 namespace kestrevale {
 
@@ -166,6 +168,8 @@ private:
     // True when the platform's input method takes the held key handed on into the text input
     // that holds the keyboard now (it never saw it there).
     static bool composesHere(const QKeyEvent &event);
+    // Hands on an input method's text held in the line.
+    static void handOnText(QInputMethodEvent &text, QWindow &handle);
     // True when the press continues typing whose input has closed under it, and is swallowed.
     bool spendsTyping(const QKeyEvent &event);
     ShortcutMatch resolve(const QString &stroke, QList<ShortcutCommand> &commands) const;

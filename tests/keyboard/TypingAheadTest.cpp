@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QKeySequence>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -166,9 +167,11 @@ void settle(RouterWindow &router) {
 // the catalog runs, the control itself asks for the list.
 class OwnKeysToTheList final : public QObject {
 public:
-    explicit OwnKeysToTheList(RouterWindow &router) : router_(router) {
-        router.lineEdit->installEventFilter(this);
-        router.body->installEventFilter(this);
+    explicit OwnKeysToTheList(RouterWindow &router, const QList<QWidget *> &inputs = {})
+        : router_(router) {
+        for (QWidget *input :
+             inputs.isEmpty() ? QList<QWidget *>{router.lineEdit, router.body} : inputs)
+            input->installEventFilter(this);
     }
 
 protected:
@@ -287,19 +290,110 @@ struct Outcome {
 };
 
 std::string describe(const Outcome &outcome) {
+    QString listed;
+    for (const int key : outcome.listKeys)
+        listed += QKeySequence(key).toString() + QLatin1Char(' ');
     return "field \"" + outcome.field.toStdString() + "\", body \"" + outcome.body.toStdString() +
            "\", ran " + outcome.ran.join(u',').toStdString() + ", " +
-           std::to_string(outcome.listKeys.size()) + " keys to the list, " +
+           std::to_string(outcome.listKeys.size()) + " keys to the list (" + listed.toStdString() +
+           "), " +
            std::to_string(outcome.notTaken) + " not taken";
 }
 
+// The keys of the walk, as the application's: keys that open a field (`/`, a label or snooze
+// prompt, the palette) or a message body (reply, reply all, forward, a new message), letters that
+// act on the list, Escape out of the body as a command, and the field's own Escape and Return.
+void addWalkCommands(RouterWindow &router) {
+    const auto opens = [&router](ShortcutCommandID id, const QStringList &stroke, bool toBody) {
+        ShortcutCommand &command = router.add(id, {stroke});
+        command.allowInEditable = stroke.first().contains(QStringLiteral("mod"));
+        command.handler = [&router, id, toBody] {
+            router.ran.append(rawValue(id));
+            router.context.focusedZone =
+                toBody ? FocusedZone::composerBody : FocusedZone::searchField;
+            router.focus.requestFocus(toBody ? DesktopFocusTarget::composerBody
+                                             : DesktopFocusTarget::searchField);
+        };
+    };
+    opens(ShortcutCommandID::focusSearch, {"/"}, false);
+    opens(ShortcutCommandID::promptLabel, {"l"}, false);
+    opens(ShortcutCommandID::promptSnooze, {"h"}, false);
+    opens(ShortcutCommandID::openCommandPalette, {"mod+k"}, false);
+    opens(ShortcutCommandID::reply, {"r"}, true);
+    opens(ShortcutCommandID::replyAll, {"a"}, true);
+    opens(ShortcutCommandID::forward, {"f"}, true);
+    opens(ShortcutCommandID::compose, {"c"}, true);
+    for (const auto &[id, letter] :
+         {std::pair{ShortcutCommandID::archive, "e"}, {ShortcutCommandID::toggleStar, "s"},
+          {ShortcutCommandID::moveSelectionDown, "j"}})
+        router.add(id, {{letter}}).focusedZones = {FocusedZone::threadList};
+    ShortcutCommand &back = router.add(ShortcutCommandID::closeContext, {{"escape"}});
+    back.allowInEditable = true;
+    back.focusedZones = {FocusedZone::composerBody};
+    back.handler = [&router] {
+        router.ran.append(QStringLiteral("closeContext"));
+        router.context.focusedZone = FocusedZone::threadList;
+        router.focus.requestFocus(DesktopFocusTarget::threadList);
+    };
+}
+
+// An input method's text ("ü"), written where the keyboard is when its turn comes: into a text
+// input, or, where none holds the keyboard, let through as the key that types it, as an input
+// method does where it is not wanted.
+constexpr auto commitStep = QEvent::InputMethod;
+const QEvent::Type commitTurn = QEvent::Type(QEvent::registerEventType());
+
+class InputMethodAtItsTurn final : public QObject {
+public:
+    explicit InputMethodAtItsTurn(QWindow *window) : window_(window) {}
+
+    void post(const QList<KeyCopy> &steps) {
+        QList<KeyCopy> keys;
+        for (const KeyCopy &step : steps) {
+            if (step.type != commitStep) {
+                keys.append(step);
+                continue;
+            }
+            postAsTheBridge(window_, keys);
+            keys.clear();
+            QCoreApplication::postEvent(this, new QEvent(commitTurn));
+        }
+        postAsTheBridge(window_, keys);
+    }
+
+protected:
+    bool event(QEvent *event) override {
+        if (event->type() != commitTurn)
+            return QObject::event(event);
+        const QString text = QStringLiteral("\u00fc");
+        QWidget *const focus = QApplication::focusWidget();
+        if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(focus, &commit);
+        } else {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_Udiaeresis, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(window_, &key);
+            }
+        }
+        return true;
+    }
+
+private:
+    QWindow *window_;
+};
+
 // The walk's keys, delivered as `deliver` does, in a window of their own.
 Outcome walk(const QList<KeyCopy> &keys,
-             const std::function<void(RouterWindow &, const QList<KeyCopy> &)> &deliver) {
+             const std::function<void(RouterWindow &, InputMethodAtItsTurn &,
+                                      const QList<KeyCopy> &)> &deliver) {
     RouterWindow router;
-    addCommandsThatMoveTheKeyboard(router);
+    addWalkCommands(router);
+    OwnKeysToTheList own(router, {router.lineEdit});
     router.show();
-    deliver(router, keys);
+    InputMethodAtItsTurn inputMethod(router.handle());
+    deliver(router, inputMethod, keys);
     settle(router);
     return {router.lineEdit->text(), router.body->toPlainText(), router.ran, router.recorder->keys,
             router.notTaken};
@@ -307,60 +401,88 @@ Outcome walk(const QList<KeyCopy> &keys,
 
 class TypingAheadWalk : public ::testing::TestWithParam<quint32> {};
 
-// Random keys (letters, `/`, a chord to the body, Escape back to the list, e archiving there)
-// delivered one at a time, each once the keyboard has gone where the one before sent it, and the
-// same keys as a bridge delivers them when its registry answers late: in batches of any size,
-// posted at once, with any number of turns of the event loop between them. Each key ends the
-// same way either way: every letter in the input its key opened, in order, every command run in
-// turn, nothing to the list that the list would not have had.
+// Random keys delivered one at a time, each once the keyboard has gone where the one before sent
+// it, and the same keys as a bridge or a busy window delivers them: in batches of any size, posted
+// at once, with any number of turns of the event loop between them. The keys: every key that
+// opens a field or a body, letters that act on the list (and type into an input), capitals, a
+// chord, a key held as it opens its field, Escape out of the body as a command, the field's own
+// Escape and Return, an input method's text. Each key ends the same way either way: every letter
+// in the input its key opened, in order, every command run in turn, nothing to the list that the
+// list would not have had.
 TEST_P(TypingAheadWalk, KeysDeliveredLateAndTogetherEndAsKeysDeliveredOneByOne) {
     const quint32 seed = GetParam();
     QRandomGenerator random(seed);
     QList<KeyCopy> keys;
     QStringList named;
-    for (int count = 0; count < 24; ++count) {
-        switch (random.bounded(10)) {
-        case 0:
-            keys += struck(Qt::Key_Slash);
-            named.append(QStringLiteral("/"));
+    for (int count = 0; count < 28; ++count) {
+        switch (random.bounded(16)) {
+        case 0: {
+            const char opener = "/lhrafc"[random.bounded(7)];
+            keys += typed(std::string(1, opener).c_str());
+            named.append(QString(QChar::fromLatin1(opener)));
             break;
-        case 1:
-            keys += struck(Qt::Key_N, Qt::ControlModifier);
-            named.append(QStringLiteral("Ctrl+N"));
+        }
+        case 1: {
+            const bool palette = random.bounded(2) == 0;
+            keys += struck(palette ? Qt::Key_K : Qt::Key_N, Qt::ControlModifier);
+            named.append(palette ? QStringLiteral("Ctrl+K") : QStringLiteral("Ctrl+N"));
             break;
+        }
         case 2:
+        case 3:
             keys += struck(Qt::Key_Escape);
             named.append(QStringLiteral("Escape"));
             break;
-        case 3:
+        case 4:
+            keys += struck(Qt::Key_Return);
+            named.append(QStringLiteral("Return"));
+            break;
+        case 5:
             keys += held(Qt::Key_Slash);
             named.append(QStringLiteral("/ held"));
             break;
+        case 6: {
+            const char letter = "ESR"[random.bounded(3)];
+            keys += capital(letter);
+            named.append(QStringLiteral("Shift+") + QChar::fromLatin1(letter));
+            break;
+        }
+        case 7:
+            keys += KeyCopy{commitStep, Qt::Key_Udiaeresis};
+            named.append(QStringLiteral("input method"));
+            break;
         default: {
-            const char letter = "abde"[random.bounded(4)];
+            const char letter = "bdejs"[random.bounded(5)];
             keys += typed(std::string(1, letter).c_str());
             named.append(QString(QChar::fromLatin1(letter)));
         }
         }
     }
 
-    const Outcome oneByOne = walk(keys, [](RouterWindow &router, const QList<KeyCopy> &all) {
-        for (qsizetype at = 0; at < all.size();) {
-            // A key's press, and its repeats and release, before the next key.
-            qsizetype end = at + 1;
-            while (end < all.size() && all[end].key == all[at].key &&
-                   !(all[end - 1].type == QEvent::KeyRelease))
-                ++end;
-            postAsTheBridge(router.handle(), all.mid(at, end - at));
-            settle(router);
-            at = end;
-        }
-    });
+    const Outcome oneByOne =
+        walk(keys, [](RouterWindow &router, InputMethodAtItsTurn &inputMethod,
+                      const QList<KeyCopy> &all) {
+            for (qsizetype at = 0; at < all.size();) {
+                // A key's press, and its repeats and release (a capital's Shift around it), before
+                // the next key.
+                qsizetype end = at + 1;
+                if (all[at].key == Qt::Key_Shift)
+                    end = at + 4;
+                else if (all[at].type != commitStep)
+                    while (end < all.size() && all[end].key == all[at].key &&
+                           !(all[end - 1].type == QEvent::KeyRelease))
+                        ++end;
+                inputMethod.post(all.mid(at, end - at));
+                settle(router);
+                at = end;
+            }
+        });
     QStringList batchesTaken;
-    const Outcome late = walk(keys, [&](RouterWindow &router, const QList<KeyCopy> &all) {
+    const Outcome late = walk(keys, [&](RouterWindow &, InputMethodAtItsTurn &inputMethod,
+                                        const QList<KeyCopy> &all) {
         for (qsizetype at = 0; at < all.size();) {
             const qsizetype size = qMin<qsizetype>(1 + random.bounded(8), all.size() - at);
-            postAsTheBridge(router.handle(), all.mid(at, size));
+            inputMethod.post(all.mid(at, size));
             const int turns = random.bounded(4);
             batchesTaken.append(QString::number(size) + QLatin1Char('/') + QString::number(turns));
             for (int turn = 0; turn < turns; ++turn)

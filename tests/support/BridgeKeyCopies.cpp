@@ -20,6 +20,14 @@ QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     return {{QEvent::KeyPress, key, modifiers}, {QEvent::KeyRelease, key, modifiers}};
 }
 
+QList<KeyCopy> capital(char letter) {
+    const auto key = Qt::Key(QChar::fromLatin1(letter).toUpper().unicode());
+    return {{QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier},
+            {QEvent::KeyPress, key, Qt::ShiftModifier},
+            {QEvent::KeyRelease, key, Qt::ShiftModifier},
+            {QEvent::KeyRelease, Qt::Key_Shift}};
+}
+
 QList<KeyCopy> held(Qt::Key key) {
     return {{QEvent::KeyPress, key},
             {QEvent::KeyPress, key, Qt::NoModifier, true},
@@ -30,9 +38,11 @@ QList<KeyCopy> held(Qt::Key key) {
 void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys) {
     for (const KeyCopy &copy : keys) {
         const char ascii = QTest::keyToAscii(copy.key);
-        const QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
-                                 ? QString(QChar::fromLatin1(ascii))
-                                 : QString();
+        QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
+                           ? QString(QChar::fromLatin1(ascii))
+                           : QString();
+        if (copy.modifiers & Qt::ShiftModifier)
+            text = text.toUpper();
         QCoreApplication::postEvent(
             window, new QKeyEvent(copy.type, copy.key, copy.modifiers, text, copy.autoRepeat));
     }

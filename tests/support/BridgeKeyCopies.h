@@ -23,11 +23,13 @@ struct KeyCopy {
 QList<KeyCopy> typed(const char *text);
 // One key, with its modifiers, pressed and let go.
 QList<KeyCopy> struck(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A capital: Shift pressed, the letter pressed and let go with it, Shift let go.
+QList<KeyCopy> capital(char letter);
 // Held until the display repeated it twice, then let go.
 QList<KeyCopy> held(Qt::Key key);
 
 // Posts the copies to the window in one go, as the bridge does once the registry answers; each
-// carries the text its key types (none under Control).
+// carries the text its key types (none under Control, a capital under Shift).
 void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys);
 
 } // namespace kestrevale::testing
