@@ -388,6 +388,8 @@ public:
     // The list does not show the results of the query the user typed yet: the pause before the
     // search, or its answer, is still to come.
     bool typedSearchPending() const;
+    // How many keys of the list wait for the typed search's results.
+    qsizetype keysWaitingForSearch() const { return keysBehindSearch_.size(); }
     // Why the search of the query the user typed failed, while the field still holds that query
     // over rows that are not its results (until the user searches again or clears the field).
     std::optional<QString> typedSearchFailure() const;
@@ -967,6 +969,7 @@ private:
         FocusedZone zone = FocusedZone::threadList;
         MailboxView view;
         QString accountID;
+        QString query;
         bool surfaceOpen = false;
         bool operator==(const KeyPlace &) const = default;
     };
@@ -974,12 +977,19 @@ private:
     // Whether the user did anything but press more such keys since the last key waiting: any
     // act by hand the focus coordinator counted (a command by any way, a click, a key that went
     // to a control or a shortcut of the window, typing), or another place (another view,
-    // account, surface such as a dialog an answer opened, or part of the window).
+    // account, query in the search field, surface such as a dialog an answer opened, or part of
+    // the window).
     bool movedOnFromKeysBehindSearch() const;
+    // The one place keys the user moved on from end: when movedOnFromKeysBehindSearch() says so,
+    // drops the keys waiting with the status line saying they did nothing (movedOnText), and
+    // returns true. Whatever could be the user moving on (another key, the results, a new query)
+    // asks here.
+    bool dropKeysBehindSearchMovedOn();
     void runKeysBehindSearch();
     void giveUpKeysBehindSearch(quint64 wait);
-    // Forgets the keys waiting; a status `reason` tells the user they did nothing.
-    void dropKeysBehindSearch(const std::optional<QString> &reason = std::nullopt);
+    // Forgets the keys waiting; a status `reason` tells the user they did nothing. Only the end
+    // of a session, which takes the whole workspace, drops them without one.
+    void dropKeysBehindSearch(const std::optional<QString> &reason);
     // What the keys would have done, for the status line.
     QString keysTitle(const QList<KeyBehindSearch> &keys) const;
     // What the status line says of keys the user moved on from.

@@ -11,8 +11,10 @@ void DesktopAppModel::updateSearchQuery(const QString &text) {
     setSearchQuery(text);
     if (searchTask_)
         searchTask_->cancel();
-    // Keys that waited for the text typed before act on nothing: the user typed on.
-    dropKeysBehindSearch();
+    // Keys that waited for the text typed before act on nothing, and the status line says so: a
+    // new query (typed on, Backspaced, cleared) is the user moving on. None of them waits for the
+    // search it starts.
+    dropKeysBehindSearchMovedOn();
     const QString query = text.trimmed();
     if (query.isEmpty()) {
         typedSearch_.reset();

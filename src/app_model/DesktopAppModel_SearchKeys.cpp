@@ -19,10 +19,13 @@ std::function<void()> DesktopAppModel::catalogHandler(ShortcutCommandID id, Aliv
 DesktopAppModel::KeyPlace DesktopAppModel::keyPlace() const {
     // The reader is left out: the results themselves close it when they no longer hold its
     // conversation, which is no move of the user's. A dialog an answer brings up is in: it takes
-    // the keyboard the keys were pressed with.
+    // the keyboard the keys were pressed with. The query is the field's text as typed: typing on
+    // in it, Backspace or its clear control make a new query, whose results the keys never
+    // waited for.
     return KeyPlace{.zone = focusedZone_,
                     .view = selectedMailboxView_,
                     .accountID = selectedAccountID_,
+                    .query = searchQuery_,
                     .surfaceOpen = commandPaletteOpen_ || actionPromptKind_.has_value() ||
                                    composerDraft_.has_value() || updateDialogOpen_};
 }
@@ -30,6 +33,13 @@ DesktopAppModel::KeyPlace DesktopAppModel::keyPlace() const {
 bool DesktopAppModel::movedOnFromKeysBehindSearch() const {
     return keysBehindSearchPlace_ != keyPlace() ||
            focusCoordinator_->actCount() != keysBehindSearchActs_;
+}
+
+bool DesktopAppModel::dropKeysBehindSearchMovedOn() {
+    if (keysBehindSearch_.isEmpty() || !movedOnFromKeysBehindSearch())
+        return false;
+    dropKeysBehindSearch(movedOnText(keysBehindSearch_));
+    return true;
 }
 
 void DesktopAppModel::runCommand(ShortcutCommandID id, const std::function<void()> &handler) {
@@ -50,8 +60,7 @@ void DesktopAppModel::runCommand(ShortcutCommandID id, const std::function<void(
         handler();
         return;
     }
-    if (!keysBehindSearch_.isEmpty() && movedOnFromKeysBehindSearch())
-        dropKeysBehindSearch(movedOnText(keysBehindSearch_));
+    dropKeysBehindSearchMovedOn();
     if (keysBehindSearch_.isEmpty()) {
         const quint64 wait = ++keysBehindSearchWait_;
         QTimer::singleShot(durations_.searchKeysWait, this,
@@ -63,15 +72,13 @@ void DesktopAppModel::runCommand(ShortcutCommandID id, const std::function<void(
 }
 
 void DesktopAppModel::runKeysBehindSearch() {
+    if (dropKeysBehindSearchMovedOn())
+        return;
     // Taken first: whatever a key sets off, none of them runs twice.
     const QList<KeyBehindSearch> keys = std::exchange(keysBehindSearch_, {});
     if (keys.isEmpty())
         return;
     ++keysBehindSearchWait_;
-    if (movedOnFromKeysBehindSearch()) {
-        setStatusMessage(movedOnText(keys));
-        return;
-    }
     for (const KeyBehindSearch &key : keys) {
         // Each key is taken as the router would take it now, on the list the results made and
         // where the keys before it left the user (one that opened a prompt leaves the rest of
@@ -103,9 +110,10 @@ void DesktopAppModel::dropKeysBehindSearch(const std::optional<QString> &reason)
     if (keysBehindSearch_.isEmpty())
         return;
     ++keysBehindSearchWait_;
+    // Gone before the status line changes: nothing its change sets off finds them.
+    keysBehindSearch_.clear();
     if (reason)
         setStatusMessage(*reason);
-    keysBehindSearch_.clear();
 }
 
 QString DesktopAppModel::movedOnText(const QList<KeyBehindSearch> &keys) const {

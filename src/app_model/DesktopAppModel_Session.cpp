@@ -97,9 +97,10 @@ void DesktopAppModel::clearSessionContent() {
     setThreads({});
     setSearchResults(std::nullopt);
     setSearchNextCursor(std::nullopt);
-    // Keys pressed for the mailbox that goes act on nothing of the next one.
+    // Keys pressed for the mailbox that goes act on nothing of the next one; what the status
+    // line says is the session's end.
     typedSearch_.reset();
-    dropKeysBehindSearch();
+    dropKeysBehindSearch(std::nullopt);
     setSelectedThreadID(std::nullopt);
     setOpenThreadID(std::nullopt);
     setComposerDraft(std::nullopt);

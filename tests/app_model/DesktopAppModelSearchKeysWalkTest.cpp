@@ -2,10 +2,12 @@
 // results, against a backend whose search answers come late, all at once when let through, or
 // fail, with mailbox notices searching again, pauses long enough for a waiting key to be given
 // up on, and the user moving on (another view, the palette, an undo, a click or a key of the
-// window). The rules:
+// window, typing on in the search field, Backspace in it, its clear control). The rules:
 //   - a key acts on a conversation the query typed finds, never on the rows from before the
 //     search, which stay when its search failed;
 //   - a key that waited for the results acts only while the user has not moved on since;
+//   - keys the user moved on from never go without the status line saying they did nothing:
+//     a new query says so as it changes, and a key pressed after them as it is pressed;
 //   - no key acts twice;
 //   - once every answer has landed, nothing waits and a key acts at once.
 //
@@ -19,6 +21,7 @@
 #include "support/BackendRowFixtures.h"
 #include "support/SeedRange.h"
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -32,6 +35,8 @@ const QString searchFunction = QStringLiteral("rpc/search_threads");
 const QStringList subjects{"Alpha one", "Alpha two", "Alpha three", "Beta one",
                            "Beta two",  "Gamma one", "Gamma two"};
 const QStringList queries{"alpha", "beta", "gamma", "one", "two", "alpha t", ""};
+const QString didNothing = QStringLiteral("did nothing");
+const QString movedOn = QStringLiteral("did nothing: you had moved on");
 
 class SearchKeysWalkTest : public ::testing::TestWithParam<quint32> {
 protected:
@@ -56,6 +61,8 @@ protected:
         started_ = waitUntil([&] { return harness_.realtime.isJoined(harness_.mailboxTopic()); });
         QObject::connect(&model(), &DesktopAppModel::undoStateChanged, &model(),
                          [this] { acted(); });
+        QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &model(),
+                         [this] { said(); });
     }
 
     ~SearchKeysWalkTest() override {
@@ -78,6 +85,11 @@ protected:
             return;
         }
         note(rawValue(id) + (waits ? QStringLiteral(" (waits)") : QString()));
+        // The keys waiting from before the user moved on end as this one comes, and say so.
+        if (owed_ > 0)
+            violations_.append(QStringLiteral("%1 keys the user moved on from still waited after "
+                                              "the next key, or went without a word")
+                                   .arg(owed_));
         if (waits)
             keysMayRun_ = true;
         if (id == ShortcutCommandID::archive || id == ShortcutCommandID::toggleStar)
@@ -87,7 +99,90 @@ protected:
     // The user moves on: whatever waited acts on nothing from here.
     void moveOn(const QString &how) {
         keysMayRun_ = false;
+        owe();
         note(how);
+    }
+
+    // The keys waiting now are ones the user moved on from: each must end with the status line
+    // saying it did nothing. A text that says so already is put aside, so the next one is seen
+    // even when it has the same words.
+    void owe() {
+        owed_ = model().keysWaitingForSearch();
+        if (owed_ > 0 && model().statusMessage().contains(didNothing))
+            model().setStatusMessage(QStringLiteral("(moved on)"));
+    }
+
+    // The status line changed: a text saying keys did nothing accounts for all of them waiting.
+    void said() {
+        if (owed_ > 0 && model().statusMessage().contains(didNothing)) {
+            note(QStringLiteral("said \"") + model().statusMessage() + QLatin1Char('"'));
+            owed_ = 0;
+        }
+    }
+
+    // One key typed into the search field, or its clear control: the field's text becomes
+    // `text`. A query that changes is the user moving on, and the keys waiting end with it.
+    void editQuery(const QString &text) {
+        if (text == model().searchQuery()) {
+            // The same query: nothing the user did changed what the keys wait for.
+            model().updateSearchQuery(text);
+            return;
+        }
+        const qsizetype waiting = model().keysWaitingForSearch();
+        keysMayRun_ = false;
+        owe();
+        model().updateSearchQuery(text);
+        if (waiting == 0)
+            return;
+        if (model().keysWaitingForSearch() != 0 || !model().statusMessage().contains(movedOn))
+            violations_.append(QStringLiteral("%1 keys waiting as the query became \"%2\": %3 "
+                                              "still wait, and the status line says \"%4\"")
+                                   .arg(waiting)
+                                   .arg(text)
+                                   .arg(model().keysWaitingForSearch())
+                                   .arg(model().statusMessage()));
+    }
+
+    // The user changes the query in the field: types a new one, types on, Backspaces (to empty
+    // or not), or clears it with its control.
+    void changeQuery(int how) {
+        const QString before = model().searchQuery();
+        switch (how) {
+        case 0: {
+            // A new query at once, as typed over a selection or pasted.
+            const QString query = queries[pick(0, int(queries.size()) - 1)];
+            editQuery(query);
+            note(QStringLiteral("type \"") + query + QLatin1Char('"'));
+            break;
+        }
+        case 1: {
+            const QString letters = QStringLiteral(" aeotl");
+            for (int count = pick(1, 3); count > 0; --count)
+                editQuery(model().searchQuery() + letters[pick(0, int(letters.size()) - 1)]);
+            note(QStringLiteral("type on to \"") + model().searchQuery() + QLatin1Char('"'));
+            break;
+        }
+        case 2: {
+            // To empty half the time.
+            const int length = int(before.size());
+            for (int count = pick(0, 1) == 0 ? length : pick(1, std::max(1, length));
+                 count > 0 && !model().searchQuery().isEmpty(); --count)
+                editQuery(model().searchQuery().chopped(1));
+            note(QStringLiteral("backspace to \"") + model().searchQuery() + QLatin1Char('"'));
+            break;
+        }
+        default:
+            editQuery(QString());
+            note(QStringLiteral("clear the search"));
+            break;
+        }
+        if (model().searchQuery() == before && !before.isEmpty())
+            note(QStringLiteral("(the same query)"));
+        if (pick(0, 1) == 0) {
+            // Escape or Return: the search goes out at once.
+            model().searchTypedQueryNow();
+            note(QStringLiteral("leave the field"));
+        }
     }
 
     // A command that is not the list's: the user moves on when it runs (one that cannot run
@@ -102,17 +197,11 @@ protected:
     void step() {
         switch (pick(0, 15)) {
         case 0:
-        case 1: {
-            const QString query = queries[pick(0, int(queries.size()) - 1)];
-            model().updateSearchQuery(query);
-            moveOn(QStringLiteral("type \"") + query + QLatin1Char('"'));
-            if (pick(0, 1) == 0) {
-                // Escape or Return: the search goes out at once.
-                model().searchTypedQueryNow();
-                note(QStringLiteral("leave the field"));
-            }
+            changeQuery(0);
             break;
-        }
+        case 1:
+            changeQuery(pick(1, 3));
+            break;
         case 2:
         case 3:
             press(ShortcutCommandID::archive);
@@ -164,6 +253,18 @@ protected:
         }
         // Whatever is on its way has a moment to arrive.
         spinFor(std::chrono::milliseconds(pick(0, 15)));
+        checkNothingWentUnsaid();
+    }
+
+    // Keys the user moved on from that no longer wait went with the status line saying so.
+    void checkNothingWentUnsaid() {
+        if (owed_ > 0 && model().keysWaitingForSearch() == 0) {
+            violations_.append(QStringLiteral("%1 keys the user moved on from went without a "
+                                              "word (status \"%2\")")
+                                   .arg(owed_)
+                                   .arg(model().statusMessage()));
+            owed_ = 0;
+        }
     }
 
     void answersLand() {
@@ -182,7 +283,9 @@ protected:
         const QString query = model().searchQuery().trimmed();
         const QString where = QStringLiteral(" (%1 on %2, query \"%3\")")
                                   .arg(undo->operationLabel, undo->threadID, query);
-        if (!undo->originalThread.subject.contains(query, Qt::CaseInsensitive))
+        // What the backend's search finds: the query in the subject or the snippet.
+        if (!undo->originalThread.subject.contains(query, Qt::CaseInsensitive) &&
+            !undo->originalThread.snippet.contains(query, Qt::CaseInsensitive))
             violations_.append(QStringLiteral("acted on what the query does not find") + where);
         // Not the key being pressed: one that waited for the results.
         if (!pressingNow_ && !keysMayRun_)
@@ -210,6 +313,10 @@ protected:
                 [&] { return !model().typedSearchPending() && !model().typedSearchFailure(); }))
             violations_.append(QStringLiteral("the typed search never showed its results"));
         spinFor(200ms);
+        checkNothingWentUnsaid();
+        if (model().keysWaitingForSearch() != 0)
+            violations_.append(QStringLiteral("%1 keys still wait once every answer landed")
+                                   .arg(model().keysWaitingForSearch()));
         const qsizetype before = actions_;
         if (model().selectedThread()) {
             press(ShortcutCommandID::toggleStar);
@@ -231,6 +338,8 @@ protected:
     bool keysMayRun_ = false;
     // A key is being pressed: what acts now is that key, or nothing.
     bool pressingNow_ = false;
+    // Keys waiting that the user moved on from, until the status line says they did nothing.
+    qsizetype owed_ = 0;
     qsizetype actingPresses_ = 0;
     qsizetype actions_ = 0;
     QStringList log_;

@@ -368,6 +368,8 @@ TEST_P(MovingOnTest, DropsTheKeyWaitingForTheResults) {
         [&] { return !model().typedSearchPending() && model().searchResults().has_value(); }));
     spinFor(50ms);
     EXPECT_EQ(server.mutatedThreads(), QStringList());
+    EXPECT_TRUE(model().statusMessage().contains(QStringLiteral("did nothing: you had moved on")))
+        << model().statusMessage().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -390,6 +392,65 @@ INSTANTIATE_TEST_SUITE_P(
                                  model.handleFocusChange(DesktopFocusTarget::searchField);
                              }}),
     [](const ::testing::TestParamInfo<MoveOn> &info) { return info.param.name; });
+
+// The user types on in the field, or clears it, while keys wait for "invoice": a new query is
+// moving on. The keys act on nothing, neither the rows from before nor the new query's results,
+// and the status line says so at once, as it does for every other way of moving on.
+struct NewQuery {
+    const char *name;
+    // The field's text after each key typed, or after the clear control.
+    QStringList texts;
+};
+
+void PrintTo(const NewQuery &value, std::ostream *out) {
+    *out << value.name;
+}
+
+class NewQueryTest : public KeysBeforeResultsTest,
+                     public ::testing::WithParamInterface<NewQuery> {};
+
+TEST_P(NewQueryTest, TheKeysWaitingDoNothingAndTheStatusLineSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    model().updateSearchQuery(QStringLiteral("invoice"));
+    press(ShortcutCommandID::archive);
+    press(ShortcutCommandID::moveSelectionDown);
+    ASSERT_EQ(model().keysWaitingForSearch(), 2);
+    const QString movedOn =
+        QStringLiteral("\u201cArchive conversation\u201d and the key after it did nothing: you had "
+                       "moved on before the search showed its results.");
+
+    for (const QString &text : GetParam().texts) {
+        model().updateSearchQuery(text);
+        EXPECT_EQ(model().keysWaitingForSearch(), 0) << text.toStdString();
+        EXPECT_EQ(model().statusMessage().toStdString(), movedOn.toStdString())
+            << text.toStdString();
+    }
+
+    // Every answer comes: the new query's results show, and the keys from before act on them no
+    // more than on the rows they were pressed over.
+    answer->open();
+    const QString query = GetParam().texts.constLast().trimmed();
+    if (!query.isEmpty()) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !model().typedSearchPending() && model().searchResults().has_value(); }));
+    }
+    spinFor(50ms);
+    EXPECT_EQ(server.mutatedThreads(), QStringList());
+    EXPECT_EQ(model().selectedThreadID(),
+              query.isEmpty() ? QStringLiteral("t1") : model().searchResults()->constFirst().id);
+    EXPECT_EQ(model().statusMessage().toStdString(), movedOn.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, NewQueryTest,
+    ::testing::Values(
+        NewQuery{"TypesOn", {QStringLiteral("invoice "), QStringLiteral("invoice 1")}},
+        NewQuery{"BackspacesOnce", {QStringLiteral("invoic")}},
+        NewQuery{"BackspacesToEmpty",
+                 {QStringLiteral("invoic"), QStringLiteral("invoi"), QStringLiteral("invo"),
+                  QStringLiteral("inv"), QStringLiteral("in"), QStringLiteral("i"), QString()}},
+        NewQuery{"ClearsTheField", {QString()}}),
+    [](const ::testing::TestParamInfo<NewQuery> &info) { return info.param.name; });
 
 TEST(DemoSearchKeys, AKeyPressedInThePauseBeforeTheSearchActsOnItsResults) {
     AppModelHarness harness(HarnessMode::demo);

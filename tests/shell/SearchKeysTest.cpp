@@ -11,6 +11,7 @@
 #include "shell/UpdateDialogView.h"
 #include "support/AsyncTestHelpers.h"
 #include "support/BackendRowFixtures.h"
+#include "workspace/common/PlainButton.h"
 #include "workspace/list/ThreadTableView.h"
 
 #include <QApplication>
@@ -184,6 +185,7 @@ class LiveSearchHeldTest : public LiveWindowTest {
 public:
     using LiveWindowTest::model;
     using LiveWindowTest::press;
+    using LiveWindowTest::type;
 
     LiveSearchHeldTest() : LiveWindowTest(longPause(scaledDeadline(20s))) {
         addInvoices(*harness.gateway, 3);
@@ -219,6 +221,14 @@ public:
     template <typename Widget> Widget *shown() {
         for (Widget *each : app->mainWindow().findChildren<Widget *>()) {
             if (each->isVisible())
+                return each;
+        }
+        return nullptr;
+    }
+    // The shown button titled `title`.
+    PlainButton *button(const QString &title) {
+        for (PlainButton *each : app->mainWindow().findChildren<PlainButton *>()) {
+            if (each->isVisible() && each->accessibleName() == title)
                 return each;
         }
         return nullptr;
@@ -321,6 +331,79 @@ INSTANTIATE_TEST_SUITE_P(
                                  }));
                              }}),
     [](const ::testing::TestParamInfo<MoveOn> &info) { return info.param.name; });
+
+// A new query is moving on too: the user types on in the field, takes the query back to nothing
+// with Backspace, or clicks "Clear search". The key waiting does nothing, neither on the rows
+// from before nor on what the new query finds, and the status line says so as the query changes,
+// in the words every other way of moving on gives.
+struct NewQuery {
+    const char *name;
+    void (*change)(LiveSearchHeldTest &);
+};
+
+void PrintTo(const NewQuery &value, std::ostream *out) {
+    *out << value.name;
+}
+
+// Back into the field by its key, the caret after the query.
+void backIntoTheField(LiveSearchHeldTest &self) {
+    self.press(Qt::Key_Slash);
+    ASSERT_TRUE(waitUntil(
+        [&] { return self.model().activeFocusTarget() == DesktopFocusTarget::searchField; }));
+    self.press(Qt::Key_End);
+}
+
+class NewQueryTest : public LiveSearchHeldTest, public ::testing::WithParamInterface<NewQuery> {};
+
+TEST_P(NewQueryTest, TheKeyWaitingDoesNothingAndTheStatusLineSaysSo) {
+    const QString movedOn = QStringLiteral(
+        "\u201cReply\u201d did nothing: you had moved on before the search showed its results.");
+    searchAndLeave();
+    ASSERT_FALSE(HasFatalFailure());
+    press(Qt::Key_R);
+    ASSERT_EQ(model().keysWaitingForSearch(), 1);
+    GetParam().change(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(model().keysWaitingForSearch(), 0);
+    EXPECT_EQ(model().statusMessage().toStdString(), movedOn.toStdString());
+
+    // Out of the field (Escape searches at once) and every answer let through: the new query's
+    // results show, or the mailbox's rows, and the key acts on none of them.
+    if (model().activeFocusTarget() == DesktopFocusTarget::searchField)
+        press(Qt::Key_Escape);
+    answer->open();
+    ASSERT_TRUE(waitUntil([&] { return !model().typedSearchPending(); }));
+    spinFor(50ms);
+    EXPECT_FALSE(model().composerDraft());
+    EXPECT_EQ(model().statusMessage().toStdString(), movedOn.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWay, NewQueryTest,
+    ::testing::Values(NewQuery{"TypesOnInTheField",
+                               [](LiveSearchHeldTest &self) {
+                                   backIntoTheField(self);
+                                   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                                   self.type(" 1");
+                                   ASSERT_EQ(self.model().searchQuery(),
+                                             QStringLiteral("invoice 1"));
+                               }},
+                      NewQuery{"BackspacesToEmpty",
+                               [](LiveSearchHeldTest &self) {
+                                   backIntoTheField(self);
+                                   ASSERT_FALSE(::testing::Test::HasFatalFailure());
+                                   self.type("\b\b\b\b\b\b\b");
+                                   ASSERT_EQ(self.model().searchQuery(), QString());
+                               }},
+                      NewQuery{"ClicksClearSearch",
+                               [](LiveSearchHeldTest &self) {
+                                   PlainButton *const clear =
+                                       self.button(QStringLiteral("Clear search"));
+                                   ASSERT_TRUE(clear);
+                                   self.clickAt(clear, clear->rect().center());
+                                   ASSERT_EQ(self.model().searchQuery(), QString());
+                               }}),
+    [](const ::testing::TestParamInfo<NewQuery> &info) { return info.param.name; });
 
 // A typed search that failed leaves its query over rows that are not its results: the keys of
 // the list act on none of them, however long after the failure, until the user searches again.
