@@ -71,7 +71,9 @@ private:
     int pendingRelease = 0;
 };
 
-// A keyboard of its own on the display: presses and releases keys through XTest.
+// A keyboard of its own on the display: presses and releases keys through XTest, and types text
+// as fast as the display takes it, with no gap between keys: capitals with Shift held, and dead
+// keys mapped onto spare keys of the display's keymap.
 class XTestKeyboard {
 public:
     XTestKeyboard() : connection_(xcb_connect(nullptr, nullptr)) {}
@@ -80,48 +82,8 @@ public:
     XTestKeyboard &operator=(const XTestKeyboard &) = delete;
 
     bool connected() const { return xcb_connection_has_error(connection_) == 0; }
-    void press(char letter) { send(XCB_KEY_PRESS, letter); }
-    void release(char letter) { send(XCB_KEY_RELEASE, letter); }
-
-private:
-    // The key that types `letter` in the display's keymap.
-    xcb_keycode_t keycodeOf(char letter) {
-        const xcb_setup_t *setup = xcb_get_setup(connection_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t *mapping = xcb_get_keyboard_mapping_reply(
-            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, count), nullptr);
-        xcb_keycode_t found = 0;
-        if (mapping) {
-            const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
-            for (int index = 0; index < count && !found; ++index) {
-                if (keysyms[index * mapping->keysyms_per_keycode] == xcb_keysym_t(letter))
-                    found = xcb_keycode_t(setup->min_keycode + index);
-            }
-        }
-        std::free(mapping);
-        return found;
-    }
-
-    void send(uint8_t type, char letter) {
-        xcb_test_fake_input(connection_, type, keycodeOf(letter), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_flush(connection_);
-    }
-
-    xcb_connection_t *connection_;
-};
-
-
-// A keyboard that types text on the display as fast as it takes it, with no gap between keys:
-// capitals with Shift held, and dead keys mapped onto spare keys of the display's keymap.
-class XTestTyping {
-public:
-    XTestTyping() : connection_(xcb_connect(nullptr, nullptr)) {}
-    ~XTestTyping() { xcb_disconnect(connection_); }
-    XTestTyping(const XTestTyping &) = delete;
-    XTestTyping &operator=(const XTestTyping &) = delete;
-
-    bool connected() const { return xcb_connection_has_error(connection_) == 0; }
+    void press(char letter) { sendNow(XCB_KEY_PRESS, letter); }
+    void release(char letter) { sendNow(XCB_KEY_RELEASE, letter); }
 
     // Gives `keysym` a key of its own when the keymap has none (a dead accent, say).
     bool map(xcb_keysym_t keysym) {
@@ -197,6 +159,10 @@ private:
     void send(uint8_t type, xcb_keycode_t keycode) {
         xcb_test_fake_input(connection_, type, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    void sendNow(uint8_t type, char letter) {
+        send(type, keycodeOf(xcb_keysym_t(static_cast<unsigned char>(letter))));
+        xcb_flush(connection_);
+    }
 
     xcb_connection_t *connection_;
 };
@@ -256,11 +222,8 @@ protected:
 TEST(RealDisplayKeys, DISABLED_UnderALateRegistry) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     RouterWindow router;
-    router.add(ShortcutCommandID::focusSearch, {{"/"}}).handler = [&] {
-        router.ran.append(QStringLiteral("focusSearch"));
-        router.context.focusedZone = FocusedZone::searchField;
-        router.focus.requestFocus(DesktopFocusTarget::searchField);
-    };
+    router.addOpener(ShortcutCommandID::focusSearch, QStringLiteral("/"), FocusedZone::searchField,
+                     DesktopFocusTarget::searchField);
     router.show();
     CopyLog log;
     qApp->installEventFilter(&log);
@@ -302,6 +265,8 @@ void addListLetters(RouterWindow &router) {
         ShortcutCommand &command = router.add(id, {{letter}});
         command.focusedZones = {FocusedZone::threadList};
     }
+    // Each word starts on the list as a new word would, not as typing on after its field went.
+    router.monitor->setTypingPause(1ms);
 }
 
 // A key that opens a field and a word after it, all sent at once: the window reads them from the
@@ -310,23 +275,16 @@ void addListLetters(RouterWindow &router) {
 TEST(RealDisplayKeys, DISABLED_BackToBack) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     RouterWindow router;
-    router.add(ShortcutCommandID::promptLabel, {{"l"}}).handler = [&] {
-        router.ran.append(QStringLiteral("promptLabel"));
-        router.context.focusedZone = FocusedZone::searchField;
-        router.focus.requestFocus(DesktopFocusTarget::searchField);
-    };
+    router.addOpener(ShortcutCommandID::promptLabel, QStringLiteral("l"), FocusedZone::searchField,
+                     DesktopFocusTarget::searchField);
     addListLetters(router);
-    // Each round starts on the list as a new word would, not as typing on after the field went.
-    router.monitor->setTypingPause(1ms);
     router.show();
-    XTestTyping keyboard;
+    XTestKeyboard keyboard;
     ASSERT_TRUE(keyboard.connected());
     for (const char *word : {"Receipts", "receipts", "Receipts kilo lima Secret R10"}) {
         router.ran.clear();
         router.lineEdit->clear();
-        router.context.focusedZone = FocusedZone::threadList;
-        router.recorder->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        router.backToTheList();
         spinFor(200ms);
         keyboard.type((QByteArray("l") + word).constData());
         const QString expected = QString::fromLatin1(word);
@@ -345,21 +303,13 @@ TEST(RealDisplayKeys, DISABLED_BackToBack) {
 TEST(RealDisplayKeys, DISABLED_Composed) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     RouterWindow router;
-    router.add(ShortcutCommandID::reply, {{"r"}}).handler = [&] {
-        router.ran.append(QStringLiteral("reply"));
-        router.context.focusedZone = FocusedZone::composerBody;
-        router.focus.requestFocus(DesktopFocusTarget::composerBody);
-    };
-    router.add(ShortcutCommandID::focusSearch, {{"/"}}).handler = [&] {
-        router.ran.append(QStringLiteral("focusSearch"));
-        router.context.focusedZone = FocusedZone::searchField;
-        router.focus.requestFocus(DesktopFocusTarget::searchField);
-    };
+    router.addOpener(ShortcutCommandID::reply, QStringLiteral("r"), FocusedZone::composerBody,
+                     DesktopFocusTarget::composerBody);
+    router.addOpener(ShortcutCommandID::focusSearch, QStringLiteral("/"), FocusedZone::searchField,
+                     DesktopFocusTarget::searchField);
     addListLetters(router);
-    // Each round starts on the list as a new word would, not as typing on after the field went.
-    router.monitor->setTypingPause(1ms);
     router.show();
-    XTestTyping keyboard;
+    XTestKeyboard keyboard;
     ASSERT_TRUE(keyboard.connected());
     constexpr xcb_keysym_t deadAcute = 0xfe51;
     ASSERT_TRUE(keyboard.map(deadAcute));
@@ -373,9 +323,7 @@ TEST(RealDisplayKeys, DISABLED_Composed) {
     for (const Typing &typing :
          {Typing{{'r', 'c', 'a', 'f', deadAcute, 'e'}, nullptr, router.body, QStringLiteral("caf\u00e9")},
           Typing{{'/', deadAcute, 'e', 't', 'e'}, router.lineEdit, nullptr, QStringLiteral("\u00e9te")}}) {
-        router.context.focusedZone = FocusedZone::threadList;
-        router.recorder->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return router.recorder->hasFocus(); }));
+        router.backToTheList();
         spinFor(200ms);
         keyboard.type(typing.keys);
         const auto text = [&] {

@@ -52,6 +52,23 @@ ShortcutCommand &RouterWindow::add(ShortcutCommandID id, const QList<QStringList
     return commands.last();
 }
 
+ShortcutCommand &RouterWindow::addOpener(ShortcutCommandID id, const QString &stroke,
+                                         FocusedZone zone, DesktopFocusTarget target) {
+    ShortcutCommand &command = add(id, {{stroke}});
+    command.handler = [this, id, zone, target] {
+        ran.append(rawValue(id));
+        context.focusedZone = zone;
+        focus.requestFocus(target);
+    };
+    return command;
+}
+
+void RouterWindow::backToTheList() {
+    context.focusedZone = FocusedZone::threadList;
+    recorder->setFocus();
+    EXPECT_TRUE(waitUntil([this] { return recorder->hasFocus(); }));
+}
+
 void RouterWindow::show() {
     window.show();
     window.activateWindow();

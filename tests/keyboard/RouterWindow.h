@@ -48,6 +48,13 @@ public:
     // A command bound to each of `sequences` (each a list of stroke texts) whose handler records
     // `id`.
     ShortcutCommand &add(ShortcutCommandID id, const QList<QStringList> &sequences);
+    // A command bound to `stroke` that sends the keyboard on, as the application's do: it records
+    // `id`, sets the zone the keys after it are resolved for at once and asks for `target`,
+    // which takes the keyboard on a later turn.
+    ShortcutCommand &addOpener(ShortcutCommandID id, const QString &stroke, FocusedZone zone,
+                               DesktopFocusTarget target);
+    // The keyboard back on the recorder, as the list, by hand.
+    void backToTheList();
 
     // Shows and activates the window with the recorder focused.
     void show();

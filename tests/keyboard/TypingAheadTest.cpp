@@ -25,27 +25,19 @@ namespace typing_ahead_test {
 // Commands that send the keyboard on, as the application's do: each sets the zone the keys after
 // it are resolved for at once and asks for the input, which takes the keyboard on a later turn.
 void addCommandsThatMoveTheKeyboard(RouterWindow &router) {
-    const auto sends = [&router](ShortcutCommandID id, FocusedZone zone,
-                                 DesktopFocusTarget target) {
-        return [&router, id, zone, target] {
-            router.ran.append(rawValue(id));
-            router.context.focusedZone = zone;
-            router.focus.requestFocus(target);
-        };
-    };
     // `/` to the search field.
-    router.add(ShortcutCommandID::focusSearch, {{"/"}}).handler = sends(
-        ShortcutCommandID::focusSearch, FocusedZone::searchField, DesktopFocusTarget::searchField);
+    router.addOpener(ShortcutCommandID::focusSearch, QStringLiteral("/"), FocusedZone::searchField,
+                     DesktopFocusTarget::searchField);
     // A chord, from the field too, to a message's body.
-    auto &compose = router.add(ShortcutCommandID::compose, {{"mod+n"}});
-    compose.allowInEditable = true;
-    compose.handler = sends(ShortcutCommandID::compose, FocusedZone::composerBody,
-                            DesktopFocusTarget::composerBody);
+    router
+        .addOpener(ShortcutCommandID::compose, QStringLiteral("mod+n"), FocusedZone::composerBody,
+                   DesktopFocusTarget::composerBody)
+        .allowInEditable = true;
     // Escape out of either, back to the list.
-    auto &back = router.add(ShortcutCommandID::closeContext, {{"escape"}});
-    back.allowInEditable = true;
-    back.handler = sends(ShortcutCommandID::closeContext, FocusedZone::threadList,
-                         DesktopFocusTarget::threadList);
+    router
+        .addOpener(ShortcutCommandID::closeContext, QStringLiteral("escape"),
+                   FocusedZone::threadList, DesktopFocusTarget::threadList)
+        .allowInEditable = true;
     auto &archive = router.add(ShortcutCommandID::archive, {{"e"}});
     archive.focusedZones = {FocusedZone::threadList};
 }
@@ -117,11 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 // once the request is too old to wait for, keys are taken where the keyboard is, as before.
 TEST_F(TypingAheadTest, KeysForAnInputThatNeverTakesTheKeyboardGoNowhereAndAreCounted) {
     router.monitor->setTypingAheadLimit(150ms);
-    router.add(ShortcutCommandID::promptSnooze, {{"h"}}).handler = [this] {
-        router.ran.append(QStringLiteral("promptSnooze"));
-        router.context.focusedZone = FocusedZone::actionPrompt;
-        router.focus.requestFocus(DesktopFocusTarget::actionPromptInput);
-    };
+    router.addOpener(ShortcutCommandID::promptSnooze, QStringLiteral("h"),
+                     FocusedZone::actionPrompt, DesktopFocusTarget::actionPromptInput);
     postAsTheBridge(router.handle(), struck(Qt::Key_H) + typed("ee") + struck(Qt::Key_Return));
     EXPECT_TRUE(waitUntil([&] { return router.notTaken > 0; }));
     EXPECT_EQ(router.notTaken, 3) << "e, e and Return";
@@ -304,37 +293,29 @@ std::string describe(const Outcome &outcome) {
 // prompt, the palette) or a message body (reply, reply all, forward, a new message), letters that
 // act on the list, Escape out of the body as a command, and the field's own Escape and Return.
 void addWalkCommands(RouterWindow &router) {
-    const auto opens = [&router](ShortcutCommandID id, const QStringList &stroke, bool toBody) {
-        ShortcutCommand &command = router.add(id, {stroke});
-        command.allowInEditable = stroke.first().contains(QStringLiteral("mod"));
-        command.handler = [&router, id, toBody] {
-            router.ran.append(rawValue(id));
-            router.context.focusedZone =
-                toBody ? FocusedZone::composerBody : FocusedZone::searchField;
-            router.focus.requestFocus(toBody ? DesktopFocusTarget::composerBody
-                                             : DesktopFocusTarget::searchField);
-        };
+    const auto opens = [&router](ShortcutCommandID id, const QString &stroke, bool toBody) {
+        router
+            .addOpener(id, stroke, toBody ? FocusedZone::composerBody : FocusedZone::searchField,
+                       toBody ? DesktopFocusTarget::composerBody : DesktopFocusTarget::searchField)
+            .allowInEditable = stroke.startsWith(QStringLiteral("mod"));
     };
-    opens(ShortcutCommandID::focusSearch, {"/"}, false);
-    opens(ShortcutCommandID::promptLabel, {"l"}, false);
-    opens(ShortcutCommandID::promptSnooze, {"h"}, false);
-    opens(ShortcutCommandID::openCommandPalette, {"mod+k"}, false);
-    opens(ShortcutCommandID::reply, {"r"}, true);
-    opens(ShortcutCommandID::replyAll, {"a"}, true);
-    opens(ShortcutCommandID::forward, {"f"}, true);
-    opens(ShortcutCommandID::compose, {"c"}, true);
+    opens(ShortcutCommandID::focusSearch, QStringLiteral("/"), false);
+    opens(ShortcutCommandID::promptLabel, QStringLiteral("l"), false);
+    opens(ShortcutCommandID::promptSnooze, QStringLiteral("h"), false);
+    opens(ShortcutCommandID::openCommandPalette, QStringLiteral("mod+k"), false);
+    opens(ShortcutCommandID::reply, QStringLiteral("r"), true);
+    opens(ShortcutCommandID::replyAll, QStringLiteral("a"), true);
+    opens(ShortcutCommandID::forward, QStringLiteral("f"), true);
+    opens(ShortcutCommandID::compose, QStringLiteral("c"), true);
     for (const auto &[id, letter] :
          {std::pair{ShortcutCommandID::archive, "e"}, {ShortcutCommandID::toggleStar, "s"},
           {ShortcutCommandID::moveSelectionDown, "j"}})
         router.add(id, {{letter}}).focusedZones = {FocusedZone::threadList};
-    ShortcutCommand &back = router.add(ShortcutCommandID::closeContext, {{"escape"}});
+    ShortcutCommand &back =
+        router.addOpener(ShortcutCommandID::closeContext, QStringLiteral("escape"),
+                         FocusedZone::threadList, DesktopFocusTarget::threadList);
     back.allowInEditable = true;
     back.focusedZones = {FocusedZone::composerBody};
-    back.handler = [&router] {
-        router.ran.append(QStringLiteral("closeContext"));
-        router.context.focusedZone = FocusedZone::threadList;
-        router.focus.requestFocus(DesktopFocusTarget::threadList);
-    };
 }
 
 // An input method's text ("ü"), written where the keyboard is when its turn comes: into a text
