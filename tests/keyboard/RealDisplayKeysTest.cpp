@@ -10,6 +10,7 @@
 #include "support/FakeAccessibilityRegistry.h"
 #include "support/OwnCase.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -105,8 +107,8 @@ public:
     }
 
     // Each of `keysyms` pressed and let go, a Latin-1 capital with Shift around it, all sent at
-    // once.
-    void type(const std::vector<xcb_keysym_t> &keysyms) {
+    // once (or, not `now`, with what is typed next).
+    void type(const std::vector<xcb_keysym_t> &keysyms, bool now = true) {
         const xcb_keycode_t shift = keycodeOf(0xffe1); // Shift_L
         for (xcb_keysym_t keysym : keysyms) {
             const bool capital = keysym >= 'A' && keysym <= 'Z';
@@ -118,13 +120,26 @@ public:
             if (capital)
                 send(XCB_KEY_RELEASE, shift);
         }
-        xcb_flush(connection_);
+        if (now)
+            xcb_flush(connection_);
     }
-    void type(const char *text) {
+    void type(const char *text, bool now = true) {
         std::vector<xcb_keysym_t> keysyms;
         for (const char *letter = text; *letter; ++letter)
             keysyms.push_back(xcb_keysym_t(static_cast<unsigned char>(*letter)));
-        type(keysyms);
+        type(keysyms, now);
+    }
+    // Control and Shift held around `letter`, sent with what is typed next.
+    void chord(char letter) {
+        const xcb_keycode_t control = keycodeOf(0xffe3); // Control_L
+        const xcb_keycode_t shift = keycodeOf(0xffe1);   // Shift_L
+        const xcb_keycode_t keycode = keycodeOf(xcb_keysym_t(letter));
+        send(XCB_KEY_PRESS, control);
+        send(XCB_KEY_PRESS, shift);
+        send(XCB_KEY_PRESS, keycode);
+        send(XCB_KEY_RELEASE, keycode);
+        send(XCB_KEY_RELEASE, shift);
+        send(XCB_KEY_RELEASE, control);
     }
 
 private:
@@ -295,6 +310,38 @@ TEST(RealDisplayKeys, DISABLED_BackToBack) {
         EXPECT_TRUE(router.recorder->keys.isEmpty())
             << router.recorder->keys.size() << " keys went to the list";
     }
+
+    // A shortcut of the window among them runs once, where it was typed, even while they wait
+    // for a field slow to come (shown a moment after the key that asks for it).
+    ShortcutCommand &slowField = router.addOpener(ShortcutCommandID::focusSearch,
+                                                  QStringLiteral("/"), FocusedZone::searchField,
+                                                  DesktopFocusTarget::searchField);
+    slowField.handler = [&router, opens = slowField.handler] {
+        router.lineEdit->hide();
+        opens();
+        QTimer::singleShot(150ms, router.lineEdit, &QWidget::show);
+    };
+    QAction update;
+    update.setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+U")));
+    router.window.addAction(&update);
+    QString fieldWhenUpdated;
+    int updates = 0;
+    QObject::connect(&update, &QAction::triggered, [&] {
+        ++updates;
+        fieldWhenUpdated = router.lineEdit->text();
+    });
+    router.ran.clear();
+    router.lineEdit->clear();
+    router.backToTheList();
+    spinFor(200ms);
+    keyboard.type("/ab", false);
+    keyboard.chord('u');
+    keyboard.type("cd");
+    EXPECT_TRUE(waitUntil([&] { return router.lineEdit->text().size() >= 4; }));
+    spinFor(200ms);
+    EXPECT_EQ(router.lineEdit->text().toStdString(), "abcd");
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(fieldWhenUpdated.toStdString(), "ab");
     std::fprintf(stderr, "typed back to back\n");
 }
 
