@@ -114,6 +114,19 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     // What the router hands on itself (a held key, a repeat passed on marked, the text an input
     // method composes of a held key) is on its way where it belongs: it is never held again.
     const bool handingOn = handingOn_ != nullptr;
+    if (type == QEvent::Shortcut && lastOverride_) {
+        // A shortcut of the window took the press its override announced: it never comes as a
+        // key press, yet its key is down.
+        const QKeyEvent &override = *lastOverride_;
+        QKeyEvent taken(QEvent::KeyPress, override.key(), override.modifiers(),
+                        override.nativeScanCode(), override.nativeVirtualKey(),
+                        override.nativeModifiers(), override.text(), override.isAutoRepeat(),
+                        override.count());
+        taken.setTimestamp(override.timestamp());
+        keysDown_.notePress(taken);
+        lastOverride_.reset();
+        return false;
+    }
     if (type == QEvent::MouseButtonPress) {
         typing_.end();
         // What the click asks of the keyboard is the click's, not the latest key's.
@@ -172,7 +185,14 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    const KeysDown::Press press = keysDown_.notePress(*key);
+    // The press is recorded as it comes, or as a shortcut of the window takes it (below); its
+    // shortcut override only looks.
+    const KeysDown::Press press = type == QEvent::ShortcutOverride ? keysDown_.peekPress(*key)
+                                                                    : keysDown_.notePress(*key);
+    if (type == QEvent::ShortcutOverride)
+        lastOverride_.reset(key->clone());
+    else
+        lastOverride_.reset();
     if (press.repeat && type == QEvent::ShortcutOverride) {
         // Claimed from the shortcut system, which would run a menu shortcut again: the press
         // comes as a key press instead, and goes where any repeat goes.

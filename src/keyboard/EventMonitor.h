@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QInputMethodEvent;
@@ -192,6 +193,8 @@ private:
     // The number of requests for the keyboard as the latest key press began, while its batch
     // lasts.
     std::optional<quint64> requestsBeforeKey_;
+    // The latest shortcut override looked at, until its press or a shortcut of the window comes.
+    std::unique_ptr<QKeyEvent> lastOverride_;
     // The latest request a key of the user's made, by a command of the catalog or by a control's
     // own handling of the key (Escape or Return in a field).
     quint64 requestByKey_ = 0;

@@ -19,28 +19,27 @@ KeysDown::Press KeysDown::notePress(const QKeyEvent &event) {
     KeyDown *down = find(event);
     if (event.isAutoRepeat())
         return {true, down && down->spent};
-    const bool override = event.type() == QEvent::ShortcutOverride;
     // A release of another key followed by this press was a release.
     keys_.removeIf([&](const KeyDown &each) { return &each != down && each.releasedAt; });
     down = find(event);
     if (!down) {
-        keys_.append(KeyDown{event.nativeScanCode(), event.key(), std::nullopt,
-                             override ? std::optional(false) : std::nullopt, false});
+        keys_.append(KeyDown{event.nativeScanCode(), event.key(), std::nullopt, false});
         return {};
     }
     bool repeat = true;
-    if (!override && down->overrideWasRepeat) {
-        // The press its shortcut override announced.
-        repeat = *down->overrideWasRepeat;
-    } else if (down->releasedAt) {
+    if (down->releasedAt) {
         // Let go and pressed again at one instant: the display repeating a held key.
         repeat = event.nativeScanCode() != 0 && event.timestamp() == *down->releasedAt;
     }
     down->releasedAt.reset();
-    down->overrideWasRepeat = override ? std::optional(repeat) : std::nullopt;
     if (!repeat)
         down->spent = false;
     return {repeat, repeat && down->spent};
+}
+
+KeysDown::Press KeysDown::peekPress(const QKeyEvent &event) const {
+    KeysDown now = *this;
+    return now.notePress(event);
 }
 
 void KeysDown::noteRelease(const QKeyEvent &event) {

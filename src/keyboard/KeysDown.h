@@ -24,9 +24,14 @@ public:
     // is one.
     explicit KeysDown(bool releasesAreReal) : releasesAreReal_(releasesAreReal) {}
 
-    // Records a press or shortcut override and tells whether it repeats a key still down, and
-    // whether that key is spent.
+    // Records a press and tells whether it repeats a key still down, and whether that key is
+    // spent.
     Press notePress(const QKeyEvent &event);
+    // What a press would be, recorded now: the shortcut system's early look at a press comes
+    // straight from the display, while the press itself (and the release before it) may come
+    // later, as a screen reader's bridge passes them on; only the press and release themselves
+    // tell what is down.
+    Press peekPress(const QKeyEvent &event) const;
     void noteRelease(const QKeyEvent &event);
     // The key of `event` acts on nothing more until it is released.
     void spend(const QKeyEvent &event);
@@ -43,9 +48,6 @@ private:
         // An unmarked release with the display's time: it was a release only if the next press of
         // the key comes at another time.
         std::optional<quint64> releasedAt;
-        // What the shortcut override of a press found, for the press that follows it (none when a
-        // menu shortcut took the press).
-        std::optional<bool> overrideWasRepeat;
         bool spent = false;
     };
 

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,33 @@ INSTANTIATE_TEST_SUITE_P(
                                  struck(Qt::Key_Escape) + typed("jj"),
                                  {"bodyClosed", "moveSelectionDown", "moveSelectionDown"}}),
     [](const ::testing::TestParamInfo<OwnKeyCase> &info) { return std::string(info.param.name); });
+
+// With a screen reader's bridge, the shortcut system's early look at each press comes straight
+// from the display while the presses and releases themselves come later, as the bridge's copies:
+// the early look at the second R of "r", "Receipts" comes before the release of r. No press is a
+// repeat of a key whose release has yet to come; the keys type as typed.
+TEST_F(TypingAheadTest, PressesLookedAtBeforeTheirCopiesComeAreNoRepeats) {
+    router.addOpener(ShortcutCommandID::reply, QStringLiteral("r"), FocusedZone::composerBody,
+                     DesktopFocusTarget::composerBody);
+    const QList<KeyCopy> keys = typed("r") + capital('r') + typed("eceipts kilo");
+    for (const KeyCopy &key : keys) {
+        if (key.type != QEvent::KeyPress)
+            continue;
+        const char ascii = QTest::keyToAscii(key.key);
+        QString text = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
+        if (key.modifiers & Qt::ShiftModifier)
+            text = text.toUpper();
+        QKeyEvent lookedAt(QEvent::ShortcutOverride, key.key, key.modifiers, text);
+        lookedAt.setAccepted(false);
+        QCoreApplication::sendEvent(router.handle(), &lookedAt);
+    }
+    postAsTheBridge(router.handle(), keys);
+    EXPECT_TRUE(waitUntil([&] { return router.body->toPlainText().size() >= 13; }));
+    settle(router);
+    EXPECT_EQ(router.body->toPlainText().toStdString(), "Receipts kilo");
+    EXPECT_EQ(router.ran, QStringList{"reply"});
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+}
 
 // An input method writes into whatever holds the keyboard as its keys come, so its text reaches
 // the field as the field takes the keyboard while the keys typed before it still wait in the line:
