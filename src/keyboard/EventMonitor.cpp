@@ -14,7 +14,9 @@
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatforminputcontext.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -57,6 +59,8 @@ EventMonitor::EventMonitor(QWidget &window, Inputs inputs, QObject *parent)
     pendingReset_.setSingleShot(true);
     pendingReset_.setInterval(defaultPendingReset);
     connect(&pendingReset_, &QTimer::timeout, this, [this] { pendingStrokes_.clear(); });
+    announcedWait_.setSingleShot(true);
+    connect(&announcedWait_, &QTimer::timeout, this, [this] { goOnWithTheLine(); });
     typingAheadDeadline_.setSingleShot(true);
     typingAheadDeadline_.setTimerType(Qt::PreciseTimer);
     connect(&typingAheadDeadline_, &QTimer::timeout, this, [this] { settleTypingAhead(); });
@@ -124,6 +128,7 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
                         override.count());
         taken.setTimestamp(override.timestamp());
         keysDown_.notePress(taken);
+        arrivalOrder(taken);
         lastOverride_.reset();
         return false;
     }
@@ -139,11 +144,19 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::InputMethod && watched->isWidgetType() &&
         static_cast<const QWidget *>(watched)->window() == window_ &&
         !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
-        // Behind the keys typed before it that still wait in the line.
-        if (!handingOn && (typingAhead_.holding() || !typingAhead_.isEmpty())) {
-            typingAhead_.hold(*event, true);
-            if (typingAhead_.holding())
-                settleTypingAhead();
+        if (!handingOn && !flushingKeys_ && QWindowSystemInterface::windowSystemEventsQueued() > 0) {
+            // The input method writes as the display's keys are read, while Qt has yet to pass on
+            // the keys read before them: those go first.
+            flushingKeys_ = true;
+            QWindowSystemInterface::flushWindowSystemEvents();
+            flushingKeys_ = false;
+        }
+        // Behind the keys typed before it that still wait in the line, or that are still on their
+        // way to the window (a screen reader's bridge passes on its copies of them later).
+        if (!handingOn && (typingAhead_.holding() || !typingAhead_.isEmpty() ||
+                           earliestAnnounced(TypingAhead::Clock::now()))) {
+            typingAhead_.hold(*event, true, textOrder());
+            goOnWithTheLine();
             return true;
         }
         typing_.noteCommit(static_cast<const QWidget *>(watched));
@@ -151,9 +164,11 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     }
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease ||
          type == QEvent::ShortcutOverride) &&
-        !handingOn && watched == window_->windowHandle() &&
-        holdsAhead(*static_cast<QKeyEvent *>(event)))
-        return true;
+        !handingOn && watched == window_->windowHandle()) {
+        auto &key = *static_cast<QKeyEvent *>(event);
+        if (holdsAhead(key, type == QEvent::ShortcutOverride ? announce(key) : arrivalOrder(key)))
+            return true;
+    }
     if (type == QEvent::KeyPress && watched == window_->windowHandle())
         noteKeyBegins();
     if (type == QEvent::KeyRelease && watched->isWindowType()) {
@@ -178,6 +193,8 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
         // opened it comes up over it, and is known as held meanwhile.
         if (!isPopupWindow(QGuiApplication::focusWindow())) {
             keysDown_.clear();
+            pressOrders_.clear();
+            announced_.clear();
             typing_.end();
         }
         return false;
@@ -285,7 +302,71 @@ std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() {
                           focus->pendingInputHoldsKeyboard(), forText};
 }
 
-bool EventMonitor::holdsAhead(QKeyEvent &event) {
+quint64 EventMonitor::announce(const QKeyEvent &override) {
+    const quint64 order = 2 * ++announcements_;
+    announced_.push_back(
+        {order, override.nativeScanCode(), override.key(), TypingAhead::Clock::now()});
+    return order;
+}
+
+quint64 EventMonitor::arrivalOrder(const QKeyEvent &event) {
+    const quint32 scanCode = event.nativeScanCode();
+    const auto sameKey = [&](quint32 otherScanCode, int otherKey) {
+        return scanCode != 0 ? otherScanCode == scanCode : otherKey == event.key();
+    };
+    const auto pressed = std::find_if(pressOrders_.begin(), pressOrders_.end(),
+                                      [&](const PressOrder &each) {
+                                          return sameKey(each.scanCode, each.key);
+                                      });
+    if (event.type() == QEvent::KeyRelease) {
+        // Right behind its press.
+        if (pressed == pressOrders_.end())
+            return lastArrival_;
+        const quint64 order = pressed->order;
+        pressOrders_.erase(pressed);
+        return order;
+    }
+    // A press stands where it was announced, if it was; those announced before it never come
+    // (their presses went elsewhere), as presses come in the order they were announced. One never
+    // announced comes behind what came before it.
+    quint64 order = lastArrival_;
+    for (auto at = announced_.begin(); at != announced_.end(); ++at) {
+        if (sameKey(at->scanCode, at->key)) {
+            order = at->order;
+            announced_.erase(announced_.begin(), std::next(at));
+            break;
+        }
+    }
+    if (pressed != pressOrders_.end())
+        pressed->order = order;
+    else if (pressOrders_.size() < 16)
+        pressOrders_.push_back({scanCode, event.key(), order});
+    lastArrival_ = std::max(lastArrival_, order);
+    return order;
+}
+
+quint64 EventMonitor::textOrder() {
+    lastArrival_ = std::max(2 * announcements_, lastArrival_) + 1;
+    return lastArrival_;
+}
+
+std::optional<quint64> EventMonitor::earliestAnnounced(TypingAhead::Clock::time_point now) {
+    // A press whose shortcut override came long ago and that never came itself went elsewhere.
+    while (!announced_.empty() && now - announced_.front().at >= typingAheadLimit_)
+        announced_.pop_front();
+    if (announced_.empty())
+        return std::nullopt;
+    return announced_.front().order;
+}
+
+void EventMonitor::goOnWithTheLine() {
+    if (typingAhead_.holding())
+        settleTypingAhead();
+    else
+        handOnHeld();
+}
+
+bool EventMonitor::holdsAhead(QKeyEvent &event, quint64 order) {
     // Behind keys still held, or still being handed on, whatever the keyboard does now.
     if (!typingAhead_.holding() && typingAhead_.isEmpty() &&
         !(routes(window_->windowHandle()) && beginsTypingAhead()))
@@ -299,9 +380,8 @@ bool EventMonitor::holdsAhead(QKeyEvent &event) {
     }
     // A key the platform's input method has just seen with a text input holding the keyboard was
     // let through by it; any other it has yet to see where the keys go.
-    typingAhead_.hold(event, event.spontaneous() && isEditableTextFocused());
-    if (typingAhead_.holding())
-        settleTypingAhead();
+    typingAhead_.hold(event, event.spontaneous() && isEditableTextFocused(), order);
+    goOnWithTheLine();
     return true;
 }
 
@@ -385,10 +465,23 @@ void EventMonitor::settleTypingAhead() {
 
 void EventMonitor::handOnTypingAhead() {
     endTypingAhead();
+    handOnHeld();
+}
+
+void EventMonitor::handOnHeld() {
     while (!typingAhead_.isEmpty()) {
         // A key handed on may send the keyboard on again: the rest wait for that.
         if (beginsTypingAhead())
             return;
+        // A key typed before the first thing held is still on its way: it goes first.
+        const TypingAhead::Clock::time_point now = TypingAhead::Clock::now();
+        if (const std::optional<quint64> earliest = earliestAnnounced(now);
+            earliest && *earliest < typingAhead_.firstOrder()) {
+            announcedWait_.start(std::chrono::ceil<std::chrono::milliseconds>(
+                                     announced_.front().at + typingAheadLimit_ - now) +
+                                 std::chrono::milliseconds(1));
+            return;
+        }
         const TypingAhead::Held held = typingAhead_.takeFirst();
         QEvent *const event = held.event.get();
         QWindow *const handle = window_ ? window_->windowHandle() : nullptr;

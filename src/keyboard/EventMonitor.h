@@ -12,9 +12,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,7 +159,21 @@ private:
     void noteRequestsOfLatestKey();
     // True when the key event reaches the window while the keyboard is on its way where a key
     // before it sent it: it is held behind the ones before it.
-    bool holdsAhead(QKeyEvent &event);
+    bool holdsAhead(QKeyEvent &event, quint64 order);
+    // The order of the display's delivery: a press stands where the shortcut system first saw it
+    // (its override comes straight from the display, while a screen reader's bridge passes the
+    // press itself on later), everything else where it comes. An input method's text stands
+    // behind every press seen so far.
+    quint64 announce(const QKeyEvent &override);
+    quint64 arrivalOrder(const QKeyEvent &event);
+    quint64 textOrder();
+    // The first press announced that has yet to come, if one is still awaited.
+    std::optional<quint64> earliestAnnounced(TypingAhead::Clock::time_point now);
+    // Hands on what is held as far as it may go now, or waits on.
+    void goOnWithTheLine();
+    // Hands on what is held, in order, up to a key that sends the keyboard on again or a key
+    // typed earlier that has yet to come.
+    void handOnHeld();
     // Starts holding keys when a request not yet served is taking the keyboard where they belong.
     bool beginsTypingAhead();
     std::chrono::milliseconds untilDeadline(TypingAhead::Clock::time_point now) const;
@@ -193,6 +209,27 @@ private:
     // The number of requests for the keyboard as the latest key press began, while its batch
     // lasts.
     std::optional<quint64> requestsBeforeKey_;
+    // The presses whose shortcut override came and that have yet to come themselves, oldest
+    // first.
+    struct Announced {
+        quint64 order = 0;
+        quint32 scanCode = 0;
+        int key = 0;
+        TypingAhead::Clock::time_point at;
+    };
+    std::deque<Announced> announced_;
+    quint64 announcements_ = 0;
+    // Where the latest thing that came stands, and where each key down was pressed.
+    quint64 lastArrival_ = 0;
+    struct PressOrder {
+        quint32 scanCode = 0;
+        int key = 0;
+        quint64 order = 0;
+    };
+    QVarLengthArray<PressOrder, 8> pressOrders_;
+    QTimer announcedWait_;
+    // Qt's queue of the display's events is being emptied ahead of an input method's text.
+    bool flushingKeys_ = false;
     // The latest shortcut override looked at, until its press or a shortcut of the window comes.
     std::unique_ptr<QKeyEvent> lastOverride_;
     // The latest request a key of the user's made, by a command of the catalog or by a control's

@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+#include <iterator>
+
 namespace kestrevale {
 
 void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline, bool forText) {
@@ -12,8 +14,13 @@ void TypingAhead::begin(quint64 firstRequest, Clock::time_point deadline, bool f
     forText_ = forText;
 }
 
-void TypingAhead::hold(const QEvent &event, bool composed) {
-    events_.push_back({std::unique_ptr<QEvent>(event.clone()), composed});
+void TypingAhead::hold(const QEvent &event, bool composed, quint64 order) {
+    // Nearly always last: only a key that was announced before something held already goes
+    // ahead of it.
+    auto at = events_.end();
+    while (at != events_.begin() && std::prev(at)->order > order)
+        --at;
+    events_.insert(at, {std::unique_ptr<QEvent>(event.clone()), composed, order});
 }
 
 TypingAhead::Held TypingAhead::takeFirst() {

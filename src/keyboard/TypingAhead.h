@@ -36,14 +36,18 @@ public:
     Clock::time_point deadline() const { return deadline_; }
     bool forText() const { return forText_; }
 
-    // Keeps a copy of the key event, or of the input method's text, behind what is held;
-    // `composed`: the platform's input method has seen it already with a text input holding the
-    // keyboard (a key it let through), so it is not given to it again.
-    void hold(const QEvent &event, bool composed);
+    // Keeps a copy of the key event, or of the input method's text, in its place in the order the
+    // display delivered what is held (`order`; what came later goes behind); `composed`: the
+    // platform's input method has seen it already with a text input holding the keyboard (a key
+    // it let through), so it is not given to it again.
+    void hold(const QEvent &event, bool composed, quint64 order);
     bool isEmpty() const { return events_.empty(); }
+    // Where the first held thing stands in the order the display delivered them.
+    quint64 firstOrder() const { return events_.empty() ? 0 : events_.front().order; }
     struct Held {
         std::unique_ptr<QEvent> event;
         bool composed = false;
+        quint64 order = 0;
     };
     Held takeFirst();
     // Drops everything held, telling `released` of each key release among it (its press went on

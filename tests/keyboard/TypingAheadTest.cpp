@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QRandomGenerator>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,66 @@ TEST_F(TypingAheadTest, AnInputMethodsTextJoinsTheLineBehindTheKeysTypedBeforeIt
     EXPECT_GE(router.typed, 1);
 }
 
+enum class StillOnTheirWay {
+    // A screen reader's bridge: the shortcut system saw the presses straight from the display,
+    // the copies of the keys come later.
+    asTheBridgesCopies,
+    // Read from the display in one batch with the text, and queued by Qt: the input method
+    // wrote its text as the batch was read, before Qt passed on the keys read earlier.
+    inQtsQueue,
+};
+
+void PrintTo(StillOnTheirWay way, std::ostream *out) {
+    *out << (way == StillOnTheirWay::asTheBridgesCopies ? "as the bridge's copies"
+                                                        : "in Qt's queue");
+}
+
+class TextBehindKeysOnTheirWay : public TypingAheadTest,
+                                 public ::testing::WithParamInterface<StillOnTheirWay> {};
+
+// Letters typed into the field that has the keyboard, then a dead accent and a letter an input
+// method composes: its text comes to the field at once, while the letters typed before it are
+// still on their way. It takes its place behind them.
+TEST_P(TextBehindKeysOnTheirWay, TakesItsPlaceBehindThem) {
+    router.lineEdit->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return router.lineEdit->hasFocus(); }));
+    router.context.focusedZone = FocusedZone::searchField;
+    const QList<KeyCopy> letters = typed("caf");
+    if (GetParam() == StillOnTheirWay::asTheBridgesCopies) {
+        for (const KeyCopy &key : letters) {
+            if (key.type != QEvent::KeyPress)
+                continue;
+            QKeyEvent lookedAt(QEvent::ShortcutOverride, key.key, key.modifiers,
+                               QString(QChar::fromLatin1(QTest::keyToAscii(key.key))));
+            lookedAt.setAccepted(false);
+            QCoreApplication::sendEvent(router.handle(), &lookedAt);
+        }
+    } else {
+        for (const KeyCopy &key : letters)
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                router.handle(), key.type, key.key, key.modifiers,
+                QString(QChar::fromLatin1(QTest::keyToAscii(key.key))));
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00e9"));
+    QCoreApplication::sendEvent(router.lineEdit, &commit);
+    if (GetParam() == StillOnTheirWay::asTheBridgesCopies)
+        postAsTheBridge(router.handle(), letters);
+    EXPECT_TRUE(waitUntil([&] { return router.lineEdit->text().size() >= 4; }));
+    settle(router);
+    EXPECT_EQ(router.lineEdit->text().toStdString(), "caf\u00e9");
+    EXPECT_TRUE(router.recorder->keys.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, TextBehindKeysOnTheirWay,
+                         ::testing::Values(StillOnTheirWay::asTheBridgesCopies,
+                                           StillOnTheirWay::inQtsQueue),
+                         [](const ::testing::TestParamInfo<StillOnTheirWay> &info) {
+                             return info.param == StillOnTheirWay::asTheBridgesCopies
+                                        ? std::string("AsTheBridgesCopies")
+                                        : std::string("InQtsQueue");
+                         });
+
 // What a walk's keys came to: the texts of the field and the body, the commands run and the keys
 // the list took.
 struct Outcome {
@@ -368,6 +429,42 @@ public:
             QCoreApplication::postEvent(this, new QEvent(commitTurn));
         }
         postAsTheBridge(window_, keys);
+    }
+
+    // The steps as the display hands them over with a screen reader's bridge in between: as each
+    // key is read, the shortcut system looks at its press and the input method writes its text
+    // into a text input holding the keyboard then (where none does, it lets the keys through);
+    // the keys themselves come later, as the bridge's copies.
+    void postAsTheDisplay(const QList<KeyCopy> &steps) {
+        const QString text = QStringLiteral("\u00fc");
+        for (const KeyCopy &step : steps) {
+            if (step.type == commitStep) {
+                QWidget *const focus = QApplication::focusWidget();
+                if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+                    QInputMethodEvent commit;
+                    commit.setCommitString(text);
+                    QCoreApplication::sendEvent(focus, &commit);
+                } else {
+                    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                        QCoreApplication::postEvent(
+                            window_, new QKeyEvent(type, Qt::Key_Udiaeresis, Qt::NoModifier, text));
+                }
+                continue;
+            }
+            if (step.type == QEvent::KeyPress) {
+                const char ascii = QTest::keyToAscii(step.key);
+                QString typed = ascii && !(step.modifiers & Qt::ControlModifier)
+                                    ? QString(QChar::fromLatin1(ascii))
+                                    : QString();
+                if (step.modifiers & Qt::ShiftModifier)
+                    typed = typed.toUpper();
+                QKeyEvent lookedAt(QEvent::ShortcutOverride, step.key, step.modifiers, typed,
+                                   step.autoRepeat);
+                lookedAt.setAccepted(false);
+                QCoreApplication::sendEvent(window_, &lookedAt);
+            }
+            postAsTheBridge(window_, {step});
+        }
     }
 
 protected:
@@ -486,23 +583,31 @@ TEST_P(TypingAheadWalk, KeysDeliveredLateAndTogetherEndAsKeysDeliveredOneByOne) 
                 at = end;
             }
         });
-    QStringList batchesTaken;
-    const Outcome late = walk(keys, [&](RouterWindow &, InputMethodAtItsTurn &inputMethod,
-                                        const QList<KeyCopy> &all) {
-        for (qsizetype at = 0; at < all.size();) {
-            const qsizetype size = qMin<qsizetype>(1 + random.bounded(8), all.size() - at);
-            inputMethod.post(all.mid(at, size));
-            const int turns = random.bounded(4);
-            batchesTaken.append(QString::number(size) + QLatin1Char('/') + QString::number(turns));
-            for (int turn = 0; turn < turns; ++turn)
-                QCoreApplication::processEvents();
-            at += size;
-        }
-    });
-    EXPECT_EQ(late, oneByOne) << "seed " << seed << ": " << named.join(u' ').toStdString()
-                              << "\n  one by one: " << describe(oneByOne)
-                              << "\n  late, in batches (events/turns) "
-                              << batchesTaken.join(u' ').toStdString() << ": " << describe(late);
+    for (const bool asTheDisplay : {false, true}) {
+        QStringList batchesTaken;
+        const Outcome late = walk(keys, [&](RouterWindow &, InputMethodAtItsTurn &inputMethod,
+                                            const QList<KeyCopy> &all) {
+            for (qsizetype at = 0; at < all.size();) {
+                const qsizetype size = qMin<qsizetype>(1 + random.bounded(8), all.size() - at);
+                if (asTheDisplay)
+                    inputMethod.postAsTheDisplay(all.mid(at, size));
+                else
+                    inputMethod.post(all.mid(at, size));
+                const int turns = random.bounded(4);
+                batchesTaken.append(QString::number(size) + QLatin1Char('/') +
+                                    QString::number(turns));
+                for (int turn = 0; turn < turns; ++turn)
+                    QCoreApplication::processEvents();
+                at += size;
+            }
+        });
+        EXPECT_EQ(late, oneByOne)
+            << "seed " << seed << ": " << named.join(u' ').toStdString()
+            << "\n  one by one: " << describe(oneByOne) << "\n  late, in batches"
+            << (asTheDisplay ? ", the presses and the input method's text seen as read" : "")
+            << " (events/turns) " << batchesTaken.join(u' ').toStdString() << ": "
+            << describe(late);
+    }
     EXPECT_EQ(oneByOne.notTaken, 0);
 }
 
