@@ -219,6 +219,19 @@ void addConversationAdmin(FakeHttpServer &admin, FakeRestGateway &gateway,
                  gateway.setRows(threadsTable, threads);
                  return done();
              });
+    // Renamed by the sync (a subject edited in Gmail, say): the row takes the new subject.
+    admin.on("POST", QStringLiteral("/threads/subject"),
+             [&gateway](const FakeHttpRequest &request) {
+                 const QString threadID = queryItem(request, QStringLiteral("id"));
+                 QList<QJsonObject> threads = gateway.rows(threadsTable);
+                 for (QJsonObject &row : threads) {
+                     if (row.value(QStringLiteral("id")).toString() == threadID)
+                         row.insert(QStringLiteral("subject"),
+                                    queryItem(request, QStringLiteral("subject")));
+                 }
+                 gateway.setRows(threadsTable, threads);
+                 return done();
+             });
     admin.on("POST", QStringLiteral("/threads/remove"), [&gateway](const FakeHttpRequest &request) {
         const QString threadID = queryItem(request, QStringLiteral("id"));
         QList<QJsonObject> threads = gateway.rows(threadsTable);

@@ -13,6 +13,8 @@
 //   /threads/pin?id=<t>               the user's state row of the thread says it is pinned
 //   /threads/archive?id=<t>           the thread leaves the inbox (archived on another device)
 //   /threads/remove?id=<t>            the thread's row goes (deleted on another device)
+//   /threads/subject?id=<t>&subject=<s>
+//                                     the thread's subject becomes s (renamed by the sync)
 //   /notice/mailbox                   the user's mailbox channel hears "invalidate"
 //   GET /conversations                how many whole messages and keys the reads of each
 //                                     conversation were given, and every such read in order

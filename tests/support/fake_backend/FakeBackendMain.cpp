@@ -47,6 +47,8 @@
 #include "support/FakeRestGateway.h"
 #include "support/fake_backend/ConversationAdmin.h"
 
+#include "model/Json.h"
+#include "model/ThreadLabelMutationRequest.h"
 #include "services/ReplySizeLimit.h"
 
 #include <QCoreApplication>
@@ -136,6 +138,28 @@ FakeHttpReply mutateThread(FakeRestGateway &gateway, const QJsonObject &body) {
     return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
 }
 
+// Gmail's side of a label added, removed or moved to: the stored row takes the label (a move
+// also leaves the inbox), and the answer carries the thread as it now stands.
+FakeHttpReply labelThread(FakeRestGateway &gateway, const ThreadLabelMutationRequest &request) {
+    QList<QJsonObject> threads = gateway.rows(QStringLiteral("gmail_threads"));
+    for (QJsonObject &row : threads) {
+        if (row[QStringLiteral("id")].toString() != request.threadID)
+            continue;
+        QStringList labels = row[QStringLiteral("label_ids")].toVariant().toStringList();
+        labels.removeAll(request.labelID);
+        if (request.operation == ThreadLabelMutationOperation::move)
+            labels.removeAll(QStringLiteral("INBOX"));
+        if (request.operation != ThreadLabelMutationOperation::remove)
+            labels.append(request.labelID);
+        row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(labels);
+        const QJsonObject thread = threadJson(row);
+        gateway.setRows(QStringLiteral("gmail_threads"), std::move(threads));
+        return FakeHttpReply::json(
+            200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("thread"), thread}});
+    }
+    return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
+}
+
 void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessages) {
     gateway.setRows(QStringLiteral("linked_accounts"), {accountRow(QStringLiteral("acc-1"), 0)});
     QList<QJsonObject> threads;
@@ -169,6 +193,11 @@ void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessa
     controlPlane.on("POST", QStringLiteral("/api/actions/thread-mutate"),
                     [&gateway](const FakeHttpRequest &request) {
                         return mutateThread(gateway, request.jsonBody().toObject());
+                    });
+    controlPlane.on("POST", QStringLiteral("/api/actions/thread-label"),
+                    [&gateway](const FakeHttpRequest &request) {
+                        return labelThread(
+                            gateway, decodeJson<ThreadLabelMutationRequest>(request.jsonBody()));
                     });
 }
 
