@@ -152,9 +152,11 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
             flushingKeys_ = false;
         }
         // Behind the keys typed before it that still wait in the line, or that are still on their
-        // way to the window (a screen reader's bridge passes on its copies of them later).
+        // way to the window (a screen reader's bridge passes on its copies of them later), and
+        // where the keyboard is going rather than where it was.
         if (!handingOn && (typingAhead_.holding() || !typingAhead_.isEmpty() ||
-                           earliestAnnounced(TypingAhead::Clock::now()))) {
+                           earliestAnnounced(TypingAhead::Clock::now()) ||
+                           (routes(window_->windowHandle()) && beginsTypingAhead()))) {
             typingAhead_.hold(*event, true, textOrder());
             goOnWithTheLine();
             return true;
@@ -303,7 +305,7 @@ std::optional<EventMonitor::AwaitedRequest> EventMonitor::awaitedRequest() {
 }
 
 quint64 EventMonitor::announce(const QKeyEvent &override) {
-    const quint64 order = 2 * ++announcements_;
+    const quint64 order = ++orders_;
     announced_.push_back(
         {order, override.nativeScanCode(), override.key(), TypingAhead::Clock::now()});
     return order;
@@ -346,7 +348,7 @@ quint64 EventMonitor::arrivalOrder(const QKeyEvent &event) {
 }
 
 quint64 EventMonitor::textOrder() {
-    lastArrival_ = std::max(2 * announcements_, lastArrival_) + 1;
+    lastArrival_ = ++orders_;
     return lastArrival_;
 }
 

@@ -218,7 +218,8 @@ private:
         TypingAhead::Clock::time_point at;
     };
     std::deque<Announced> announced_;
-    quint64 announcements_ = 0;
+    // Places handed out in the order of delivery, so far.
+    quint64 orders_ = 0;
     // Where the latest thing that came stands, and where each key down was pressed.
     quint64 lastArrival_ = 0;
     struct PressOrder {

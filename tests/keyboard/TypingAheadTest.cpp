@@ -295,6 +295,34 @@ TEST_F(TypingAheadTest, AnInputMethodsTextJoinsTheLineBehindTheKeysTypedBeforeIt
     EXPECT_GE(router.typed, 1);
 }
 
+// The palette's chord in a message's body, and an input method's text right after its press:
+// written into the body, which still holds the keyboard on its way to the palette's field, it goes
+// to the field with the keyboard.
+TEST_F(TypingAheadTest, AnInputMethodsTextTypedAsTheKeyboardLeavesGoesWhereItGoes) {
+    router
+        .addOpener(ShortcutCommandID::openCommandPalette, QStringLiteral("mod+k"),
+                   FocusedZone::commandPalette, DesktopFocusTarget::searchField)
+        .allowInEditable = true;
+    router.body->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return router.body->hasFocus(); }));
+    router.context.focusedZone = FocusedZone::composerBody;
+    const QList<KeyCopy> chord = struck(Qt::Key_K, Qt::ControlModifier);
+    postAsTheBridge(router.handle(), {chord.first()});
+    QMetaObject::invokeMethod(
+        &router.window,
+        [&] {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("\u00e9"));
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &commit);
+        },
+        Qt::QueuedConnection);
+    postAsTheBridge(router.handle(), {chord.last()});
+    EXPECT_TRUE(waitUntil([&] { return !router.lineEdit->text().isEmpty(); }));
+    settle(router);
+    EXPECT_EQ(router.lineEdit->text().toStdString(), "\u00e9");
+    EXPECT_EQ(router.body->toPlainText().toStdString(), "");
+}
+
 enum class StillOnTheirWay {
     // A screen reader's bridge: the shortcut system saw the presses straight from the display,
     // the copies of the keys come later.
@@ -445,6 +473,10 @@ public:
                     commit.setCommitString(text);
                     QCoreApplication::sendEvent(focus, &commit);
                 } else {
+                    QKeyEvent lookedAt(QEvent::ShortcutOverride, Qt::Key_Udiaeresis,
+                                       Qt::NoModifier, text);
+                    lookedAt.setAccepted(false);
+                    QCoreApplication::sendEvent(window_, &lookedAt);
                     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
                         QCoreApplication::postEvent(
                             window_, new QKeyEvent(type, Qt::Key_Udiaeresis, Qt::NoModifier, text));
