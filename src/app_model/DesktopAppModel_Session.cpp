@@ -73,7 +73,10 @@ void DesktopAppModel::adoptThreadWork(const QString &userID) {
 
 void DesktopAppModel::resetSessionData() {
     const ThreadListBatch batch(*this);
-    // The previous user's unfinished draft work waits in their own file.
+    // The previous user's unfinished draft work waits in their own file. Their sign-in ended
+    // here, as at a sign-out: a send or schedule they pressed that has not gone out no longer
+    // holds, and the status line says so.
+    parkDraftLines();
     releaseDraftLines();
     dataOwnerUserID_.reset();
     clearSessionContent();

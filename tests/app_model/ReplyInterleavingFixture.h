@@ -2,9 +2,11 @@
 
 // What the seeded runs over replies share: the replies typed and what became of them, the faults
 // a step may give the saves and the sends, restarts from the local file, another user's sign-in,
-// and the rules every reply keeps once everything is let through: the newest text typed into a
-// reply neither sent nor discarded is on the backend and in the drafts list; nothing is mailed
-// twice; nothing sent or discarded comes back; nothing discarded stays scheduled.
+// a quit or a crash right after a Send pressed behind a held save, and the rules every reply
+// keeps once everything is let through: the newest text typed into a reply neither sent nor
+// discarded is on the backend and in the drafts list; nothing is mailed twice; nothing sent or
+// discarded comes back; nothing discarded stays scheduled; a Send pressed before a quit is
+// mailed with the text it was pressed with, or the status line said the reply was not sent.
 
 #include "app_model/DraftLineFixture.h"
 
@@ -26,6 +28,37 @@ protected:
         using namespace std::chrono_literals;
         // A hung save is given up on soon, as a silent gateway is in use.
         gatewayTimeout = 600ms;
+    }
+
+    void SetUp() override {
+        DraftLineFixture::SetUp();
+        followStatus();
+    }
+
+    // What the status line says, of the model now running.
+    void followStatus() {
+        QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &model(), [this] {
+            if (model().statusMessage().startsWith(QStringLiteral("The reply was not sent.")))
+                noteToldNotSent();
+        });
+    }
+
+    // A Send pressed behind a held save just before a quit, and what became of it.
+    struct PressedAtQuit {
+        // The text at the press: the only one it may be mailed with.
+        QString text;
+        // The status line has said the reply was not sent since its send left the line unsent.
+        bool toldNotSent = false;
+    };
+
+    // The status line says a reply was not sent: of each press made before a quit whose send is
+    // no longer in its line and has not been mailed.
+    void noteToldNotSent() {
+        for (auto it = pressedAtQuit.begin(); it != pressedAtQuit.end(); ++it) {
+            const DraftLine *line = model().draftLine(it.key());
+            if (actions->mailsSentOf(it.key()) == 0 && !(line && line->hasSendQueued()))
+                it->toldNotSent = true;
+        }
     }
 
     // Typing only adds words, so a longer text of a draft is a newer one.
@@ -182,8 +215,9 @@ protected:
         model().discardComposer();
     }
 
-    // The program ends, cleanly or killed (nothing more reaches the disk), and starts again.
-    void restart(bool crash) {
+    // The program ends, cleanly or killed (nothing more reaches the disk), and starts again;
+    // `whileEnded` runs in between.
+    void restart(bool crash, const std::function<void()> &whileEnded = {}) {
         const QString path = localFile().path(userID());
         QByteArray atKill;
         bool existed = false;
@@ -209,8 +243,56 @@ protected:
                 file.write(atKill);
             }
         }
-        awaitTask(harness.makeModel().bootstrap());
+        if (whileEnded)
+            whileEnded();
+        harness.makeModel();
+        followStatus();
+        awaitTask(model().bootstrap());
         note(crash ? QStringLiteral("crash and start") : QStringLiteral("quit and start"));
+    }
+
+    // The gateway holds the saves of the words typed next (by `typeWords`); Send is pressed;
+    // the program quits, or is killed, up to a tenth of a second later; the held save lands
+    // once it has gone, and the program starts again.
+    void quitRightAfterSendBehindHeldSave(const std::function<void()> &typeWords) {
+        const std::shared_ptr<FakeHttpGate> gate = harness.gateway->holdWrites(drafts, "POST");
+        typeWords();
+        if (!model().composerDraft() || model().composerSending()) {
+            gate->open();
+            return;
+        }
+        const Draft pressed = *model().composerDraft();
+        send();
+        const DraftLine *line = model().draftLine(pressed.id);
+        if (line && line->hasSendQueued() && actions->mailsSentOf(pressed.id) == 0)
+            pressedAtQuit[pressed.id] = PressedAtQuit{.text = pressed.plainTextBody};
+        const auto after = std::chrono::milliseconds(50 * pick(3));
+        spinFor(after);
+        note(QStringLiteral("%1 ms later:").arg(after.count()));
+        restart(pick(2) == 0, [&] { gate->open(); });
+    }
+
+    // Each Send pressed before a quit was mailed once, with the text at the press, or the status
+    // line said the reply was not sent (or the user discarded the reply).
+    void checkPressesAtQuit(const QString &when) {
+        for (auto it = pressedAtQuit.cbegin(); it != pressedAtQuit.cend(); ++it) {
+            const QString &id = it.key();
+            if (it->toldNotSent || tracked.value(id).discarded)
+                continue;
+            QString mailed;
+            for (const QJsonObject &mail : actions->sentMails()) {
+                if (mail[QStringLiteral("id")].toString() == id)
+                    mailed = mail[QStringLiteral("plain_text_body")].toString();
+            }
+            if (actions->mailsSentOf(id) == 0)
+                violations.append(when + QStringLiteral(": the Send of %1 pressed before a quit "
+                                                        "was dropped unsaid (%2)")
+                                             .arg(id, writesOf(id)));
+            else if (mailed != it->text)
+                violations.append(when + QStringLiteral(": %1 was mailed with \"%2\", pressed "
+                                                        "with \"%3\"")
+                                             .arg(id, mailed, it->text));
+        }
     }
 
     // The sign-in lapses, when there is one.
@@ -355,6 +437,7 @@ protected:
 
     QRandomGenerator random;
     QHash<QString, Tracked> tracked;
+    QHash<QString, PressedAtQuit> pressedAtQuit;
     std::vector<std::shared_ptr<TaskOutcome<void>>> tasks;
     QStringList steps;
     QStringList violations;
