@@ -363,9 +363,14 @@ void DesktopAppModel::signOut() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);
+    // A send or schedule pressed in this sign-in that has not gone out never will: what the
+    // lines say of it stays in the status line with the sign-out.
+    const quint64 statusBefore = statusRevision_;
     advanceDraftLines();
+    const QString parked = statusRevision_ != statusBefore ? statusMessage_ : QString();
     clearSessionContent();
-    setStatusMessage(QStringLiteral("Signed out."));
+    setStatusMessage(parked.isEmpty() ? QStringLiteral("Signed out.")
+                                      : QStringLiteral("Signed out. ") + parked);
     setActiveFocusTarget(std::nullopt);
     setMode(DesktopMode::inbox);
 }

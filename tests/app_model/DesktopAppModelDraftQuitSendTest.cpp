@@ -1,11 +1,11 @@
-// A Send the user pressed is never dropped in silence. Pressed while the save
-// before it is still out, and the program quit (or killed) a moment later: the local file holds
-// the press before the program ends, and at the same user's next start the save goes, then the
-// send with the text as it was at the press, and the status line says so. Where it cannot go out
-// (its save refused, the send refused) the status line says "The reply was not sent." and the
-// draft keeps its text, editable. A send that had gone out is never sent again. Another user's
-// start sends nothing of the first user's; the first user's next sign-in does. A sign-out in the
-// same state says at once that the reply was not sent, and nothing sends it later.
+// A Send the user pressed is never dropped in silence. Pressed while the save before it is still
+// out, and the program quit (or killed) a moment later: the local file holds the press before the
+// program ends, and at the same user's next start the save goes, then the send with the text as
+// it was at the press, and the status line says so. Where it cannot go out (its save refused, the
+// send refused) the status line says "The reply was not sent." and the draft keeps its text,
+// editable. A send that had gone out is never sent again. Another user's start sends nothing of
+// the first user's; the first user's next sign-in does. A sign-out, or another user's sign-in, in
+// the same state says at once that the reply was not sent, and nothing sends it later.
 
 #include "app_model/DraftLineFixture.h"
 
@@ -311,29 +311,56 @@ TEST_F(QuitSendTest, AnotherUsersStartSendsNothingOfTheFirstUsersAndTheFirstUser
     EXPECT_TRUE(waitUntil([&] { return model().statusMessage() == wasSent; })) << saidText();
 }
 
-TEST_F(QuitSendTest, ASignOutWithTheSendQueuedSaysTheReplyWasNotSentAndNothingSendsItLater) {
-    std::shared_ptr<FakeHttpGate> gate;
+TEST_F(QuitSendTest, ASignOutOrAnotherUsersSignInWithTheSendQueuedSaysTheReplyWasNotSent) {
+    const struct {
+        const char *name;
+        // Another user signs in over this one, rather than this one signing out.
+        bool otherUser;
+    } cases[] = {{"a sign-out", false}, {"another user's sign-in", true}};
     QObject::connect(&model(), &DesktopAppModel::statusMessageChanged,
                      [this] { said.append(model().statusMessage()); });
-    const Draft pressed = pressSendBehindAHeldSave(gate);
-    said.clear();
-    model().signOut();
-    EXPECT_TRUE(saidStartingWith(notSent)) << saidText();
-    EXPECT_TRUE(waitUntil([&] { return press->finished; }));
-    // Not on disk any more either: a crash now sends nothing the user was told did not go.
-    const std::optional<DraftLine> kept = keptLine(pressed.id);
-    ASSERT_TRUE(kept);
-    EXPECT_FALSE(kept->hasSendQueued());
-    EXPECT_EQ(kept->newest().plainTextBody, pressed.plainTextBody);
-    gate->open();
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        std::shared_ptr<FakeHttpGate> gate;
+        const Draft pressed = pressSendBehindAHeldSave(gate);
+        said.clear();
+        if (row.otherUser) {
+            harness.auth.setUser(FakeAuthServer::otherUser());
+            signInAgain();
+            ASSERT_NE(model().session()->user.id, userID());
+            EXPECT_TRUE(said.contains(notSent)) << saidText();
+        } else {
+            model().signOut();
+            // Said with the sign-out, the last thing the status line shows.
+            EXPECT_EQ(model().statusMessage(), QStringLiteral("Signed out. ") + notSent);
+        }
+        EXPECT_TRUE(waitUntil([&] { return press->finished; }));
+        // Not on disk any more either: a crash now sends nothing the user was told did not go.
+        const std::optional<DraftLine> kept = keptLine(pressed.id);
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->hasSendQueued());
+        EXPECT_EQ(kept->newest().plainTextBody, pressed.plainTextBody);
+        gate->open();
 
-    signInAgain();
-    EXPECT_TRUE(waitUntil([&] { return settled(pressed.id); }, 10s));
-    spinFor(scaledDeadline(300ms));
-    EXPECT_EQ(actions->mailsSentOf(pressed.id), 0);
-    EXPECT_EQ(storedText(pressed.id), pressed.plainTextBody);
-    ASSERT_TRUE(localDraft(pressed.id));
-    EXPECT_EQ(localDraft(pressed.id)->plainTextBody, pressed.plainTextBody);
+        if (model().session())
+            model().signOut();
+        harness.auth.setUser({});
+        signInAgain();
+        ASSERT_EQ(model().session()->user.id, userID());
+        EXPECT_TRUE(waitUntil([&] { return settled(pressed.id); }, 10s));
+        spinFor(scaledDeadline(300ms));
+        EXPECT_EQ(actions->mailsSentOf(pressed.id), 0);
+        EXPECT_EQ(storedText(pressed.id), pressed.plainTextBody);
+        ASSERT_TRUE(localDraft(pressed.id));
+        EXPECT_EQ(localDraft(pressed.id)->plainTextBody, pressed.plainTextBody);
+        // Discarded, for the next row's reply.
+        model().setOpenThreadID(QStringLiteral("t1"));
+        model().openReply();
+        ASSERT_TRUE(model().composerDraft());
+        ASSERT_EQ(model().composerDraft()->id, pressed.id);
+        model().discardComposer();
+        EXPECT_TRUE(waitUntil([&] { return storedDraft(pressed.id).isEmpty(); }));
+    }
 }
 
 } // namespace desktop_app_model_draft_quit_send_test

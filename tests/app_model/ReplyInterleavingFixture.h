@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <vector>
 
@@ -38,8 +39,10 @@ protected:
     // What the status line says, of the model now running.
     void followStatus() {
         QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &model(), [this] {
-            if (model().statusMessage().startsWith(QStringLiteral("The reply was not sent.")))
-                noteToldNotSent();
+            // Alone, or after what else a sign-out says; once for every line a sign-out parks,
+            // so the lines are looked at once the turn is over.
+            if (model().statusMessage().contains(QStringLiteral("The reply was not sent.")))
+                QTimer::singleShot(0, &model(), [this] { noteToldNotSent(); });
         });
     }
 
@@ -255,6 +258,11 @@ protected:
     // the program quits, or is killed, up to a tenth of a second later; the held save lands
     // once it has gone, and the program starts again.
     void quitRightAfterSendBehindHeldSave(const std::function<void()> &typeWords) {
+        using namespace std::chrono_literals;
+        // Held by the gate, a save must still land within its time-out, as the gateway's do:
+        // none is made later still.
+        harness.gateway->delayTable(drafts, 0ms);
+        harness.gateway->setLateWrites(drafts, std::nullopt);
         const std::shared_ptr<FakeHttpGate> gate = harness.gateway->holdWrites(drafts, "POST");
         typeWords();
         if (!model().composerDraft() || model().composerSending()) {
@@ -263,12 +271,18 @@ protected:
         }
         const Draft pressed = *model().composerDraft();
         send();
-        const DraftLine *line = model().draftLine(pressed.id);
-        if (line && line->hasSendQueued() && actions->mailsSentOf(pressed.id) == 0)
-            pressedAtQuit[pressed.id] = PressedAtQuit{.text = pressed.plainTextBody};
         const auto after = std::chrono::milliseconds(50 * pick(3));
         spinFor(after);
-        note(QStringLiteral("%1 ms later:").arg(after.count()));
+        // Still queued as the program ends (one that ended before, a refused save's, was answered
+        // in this run).
+        const DraftLine *line = model().draftLine(pressed.id);
+        const bool queued = line && line->hasSendQueued() && actions->mailsSentOf(pressed.id) == 0;
+        if (queued)
+            pressedAtQuit[pressed.id] = PressedAtQuit{.text = pressed.plainTextBody};
+        note(QStringLiteral("%1 ms later, %2:")
+                 .arg(after.count())
+                 .arg(queued ? QStringLiteral("the send queued")
+                             : QStringLiteral("the send ended")));
         restart(pick(2) == 0, [&] { gate->open(); });
     }
 
