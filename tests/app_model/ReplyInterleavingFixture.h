@@ -12,7 +12,6 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTimer>
 
 #include <vector>
 
@@ -39,10 +38,11 @@ protected:
     // What the status line says, of the model now running.
     void followStatus() {
         QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &model(), [this] {
-            // Alone, or after what else a sign-out says; once for every line a sign-out parks,
-            // so the lines are looked at once the turn is over.
-            if (model().statusMessage().contains(QStringLiteral("The reply was not sent.")))
-                QTimer::singleShot(0, &model(), [this] { noteToldNotSent(); });
+            // Alone, or after what else a sign-out says.
+            if (model().statusMessage().contains(QStringLiteral("The reply was not sent."))) {
+                noteToldNotSent();
+                notSentSaid = true;
+            }
         });
     }
 
@@ -55,13 +55,29 @@ protected:
     };
 
     // The status line says a reply was not sent: of each press made before a quit whose send is
-    // no longer in its line and has not been mailed.
+    // no longer in its line and has not been mailed, or, signed out, has not gone out (the
+    // sign-out drops every such send in the turn that says it, one line after another).
     void noteToldNotSent() {
+        const bool signedOut = !model().session();
         for (auto it = pressedAtQuit.begin(); it != pressedAtQuit.end(); ++it) {
             const DraftLine *line = model().draftLine(it.key());
-            if (actions->mailsSentOf(it.key()) == 0 && !(line && line->hasSendQueued()))
+            const bool unstarted =
+                line && std::any_of(line->pending().cbegin(), line->pending().cend(),
+                                    [](const DraftOperation &operation) {
+                                        return operation.kind == DraftOperation::Kind::send &&
+                                               !operation.started;
+                                    });
+            if (actions->mailsSentOf(it.key()) == 0 &&
+                (!(line && line->hasSendQueued()) || (signedOut && unstarted)))
                 it->toldNotSent = true;
         }
+    }
+
+    // Once the turn that said so is over, and before the program ends: what a "not sent" said
+    // of several lines at once.
+    void settleToldNotSent() {
+        if (std::exchange(notSentSaid, false) && harness.model)
+            noteToldNotSent();
     }
 
     // Typing only adds words, so a longer text of a draft is a newer one.
@@ -221,6 +237,7 @@ protected:
     // The program ends, cleanly or killed (nothing more reaches the disk), and starts again;
     // `whileEnded` runs in between.
     void restart(bool crash, const std::function<void()> &whileEnded = {}) {
+        settleToldNotSent();
         const QString path = localFile().path(userID());
         QByteArray atKill;
         bool existed = false;
@@ -289,6 +306,7 @@ protected:
     // Each Send pressed before a quit was mailed once, with the text at the press, or the status
     // line said the reply was not sent (or the user discarded the reply).
     void checkPressesAtQuit(const QString &when) {
+        settleToldNotSent();
         for (auto it = pressedAtQuit.cbegin(); it != pressedAtQuit.cend(); ++it) {
             const QString &id = it.key();
             if (it->toldNotSent || tracked.value(id).discarded)
@@ -452,6 +470,7 @@ protected:
     QRandomGenerator random;
     QHash<QString, Tracked> tracked;
     QHash<QString, PressedAtQuit> pressedAtQuit;
+    bool notSentSaid = false;
     std::vector<std::shared_ptr<TaskOutcome<void>>> tasks;
     QStringList steps;
     QStringList violations;
