@@ -389,14 +389,19 @@ protected:
         }
         if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
             violations.append(QStringLiteral("a sent row was never removed"));
-        // A save refused with no press behind it is asked again at the next sign-in.
-        if (anySaveRefused()) {
-            model().signOut();
-            signInAgain();
-            note(QStringLiteral("sign out and in for a refused save"));
+        // A save refused with no press behind it is asked again at the next sign-in; one still
+        // on its way as the faults ended may be refused while the lines settle.
+        for (int round = 0; round < 4; ++round) {
+            if (anySaveRefused()) {
+                model().signOut();
+                signInAgain();
+                note(QStringLiteral("sign out and in for a refused save"));
+            }
+            if (waitUntil([&] { return repliesSettled() || anySaveRefused(); }, 30s) &&
+                !anySaveRefused())
+                return;
         }
-        if (!waitUntil([&] { return repliesSettled(); }, 30s))
-            violations.append(QStringLiteral("the lines never settled"));
+        violations.append(QStringLiteral("the lines never settled"));
     }
 
     bool anySaveRefused() const {
