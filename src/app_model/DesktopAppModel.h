@@ -796,8 +796,11 @@ private:
     QCoro::Task<> runDraftOperation(QString id, DraftOperation operation, Draft draft,
                                     SupabaseSession session, quint64 number);
     void concludeDraftOperation(const QString &id, const DraftOperationResult &result);
-    // With no sign-in, the line waits; sends and schedules that never went out are dropped.
+    // With no sign-in, the line waits; sends and schedules that never went out are dropped, and
+    // the status line says so.
     void parkDraftLine(DraftLine &line);
+    // Every line, as the sign-in of their user ends for another user's.
+    void parkDraftLines();
     // Reads the backend's drafts, at once and then every recheck, to learn whether a send or
     // schedule whose answer was lost acted: a sent draft leaves the backend, a scheduled one
     // holds its time. `run` tells this read loop from one that replaced it.
@@ -843,8 +846,9 @@ private:
     void writeDraftFile(bool reportFailure = true);
     // Takes back the lines kept in the user's local file and resumes them.
     void restoreDraftLines(const QString &userID);
-    // Ends every line's work in this run (sign-out, another user, quit): whoever waits for an
-    // operation is let go; the local file keeps the rest.
+    // Ends every line's work in this run (another user, quit): whoever waits for an operation
+    // is let go; the local file keeps the rest, a send pressed and not gone out included, which
+    // goes at the same user's next start.
     void releaseDraftLines();
     static QString defaultDataDirectory();
 

@@ -71,6 +71,18 @@ QString checkingScheduleText(const Draft &draft) {
            QStringLiteral(" may have been scheduled. Kestrevale is checking whether it was.");
 }
 
+// A send pressed before the program last ended goes at this start, and the user is told: the
+// press is never dropped in silence.
+QString sendingAfterRestartText(const Draft &draft) {
+    return draftPhrase(draft) +
+           QStringLiteral(" was not sent before Kestrevale quit. It is being sent now\u2026");
+}
+
+QString sentAfterRestartText(const Draft &draft) {
+    return draftPhrase(draft) +
+           QStringLiteral(" was sent. Send was pressed before Kestrevale quit.");
+}
+
 QString checkingText(const DraftLine &line) {
     return line.settlingSend() ? checkingSendText(line.newest())
                                : checkingScheduleText(line.newest());
@@ -167,7 +179,12 @@ void DesktopAppModel::openDone(const DraftOperation &operation) {
 void DesktopAppModel::dropDraftOperations(const QList<DraftOperation> &dropped,
                                           const QString &reason) {
     for (const DraftOperation &operation : dropped) {
-        if (!reason.isEmpty() && operation.kind == Kind::send)
+        if (!reason.isEmpty() && operation.kind == Kind::send && operation.pressedBeforeRestart)
+            // Pressed before the program last ended, perhaps long ago: said in the words of a
+            // reply that did not go.
+            setStatusMessage(notSentText + QStringLiteral(" The draft could not be saved: ") +
+                             isolatedName(reason));
+        else if (!reason.isEmpty() && operation.kind == Kind::send)
             setStatusMessage(QStringLiteral("The draft could not be saved, so it was not sent: ") +
                              isolatedName(reason));
         else if (!reason.isEmpty() && operation.kind == Kind::schedule)
@@ -194,7 +211,8 @@ void DesktopAppModel::parkDraftLine(DraftLine &line) {
                                   [](const DraftOperation &op) { return op.kind == Kind::send; });
     setStatusMessage(send ? notSentText : notScheduledText);
     dropDraftOperations(dropped, {});
-    scheduleDraftFileWrite();
+    // On disk at once: a start after a crash must not send what the user was told did not go.
+    writeDraftFile();
 }
 
 void DesktopAppModel::advanceDraftLine(const QString &id) {
@@ -451,6 +469,8 @@ void DesktopAppModel::concludeDraftOperation(const QString &id,
         line.takeFront();
         if (answered)
             sayScheduled(id, result.executeAt);
+        else if (front.pressedBeforeRestart)
+            setStatusMessage(notSentText + QLatin1Char(' ') + result.reason);
         else
             setStatusMessage(result.reason);
         break;
@@ -569,6 +589,8 @@ void DesktopAppModel::finishSentDraft(const QString &id) {
     const auto found = draftLines_.find(id);
     if (found == draftLines_.end())
         return;
+    const bool pressedBeforeRestart = found->second.hasSendPressedBeforeRestart();
+    const Draft sent = found->second.newest();
     const QList<DraftOperation> ended = found->second.finishSent();
     draftRetryTimers_.remove(id);
     settleRuns_.remove(id);
@@ -582,7 +604,9 @@ void DesktopAppModel::finishSentDraft(const QString &id) {
     setDrafts(std::move(drafts));
     if (composerDraft_ && composerDraft_->id == id)
         closeSentComposer();
-    setStatusMessage(QStringLiteral("Draft sent through the control plane."));
+    setStatusMessage(pressedBeforeRestart
+                         ? sentAfterRestartText(sent)
+                         : QStringLiteral("Draft sent through the control plane."));
     for (const DraftOperation &operation : ended)
         openDone(operation);
     pruneEndedDrafts();
@@ -618,8 +642,11 @@ void DesktopAppModel::pruneEndedDrafts() {
 void DesktopAppModel::sayDraftHeldByEarlierRequest(const DraftLine &line) {
     const QString text =
         draftPhrase(line.newest()) +
-        QStringLiteral(" is kept on this computer. It goes to the server once a request sent "
-                       "before Kestrevale restarted has timed out.");
+        (line.hasSendPressedBeforeRestart()
+             ? QStringLiteral(" was not sent before Kestrevale quit. It is sent once a request "
+                              "sent before Kestrevale restarted has timed out.")
+             : QStringLiteral(" is kept on this computer. It goes to the server once a request "
+                              "sent before Kestrevale restarted has timed out."));
     // After the words of a sign-in that takes the line up, which come in this same turn.
     QTimer::singleShot(0, this, [this, id = line.id(), text] {
         const DraftLine *held = draftLine(id);
@@ -676,7 +703,10 @@ QCoro::Task<> DesktopAppModel::queueAndWait(const Draft &draft, DraftOperation o
         line.edit(currentDraftVersion(draft.id).value_or(draft));
     line.queueLeaving(std::move(operation));
     syncComposerSending();
-    scheduleDraftFileWrite();
+    // The press is on disk before anything else (write ahead): a quit or a crash a moment later,
+    // while the save before it is still out, leaves it for the next start with the text it
+    // carries.
+    writeDraftFile();
     advanceDraftLine(draft.id);
     co_await done->wait();
 }
@@ -718,8 +748,10 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
         return;
     if (draftFileOwner_ != userID) {
         // Another user's parked lines go to their own file first.
-        if (draftFileOwner_)
+        if (draftFileOwner_) {
+            parkDraftLines();
             releaseDraftLines();
+        }
         const UnsavedDraftFile::Contents kept = unsavedDraftFile_.read(userID);
         std::optional<QString> notice;
         if (kept.unusable) {
@@ -742,14 +774,27 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
             // After the sign-in's own words, which come in this same turn.
             QTimer::singleShot(0, this, [this, text = *notice] { setStatusMessage(text); });
         }
+        QStringList told;
         for (DraftLine line : kept.lines) {
             // What this run holds of the draft is at least as new as the copy.
             if (draftLines_.contains(line.id()) || endedDrafts_.contains(line.id()))
                 continue;
-            line.resumeAfterRestart();
+            const QList<DraftOperation> dropped = line.resumeAfterRestart();
+            if (line.hasSendPressedBeforeRestart())
+                told.append(sendingAfterRestartText(line.newest()));
+            // Nothing the user pressed goes unsaid: a schedule asked for before the program
+            // ended is not made at some later time than the one asked for.
+            for (const DraftOperation &operation : dropped)
+                told.append(operation.kind == Kind::send ? notSentText : notScheduledText);
             if (line.hasUnsavedText())
                 upsertLocalDraft(line.newest());
             draftLines_.try_emplace(line.id(), line);
+        }
+        if (!told.isEmpty()) {
+            // After the sign-in's own words, which come in this same turn.
+            told.removeDuplicates();
+            QTimer::singleShot(
+                0, this, [this, text = told.join(QLatin1Char(' '))] { setStatusMessage(text); });
         }
     }
     // Signed in again after the session was lost, or at the start: what waited for it goes now,
@@ -760,6 +805,11 @@ void DesktopAppModel::restoreDraftLines(const QString &userID) {
     // A send whose answer was lost before the restart is still out until its verdict.
     syncComposerSending();
     advanceDraftLines();
+}
+
+void DesktopAppModel::parkDraftLines() {
+    for (auto &[id, line] : draftLines_)
+        parkDraftLine(line);
 }
 
 void DesktopAppModel::releaseDraftLines() {

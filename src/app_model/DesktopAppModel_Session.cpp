@@ -73,7 +73,10 @@ void DesktopAppModel::adoptThreadWork(const QString &userID) {
 
 void DesktopAppModel::resetSessionData() {
     const ThreadListBatch batch(*this);
-    // The previous user's unfinished draft work waits in their own file.
+    // The previous user's unfinished draft work waits in their own file. Their sign-in ended
+    // here, as at a sign-out: a send or schedule they pressed that has not gone out no longer
+    // holds, and the status line says so.
+    parkDraftLines();
     releaseDraftLines();
     dataOwnerUserID_.reset();
     clearSessionContent();
@@ -361,9 +364,14 @@ void DesktopAppModel::signOut() {
     const ThreadListBatch batch(*this);
     dataOwnerUserID_.reset();
     setSession(std::nullopt);
+    // A send or schedule pressed in this sign-in that has not gone out never will: what the
+    // lines say of it stays in the status line with the sign-out.
+    const quint64 statusBefore = statusRevision_;
     advanceDraftLines();
+    const QString parked = statusRevision_ != statusBefore ? statusMessage_ : QString();
     clearSessionContent();
-    setStatusMessage(QStringLiteral("Signed out."));
+    setStatusMessage(parked.isEmpty() ? QStringLiteral("Signed out.")
+                                      : QStringLiteral("Signed out. ") + parked);
     setActiveFocusTarget(std::nullopt);
     setMode(DesktopMode::inbox);
 }

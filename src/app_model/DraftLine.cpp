@@ -122,6 +122,12 @@ bool DraftLine::hasSendQueued() const {
     });
 }
 
+bool DraftLine::hasSendPressedBeforeRestart() const {
+    return std::any_of(pending_.cbegin(), pending_.cend(), [](const DraftOperation &operation) {
+        return operation.kind == Kind::send && operation.pressedBeforeRestart;
+    });
+}
+
 void DraftLine::edit(const Draft &draft) {
     if (ended())
         return;
@@ -399,7 +405,7 @@ DraftLine DraftLine::fromOlderCopy(const Draft &draft) {
     return line;
 }
 
-void DraftLine::resumeAfterRestart() {
+QList<DraftOperation> DraftLine::resumeAfterRestart() {
     if (!pending_.isEmpty() && pending_.front().startedAt.isValid()) {
         DraftOperation &front = pending_.front();
         requestsMayBeOut_.append(DraftRequestMayBeOut{.since = front.startedAt,
@@ -416,20 +422,35 @@ void DraftLine::resumeAfterRestart() {
     refusal_.reset();
     settling_ = false;
     QList<DraftOperation> kept;
-    for (const DraftOperation &operation : std::as_const(pending_)) {
+    QList<DraftOperation> dropped;
+    bool sendKept = false;
+    for (DraftOperation operation : std::as_const(pending_)) {
         const bool settles = operation.isSendOrSchedule() && operation.started && kept.isEmpty();
         // A schedule that went out may be held by the control plane: a discard calls it off.
         if (operation.kind == Kind::schedule && operation.started)
             scheduleMayBeHeld_ = true;
-        if (operation.isSendOrSchedule() && !settles)
+        if (settles) {
+            sendKept = sendKept || operation.kind == Kind::send;
+        } else if (operation.kind == Kind::send && !operation.started && !sendKept) {
+            // The user pressed Send and the program ended before it went: the press still
+            // holds. Its save goes first, as it would have, and it never goes twice: one send
+            // in the line answers the press.
+            operation.pressedBeforeRestart = true;
+            sendKept = true;
+        } else if (operation.isSendOrSchedule()) {
+            dropped.append(operation);
             continue;
-        // Two saves that met once a send between them was dropped: one carries the newest text.
+        }
+        // Two saves that met once a schedule between them was dropped: one carries the newest
+        // text.
         if (operation.kind == Kind::save && !kept.isEmpty() && kept.back().kind == Kind::save)
             continue;
         kept.append(operation);
     }
     pending_ = std::move(kept);
-    settling_ = !pending_.isEmpty() && pending_.front().isSendOrSchedule();
+    settling_ =
+        !pending_.isEmpty() && pending_.front().isSendOrSchedule() && pending_.front().started;
+    return dropped;
 }
 
 } // namespace kestrevale

@@ -35,6 +35,10 @@ struct DraftOperation {
     QString run;
     // A save that went out: the version of the text it carried.
     quint64 version = 0;
+    // A send pressed in an earlier run of the program that had not gone out when it ended: it
+    // goes at this start, after the save before it, and the status line says so. Not part of
+    // what is kept on disk (every start finds it again).
+    bool pressedBeforeRestart = false;
     // Opened when the operation has ended, one way or another; whoever asked for it may wait.
     // Not part of what is kept on disk.
     std::shared_ptr<AsyncLatch> done;
@@ -116,6 +120,8 @@ public:
     // The text shown here is newer than the backend's copy.
     bool hasUnsavedText() const { return !ended() && version_ > acknowledgedVersion_; }
     bool hasSendQueued() const;
+    // The send queued is one pressed before the program last ended (resumeAfterRestart()).
+    bool hasSendPressedBeforeRestart() const;
     // The version of the text the save now out carries.
     quint64 savingVersion() const { return savingVersion_; }
     // The text the save now out carries.
@@ -188,10 +194,14 @@ public:
     // A draft the first format kept: its text had not landed, so it is saved.
     static DraftLine fromOlderCopy(const Draft &draft);
     // A line read back at a start, or at its user's sign-in after another user's: nothing of it
-    // is out. A send or schedule that had gone out waits to be settled; one that never went out
-    // is dropped: only the user sends. A request that was out may still be applied
-    // (requestsMayBeOut()).
-    void resumeAfterRestart();
+    // is out. A send or schedule that had gone out waits to be settled. A send the user pressed
+    // that never went out stays in the line, after the save before it, and goes with the text the
+    // line holds, which no edit changes once Send is pressed (it is marked
+    // pressedBeforeRestart). A schedule that never went out is dropped (its time was said
+    // from the moment of the press), and so is a second send behind one already in the line.
+    // Returns what was dropped, for the user to be told. A request that was out may still be
+    // applied (requestsMayBeOut()).
+    QList<DraftOperation> resumeAfterRestart();
 
 private:
     Draft newest_;

@@ -15,9 +15,9 @@ namespace kestrevale {
 // The copy on this computer of the drafts whose backend work is not acknowledged yet (their
 // queued operations and newest text), and of the drafts that ended (sent or discarded) while
 // the backend may still hold their rows, one file per user, readable by its owner alone: typed
-// text, a discard and a send's unknown outcome outlive an outage, a quit and a crash, the work
-// resumes at the user's next sign-in, and what ended stays ended. The file carries a format
-// number; every format written before stays readable.
+// text, a discard, a Send pressed and a send's unknown outcome outlive an outage, a quit and a
+// crash, the work resumes at the user's next sign-in, and what ended stays ended. The file
+// carries a format number; every format written before stays readable.
 class UnsavedDraftFile {
 public:
     static constexpr int formatVersion = 3;

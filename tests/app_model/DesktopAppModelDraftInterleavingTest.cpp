@@ -74,7 +74,7 @@ protected:
     }
 
     void step() {
-        switch (pick(16)) {
+        switch (pick(17)) {
         case 0:
         case 1:
         case 2:
@@ -124,6 +124,10 @@ protected:
             ensureSignedIn();
             sendBehindRefusedSave();
             break;
+        case 16:
+            ensureSignedIn();
+            quitRightAfterSendBehindHeldSave([this] { typeWords(); });
+            break;
         default:
             waitAWhile();
             break;
@@ -143,9 +147,11 @@ TEST_P(DraftInterleavingTest, RandomStepsKeepEveryRule) {
         step();
     heal();
     checkReplies(QStringLiteral("after the steps"));
+    checkPressesAtQuit(QStringLiteral("after the steps"));
     restart(false);
     heal();
     checkReplies(QStringLiteral("after a restart"));
+    checkPressesAtQuit(QStringLiteral("after a restart"));
     EXPECT_TRUE(violations.isEmpty()) << report();
 }
 

@@ -158,7 +158,7 @@ protected:
     }
 
     void step() {
-        switch (pick(18)) {
+        switch (pick(19)) {
         case 0:
         case 1:
         case 2:
@@ -201,6 +201,10 @@ protected:
         case 14:
             tasks.push_back(startTask(model().refreshMailbox()));
             note(QStringLiteral("refresh"));
+            break;
+        case 18:
+            ensureSignedIn();
+            quitRightAfterSendBehindHeldSave([this] { typeWords(); });
             break;
         default:
             waitAWhile();
@@ -278,10 +282,12 @@ TEST_P(MailboxInterleavingTest, RandomStepsKeepEveryRule) {
         step();
     heal();
     checkReplies(QStringLiteral("after the steps"));
+    checkPressesAtQuit(QStringLiteral("after the steps"));
     checkConversations(QStringLiteral("after the steps"));
     restart(false);
     heal();
     checkReplies(QStringLiteral("after a restart"));
+    checkPressesAtQuit(QStringLiteral("after a restart"));
     checkConversations(QStringLiteral("after a restart"));
     EXPECT_TRUE(violations.isEmpty()) << report();
 }

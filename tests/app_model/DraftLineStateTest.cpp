@@ -170,7 +170,7 @@ TEST(DraftLineState, AnAcknowledgedSendFinishesTheDraftForGood) {
     EXPECT_FALSE(line.startNext());
 }
 
-TEST(DraftLineState, ARestartSettlesASendThatWentOutAndDropsSendsThatDidNot) {
+TEST(DraftLineState, ARestartSettlesASendThatWentOutAndKeepsASendThatDidNotBehindItsSave) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const UnsavedDraftFile file(dir.path());
@@ -197,14 +197,40 @@ TEST(DraftLineState, ARestartSettlesASendThatWentOutAndDropsSendsThatDidNot) {
     UnsavedDraftFile::Contents kept = file.read(QStringLiteral("u1"));
     ASSERT_FALSE(kept.unusable);
     ASSERT_EQ(kept.lines.size(), 2);
+    QList<QList<DraftOperation>> dropped;
     for (DraftLine &line : kept.lines)
-        line.resumeAfterRestart();
+        dropped.append(line.resumeAfterRestart());
 
     EXPECT_EQ(kept.lines[0].newest().plainTextBody, QStringLiteral("sent text, and more"));
     EXPECT_EQ(kinds(kept.lines[0]), (QList<Kind>{Kind::send, Kind::save}));
     EXPECT_TRUE(kept.lines[0].settlingSend());
-    EXPECT_EQ(kinds(kept.lines[1]), QList<Kind>{Kind::save});
-    EXPECT_FALSE(kept.lines[1].settlingSend());
+    EXPECT_FALSE(kept.lines[0].hasSendPressedBeforeRestart());
+    EXPECT_TRUE(dropped[0].isEmpty());
+    // The send pressed goes after the save of the text it was pressed with; the schedule, whose
+    // time was said from its press, is dropped and returned for the user to be told.
+    EXPECT_EQ(kinds(kept.lines[1]), (QList<Kind>{Kind::save, Kind::send}));
+    EXPECT_FALSE(kept.lines[1].settling());
+    EXPECT_TRUE(kept.lines[1].hasSendPressedBeforeRestart());
+    ASSERT_EQ(dropped[1].size(), 1);
+    EXPECT_EQ(dropped[1][0].kind, Kind::schedule);
+    DraftOperation *next = kept.lines[1].startNext();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->kind, Kind::save);
+    EXPECT_EQ(kept.lines[1].savingDraft().plainTextBody, QStringLiteral("pressed while offline"));
+    kept.lines[1].takeFront();
+    kept.lines[1].acknowledgeSave(kept.lines[1].savingVersion());
+    next = kept.lines[1].startNext();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->kind, Kind::send);
+    EXPECT_TRUE(next->pressedBeforeRestart);
+
+    // Went out once it was taken up again: at the start after, it is settled, never sent again.
+    std::optional<DraftLine> again = DraftLine::fromJson(kept.lines[1].toJson());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->resumeAfterRestart().isEmpty());
+    EXPECT_EQ(kinds(*again), QList<Kind>{Kind::send});
+    EXPECT_TRUE(again->settlingSend());
+    EXPECT_FALSE(again->startNext());
 }
 
 TEST(DraftLineState, ARestartSettlesAScheduleThatWentOutAndMayBeHeld) {
@@ -287,7 +313,7 @@ TEST(DraftLineState, AfterARestartOnlyWhatARequestStillOutCouldUndoWaitsForIt) {
          {},
          {},
          true},
-        {"a send pressed while the save was out, dropped at the restart",
+        {"a send pressed while the save was out: the save of the same text goes first",
          [&](DraftLine &line) {
              start(line);
              line.queueLeaving(DraftOperation::of(Kind::send));

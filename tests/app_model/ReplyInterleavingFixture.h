@@ -2,9 +2,11 @@
 
 // What the seeded runs over replies share: the replies typed and what became of them, the faults
 // a step may give the saves and the sends, restarts from the local file, another user's sign-in,
-// and the rules every reply keeps once everything is let through: the newest text typed into a
-// reply neither sent nor discarded is on the backend and in the drafts list; nothing is mailed
-// twice; nothing sent or discarded comes back; nothing discarded stays scheduled.
+// a quit or a crash right after a Send pressed behind a held save, and the rules every reply
+// keeps once everything is let through: the newest text typed into a reply neither sent nor
+// discarded is on the backend and in the drafts list; nothing is mailed twice; nothing sent or
+// discarded comes back; nothing discarded stays scheduled; a Send pressed before a quit is
+// mailed with the text it was pressed with, or the status line said the reply was not sent.
 
 #include "app_model/DraftLineFixture.h"
 
@@ -26,6 +28,56 @@ protected:
         using namespace std::chrono_literals;
         // A hung save is given up on soon, as a silent gateway is in use.
         gatewayTimeout = 600ms;
+    }
+
+    void SetUp() override {
+        DraftLineFixture::SetUp();
+        followStatus();
+    }
+
+    // What the status line says, of the model now running.
+    void followStatus() {
+        QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &model(), [this] {
+            // Alone, or after what else a sign-out says.
+            if (model().statusMessage().contains(QStringLiteral("The reply was not sent."))) {
+                noteToldNotSent();
+                notSentSaid = true;
+            }
+        });
+    }
+
+    // A Send pressed behind a held save just before a quit, and what became of it.
+    struct PressedAtQuit {
+        // The text at the press: the only one it may be mailed with.
+        QString text;
+        // The status line has said the reply was not sent since its send left the line unsent.
+        bool toldNotSent = false;
+    };
+
+    // The status line says a reply was not sent: of each press made before a quit whose send is
+    // no longer in its line and has not been mailed, or, signed out, has not gone out (the
+    // sign-out drops every such send in the turn that says it, one line after another).
+    void noteToldNotSent() {
+        const bool signedOut = !model().session();
+        for (auto it = pressedAtQuit.begin(); it != pressedAtQuit.end(); ++it) {
+            const DraftLine *line = model().draftLine(it.key());
+            const bool unstarted =
+                line && std::any_of(line->pending().cbegin(), line->pending().cend(),
+                                    [](const DraftOperation &operation) {
+                                        return operation.kind == DraftOperation::Kind::send &&
+                                               !operation.started;
+                                    });
+            if (actions->mailsSentOf(it.key()) == 0 &&
+                (!(line && line->hasSendQueued()) || (signedOut && unstarted)))
+                it->toldNotSent = true;
+        }
+    }
+
+    // Once the turn that said so is over, and before the program ends: what a "not sent" said
+    // of several lines at once.
+    void settleToldNotSent() {
+        if (std::exchange(notSentSaid, false) && harness.model)
+            noteToldNotSent();
     }
 
     // Typing only adds words, so a longer text of a draft is a newer one.
@@ -182,8 +234,10 @@ protected:
         model().discardComposer();
     }
 
-    // The program ends, cleanly or killed (nothing more reaches the disk), and starts again.
-    void restart(bool crash) {
+    // The program ends, cleanly or killed (nothing more reaches the disk), and starts again;
+    // `whileEnded` runs in between.
+    void restart(bool crash, const std::function<void()> &whileEnded = {}) {
+        settleToldNotSent();
         const QString path = localFile().path(userID());
         QByteArray atKill;
         bool existed = false;
@@ -209,8 +263,68 @@ protected:
                 file.write(atKill);
             }
         }
-        awaitTask(harness.makeModel().bootstrap());
+        if (whileEnded)
+            whileEnded();
+        harness.makeModel();
+        followStatus();
+        awaitTask(model().bootstrap());
         note(crash ? QStringLiteral("crash and start") : QStringLiteral("quit and start"));
+    }
+
+    // The gateway holds the saves of the words typed next (by `typeWords`); Send is pressed;
+    // the program quits, or is killed, up to a tenth of a second later; the held save lands
+    // once it has gone, and the program starts again.
+    void quitRightAfterSendBehindHeldSave(const std::function<void()> &typeWords) {
+        using namespace std::chrono_literals;
+        // Held by the gate, a save must still land within its time-out, as the gateway's do:
+        // none is made later still.
+        harness.gateway->delayTable(drafts, 0ms);
+        harness.gateway->setLateWrites(drafts, std::nullopt);
+        const std::shared_ptr<FakeHttpGate> gate = harness.gateway->holdWrites(drafts, "POST");
+        typeWords();
+        if (!model().composerDraft() || model().composerSending()) {
+            gate->open();
+            return;
+        }
+        const Draft pressed = *model().composerDraft();
+        send();
+        const auto after = std::chrono::milliseconds(50 * pick(3));
+        spinFor(after);
+        // Still queued as the program ends (one that ended before, a refused save's, was answered
+        // in this run).
+        const DraftLine *line = model().draftLine(pressed.id);
+        const bool queued = line && line->hasSendQueued() && actions->mailsSentOf(pressed.id) == 0;
+        if (queued)
+            pressedAtQuit[pressed.id] = PressedAtQuit{.text = pressed.plainTextBody};
+        note(QStringLiteral("%1 ms later, %2:")
+                 .arg(after.count())
+                 .arg(queued ? QStringLiteral("the send queued")
+                             : QStringLiteral("the send ended")));
+        restart(pick(2) == 0, [&] { gate->open(); });
+    }
+
+    // Each Send pressed before a quit was mailed once, with the text at the press, or the status
+    // line said the reply was not sent (or the user discarded the reply).
+    void checkPressesAtQuit(const QString &when) {
+        settleToldNotSent();
+        for (auto it = pressedAtQuit.cbegin(); it != pressedAtQuit.cend(); ++it) {
+            const QString &id = it.key();
+            if (it->toldNotSent || tracked.value(id).discarded)
+                continue;
+            QString mailed;
+            for (const QJsonObject &mail : actions->sentMails()) {
+                if (mail[QStringLiteral("id")].toString() == id)
+                    mailed = mail[QStringLiteral("plain_text_body")].toString();
+            }
+            if (actions->mailsSentOf(id) == 0)
+                violations.append(when + QStringLiteral(": the Send of %1 pressed before a quit "
+                                                        "was dropped unsaid (%2)")
+                                             .arg(id, writesOf(id)));
+            else if (mailed != it->text)
+                violations.append(when + QStringLiteral(": %1 was mailed with \"%2\", pressed "
+                                                        "with \"%3\"")
+                                             .arg(id, mailed, it->text));
+        }
     }
 
     // The sign-in lapses, when there is one.
@@ -275,14 +389,19 @@ protected:
         }
         if (!waitUntil([&] { return actions->lingeringRows() == 0; }))
             violations.append(QStringLiteral("a sent row was never removed"));
-        // A save refused with no press behind it is asked again at the next sign-in.
-        if (anySaveRefused()) {
-            model().signOut();
-            signInAgain();
-            note(QStringLiteral("sign out and in for a refused save"));
+        // A save refused with no press behind it is asked again at the next sign-in; one still
+        // on its way as the faults ended may be refused while the lines settle.
+        for (int round = 0; round < 4; ++round) {
+            if (anySaveRefused()) {
+                model().signOut();
+                signInAgain();
+                note(QStringLiteral("sign out and in for a refused save"));
+            }
+            if (waitUntil([&] { return repliesSettled() || anySaveRefused(); }, 30s) &&
+                !anySaveRefused())
+                return;
         }
-        if (!waitUntil([&] { return repliesSettled(); }, 30s))
-            violations.append(QStringLiteral("the lines never settled"));
+        violations.append(QStringLiteral("the lines never settled"));
     }
 
     bool anySaveRefused() const {
@@ -355,6 +474,8 @@ protected:
 
     QRandomGenerator random;
     QHash<QString, Tracked> tracked;
+    QHash<QString, PressedAtQuit> pressedAtQuit;
+    bool notSentSaid = false;
     std::vector<std::shared_ptr<TaskOutcome<void>>> tasks;
     QStringList steps;
     QStringList violations;

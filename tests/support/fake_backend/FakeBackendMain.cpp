@@ -14,6 +14,9 @@
 //   /saves/answer   draft writes and reads are served (the default)
 //   /saves/fail     draft writes and reads get 503, as a backend in an outage
 //   /saves/hang     draft writes and reads are read and never answered
+//   /saves/hold     {"ms": N}: each draft write takes effect and is answered N ms after it
+//                   came, whether or not its client is still there; reads are served at once
+//                   (0, or /saves/answer, serves writes at once again)
 //   /saves/refuse   draft writes get 403 "the account is not linked" (not an outage); reads are
 //                   served
 //   /send/lose-connection-after   the next send goes out, then its connection closes
@@ -232,6 +235,15 @@ int main(int argc, char **argv) {
     admin.on("POST", QStringLiteral("/saves/answer"), [&](const FakeHttpRequest &) {
         gateway.clearFailure(drafts);
         gateway.server().clearFailNext("POST", draftWrites);
+        gateway.delayTable(drafts, std::chrono::milliseconds(0));
+        return done();
+    });
+    admin.on("POST", QStringLiteral("/saves/hold"), [&](const FakeHttpRequest &request) {
+        const auto hold =
+            std::chrono::milliseconds(request.jsonBody()[QStringLiteral("ms")].toInteger());
+        gateway.delayTable(drafts, [hold](const FakeHttpRequest &each) {
+            return each.method == "POST" ? hold : std::chrono::milliseconds(0);
+        });
         return done();
     });
     admin.on("POST", QStringLiteral("/saves/refuse"), [&](const FakeHttpRequest &) {
