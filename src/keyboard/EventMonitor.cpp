@@ -144,7 +144,8 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::InputMethod && watched->isWidgetType() &&
         static_cast<const QWidget *>(watched)->window() == window_ &&
         !static_cast<const QInputMethodEvent *>(event)->commitString().isEmpty()) {
-        if (!handingOn && !flushingKeys_ && QWindowSystemInterface::windowSystemEventsQueued() > 0) {
+        if (!handingOn && !flushingKeys_ &&
+            QWindowSystemInterface::windowSystemEventsQueued() > 0) {
             // The input method writes as the display's keys are read, while Qt has yet to pass on
             // the keys read before them: those go first.
             flushingKeys_ = true;
@@ -206,8 +207,8 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     // The press is recorded as it comes, or as a shortcut of the window takes it (below); its
     // shortcut override only looks.
-    const KeysDown::Press press = type == QEvent::ShortcutOverride ? keysDown_.peekPress(*key)
-                                                                    : keysDown_.notePress(*key);
+    const KeysDown::Press press =
+        type == QEvent::ShortcutOverride ? keysDown_.peekPress(*key) : keysDown_.notePress(*key);
     if (type == QEvent::ShortcutOverride)
         lastOverride_.reset(key->clone());
     else
@@ -316,10 +317,9 @@ quint64 EventMonitor::arrivalOrder(const QKeyEvent &event) {
     const auto sameKey = [&](quint32 otherScanCode, int otherKey) {
         return scanCode != 0 ? otherScanCode == scanCode : otherKey == event.key();
     };
-    const auto pressed = std::find_if(pressOrders_.begin(), pressOrders_.end(),
-                                      [&](const PressOrder &each) {
-                                          return sameKey(each.scanCode, each.key);
-                                      });
+    const auto pressed =
+        std::find_if(pressOrders_.begin(), pressOrders_.end(),
+                     [&](const PressOrder &each) { return sameKey(each.scanCode, each.key); });
     if (event.type() == QEvent::KeyRelease) {
         // Right behind its press.
         if (pressed == pressOrders_.end())

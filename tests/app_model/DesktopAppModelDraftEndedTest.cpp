@@ -19,13 +19,6 @@ const QString savedOnServer = QStringLiteral("The draft is saved on the server."
 
 class DraftEndedTest : public DraftLineFixture {
 protected:
-    void openReplyOnT1() {
-        model().setSelectedThreadID(QStringLiteral("t1"));
-        model().setOpenThreadID(QStringLiteral("t1"));
-        model().openReply();
-        ASSERT_TRUE(model().composerDraft());
-    }
-
     Draft typeAndLand(const QStringList &words) {
         const Draft draft = type(words);
         EXPECT_TRUE(waitUntil([&] {
@@ -55,24 +48,6 @@ protected:
         QList<QJsonObject> rows = harness.gateway->rows(drafts);
         rows.removeIf([&](const QJsonObject &row) { return row[QStringLiteral("id")] == id; });
         harness.gateway->setRows(drafts, rows);
-    }
-
-    QByteArray fileBytes() const {
-        QFile file(localFile().path(userID()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    // The program is killed: the local file stays as it was, nothing more reaches it.
-    void kill() {
-        const QByteArray atKill = fileBytes();
-        harness.destroyModel();
-        const QString path = localFile().path(userID());
-        QFile::remove(path);
-        if (!atKill.isEmpty()) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(atKill);
-        }
     }
 
     qsizetype draftReads() const { return draftWrites("GET"); }

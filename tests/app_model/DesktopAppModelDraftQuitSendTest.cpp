@@ -31,18 +31,6 @@ const QString changedAfterSend = QStringLiteral("What changed after Send was not
 
 class QuitSendTest : public DraftLineFixture {
 protected:
-    void openReplyOnT1() {
-        model().setSelectedThreadID(QStringLiteral("t1"));
-        model().setOpenThreadID(QStringLiteral("t1"));
-        model().openReply();
-        ASSERT_TRUE(model().composerDraft());
-    }
-
-    QByteArray fileBytes() const {
-        QFile file(localFile().path(userID()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // The line the local file holds for the draft, when it holds one.
     std::optional<DraftLine> keptLine(const QString &id) const {
         for (const DraftLine &line : localFile().read(userID()).lines) {
@@ -75,19 +63,6 @@ protected:
         EXPECT_TRUE(model().statusMessage().endsWith(changedAfterSend))
             << model().statusMessage().toStdString();
         return pressed;
-    }
-
-    // The program is killed: the local file stays as it was, nothing more reaches it.
-    void kill() {
-        const QByteArray atKill = fileBytes();
-        harness.destroyModel();
-        const QString path = localFile().path(userID());
-        QFile::remove(path);
-        if (!atKill.isEmpty()) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(atKill);
-        }
     }
 
     // Starts the program again, with every status text it shows from the start on in `said`.

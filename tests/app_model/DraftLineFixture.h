@@ -26,6 +26,32 @@ protected:
     // The seeded conversation "t1".
     static inline const QString checkingSendText =
         checkingSendTextFor(QStringLiteral("Subject of t1"));
+    // What the user's local file holds now.
+    QByteArray fileBytes() const {
+        QFile file(localFile().path(userID()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The program is killed: the local file stays as it was, nothing more reaches it.
+    void kill() {
+        const QByteArray atKill = fileBytes();
+        harness.destroyModel();
+        const QString path = localFile().path(userID());
+        QFile::remove(path);
+        if (!atKill.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(atKill);
+        }
+    }
+
+    // A reply to "t1" open in the composer.
+    void openReplyOnT1() {
+        model().setSelectedThreadID(QStringLiteral("t1"));
+        model().setOpenThreadID(QStringLiteral("t1"));
+        model().openReply();
+        ASSERT_TRUE(model().composerDraft());
+    }
 
     DraftLineFixture() {
         using namespace std::chrono_literals;

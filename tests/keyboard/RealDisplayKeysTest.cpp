@@ -12,12 +12,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -156,7 +156,8 @@ private:
         Mapping mapping;
         if (reply) {
             const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(reply);
-            mapping.keysyms.assign(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+            mapping.keysyms.assign(keysyms,
+                                   keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
             mapping.perKey = reply->keysyms_per_keycode;
             mapping.count = count;
         }
@@ -269,14 +270,13 @@ TEST(RealDisplayKeys, DISABLED_UnderALateRegistry) {
                  router.lineEdit->text().toUtf8().constData());
 }
 
-
-
 // The letters the application's list takes as commands (archive, star, compose, down), which the
 // letters of a word typed into a prompt's field hold too.
 void addListLetters(RouterWindow &router) {
-    for (const auto &[id, letter] :
-         {std::pair{ShortcutCommandID::archive, "e"}, {ShortcutCommandID::toggleStar, "s"},
-          {ShortcutCommandID::compose, "c"}, {ShortcutCommandID::moveSelectionDown, "j"}}) {
+    for (const auto &[id, letter] : {std::pair{ShortcutCommandID::archive, "e"},
+                                     {ShortcutCommandID::toggleStar, "s"},
+                                     {ShortcutCommandID::compose, "c"},
+                                     {ShortcutCommandID::moveSelectionDown, "j"}}) {
         ShortcutCommand &command = router.add(id, {{letter}});
         command.focusedZones = {FocusedZone::threadList};
     }
@@ -313,9 +313,9 @@ TEST(RealDisplayKeys, DISABLED_BackToBack) {
 
     // A shortcut of the window among them runs once, where it was typed, even while they wait
     // for a field slow to come (shown a moment after the key that asks for it).
-    ShortcutCommand &slowField = router.addOpener(ShortcutCommandID::focusSearch,
-                                                  QStringLiteral("/"), FocusedZone::searchField,
-                                                  DesktopFocusTarget::searchField);
+    ShortcutCommand &slowField =
+        router.addOpener(ShortcutCommandID::focusSearch, QStringLiteral("/"),
+                         FocusedZone::searchField, DesktopFocusTarget::searchField);
     slowField.handler = [&router, opens = slowField.handler] {
         router.lineEdit->hide();
         opens();
@@ -367,9 +367,14 @@ TEST(RealDisplayKeys, DISABLED_Composed) {
         QPlainTextEdit *body;
         QString expected;
     };
-    for (const Typing &typing :
-         {Typing{{'r', 'c', 'a', 'f', deadAcute, 'e'}, nullptr, router.body, QStringLiteral("caf\u00e9")},
-          Typing{{'/', deadAcute, 'e', 't', 'e'}, router.lineEdit, nullptr, QStringLiteral("\u00e9te")}}) {
+    for (const Typing &typing : {Typing{{'r', 'c', 'a', 'f', deadAcute, 'e'},
+                                        nullptr,
+                                        router.body,
+                                        QStringLiteral("caf\u00e9")},
+                                 Typing{{'/', deadAcute, 'e', 't', 'e'},
+                                        router.lineEdit,
+                                        nullptr,
+                                        QStringLiteral("\u00e9te")}}) {
         router.backToTheList();
         spinFor(200ms);
         keyboard.type(typing.keys);

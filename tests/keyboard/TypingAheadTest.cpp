@@ -215,9 +215,8 @@ TEST_P(ControlsOwnKey, HoldsTheKeysBehindItUntilTheKeyboardReachesTheList) {
     router.context.focusedZone =
         ownKey.inBody ? FocusedZone::composerBody : FocusedZone::searchField;
     postAsTheBridge(router.handle(), typed("relay"));
-    ASSERT_TRUE(waitUntil([&] {
-        return router.lineEdit->text().size() + router.body->toPlainText().size() == 5;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return router.lineEdit->text().size() + router.body->toPlainText().size() == 5; }));
 
     postAsTheBridge(router.handle(), ownKey.keys);
     EXPECT_TRUE(waitUntil([&] { return router.ran.size() >= ownKey.ran.size(); }));
@@ -402,8 +401,7 @@ std::string describe(const Outcome &outcome) {
     return "field \"" + outcome.field.toStdString() + "\", body \"" + outcome.body.toStdString() +
            "\", ran " + outcome.ran.join(u',').toStdString() + ", " +
            std::to_string(outcome.listKeys.size()) + " keys to the list (" + listed.toStdString() +
-           "), " +
-           std::to_string(outcome.notTaken) + " not taken";
+           "), " + std::to_string(outcome.notTaken) + " not taken";
 }
 
 // The keys of the walk, as the application's: keys that open a field (`/`, a label or snooze
@@ -424,9 +422,9 @@ void addWalkCommands(RouterWindow &router) {
     opens(ShortcutCommandID::replyAll, QStringLiteral("a"), true);
     opens(ShortcutCommandID::forward, QStringLiteral("f"), true);
     opens(ShortcutCommandID::compose, QStringLiteral("c"), true);
-    for (const auto &[id, letter] :
-         {std::pair{ShortcutCommandID::archive, "e"}, {ShortcutCommandID::toggleStar, "s"},
-          {ShortcutCommandID::moveSelectionDown, "j"}})
+    for (const auto &[id, letter] : {std::pair{ShortcutCommandID::archive, "e"},
+                                     {ShortcutCommandID::toggleStar, "s"},
+                                     {ShortcutCommandID::moveSelectionDown, "j"}})
         router.add(id, {{letter}}).focusedZones = {FocusedZone::threadList};
     ShortcutCommand &back =
         router.addOpener(ShortcutCommandID::closeContext, QStringLiteral("escape"),
@@ -464,23 +462,9 @@ public:
     // into a text input holding the keyboard then (where none does, it lets the keys through);
     // the keys themselves come later, as the bridge's copies.
     void postAsTheDisplay(const QList<KeyCopy> &steps) {
-        const QString text = QStringLiteral("\u00fc");
         for (const KeyCopy &step : steps) {
             if (step.type == commitStep) {
-                QWidget *const focus = QApplication::focusWidget();
-                if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
-                    QInputMethodEvent commit;
-                    commit.setCommitString(text);
-                    QCoreApplication::sendEvent(focus, &commit);
-                } else {
-                    QKeyEvent lookedAt(QEvent::ShortcutOverride, Qt::Key_Udiaeresis,
-                                       Qt::NoModifier, text);
-                    lookedAt.setAccepted(false);
-                    QCoreApplication::sendEvent(window_, &lookedAt);
-                    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-                        QCoreApplication::postEvent(
-                            window_, new QKeyEvent(type, Qt::Key_Udiaeresis, Qt::NoModifier, text));
-                }
+                write(true);
                 continue;
             }
             if (step.type == QEvent::KeyPress) {
@@ -503,22 +487,39 @@ protected:
     bool event(QEvent *event) override {
         if (event->type() != commitTurn)
             return QObject::event(event);
+        write(false);
+        return true;
+    }
+
+private:
+    // Writes the text into the text input holding the keyboard, or, where none does, lets the
+    // keys through: at once, or `asTheDisplay` (the shortcut system looks at the press at once,
+    // the keys come later).
+    void write(bool asTheDisplay) {
         const QString text = QStringLiteral("\u00fc");
         QWidget *const focus = QApplication::focusWidget();
         if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
             QInputMethodEvent commit;
             commit.setCommitString(text);
             QCoreApplication::sendEvent(focus, &commit);
-        } else {
-            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            return;
+        }
+        if (asTheDisplay) {
+            QKeyEvent lookedAt(QEvent::ShortcutOverride, Qt::Key_Udiaeresis, Qt::NoModifier, text);
+            lookedAt.setAccepted(false);
+            QCoreApplication::sendEvent(window_, &lookedAt);
+        }
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            if (asTheDisplay) {
+                QCoreApplication::postEvent(
+                    window_, new QKeyEvent(type, Qt::Key_Udiaeresis, Qt::NoModifier, text));
+            } else {
                 QKeyEvent key(type, Qt::Key_Udiaeresis, Qt::NoModifier, text);
                 QCoreApplication::sendEvent(window_, &key);
             }
         }
-        return true;
     }
 
-private:
     QWindow *window_;
 };
 
@@ -597,24 +598,23 @@ TEST_P(TypingAheadWalk, KeysDeliveredLateAndTogetherEndAsKeysDeliveredOneByOne) 
         }
     }
 
-    const Outcome oneByOne =
-        walk(keys, [](RouterWindow &router, InputMethodAtItsTurn &inputMethod,
-                      const QList<KeyCopy> &all) {
-            for (qsizetype at = 0; at < all.size();) {
-                // A key's press, and its repeats and release (a capital's Shift around it), before
-                // the next key.
-                qsizetype end = at + 1;
-                if (all[at].key == Qt::Key_Shift)
-                    end = at + 4;
-                else if (all[at].type != commitStep)
-                    while (end < all.size() && all[end].key == all[at].key &&
-                           !(all[end - 1].type == QEvent::KeyRelease))
-                        ++end;
-                inputMethod.post(all.mid(at, end - at));
-                settle(router);
-                at = end;
-            }
-        });
+    const Outcome oneByOne = walk(keys, [](RouterWindow &router, InputMethodAtItsTurn &inputMethod,
+                                           const QList<KeyCopy> &all) {
+        for (qsizetype at = 0; at < all.size();) {
+            // A key's press, and its repeats and release (a capital's Shift around it), before
+            // the next key.
+            qsizetype end = at + 1;
+            if (all[at].key == Qt::Key_Shift)
+                end = at + 4;
+            else if (all[at].type != commitStep)
+                while (end < all.size() && all[end].key == all[at].key &&
+                       !(all[end - 1].type == QEvent::KeyRelease))
+                    ++end;
+            inputMethod.post(all.mid(at, end - at));
+            settle(router);
+            at = end;
+        }
+    });
     for (const bool asTheDisplay : {false, true}) {
         QStringList batchesTaken;
         const Outcome late = walk(keys, [&](RouterWindow &, InputMethodAtItsTurn &inputMethod,
@@ -633,12 +633,14 @@ TEST_P(TypingAheadWalk, KeysDeliveredLateAndTogetherEndAsKeysDeliveredOneByOne) 
                 at += size;
             }
         });
-        EXPECT_EQ(late, oneByOne)
-            << "seed " << seed << ": " << named.join(u' ').toStdString()
-            << "\n  one by one: " << describe(oneByOne) << "\n  late, in batches"
-            << (asTheDisplay ? ", the presses and the input method's text seen as read" : "")
-            << " (events/turns) " << batchesTaken.join(u' ').toStdString() << ": "
-            << describe(late);
+        EXPECT_EQ(late, oneByOne) << "seed " << seed << ": " << named.join(u' ').toStdString()
+                                  << "\n  one by one: " << describe(oneByOne)
+                                  << "\n  late, in batches"
+                                  << (asTheDisplay
+                                          ? ", the presses and the input method's text seen as read"
+                                          : "")
+                                  << " (events/turns) " << batchesTaken.join(u' ').toStdString()
+                                  << ": " << describe(late);
     }
     EXPECT_EQ(oneByOne.notTaken, 0);
 }

@@ -85,7 +85,8 @@ TEST_P(LeavesTheSearchTest, AListKeyDeliveredWithTheFieldsOwnKeyActsOnWhatTheQue
     ASSERT_TRUE(waitUntil([&] {
         return model().searchQuery() == QStringLiteral("relay") &&
                model().visibleThreads().size() == 1;
-    })) << model().visibleThreads().size() << " threads listed";
+    })) << model().visibleThreads().size()
+        << " threads listed";
     const QString found = model().visibleThreads().first().id;
 
     postAsTheBridge(handle(), struck(GetParam().leave) + typed("e"));
@@ -98,10 +99,12 @@ TEST_P(LeavesTheSearchTest, AListKeyDeliveredWithTheFieldsOwnKeyActsOnWhatTheQue
     EXPECT_EQ(model().searchQuery().toStdString(), "relay");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachWayOut, LeavesTheSearchTest,
-    ::testing::Values(LeaveAndAct{"Escape", Qt::Key_Escape}, LeaveAndAct{"Return", Qt::Key_Return}),
-    [](const ::testing::TestParamInfo<LeaveAndAct> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachWayOut, LeavesTheSearchTest,
+                         ::testing::Values(LeaveAndAct{"Escape", Qt::Key_Escape},
+                                           LeaveAndAct{"Return", Qt::Key_Return}),
+                         [](const ::testing::TestParamInfo<LeaveAndAct> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct CloseAndMove {
     const char *name;
@@ -145,17 +148,19 @@ TEST_P(EscapeOutOfTest, AListKeyDeliveredWithItActsOnTheList) {
     postAsTheBridge(handle(), struck(Qt::Key_Escape) + typed("j"));
     EXPECT_TRUE(waitUntil([&] {
         return focusedOn(DesktopFocusTarget::threadList) && selectedRow() == left + 1;
-    })) << "row " << selectedRow() << " selected, Escape alone left row " << left;
+    })) << "row "
+        << selectedRow() << " selected, Escape alone left row " << left;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachSurface, EscapeOutOfTest,
-    ::testing::Values(CloseAndMove{"Palette", Qt::Key_K, Qt::ControlModifier,
-                                   DesktopFocusTarget::commandPaletteQuery},
-                      CloseAndMove{"SnoozePrompt", Qt::Key_H, Qt::NoModifier,
-                                   DesktopFocusTarget::actionPromptInput},
-                      CloseAndMove{"NewMessage", Qt::Key_C, Qt::NoModifier,
-                                   DesktopFocusTarget::composerRecipients}),
-    [](const ::testing::TestParamInfo<CloseAndMove> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachSurface, EscapeOutOfTest,
+                         ::testing::Values(CloseAndMove{"Palette", Qt::Key_K, Qt::ControlModifier,
+                                                        DesktopFocusTarget::commandPaletteQuery},
+                                           CloseAndMove{"SnoozePrompt", Qt::Key_H, Qt::NoModifier,
+                                                        DesktopFocusTarget::actionPromptInput},
+                                           CloseAndMove{"NewMessage", Qt::Key_C, Qt::NoModifier,
+                                                        DesktopFocusTarget::composerRecipients}),
+                         [](const ::testing::TestParamInfo<CloseAndMove> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace keys_ahead_test

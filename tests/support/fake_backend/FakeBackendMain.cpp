@@ -60,6 +60,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -98,40 +99,17 @@ QJsonObject threadJson(const QJsonObject &row) {
     };
 }
 
-// Gmail's side of a conversation action: the stored row takes the operation's labels, and the
-// answer carries the thread as it now stands.
-FakeHttpReply mutateThread(FakeRestGateway &gateway, const QJsonObject &body) {
-    const QString id = body[QStringLiteral("threadId")].toString();
-    const QString operation = body[QStringLiteral("operation")].toString();
+// The stored conversation `id` changed by `change` (its labels), answered with the thread as it
+// now stands.
+FakeHttpReply
+changeThread(FakeRestGateway &gateway, const QString &id,
+             const std::function<void(QStringList &labels, QJsonObject &row)> &change) {
     QList<QJsonObject> threads = gateway.rows(QStringLiteral("gmail_threads"));
     for (QJsonObject &row : threads) {
         if (row[QStringLiteral("id")].toString() != id)
             continue;
         QStringList labels = row[QStringLiteral("label_ids")].toVariant().toStringList();
-        const auto add = [&labels](const QString &label) {
-            if (!labels.contains(label))
-                labels.append(label);
-        };
-        if (operation == u"archive" || operation == u"trash" || operation == u"mark_spam")
-            labels.removeAll(QStringLiteral("INBOX"));
-        if (operation == u"unarchive" || operation == u"untrash" || operation == u"unspam")
-            add(QStringLiteral("INBOX"));
-        if (operation == u"trash")
-            add(QStringLiteral("TRASH"));
-        if (operation == u"untrash")
-            labels.removeAll(QStringLiteral("TRASH"));
-        if (operation == u"mark_spam")
-            add(QStringLiteral("SPAM"));
-        if (operation == u"unspam")
-            labels.removeAll(QStringLiteral("SPAM"));
-        if (operation == u"star")
-            add(QStringLiteral("STARRED"));
-        if (operation == u"unstar")
-            labels.removeAll(QStringLiteral("STARRED"));
-        if (operation == u"mark_read")
-            row[QStringLiteral("unread_count")] = 0;
-        if (operation == u"mark_unread")
-            row[QStringLiteral("unread_count")] = 1;
+        change(labels, row);
         row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(labels);
         const QJsonObject thread = threadJson(row);
         gateway.setRows(QStringLiteral("gmail_threads"), std::move(threads));
@@ -141,26 +119,49 @@ FakeHttpReply mutateThread(FakeRestGateway &gateway, const QJsonObject &body) {
     return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
 }
 
+// Gmail's side of a conversation action: the stored row takes the operation's labels.
+FakeHttpReply mutateThread(FakeRestGateway &gateway, const QJsonObject &body) {
+    const QString operation = body[QStringLiteral("operation")].toString();
+    return changeThread(
+        gateway, body[QStringLiteral("threadId")].toString(),
+        [&operation](QStringList &labels, QJsonObject &row) {
+            const auto add = [&labels](const QString &label) {
+                if (!labels.contains(label))
+                    labels.append(label);
+            };
+            if (operation == u"archive" || operation == u"trash" || operation == u"mark_spam")
+                labels.removeAll(QStringLiteral("INBOX"));
+            if (operation == u"unarchive" || operation == u"untrash" || operation == u"unspam")
+                add(QStringLiteral("INBOX"));
+            if (operation == u"trash")
+                add(QStringLiteral("TRASH"));
+            if (operation == u"untrash")
+                labels.removeAll(QStringLiteral("TRASH"));
+            if (operation == u"mark_spam")
+                add(QStringLiteral("SPAM"));
+            if (operation == u"unspam")
+                labels.removeAll(QStringLiteral("SPAM"));
+            if (operation == u"star")
+                add(QStringLiteral("STARRED"));
+            if (operation == u"unstar")
+                labels.removeAll(QStringLiteral("STARRED"));
+            if (operation == u"mark_read")
+                row[QStringLiteral("unread_count")] = 0;
+            if (operation == u"mark_unread")
+                row[QStringLiteral("unread_count")] = 1;
+        });
+}
+
 // Gmail's side of a label added, removed or moved to: the stored row takes the label (a move
-// also leaves the inbox), and the answer carries the thread as it now stands.
+// also leaves the inbox).
 FakeHttpReply labelThread(FakeRestGateway &gateway, const ThreadLabelMutationRequest &request) {
-    QList<QJsonObject> threads = gateway.rows(QStringLiteral("gmail_threads"));
-    for (QJsonObject &row : threads) {
-        if (row[QStringLiteral("id")].toString() != request.threadID)
-            continue;
-        QStringList labels = row[QStringLiteral("label_ids")].toVariant().toStringList();
+    return changeThread(gateway, request.threadID, [&request](QStringList &labels, QJsonObject &) {
         labels.removeAll(request.labelID);
         if (request.operation == ThreadLabelMutationOperation::move)
             labels.removeAll(QStringLiteral("INBOX"));
         if (request.operation != ThreadLabelMutationOperation::remove)
             labels.append(request.labelID);
-        row[QStringLiteral("label_ids")] = QJsonArray::fromStringList(labels);
-        const QJsonObject thread = threadJson(row);
-        gateway.setRows(QStringLiteral("gmail_threads"), std::move(threads));
-        return FakeHttpReply::json(
-            200, QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("thread"), thread}});
-    }
-    return FakeHttpReply::status(404, "Conversation not found.", "text/plain");
+    });
 }
 
 void seed(FakeRestGateway &gateway, FakeHttpServer &controlPlane, int olderMessages) {
