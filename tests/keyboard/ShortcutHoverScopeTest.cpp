@@ -61,11 +61,13 @@ protected:
         plain = new QPushButton(QStringLiteral("Plain"), content);
         plain->setGeometry(400, 100, 120, 32);
         setShortcutHover(plain, std::nullopt);
+        // The hint stays drawn a while after the pointer leaves, long enough on a busy machine
+        // for the pointer to come back before it goes.
         scope = new ShortcutHoverOverlayScope(content, nullptr,
                                               {.showDelay = 40ms,
                                                .appearDuration = 30ms,
                                                .disappearDuration = 20ms,
-                                               .clearDelay = 20ms});
+                                               .clearDelay = scaledDeadline(400ms)});
         window.setCentralWidget(scope);
         window.resize(800, 500);
         window.show();
