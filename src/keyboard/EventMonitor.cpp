@@ -121,12 +121,10 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::Shortcut && lastOverride_) {
         // A shortcut of the window took the press its override announced: it never comes as a
         // key press, yet its key is down.
-        const QKeyEvent &override = *lastOverride_;
-        QKeyEvent taken(QEvent::KeyPress, override.key(), override.modifiers(),
-                        override.nativeScanCode(), override.nativeVirtualKey(),
-                        override.nativeModifiers(), override.text(), override.isAutoRepeat(),
-                        override.count());
-        taken.setTimestamp(override.timestamp());
+        const LookedAt &override = *lastOverride_;
+        QKeyEvent taken(QEvent::KeyPress, override.key, override.modifiers, override.scanCode, 0,
+                        0, QString(), override.autoRepeat);
+        taken.setTimestamp(override.timestamp);
         keysDown_.notePress(taken);
         arrivalOrder(taken);
         lastOverride_.reset();
@@ -210,7 +208,8 @@ bool EventMonitor::eventFilter(QObject *watched, QEvent *event) {
     const KeysDown::Press press =
         type == QEvent::ShortcutOverride ? keysDown_.peekPress(*key) : keysDown_.notePress(*key);
     if (type == QEvent::ShortcutOverride)
-        lastOverride_.reset(key->clone());
+        lastOverride_ = LookedAt{key->key(), key->modifiers(), key->nativeScanCode(),
+                                 key->timestamp(), key->isAutoRepeat()};
     else
         lastOverride_.reset();
     if (press.repeat && type == QEvent::ShortcutOverride) {

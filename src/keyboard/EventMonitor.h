@@ -232,7 +232,14 @@ private:
     // Qt's queue of the display's events is being emptied ahead of an input method's text.
     bool flushingKeys_ = false;
     // The latest shortcut override looked at, until its press or a shortcut of the window comes.
-    std::unique_ptr<QKeyEvent> lastOverride_;
+    struct LookedAt {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint32 scanCode = 0;
+        quint64 timestamp = 0;
+        bool autoRepeat = false;
+    };
+    std::optional<LookedAt> lastOverride_;
     // The latest request a key of the user's made, by a command of the catalog or by a control's
     // own handling of the key (Escape or Return in a field).
     quint64 requestByKey_ = 0;
