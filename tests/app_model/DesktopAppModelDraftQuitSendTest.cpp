@@ -69,7 +69,8 @@ protected:
     void start() {
         said.clear();
         DesktopAppModel &started = harness.makeModel();
-        QObject::connect(&started, &DesktopAppModel::statusMessageChanged,
+        // Heard only while this test lives: the model outlives it as the harness winds down.
+        QObject::connect(&started, &DesktopAppModel::statusMessageChanged, &listening,
                          [this, &started] { said.append(started.statusMessage()); });
         awaitTask(started.bootstrap());
     }
@@ -93,6 +94,7 @@ protected:
 
     std::shared_ptr<TaskOutcome<void>> press;
     QStringList said;
+    QObject listening;
 };
 
 TEST_F(QuitSendTest, ASendPressedWhileItsSaveWasHeldGoesAtTheNextStartWithTheTextAtThePress) {
@@ -292,7 +294,7 @@ TEST_F(QuitSendTest, ASignOutOrAnotherUsersSignInWithTheSendQueuedSaysTheReplyWa
         // Another user signs in over this one, rather than this one signing out.
         bool otherUser;
     } cases[] = {{"a sign-out", false}, {"another user's sign-in", true}};
-    QObject::connect(&model(), &DesktopAppModel::statusMessageChanged,
+    QObject::connect(&model(), &DesktopAppModel::statusMessageChanged, &listening,
                      [this] { said.append(model().statusMessage()); });
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
