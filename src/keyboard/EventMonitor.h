@@ -18,7 +18,6 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QInputMethodEvent;

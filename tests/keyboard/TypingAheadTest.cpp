@@ -13,7 +13,6 @@
 #include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QRandomGenerator>
-#include <QTest>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
@@ -251,17 +250,7 @@ TEST_F(TypingAheadTest, PressesLookedAtBeforeTheirCopiesComeAreNoRepeats) {
     router.addOpener(ShortcutCommandID::reply, QStringLiteral("r"), FocusedZone::composerBody,
                      DesktopFocusTarget::composerBody);
     const QList<KeyCopy> keys = typed("r") + capital('r') + typed("eceipts kilo");
-    for (const KeyCopy &key : keys) {
-        if (key.type != QEvent::KeyPress)
-            continue;
-        const char ascii = QTest::keyToAscii(key.key);
-        QString text = ascii ? QString(QChar::fromLatin1(ascii)) : QString();
-        if (key.modifiers & Qt::ShiftModifier)
-            text = text.toUpper();
-        QKeyEvent lookedAt(QEvent::ShortcutOverride, key.key, key.modifiers, text);
-        lookedAt.setAccepted(false);
-        QCoreApplication::sendEvent(router.handle(), &lookedAt);
-    }
+    lookAtAsTheDisplay(router.handle(), keys);
     postAsTheBridge(router.handle(), keys);
     EXPECT_TRUE(waitUntil([&] { return router.body->toPlainText().size() >= 13; }));
     settle(router);
@@ -348,19 +337,11 @@ TEST_P(TextBehindKeysOnTheirWay, TakesItsPlaceBehindThem) {
     router.context.focusedZone = FocusedZone::searchField;
     const QList<KeyCopy> letters = typed("caf");
     if (GetParam() == StillOnTheirWay::asTheBridgesCopies) {
-        for (const KeyCopy &key : letters) {
-            if (key.type != QEvent::KeyPress)
-                continue;
-            QKeyEvent lookedAt(QEvent::ShortcutOverride, key.key, key.modifiers,
-                               QString(QChar::fromLatin1(QTest::keyToAscii(key.key))));
-            lookedAt.setAccepted(false);
-            QCoreApplication::sendEvent(router.handle(), &lookedAt);
-        }
+        lookAtAsTheDisplay(router.handle(), letters);
     } else {
         for (const KeyCopy &key : letters)
             QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                router.handle(), key.type, key.key, key.modifiers,
-                QString(QChar::fromLatin1(QTest::keyToAscii(key.key))));
+                router.handle(), key.type, key.key, key.modifiers, textOf(key));
     }
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("\u00e9"));
@@ -467,18 +448,7 @@ public:
                 write(true);
                 continue;
             }
-            if (step.type == QEvent::KeyPress) {
-                const char ascii = QTest::keyToAscii(step.key);
-                QString typed = ascii && !(step.modifiers & Qt::ControlModifier)
-                                    ? QString(QChar::fromLatin1(ascii))
-                                    : QString();
-                if (step.modifiers & Qt::ShiftModifier)
-                    typed = typed.toUpper();
-                QKeyEvent lookedAt(QEvent::ShortcutOverride, step.key, step.modifiers, typed,
-                                   step.autoRepeat);
-                lookedAt.setAccepted(false);
-                QCoreApplication::sendEvent(window_, &lookedAt);
-            }
+            lookAtAsTheDisplay(window_, {step});
             postAsTheBridge(window_, {step});
         }
     }

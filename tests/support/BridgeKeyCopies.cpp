@@ -35,16 +35,30 @@ QList<KeyCopy> held(Qt::Key key) {
             {QEvent::KeyRelease, key}};
 }
 
+QString textOf(const KeyCopy &copy) {
+    const char ascii = QTest::keyToAscii(copy.key);
+    QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
+                       ? QString(QChar::fromLatin1(ascii))
+                       : QString();
+    if (copy.modifiers & Qt::ShiftModifier)
+        text = text.toUpper();
+    return text;
+}
+
 void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys) {
+    for (const KeyCopy &copy : keys)
+        QCoreApplication::postEvent(window, new QKeyEvent(copy.type, copy.key, copy.modifiers,
+                                                          textOf(copy), copy.autoRepeat));
+}
+
+void lookAtAsTheDisplay(QWindow *window, const QList<KeyCopy> &keys) {
     for (const KeyCopy &copy : keys) {
-        const char ascii = QTest::keyToAscii(copy.key);
-        QString text = ascii && !(copy.modifiers & Qt::ControlModifier)
-                           ? QString(QChar::fromLatin1(ascii))
-                           : QString();
-        if (copy.modifiers & Qt::ShiftModifier)
-            text = text.toUpper();
-        QCoreApplication::postEvent(
-            window, new QKeyEvent(copy.type, copy.key, copy.modifiers, text, copy.autoRepeat));
+        if (copy.type != QEvent::KeyPress)
+            continue;
+        QKeyEvent lookedAt(QEvent::ShortcutOverride, copy.key, copy.modifiers, textOf(copy),
+                           copy.autoRepeat);
+        lookedAt.setAccepted(false);
+        QCoreApplication::sendEvent(window, &lookedAt);
     }
 }
 

@@ -31,5 +31,10 @@ QList<KeyCopy> held(Qt::Key key);
 // Posts the copies to the window in one go, as the bridge does once the registry answers; each
 // carries the text its key types (none under Control, a capital under Shift).
 void postAsTheBridge(QWindow *window, const QList<KeyCopy> &keys);
+// The text a copy's key types.
+QString textOf(const KeyCopy &copy);
+// The shortcut system's look at each press among the copies, sent now, as Qt sends it straight
+// from the display while a screen reader's bridge still holds the presses themselves.
+void lookAtAsTheDisplay(QWindow *window, const QList<KeyCopy> &keys);
 
 } // namespace kestrevale::testing
